@@ -1,0 +1,147 @@
+# Build functions shared by every subsystem folder.
+#
+# Sources of a folder: *.cpp beside its CMakeLists.txt (and in detail/). Files named
+# *_win.cpp hold Win32 calls and build only in the Winelib configuration; *_posix.cpp hold
+# the native seams and build only in the native configuration. Tests live in tests/:
+# *_test.cpp build in both configurations, *_win_test.cpp only under Winelib.
+
+include_guard(GLOBAL)
+
+option(PAVOKE_SANITIZE "Native build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
+
+function(pavoke_target_options target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
+    -Wno-missing-field-initializers)
+  if(PAVOKE_WINELIB)
+    target_compile_definitions(${target} PUBLIC PAVOKE_WINELIB=1)
+  else()
+    target_compile_definitions(${target} PUBLIC PAVOKE_NATIVE=1)
+    if(PAVOKE_SANITIZE)
+      target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+      target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    endif()
+  endif()
+endfunction()
+
+function(_pavoke_filter_sources out)
+  set(result)
+  foreach(f ${ARGN})
+    if(PAVOKE_WINELIB AND f MATCHES "_posix(_test)?\\.cpp$")
+      continue()
+    endif()
+    if(NOT PAVOKE_WINELIB AND f MATCHES "_win(_test)?\\.cpp$")
+      continue()
+    endif()
+    list(APPEND result ${f})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# pavoke_library(<name> [WIN_ONLY] [SOURCES ...] [LINK ...] [WIN_LINK ...] [NATIVE_LINK ...])
+# One static library per subsystem folder. Without SOURCES the folder is globbed.
+function(pavoke_library name)
+  cmake_parse_arguments(A "WIN_ONLY" "" "SOURCES;LINK;WIN_LINK;NATIVE_LINK" ${ARGN})
+  if(A_WIN_ONLY AND NOT PAVOKE_WINELIB)
+    return()
+  endif()
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp)
+  endif()
+  _pavoke_filter_sources(srcs ${srcs})
+  add_library(${name} STATIC ${srcs})
+  pavoke_target_options(${name})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/gen)
+  target_link_libraries(${name} PUBLIC ${A_LINK})
+  if(PAVOKE_WINELIB)
+    target_link_libraries(${name} PUBLIC ${A_WIN_LINK})
+  else()
+    target_link_libraries(${name} PUBLIC ${A_NATIVE_LINK})
+  endif()
+endfunction()
+
+# pavoke_tests(<program> [WIN_ONLY] [SOURCES ...] [LINK ...] [LOCKS ...] [TIMEOUT s]
+#              [INSTALLED] [SERIAL])
+# One GoogleTest program; each case becomes a CTest test. LOCKS names shared prefix state
+# (a registry key, a named object, the data folder) the cases touch. INSTALLED makes the
+# cases wait for the install step, so they can start the installed programs.
+function(pavoke_tests name)
+  cmake_parse_arguments(A "WIN_ONLY;INSTALLED;SERIAL" "TIMEOUT" "SOURCES;LINK;LOCKS" ${ARGN})
+  if(A_WIN_ONLY AND NOT PAVOKE_WINELIB)
+    return()
+  endif()
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  endif()
+  _pavoke_filter_sources(srcs ${srcs})
+  if(NOT srcs)
+    return()
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${srcs})
+  pavoke_target_options(${name})
+  target_link_libraries(${name} PRIVATE ${A_LINK} pavoke_testing GTest::gmock GTest::gtest_main)
+  set(props TIMEOUT ${A_TIMEOUT})
+  if(A_LOCKS)
+    list(JOIN A_LOCKS ";" locks)
+    list(APPEND props RESOURCE_LOCK "${locks}")
+  endif()
+  if(A_INSTALLED)
+    list(APPEND props FIXTURES_REQUIRED installed)
+  endif()
+  if(A_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# pavoke_program(<target> <Windows name> [GUI] [SOURCES ...] [LINK ...] [RC file.rc])
+# A Winelib program installed under its Windows name, so Wine runs it as a real process.
+function(pavoke_program target winname)
+  cmake_parse_arguments(A "GUI;CONSOLE" "RC" "SOURCES;LINK" ${ARGN})
+  if(NOT PAVOKE_WINELIB)
+    return()
+  endif()
+  set(srcs ${A_SOURCES})
+  if(A_RC)
+    pavoke_resource(${target}_res ${A_RC} res)
+    list(APPEND srcs ${res})
+  endif()
+  add_executable(${target} ${srcs})
+  pavoke_target_options(${target})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${A_LINK})
+  if(A_GUI)
+    target_link_options(${target} PRIVATE -mwindows -municode)
+  else()
+    target_link_options(${target} PRIVATE -mconsole -municode)
+  endif()
+  pavoke_install_module(${target} ${winname})
+endfunction()
+
+function(pavoke_install_module target winname)
+  install(FILES $<TARGET_FILE:${target}>.so DESTINATION bin RENAME ${winname})
+endfunction()
+
+# Compiles a resource script with Wine's wrc into an object the linker takes.
+function(pavoke_resource name rc outvar)
+  get_filename_component(rc_abs ${rc} ABSOLUTE)
+  get_filename_component(rc_dir ${rc_abs} DIRECTORY)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
+  add_custom_command(OUTPUT ${out}
+    COMMAND wrc --nostdinc -I${rc_dir} -I/usr/include/wine/windows -I${PROJECT_SOURCE_DIR}
+            -o ${out} ${rc_abs}
+    DEPENDS ${rc_abs} ${ARGN}
+    COMMENT "wrc ${rc}")
+  set_source_files_properties(${out} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set(${outvar} ${out} PARENT_SCOPE)
+endfunction()

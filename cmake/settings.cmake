@@ -1,0 +1,13 @@
+# Settings of the deliverable: build settings with development defaults. They are compiled
+# into generated/settings.h and never logged.
+include_guard(GLOBAL)
+
+# Public key (secp256k1, X||Y as 128 hex characters) that log blocks are encrypted to.
+# The development default pairs with the private key in tools/dev-keys/log_private_key.txt.
+# Anything that is not 128 hex characters turns log encryption off.
+set(PAVOKE_LOG_PUBLIC_KEY "d41c7c0df7a6660b7a108769e211838f99c9215f57c23508e8e3a8e716dbc0e7f6d4c5b32a2b9521dbfbf4dc27071635c69ace488c15340d96744b6cca663f42" CACHE STRING "Log encryption public key (128 hex characters)")
+# Key of the key-value stores: 24 ASCII characters, the first 16 bytes are the AES key.
+set(PAVOKE_STORE_KEY "PavokeDevStoreKey-24char" CACHE STRING "Key-value store key (24 ASCII characters)")
+
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/gen/generated)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/settings.h.in ${PROJECT_BINARY_DIR}/gen/generated/settings.h @ONLY)

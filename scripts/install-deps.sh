@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs, when missing. Safe to run again.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git python3 clang-format
+  wine wine64 wine64-tools libwine-dev xvfb xauth imagemagick fonts-wqy-microhei
+  gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+  libprotobuf-dev protobuf-compiler libabsl-dev libboost-filesystem-dev
+  libcurl4-openssl-dev libssl-dev libzstd-dev zlib1g-dev libminizip-dev rapidjson-dev
+  libstb-dev libexpat1-dev libtinyxml-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libspdlog-dev liblmdb-dev libsqlite3-dev
+  curl openssl unzip
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: missing packages ${missing[*]}; run as root" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get -y install --no-install-recommends "${missing[@]}"

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both configurations and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${PAVOKE_JOBS:-$(nproc)}
+cd "$root"
+
+bash scripts/install-deps.sh
+bash scripts/build.sh all
+
+rc=0
+echo "== native tests (AddressSanitizer, UBSan)"
+(cd build/native && ctest -j "$jobs" --output-on-failure) || rc=1
+echo "== Winelib tests under Wine"
+scripts/with-wine.sh build/wine bash -c "cd build/wine && ctest -j $((jobs * 2)) --output-on-failure" || rc=1
+exit $rc

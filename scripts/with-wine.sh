@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs a command with the Wine environment of one build tree:
+#   scripts/with-wine.sh <build dir> <command> [args...]
+# Creates the tree's prefix on first use (no crash dialog, no window-manager wait), starts
+# Xvfb when no display is set and a persistent wineserver, and stops what it started.
+set -euo pipefail
+
+build=$(realpath -m "$1"); shift
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export PATH="/usr/lib/wine:$PATH"
+
+if [ ! -f "$WINEPREFIX/.pavoke-ready" ]; then
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.pavoke-ready"
+fi
+
+xvfb_pid=""
+cleanup() {
+  WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  read -r num <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=":$num"
+fi
+
+wineserver -p
+# Start the prefix's service processes now, detached from our output: started by a test
+# they would inherit its pipes and keep CTest waiting for them to close.
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+set +e
+"$@"
+rc=$?
+set -e
+exit $rc
