@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libzstd-dev zlib1g-dev libminizip-dev rapidjson-dev
   libstb-dev libexpat1-dev libtinyxml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libspdlog-dev liblmdb-dev libsqlite3-dev
+  libspdlog-dev libfmt-dev liblmdb-dev libsqlite3-dev
   curl openssl unzip
 )
 

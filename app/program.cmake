@@ -1,0 +1,1 @@
+# The PavokeUpdate program (written with the entry).
