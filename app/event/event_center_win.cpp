@@ -1,0 +1,81 @@
+#include "app/event/event_center.h"
+
+#include "platform/win32.h"
+
+namespace pavoke::app {
+
+namespace {
+
+constexpr char16_t kDispatchClass[] = u"PavokeEventDispatchWnd";
+
+LRESULT CALLBACK EventDispatchWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+    case WM_DESTROY:
+      return 0;
+    case EventCenter::kDispatchMessage:
+      EventCenter::getInstance()->dispatchAllEvent();
+      return 0;
+    case WM_TIMER:
+      if (wparam == EventCenter::kDelayTimerId) EventCenter::getInstance()->onDelayTimer();
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// The hidden dispatch window: never shown, receives message 2023 and timer 1112.
+class Win32EventPort final : public EventPort {
+ public:
+  bool create() override {
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    UnregisterClassW(reinterpret_cast<LPCWSTR>(kDispatchClass), nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = EventDispatchWndProc;
+    wc.hInstance = module;
+    wc.lpszClassName = reinterpret_cast<LPCWSTR>(kDispatchClass);
+    RegisterClassExW(&wc);
+    window_ = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(kDispatchClass), nullptr, WS_POPUP, 0, 0,
+                              0, 0, nullptr, nullptr, module, nullptr);
+    if (!window_) last_error_ = GetLastError();
+    return window_ != nullptr;
+  }
+  bool isWindow() override { return window_ && IsWindow(window_); }
+  bool postDispatch() override {
+    if (PostMessageW(window_, EventCenter::kDispatchMessage, 0, 0)) return true;
+    last_error_ = GetLastError();
+    return false;
+  }
+  bool setTimer(uint32_t elapse_ms) override {
+    if (SetTimer(window_, EventCenter::kDelayTimerId, elapse_ms, nullptr)) return true;
+    last_error_ = GetLastError();
+    return false;
+  }
+  void killTimer() override { KillTimer(window_, EventCenter::kDelayTimerId); }
+  uint64_t tickCount() override { return GetTickCount64(); }
+  int64_t systemTime100ns() override {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  }
+  uint32_t lastError() override { return last_error_; }
+
+  HWND window() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
+  uint32_t last_error_ = 0;
+};
+
+}  // namespace
+
+EventCenter* EventCenter::getInstance() {
+  // First called on the UI thread during start-up, before other threads exist.
+  if (!current_) new EventCenter(std::make_unique<Win32EventPort>());
+  return current_;
+}
+
+}  // namespace pavoke::app

@@ -1,0 +1,42 @@
+#include "app/event/event_center.h"
+#include "app/resource.h"
+#include "platform/win32.h"
+
+namespace {
+
+// Runs GetMessageW until WM_QUIT.
+void MessageLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace
+
+extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+  using pavoke::app::EventCenter;
+
+  // 1. One instance per session. The handle stays open until the process ends.
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE instance_mutex =
+      CreateMutexW(&inheritable, FALSE, reinterpret_cast<LPCWSTR>(u"PavokeUpdate"));
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(instance_mutex);
+    return 0;
+  }
+
+  // 2. Accelerators for the skinned windows; null translates nothing.
+  HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
+  (void)accelerators;
+
+  // 8. The event hub and its dispatch window.
+  EventCenter::getInstance()->init();
+
+  // 12. Until WM_QUIT.
+  MessageLoop();
+
+  // 7.
+  return 0;
+}
