@@ -19,9 +19,10 @@ enum IPCErrorCode : int32_t {
   IPC_WRITE_ERROR = 4,
   // The pipe's server process does not run the expected server program.
   IPC_INVALID_SERVER = 5,
-  // An empty buffer, a short write, a failed completion, a broken (oversized) reply or an
-  // unexpected wait result.
+  // An empty buffer, a short write, a failed completion or an unexpected wait result.
   IPC_UNKNOWN_ERROR = 6,
+  // The reply filled the whole buffer and more was waiting: it is never cut and passed on.
+  IPC_BROKEN_MESSAGE = 7,
 };
 
 class IPCClientInterface {
