@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+// The A/W guard macro of the Windows headers would hide the member of this name.
+#undef LoadString
+
 namespace UiLib {
 
 class CUiString {

@@ -5,6 +5,10 @@
 
 #include "platform/win32.h"
 
+// The A/W guard macros of these names would hide the members below.
+#undef SendMessage
+#undef PostMessage
+
 namespace UiLib {
 
 class CWindowWnd {

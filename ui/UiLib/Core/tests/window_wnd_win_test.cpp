@@ -1,6 +1,6 @@
-#include "ui/UiLib/Core/window_wnd.h"
-
 #include <gtest/gtest.h>
+
+#include "ui/UiLib/Core/window_wnd.h"
 
 #include <string>
 #include <vector>
