@@ -1,11 +1,13 @@
 // The generated headers live beside the Windows headers in the programs that use them:
 // no Windows macro may break them, in either include order.
+#include <gtest/gtest.h>
+
 #include "protocol/commands.pb.h"
+// clang-format off
 #include "platform/win32.h"
+// clang-format on
 #include "ipc/ipc.pb.h"
 #include "protocol/update.pb.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
