@@ -40,18 +40,17 @@ bool MemoryFile::truncate(size_t size) {
   if (m_fd == kInvalidFileHandle) return false;
   if (size == m_size) return true;
   const size_t oldSize = m_size;
-  m_size = roundToPages(size);
-  if (!ftruncate(m_size)) {
-    KVError("fail to truncate [%s] to size %zu", utf16ToUtf8(m_path).c_str(), m_size);
-    m_size = oldSize;
+  const size_t newSize = roundToPages(size);
+  if (!ftruncate(newSize)) {
+    KVError("fail to truncate [%s] to size %zu", utf16ToUtf8(m_path).c_str(), newSize);
     return false;
   }
-  if (m_size > oldSize && !zeroFillFile(oldSize, m_size - oldSize)) {
-    KVError("fail to zeroFile [%s] to size %zu", utf16ToUtf8(m_path).c_str(), m_size);
-    m_size = oldSize;
+  if (newSize > oldSize && !zeroFillFile(oldSize, newSize - oldSize)) {
+    KVError("fail to zeroFile [%s] to size %zu", utf16ToUtf8(m_path).c_str(), newSize);
     return false;
   }
-  unmapView();
+  unmapView();  // the old view, of the old size
+  m_size = newSize;
   if (!mmap()) {
     unmapAndClose();
     return false;
