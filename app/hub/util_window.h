@@ -1,0 +1,96 @@
+// The hidden hub window: the companion's endpoint towards the input method and the installer,
+// and the owner of its background duties once the business library is ready.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "app/business/business_api.h"
+#include "app/event/event_center.h"
+#include "app/hub/menu_placement.h"
+#include "ui/UiLib/Core/window_wnd.h"
+
+namespace pavoke::app {
+
+// Event 5's parameter: whether the business library came up.
+class NetworkInitResponse : public EventParam {
+ public:
+  explicit NetworkInitResponse(bool is_ready) : ready(is_ready) {}
+  bool ready;
+};
+
+// Messages of the installer, sent to the hub window by handle.
+inline constexpr UINT kMsgSetupFinish = 1690;
+inline constexpr UINT kMsgSetupFailed = 1691;
+inline constexpr UINT kMsgSetupNotice = 1692;
+
+// The period of the program-update query.
+inline constexpr UINT kUpdateQueryPeriodMs = 7200000;
+inline constexpr UINT_PTR kUpdateQueryTimerId = 0;
+
+class UtilWindow : public UiLib::CWindowWnd, public EventHandler {
+ public:
+  UtilWindow();
+  ~UtilWindow() override;
+
+  const char16_t* GetWindowClassName() const override { return u"UtilWindow"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+  void OnFinalMessage(HWND hwnd) override;
+  // Only "windowinit" (any case) is acted on.
+  void Notify(std::u16string_view type);
+  void eventProc(int32_t id, int64_t flag, EventParam* param) override;
+
+  // The timer procedure of the two-hourly update query, also run once when the library is
+  // ready; its arguments are not read.
+  static void CALLBACK QueryUpdateTimerProc(HWND, UINT, UINT_PTR, DWORD);
+
+  HWND imePeerWindow() const { return ime_peer_window_; }
+  uint64_t accountNumber() const { return account_number_; }
+  HACCEL accelerators() const { return accelerators_; }
+  void setAccelerators(HACCEL accelerators) { accelerators_ = accelerators; }
+  bool updateAvailable() const { return update_available_; }
+  void setUpdateAvailable(bool available) { update_available_ = available; }
+
+  // Where the configuration menu opens; the default logs the point until the menu window
+  // exists.
+  void setMenuShower(std::function<void(const MenuPoint&)> shower) {
+    show_menu_ = std::move(shower);
+  }
+  // The program-update query that event 5 and the two-hour timer run.
+  void setUpdateQuery(std::function<void()> query) { update_query_ = std::move(query); }
+
+ private:
+  void OnWindowInit();
+  LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT* data);
+  void ShowConfigMenu(std::string_view payload);
+  void OnSetupFinish();
+  void OnBusinessReadyEvent(EventParam* param);
+
+  bool update_available_ = false;
+  HWND ime_peer_window_ = nullptr;
+  EventRegList registrations_;
+  HACCEL accelerators_ = nullptr;
+  uint64_t account_number_ = 0;
+  std::function<void(const MenuPoint&)> show_menu_;
+  std::function<void()> update_query_;
+};
+
+// Creates the hub window once (UI thread); its "windowinit" reads the account number and
+// initialises the business library.
+void CreateUtilWindow();
+// The process's hub window, null before CreateUtilWindow and after its final message.
+UtilWindow* GetUtilWindow();
+// True once event 5 reported the business library ready.
+bool IsBusinessReady();
+
+// The business library's readiness callback: posts event 5 (a library thread).
+void PV_BUSINESS_CALL OnBusinessReady(void* context, int32_t result);
+// The business library's log callback.
+void PV_BUSINESS_CALL log_callback(void* context, const char* text);
+
+// The renderer message "pavoke.renderer.message" to the hub window's IME peer window.
+void PostRendererMessage(WPARAM code, LPARAM value);
+void SendRendererMessage(WPARAM code, LPARAM value, UINT timeout_ms);
+
+}  // namespace pavoke::app

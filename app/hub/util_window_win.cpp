@@ -1,0 +1,251 @@
+#include "app/hub/util_window.h"
+
+#include <cstdint>
+#include <string>
+
+#include "app/base/log.h"
+#include "app/business/business_setup.h"
+#include "app/hub/copy_data.h"
+#include "platform/win32.h"
+#include "protocol/commands.pb.h"
+#include "protocol/update.pb.h"
+
+namespace pavoke::app {
+
+namespace {
+
+constexpr char kModule[] = "UtilWindow";
+constexpr char16_t kRendererMessage[] = u"pavoke.renderer.message";
+constexpr char16_t kStatusBarClass[] = u"StatusBarWnd";
+
+UtilWindow* g_util_window = nullptr;
+bool g_business_ready = false;
+
+uintptr_t Handle(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd); }
+
+HWND PeerWindow() { return g_util_window ? g_util_window->imePeerWindow() : nullptr; }
+
+// Each report message must at least parse before anything is done with it.
+template <typename Message>
+bool Parses(std::string_view payload) {
+  Message message;
+  return message.ParseFromArray(payload.data(), static_cast<int>(payload.size()));
+}
+
+}  // namespace
+
+UtilWindow* GetUtilWindow() { return g_util_window; }
+bool IsBusinessReady() { return g_business_ready; }
+
+void CreateUtilWindow() {
+  if (g_util_window != nullptr) return;
+  // Stored first: code reached from the window's creation finds the hub window.
+  g_util_window = new UtilWindow();
+  g_util_window->Create(nullptr, u"UtilWindow", 0, WS_EX_NOACTIVATE, 0, 0, 0, 0, nullptr);
+}
+
+UtilWindow::UtilWindow()
+    : show_menu_([](const MenuPoint& point) {
+        PV_LOG(kLogInfo, kModule, "UtilWindow::ShowConfigMenu", "ShowConfigMenuWindow at ({}, {})",
+               point.x, point.y);
+      }) {}
+
+UtilWindow::~UtilWindow() { EventHandler::unregEvents(registrations_); }
+
+void UtilWindow::OnFinalMessage(HWND hwnd) {
+  UiLib::CWindowWnd::OnFinalMessage(hwnd);
+  if (g_util_window == this) g_util_window = nullptr;
+  delete this;
+}
+
+void UtilWindow::Notify(std::u16string_view type) {
+  std::u16string lower(type);
+  for (char16_t& c : lower) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  if (lower == u"windowinit") OnWindowInit();
+}
+
+LRESULT UtilWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_CREATE:
+      // Until the skinned window base builds the layout, creation is where "windowinit" is
+      // sent.
+      Notify(u"windowinit");
+      break;
+    case WM_COPYDATA:
+      OnCopyData(reinterpret_cast<HWND>(wparam), reinterpret_cast<const COPYDATASTRUCT*>(lparam));
+      break;
+    case WM_DPICHANGED:
+      PostQuitMessage(0);
+      break;
+    case kMsgSetupFinish:
+      OnSetupFinish();
+      break;
+    case kMsgSetupFailed:
+      PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage", "Setup Failed");
+      break;
+    case kMsgSetupNotice:
+      SendRendererMessage(6, 0, 500);
+      break;
+    default:
+      break;
+  }
+  return UiLib::CWindowWnd::HandleMessage(msg, wparam, lparam);
+}
+
+LRESULT UtilWindow::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
+  if (data == nullptr) {
+    PV_LOG(kLogWarning, kModule, "UtilWindow::HandleMessage", "WM_COPYDATA without data ignored");
+    return 0;
+  }
+  if (!IsWindow(sender)) {
+    PV_LOG(kLogWarning, kModule, "UtilWindow::HandleMessage",
+           "WM_COPYDATA {} ignored: sender {:#x} is no window", data->dwData, Handle(sender));
+    return 0;
+  }
+  const CheckedCopyData checked = CheckCopyData(data->dwData, data->lpData, data->cbData);
+  if (checked.verdict != CopyDataVerdict::kAccepted) {
+    PV_LOG(kLogWarning, kModule, "UtilWindow::HandleMessage",
+           "WM_COPYDATA {} ignored: {} ({} bytes)", data->dwData,
+           CopyDataVerdictName(checked.verdict), data->cbData);
+    return 0;
+  }
+  const std::string_view payload = checked.payload;
+  bool parsed = true;
+  switch (data->dwData) {
+    case kCopyDataShowMenu:
+      parsed = Parses<update::ShowMenuWndReq>(payload);
+      if (!parsed) break;
+      PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage", "receive show menu message");
+      ime_peer_window_ = sender;
+      ShowConfigMenu(payload);
+      break;
+    case kCopyDataPeerHandle:
+      ime_peer_window_ = sender;
+      PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage", "HandleMessage receive handle");
+      break;
+    case kCopyDataKeyboardActiveReport:
+      parsed = Parses<sorq::commands::PkStatKeyboardActiveReport>(payload);
+      if (parsed) {
+        PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage",
+               "doreport pk_stat_keyboard_active_report");
+      }
+      break;
+    case kCopyDataCandidateClickReport:
+      parsed = Parses<sorq::commands::PkStatCandidateClickReport>(payload);
+      if (parsed) {
+        PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage",
+               "doreport pk_stat_candidate_click_report");
+      }
+      break;
+    case kCopyDataCloudCandidateReport:
+      parsed = Parses<sorq::commands::PkStatCloudCandidateActionReport>(payload);
+      if (parsed) {
+        PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage",
+               "doreport pk_stat_cloud_candidate_action_report");
+      }
+      break;
+    default:
+      break;
+  }
+  if (!parsed) {
+    PV_LOG(kLogWarning, kModule, "UtilWindow::HandleMessage",
+           "WM_COPYDATA {} ignored: the message does not parse ({} bytes)", data->dwData,
+           payload.size());
+  }
+  return 0;
+}
+
+void UtilWindow::ShowConfigMenu(std::string_view payload) {
+  update::ShowMenuWndReq request;
+  request.ParseFromArray(payload.data(), static_cast<int>(payload.size()));
+  MenuPlacement placement;
+  placement.request_x = request.x();
+  placement.request_y = request.y();
+  placement.from_status = request.has_from_status() && request.from_status();
+  placement.full_screen_height = GetSystemMetrics(SM_CYFULLSCREEN);
+  HWND status_bar = placement.from_status ? FindWindowW(kStatusBarClass, nullptr) : nullptr;
+  RECT bar{};
+  if (status_bar != nullptr && GetWindowRect(status_bar, &bar)) {
+    placement.status_bar = MenuRect{bar.left, bar.top, bar.right, bar.bottom};
+  } else {
+    APPBARDATA taskbar{};
+    taskbar.cbSize = sizeof(taskbar);
+    if (SHAppBarMessage(ABM_GETTASKBARPOS, &taskbar)) placement.taskbar_edge = taskbar.uEdge;
+  }
+  // 96-DPI units stay unscaled until the DPI scaler is initialised.
+  show_menu_(PlaceConfigMenu(placement, DpiScale{}));
+}
+
+void UtilWindow::OnSetupFinish() {
+  PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage", "Setup Finish");
+  update_available_ = false;
+  PostRendererMessage(5, 0);
+}
+
+void UtilWindow::eventProc(int32_t id, int64_t flag, EventParam* param) {
+  switch (id) {
+    case kEventNetworkReady:
+      OnBusinessReadyEvent(param);
+      break;
+    case kEventQuit:
+      PostQuitMessage(0);
+      break;
+    default:
+      break;
+  }
+}
+
+void UtilWindow::OnBusinessReadyEvent(EventParam* param) {
+  if (auto* response = dynamic_cast<NetworkInitResponse*>(param)) {
+    g_business_ready = response->ready;
+  }
+  PV_LOG(kLogInfo, kModule, "UtilWindow::eventProc", "business library ready: {}",
+         g_business_ready);
+  QueryUpdateTimerProc(nullptr, 0, 0, 0);
+  // Same window and id: a second event 5 replaces the timer instead of adding one.
+  SetTimer(GetHWND(), kUpdateQueryTimerId, kUpdateQueryPeriodMs, QueryUpdateTimerProc);
+}
+
+void CALLBACK UtilWindow::QueryUpdateTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_util_window != nullptr && g_util_window->update_query_) g_util_window->update_query_();
+}
+
+void UtilWindow::OnWindowInit() {
+  EventCenter* hub = EventCenter::getInstance();
+  for (int32_t id : {kEventUpdateInfo, kEventNetworkReady, kEventQuit}) {
+    hub->regEventProc(registrations_, id, this);
+  }
+  bool debug_net = false;
+  if (account_number_ == 0) account_number_ = business_get_uin();
+  InitBusiness(account_number_, debug_net, log_callback, OnBusinessReady);
+}
+
+void PV_BUSINESS_CALL OnBusinessReady(void* context, int32_t result) {
+  EventRecord record;
+  record.id = kEventNetworkReady;
+  record.flag = 1;
+  record.param = new NetworkInitResponse(result == 0);
+  EventCenter::getInstance()->postEvent(record);
+}
+
+void PV_BUSINESS_CALL log_callback(void* context, const char* text) {
+  PV_LOG(kLogInfo, kModule, "log_callback", " : {}", text != nullptr ? text : "");
+}
+
+void PostRendererMessage(WPARAM code, LPARAM value) {
+  const UINT message = RegisterWindowMessageW(kRendererMessage);
+  // Without a known peer there is nobody to tell; a null window would post to our own thread.
+  if (HWND peer = PeerWindow()) PostMessageW(peer, message, code, value);
+}
+
+void SendRendererMessage(WPARAM code, LPARAM value, UINT timeout_ms) {
+  const UINT message = RegisterWindowMessageW(kRendererMessage);
+  DWORD_PTR result = 0;
+  if (HWND peer = PeerWindow()) {
+    SendMessageTimeoutW(peer, message, code, value, SMTO_BLOCK, timeout_ms, &result);
+  }
+}
+
+}  // namespace pavoke::app
