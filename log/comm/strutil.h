@@ -1,0 +1,16 @@
+// Small text helpers of the base library.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kesk::comm {
+
+// An empty prefix (suffix) matches every text.
+bool starts_with(std::string_view text, std::string_view prefix);
+bool ends_with(std::string_view text, std::string_view suffix);
+
+// Narrow text in the given Windows code page as UTF-16 (Winelib build only).
+std::u16string to_wide(std::string_view text, unsigned code_page);
+
+}  // namespace kesk::comm
