@@ -56,10 +56,10 @@ namespace {
   } while (0)
 
 // PV_LOG_TEXT(level, "Module", "Class::function", text): a ready text, logged as it stands.
-#define PV_LOG_TEXT(level, module, function, text)                                         \
-  do {                                                                                     \
-    if (::pavoke::app::LogEnabled(level)) {                                                \
-      ::pavoke::app::WriteLogText(pv_file_log_throttle, (level), __FILE__, __LINE__,       \
-                                  (function), (module), (text));                           \
-    }                                                                                      \
+#define PV_LOG_TEXT(level, module, function, text)                                               \
+  do {                                                                                           \
+    if (::pavoke::app::LogEnabled(level)) {                                                      \
+      ::pavoke::app::WriteLogText(pv_file_log_throttle, (level), __FILE__, __LINE__, (function), \
+                                  (module), (text));                                             \
+    }                                                                                            \
   } while (0)
