@@ -1,0 +1,289 @@
+#include "app/http_client/curl_http_client.h"
+
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <utility>
+
+#include "app/base/log.h"
+
+namespace pavoke::app {
+
+namespace {
+
+constexpr char kModule[] = "CurlHttpClient";
+// Redirects stay on the web: a Location naming file:, ftp: or the like is refused.
+constexpr char kWebProtocols[] = "http,https";
+constexpr long kMaxRedirects = 5;
+
+std::mutex g_settings_lock;
+TransferSettings g_settings;
+
+uint32_t ClampCount(curl_off_t value) {
+  if (value <= 0) return 0;
+  return static_cast<uint32_t>(std::min<curl_off_t>(value, std::numeric_limits<uint32_t>::max()));
+}
+
+// Owners of libcurl's objects for one transfer.
+struct EasyHandle {
+  CURL* curl = curl_easy_init();
+  ~EasyHandle() {
+    if (curl != nullptr) curl_easy_cleanup(curl);
+    // The worker threads live on; drop the per-thread state OpenSSL made for this transfer.
+    OPENSSL_thread_stop();
+  }
+};
+
+struct HeaderList {
+  curl_slist* list = nullptr;
+  ~HeaderList() { curl_slist_free_all(list); }
+  bool Append(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (grown == nullptr) return false;
+    list = grown;
+    return true;
+  }
+};
+
+// Options every transfer shares: the web protocols only, and the server verified against
+// the configured authorities.
+void SetCommonOptions(CURL* curl, const std::string& url, const TransferSettings& settings) {
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kWebProtocols);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!settings.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings.ca_file.c_str());
+}
+
+}  // namespace
+
+int64_t TransferSettings::GetTimeoutMs(int32_t timeout_class) const {
+  switch (timeout_class) {
+    case 1:
+      return class1_ms;
+    case 2:
+      return class2_ms;
+    case 3:
+      return class3_ms;
+    default:
+      return other_class_ms;
+  }
+}
+
+void SetTransferSettings(const TransferSettings& settings) {
+  std::lock_guard<std::mutex> lock(g_settings_lock);
+  g_settings = settings;
+}
+
+TransferSettings CurrentTransferSettings() {
+  std::lock_guard<std::mutex> lock(g_settings_lock);
+  return g_settings;
+}
+
+// libcurl's C callbacks; nothing may throw back into libcurl.
+struct CurlCallbacks {
+  static size_t Write(char* data, size_t size, size_t count, void* user) {
+    auto* self = static_cast<CurlHttpClient*>(user);
+    const size_t bytes = size * count;
+    try {
+      // Anything but the full count makes libcurl end the transfer with CURLE_WRITE_ERROR.
+      return self->StoreChunk(data, bytes) ? bytes : 0;
+    } catch (...) {
+      return 0;
+    }
+  }
+
+  static int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    auto* self = static_cast<CurlHttpClient*>(user);
+    if (self->progress_) {
+      try {
+        self->progress_(ClampCount(dltotal), ClampCount(dlnow));
+      } catch (...) {
+      }
+    }
+    return 0;
+  }
+};
+
+CurlHttpClient::CurlHttpClient() : CurlHttpClient(CurrentTransferSettings()) {}
+
+CurlHttpClient::CurlHttpClient(TransferSettings settings) : settings_(std::move(settings)) {}
+
+bool CurlHttpClient::init() {
+  const CURLcode rc = curl_global_init(CURL_GLOBAL_ALL);
+  if (rc != CURLE_OK) {
+    PV_LOG(kLogInfo, kModule, "CurlHttpClient::init", "curl_global_init failed: {} \n",
+           static_cast<int>(rc));
+    return false;
+  }
+  return true;
+}
+
+void CurlHttpClient::cleanup() { curl_global_cleanup(); }
+
+bool CurlHttpClient::IsHttpsUrl(std::string_view url) {
+  constexpr std::string_view kScheme = "https://";
+  if (url.size() < kScheme.size()) return false;
+  for (size_t i = 0; i < kScheme.size(); ++i) {
+    const char c = url[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != kScheme[i]) return false;
+  }
+  return true;
+}
+
+int CurlHttpClient::Get(const std::string& url, const std::string& header, int32_t timeout_class,
+                        const ProgressFn& progress, std::string* out) {
+  url_ = url;
+  header_ = header;
+  timeout_class_ = timeout_class;
+  progress_ = progress;
+  target_ = nullptr;
+  const int rc = IsHttpsUrl(url) ? doHttpsGet() : doHttpGet();
+  out->clear();
+  if (rc == kCurlOk) out->swap(body_);
+  return rc;
+}
+
+int CurlHttpClient::GetToFile(const std::string& url, DownloadTarget* target,
+                              const std::string& header, int32_t timeout_class,
+                              const ProgressFn& progress) {
+  url_ = url;
+  header_ = header;
+  timeout_class_ = timeout_class;
+  progress_ = progress;
+  target_ = target;
+  return IsHttpsUrl(url) ? doHttpsGet() : doHttpGet();
+}
+
+int CurlHttpClient::doHttpGet() { return PerformGet(false); }
+
+int CurlHttpClient::doHttpsGet() { return PerformGet(true); }
+
+int CurlHttpClient::PerformGet(bool https) {
+  const char* function = https ? "CurlHttpClient::doHttpsGet" : "CurlHttpClient::doHttpGet";
+  const char* name = https ? "doHttpsGet" : "doHttpGet";
+  bytes_written_ = 0;
+  body_.clear();
+  EasyHandle easy;
+  if (easy.curl == nullptr) {
+    PV_LOG(kLogInfo, kModule, function, "HttpGet curl_easy_init error");
+    return kCurlFailedInit;
+  }
+  if (target_ != nullptr && !target_->Open()) {
+    PV_LOG(kLogInfo, kModule, function, "open file error: {}", target_->Name());
+    return kCurlFailedInit;
+  }
+
+  CURL* curl = easy.curl;
+  HeaderList headers;
+  SetCommonOptions(curl, url_, settings_);
+  if (https && !header_.empty() && headers.Append(header_)) {
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+  }
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CurlCallbacks::Progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.get_connect_ms));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(settings_.GetTimeoutMs(timeout_class_)));
+
+  int rc = curl_easy_perform(curl);
+  if (rc != CURLE_OK) {
+    PV_LOG(kLogInfo, kModule, function, "{} failed, errorcode:{}", name, rc);
+  } else {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) {
+      // 204, or a 3xx that was not followed: no body the caller asked for.
+      PV_LOG(kLogInfo, kModule, function, "{} failed, errorcode:{}, retcode:{}", name, 0, status);
+      rc = kCurlHttpStatus;
+    }
+  }
+  if (target_ != nullptr) target_->Close(rc == kCurlOk);
+  if (rc != kCurlOk) body_.clear();
+  return rc;
+}
+
+bool CurlHttpClient::StoreChunk(const char* data, size_t size) {
+  if (size == 0) return true;
+  if (target_ != nullptr) {
+    if (!target_->Write(data, size, bytes_written_)) return false;
+    bytes_written_ += size;
+    return true;
+  }
+  // The body is handed on in a buffer with a 32-bit size.
+  if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - body_.size()) {
+    return false;
+  }
+  body_.append(data, size);
+  return true;
+}
+
+int CurlHttpClient::HttpPost(const std::string& url, const std::string& body,
+                             const std::vector<std::string>& header_lines, std::string* out) {
+  url_ = url;
+  const int rc = PerformPost(false, body, header_lines);
+  out->clear();
+  if (rc == kCurlOk) out->swap(body_);
+  return rc;
+}
+
+int CurlHttpClient::HttpsPost(const std::string& url, const std::string& body,
+                              const std::vector<std::string>& header_lines, std::string* out) {
+  url_ = url;
+  const int rc = PerformPost(true, body, header_lines);
+  out->clear();
+  if (rc == kCurlOk) out->swap(body_);
+  return rc;
+}
+
+int CurlHttpClient::PerformPost(bool https, const std::string& body,
+                                const std::vector<std::string>& lines) {
+  const char* function = https ? "CurlHttpClient::HttpsPost" : "CurlHttpClient::HttpPost";
+  const char* name = https ? "HttpsPost" : "HttpPost";
+  target_ = nullptr;
+  body_.clear();
+  EasyHandle easy;
+  if (easy.curl == nullptr) return kCurlFailedInit;
+
+  CURL* curl = easy.curl;
+  HeaderList headers;
+  SetCommonOptions(curl, url_, settings_);
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  // With its length, so a NUL byte does not end the body.
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.post_connect_ms));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.post_total_ms));
+  bool headers_ok = true;
+  for (const std::string& line : lines) headers_ok = headers_ok && headers.Append(line);
+  if (!headers_ok) return kCurlFailedInit;
+  if (headers.list != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+
+  int rc = curl_easy_perform(curl);
+  if (rc == CURLE_OK) {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) rc = kCurlHttpStatus;
+  }
+  if (rc != CURLE_OK) PV_LOG(kLogInfo, kModule, function, "{} failed, errorcode:{}", name, rc);
+  if (rc != kCurlOk) body_.clear();
+  return rc;
+}
+
+}  // namespace pavoke::app

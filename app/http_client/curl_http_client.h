@@ -1,0 +1,110 @@
+// One HTTP(S) transfer on one libcurl easy handle: a GET into memory or into a file, or a
+// POST. Portable: no Windows and no libcurl header is included here, and the file of a GET to
+// file is reached through DownloadTarget, so the Windows side supplies a Win32 file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pavoke::app {
+
+// Time limits and trust of the transfers. The defaults are the product's; tests shorten the
+// limits and name their own certificate authority.
+struct TransferSettings {
+  // PEM file of the authorities servers are verified against; empty: libcurl's own bundle.
+  std::string ca_file;
+  // Total time of a GET by timeout class: 1, 2, 3, any other value.
+  int64_t class1_ms = 60'000;
+  int64_t class2_ms = 180'000;
+  int64_t class3_ms = 35'000;
+  int64_t other_class_ms = 10'000;
+  int64_t get_connect_ms = 10'000;
+  int64_t post_total_ms = 10'000;
+  int64_t post_connect_ms = 3'000;
+
+  int64_t GetTimeoutMs(int32_t timeout_class) const;
+};
+
+// The settings every later CurlHttpClient takes; set before the first transfer.
+void SetTransferSettings(const TransferSettings& settings);
+TransferSettings CurrentTransferSettings();
+
+// Bytes expected in total (0 while unknown) and received so far, on the transfer's thread.
+using ProgressFn = std::function<void(uint32_t total, uint32_t received)>;
+
+// The file a GET to file streams into.
+class DownloadTarget {
+ public:
+  virtual ~DownloadTarget() = default;
+  // Creates the file or empties an existing one; false when the path is refused or the file
+  // cannot be opened.
+  virtual bool Open() = 0;
+  // Writes all `size` bytes at `offset`; false otherwise.
+  virtual bool Write(const void* data, size_t size, uint64_t offset) = 0;
+  // Closes the file and, unless `keep`, deletes it.
+  virtual void Close(bool keep) = 0;
+  // The path as logged (UTF-8).
+  virtual std::string Name() const = 0;
+};
+
+// Results besides libcurl's own codes (all are libcurl's numbering).
+inline constexpr int kCurlOk = 0;
+inline constexpr int kCurlFailedInit = 2;   // no easy handle, or the target file failed to open
+inline constexpr int kCurlHttpStatus = 22;  // the transfer ended with a status other than 200
+inline constexpr int kCurlWriteError = 23;  // a chunk could not be stored
+
+class CurlHttpClient {
+ public:
+  // Takes the current settings.
+  CurlHttpClient();
+  explicit CurlHttpClient(TransferSettings settings);
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  // Global libcurl set-up, once at start-up before any other thread transfers; a failure is
+  // logged and later transfers fail. cleanup() is its counterpart at shut-down.
+  static bool init();
+  static void cleanup();
+
+  // "https://" at the start, in any case.
+  static bool IsHttpsUrl(std::string_view url);
+
+  // Each returns libcurl's result code: 0 only for status 200 with every byte stored.
+  // GET into memory; on success `out` holds the body, otherwise it is emptied.
+  int Get(const std::string& url, const std::string& header, int32_t timeout_class,
+          const ProgressFn& progress, std::string* out);
+  // GET streamed into `target`, which is emptied first and deleted again unless the
+  // transfer succeeds. `header` is one raw request-header line, sent over HTTPS only.
+  int GetToFile(const std::string& url, DownloadTarget* target, const std::string& header,
+                int32_t timeout_class, const ProgressFn& progress);
+  // POST of the whole body (NUL bytes included) with the given header lines; the response
+  // body goes to `out` (emptied on failure). The two differ only in their log lines.
+  int HttpPost(const std::string& url, const std::string& body,
+               const std::vector<std::string>& header_lines, std::string* out);
+  int HttpsPost(const std::string& url, const std::string& body,
+                const std::vector<std::string>& header_lines, std::string* out);
+
+ private:
+  friend struct CurlCallbacks;
+
+  int doHttpGet();
+  int doHttpsGet();
+  int PerformGet(bool https);
+  int PerformPost(bool https, const std::string& body, const std::vector<std::string>& lines);
+  bool StoreChunk(const char* data, size_t size);
+
+  TransferSettings settings_;
+  uint64_t bytes_written_ = 0;
+  DownloadTarget* target_ = nullptr;  // set for a GET to file
+  std::string url_;
+  std::string body_;  // memory mode
+  std::string header_;
+  int32_t timeout_class_ = 0;
+  ProgressFn progress_;
+};
+
+}  // namespace pavoke::app

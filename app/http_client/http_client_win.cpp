@@ -1,0 +1,245 @@
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/base/log.h"
+#include "app/http_client/curl_http_client.h"
+#include "app/http_client/detail/win_file_target.h"
+#include "app/http_client/http_client.h"
+#include "app/http_client/thread_pool.h"
+#include "ime/base/file_helpers.h"
+#include "platform/win32.h"
+
+namespace pavoke::app {
+
+namespace {
+
+constexpr char kModule[] = "HttpClient";
+constexpr char16_t kTempSuffix[] = u"_HttpDLTemp";
+
+// URLs of the requests that are queued or running, compared exactly.
+struct DownloadingList {
+  DownloadingList() { InitializeCriticalSection(&lock); }
+  CRITICAL_SECTION lock;
+  std::vector<std::u16string> urls;
+};
+
+DownloadingList& Downloading() {
+  static DownloadingList* const list = new DownloadingList();
+  return *list;
+}
+
+class CriticalSectionGuard {
+ public:
+  explicit CriticalSectionGuard(CRITICAL_SECTION& section) : section_(section) {
+    EnterCriticalSection(&section_);
+  }
+  ~CriticalSectionGuard() { LeaveCriticalSection(&section_); }
+  CriticalSectionGuard(const CriticalSectionGuard&) = delete;
+  CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
+
+ private:
+  CRITICAL_SECTION& section_;
+};
+
+void RemoveDownloading(const std::u16string& url) {
+  DownloadingList& list = Downloading();
+  CriticalSectionGuard guard(list.lock);
+  for (auto it = list.urls.begin(); it != list.urls.end(); ++it) {
+    if (*it == url) {
+      list.urls.erase(it);
+      return;
+    }
+  }
+}
+
+ime::WideString Wide(const std::u16string& text) {
+  ime::WideString wide;
+  wide.Assign(text.c_str(), static_cast<int32_t>(text.size()));
+  return wide;
+}
+
+std::string Utf8(const std::u16string& text) { return Wide(text).ToUtf8(); }
+
+bool FileExists(const ime::WideString& path) {
+  return !path.IsBlank() && PathFileExistsW(path.c_str());
+}
+
+int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               since)
+      .count();
+}
+
+ProgressFn ProgressOf(IBindStatusCallback* listener) {
+  if (listener == nullptr) return {};
+  // The listener takes the total first, then the bytes received.
+  return [listener](uint32_t total, uint32_t received) {
+    listener->OnProgress(total, received, 0, nullptr);
+  };
+}
+
+// Memory mode with a target path: the body goes to "<path>_HttpDLTemp" first and then
+// replaces the target. False, with the temporary file gone, when either step fails.
+bool StoreThroughTemp(const ime::WideString& path, const ime::ByteBuffer& body) {
+  ime::WideString temp = path;
+  temp.Append(kTempSuffix);
+  const int64_t written =
+      ime::WriteWholeFile(temp, body.data(), static_cast<uint32_t>(body.size()));
+  if (written == body.size() && path.IsSafePath() && temp.IsSafePath() && FileExists(temp) &&
+      MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
+  PV_LOG(kLogError, kModule, "HttpClient::do_download", "store file failed: {}, error={}",
+         path.ToUtf8(), GetLastError());
+  if (FileExists(temp)) temp.RemoveFile();
+  return false;
+}
+
+QVHttpResponse* NewResponse(const HttpRequest& task, bool ok) {
+  auto* response = new QVHttpResponse();
+  response->ok = ok;
+  response->requestId = task.requestId;
+  response->url = task.url;
+  response->path = task.path;
+  response->itemIndex = task.itemIndex;
+  response->localIndex = task.localIndex;
+  response->extractDir = task.extractDir;
+  response->name = task.name;
+  response->isNormal = task.isNormal;
+  return response;
+}
+
+void Deliver(const HttpRequest& task, QVHttpResponse* response) {
+  if (task.onComplete) task.onComplete(response);
+  EventCenter::getInstance()->postEvent(EventRecord{task.eventId, response->ok ? 0 : 1, response});
+}
+
+}  // namespace
+
+bool HttpClient::doHttpDownload(const HttpRequest& request) {
+  const std::string url = Utf8(request.url);
+  PV_LOG(kLogInfo, kModule, "HttpClient::doHttpDownload", "http download start url={} ",
+         MaskUrl(url));
+  if (request.url.empty()) {
+    PV_LOG(kLogError, kModule, "HttpClient::doHttpDownload", "http request empty url");
+    return false;
+  }
+  {
+    DownloadingList& list = Downloading();
+    CriticalSectionGuard guard(list.lock);
+    for (const std::u16string& busy : list.urls) {
+      if (busy == request.url) {
+        PV_LOG(kLogError, kModule, "HttpClient::doHttpDownload",
+               "Reject request as url is downloading. url:{}", MaskUrl(url));
+        return false;
+      }
+    }
+    list.urls.push_back(request.url);
+  }
+  ThreadPool::getInstance()->Post(
+      [](void* task) { HttpClient::RunRequest(static_cast<HttpRequest*>(task)); },
+      new HttpRequest(request));
+  return true;
+}
+
+void HttpClient::RunRequest(HttpRequest* task) {
+  try {
+    if (task->isPost) {
+      do_post(task);
+    } else {
+      do_download(task);
+    }
+  } catch (...) {
+    RemoveDownloading(task->url);
+    PV_LOG(kLogError, kModule, "HttpClient::RunRequest", "request ended by an exception: {}",
+           MaskUrl(Utf8(task->url)));
+  }
+  delete task;
+}
+
+void HttpClient::do_download(HttpRequest* task) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string url = Utf8(task->url);
+  const ime::WideString path = Wide(task->path);
+  ime::ByteBuffer body;
+  bool ok = task->toFile
+                ? doCurlHttpGet(url, path, task->header, task->timeoutClass, task->progress)
+                : doCurlHttpGet(url, body, task->header, task->timeoutClass, task->progress);
+  PV_LOG(kLogInfo, kModule, "HttpClient::do_download",
+         "http download end  fileSize = {}, timeConsuming={}, url={}", body.size(),
+         ElapsedMs(start), MaskUrl(url));
+  RemoveDownloading(task->url);
+
+  if (ok && !task->toFile && !path.empty() && body.size() > 0) {
+    ok = StoreThroughTemp(path, body);
+  }
+  if (!ok && task->toFile && FileExists(path)) {
+    // Whatever part of the body reached the file is not the file the caller asked for.
+    path.RemoveFile();
+  }
+  QVHttpResponse* response = NewResponse(*task, ok);
+  if (ok) {
+    response->size = body.size();
+    if (path.empty()) response->data = std::move(body);
+  }
+  Deliver(*task, response);
+}
+
+void HttpClient::do_post(HttpRequest* task) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string url = Utf8(task->url);
+  ime::ByteBuffer body;
+  bool ok = doCurlHttpPost(url, task->body, body, task->postHeaders);
+  PV_LOG(kLogInfo, kModule, "HttpClient::do_post",
+         "http post end id={}  fileSize = {},timeConsuming={},  url={}", Utf8(task->requestId),
+         body.size(), ElapsedMs(start), MaskUrl(url));
+  RemoveDownloading(task->url);
+
+  const ime::WideString path = Wide(task->path);
+  if (ok && !path.empty() && body.size() > 0) {
+    ok = ime::WriteWholeFile(path, body.data(), static_cast<uint32_t>(body.size())) == body.size();
+  }
+  QVHttpResponse* response = NewResponse(*task, ok);
+  if (ok) {
+    response->size = body.size();
+    if (path.empty()) response->data = std::move(body);
+  }
+  Deliver(*task, response);
+}
+
+bool HttpClient::doCurlHttpGet(const std::string& url, ime::ByteBuffer& out,
+                               const std::string& header, int32_t timeoutClass,
+                               IBindStatusCallback* progress) {
+  CurlHttpClient client;
+  std::string body;
+  const int rc = client.Get(url, header, timeoutClass, ProgressOf(progress), &body);
+  if (rc != kCurlOk) {
+    PV_LOG(kLogError, kModule, "HttpClient::doCurlHttpGet",
+           "CURL buffer download url failed,error={} url:{}", rc, MaskUrl(url));
+  }
+  out.Assign(body.data(), static_cast<int32_t>(body.size()));
+  return rc == kCurlOk;
+}
+
+bool HttpClient::doCurlHttpGet(const std::string& url, const ime::WideString& path,
+                               const std::string& header, int32_t timeoutClass,
+                               IBindStatusCallback* progress) {
+  CurlHttpClient client;
+  WinFileTarget target(path);
+  const int rc = client.GetToFile(url, &target, header, timeoutClass, ProgressOf(progress));
+  if (rc != kCurlOk) {
+    PV_LOG(kLogError, kModule, "HttpClient::doCurlHttpGet",
+           "CURL file download url failed,error={} url:{}", rc, MaskUrl(url));
+  }
+  return rc == kCurlOk;
+}
+
+void HttpClient::ClearDownloadingList() {
+  DownloadingList& list = Downloading();
+  CriticalSectionGuard guard(list.lock);
+  list.urls.clear();
+  list.urls.shrink_to_fit();
+}
+
+}  // namespace pavoke::app
