@@ -1,13 +1,12 @@
 // A fatal statement raises a non-continuable structured exception carrying the last error.
-#include "platform/win32.h"
-#include <wine/exception.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "ime/base/logging.h"
+#include "platform/win32.h"
+#include <wine/exception.h>
 
 namespace sorq {
 namespace {
