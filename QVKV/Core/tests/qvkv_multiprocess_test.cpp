@@ -81,8 +81,9 @@ TEST_F(MultiProcessTest, ConcurrentWritersLoseNoValue) {
 
 TEST_F(MultiProcessTest, WriterWaitsWhileAnotherProcessReads) {
   ASSERT_NE(open(), nullptr);
-  const std::string ready = storePathArg(dir_.path() / "ready");
-  const std::string go = storePathArg(dir_.path() / "go");
+  // The peer's hand-shake files go through the C library: POSIX paths in both builds.
+  const std::string ready = (dir_.path() / "ready").string();
+  const std::string go = (dir_.path() / "go").string();
   PeerProcess writer(dir_, args({"set-when", "w", "5", ready, go}));
   ASSERT_TRUE(writer.started());
   for (int i = 0; i < 1000 && !std::filesystem::exists(dir_.path() / "ready"); ++i) {

@@ -16,8 +16,7 @@ using pavoke::testing::WriteFile;
 class RecoveryTest : public StoreTest {
  protected:
   int peer(const std::vector<std::string>& args) {
-    std::vector<std::string> all{args[0], storePathArg(root_) + (kWinelib ? "\\" : "/"),
-                                 "PavokeUpdateInfo"};
+    std::vector<std::string> all{args[0], storePathArg(root_), "PavokeUpdateInfo"};
     all.insert(all.end(), args.begin() + 1, args.end());
     return runPeer(dir_, all);
   }
@@ -26,11 +25,6 @@ class RecoveryTest : public StoreTest {
     for (int i = 0; i < 4; ++i) meta[offset + i] = static_cast<char>(value >> (8 * i));
     WriteFile(metaFile(), meta);
   }
-#ifdef PAVOKE_WINELIB
-  static constexpr bool kWinelib = true;
-#else
-  static constexpr bool kWinelib = false;
-#endif
 };
 
 TEST_F(RecoveryTest, ValuesSurviveARestart) {
