@@ -86,8 +86,6 @@ bool IsBusinessReady();
 
 // The business library's readiness callback: posts event 5 (a library thread).
 void PV_BUSINESS_CALL OnBusinessReady(void* context, int32_t result);
-// The business library's log callback.
-void PV_BUSINESS_CALL log_callback(void* context, const char* text);
 
 // The renderer message "pavoke.renderer.message" to the hub window's IME peer window.
 void PostRendererMessage(WPARAM code, LPARAM value);

@@ -1,14 +1,17 @@
-#include "app/hub/util_window.h"
+// The generated messages come before the Windows headers, whose A/W macros clash with them.
+#include "protocol/commands.pb.h"
+#include "protocol/update.pb.h"
 
 #include <cstdint>
 #include <string>
 
+#include "app/hub/util_window.h"
+
 #include "app/base/log.h"
+#include "app/base/log_bridges.h"
 #include "app/business/business_setup.h"
 #include "app/hub/copy_data.h"
 #include "platform/win32.h"
-#include "protocol/commands.pb.h"
-#include "protocol/update.pb.h"
 
 namespace pavoke::app {
 
@@ -228,10 +231,6 @@ void PV_BUSINESS_CALL OnBusinessReady(void* context, int32_t result) {
   record.flag = 1;
   record.param = new NetworkInitResponse(result == 0);
   EventCenter::getInstance()->postEvent(record);
-}
-
-void PV_BUSINESS_CALL log_callback(void* context, const char* text) {
-  PV_LOG(kLogInfo, kModule, "log_callback", " : {}", text != nullptr ? text : "");
 }
 
 void PostRendererMessage(WPARAM code, LPARAM value) {

@@ -5,7 +5,7 @@ Answers the business library's network tasks (POST /task?command=4814&sub=N&cont
 the canned, serialised reply in <dir>/reply_<N>.bin (404 when there is none), and journals
 every request in <dir>/journal.txt as tab-separated fields. It listens on 127.0.0.1 only,
 writes its port to <dir>/port, and stops by itself when <dir>/stop appears or when no request
-came for --idle-exit seconds.
+came for --idle-exit seconds (or its folder is gone).
 """
 import argparse
 import http.server
@@ -66,7 +66,8 @@ def main():
         out.write(str(server.server_address[1]))
     os.replace(port_file + ".tmp", port_file)
     stop_file = os.path.join(folder, "stop")
-    while not os.path.exists(stop_file) and time.monotonic() - state["last"] < args.idle_exit:
+    while (os.path.isdir(folder) and not os.path.exists(stop_file)
+           and time.monotonic() - state["last"] < args.idle_exit):
         server.handle_request()
     server.server_close()
 

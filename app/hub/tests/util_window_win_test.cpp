@@ -1,0 +1,347 @@
+// The hub window under Wine, with the business-library stand-in beside the test program and
+// peer windows in the roles of the input method's renderer and status bar.
+#include <gtest/gtest.h>
+
+#include "protocol/commands.pb.h"
+#include "protocol/update.pb.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/hub/copy_data.h"
+#include "app/hub/util_window.h"
+#include "platform/win32.h"
+#include "testing/stand_in_journal.h"
+#include "testing/test_support.h"
+#include "ui/UiLib/Core/paint_manager.h"
+
+namespace pavoke::app {
+namespace {
+
+using testing::JournalEvents;
+
+struct RendererMessage {
+  WPARAM code;
+  LPARAM value;
+};
+std::vector<RendererMessage> g_renderer;
+
+LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == RegisterWindowMessageW(u"pavoke.renderer.message")) {
+    g_renderer.push_back({wparam, lparam});
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+HWND MakeWindow(const char16_t* class_name, int x, int y, int cx, int cy) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = PeerProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = class_name;
+  RegisterClassW(&wc);
+  return CreateWindowExW(WS_EX_NOACTIVATE, class_name, u"", WS_POPUP, x, y, cx, cy, nullptr,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+// Runs the thread's messages until `done` holds or the time is up (a guard, not a delay).
+bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 10000) {
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  while (!done()) {
+    if (GetTickCount64() > end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return done();
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return true;
+}
+
+// Runs messages until the thread's WM_QUIT arrives.
+bool PumpUntilQuit(WPARAM* exit_code) {
+  const ULONGLONG end = GetTickCount64() + 10000;
+  MSG msg;
+  while (GetTickCount64() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        *exit_code = msg.wParam;
+        return true;
+      }
+      DispatchMessageW(&msg);
+    }
+  }
+  return false;
+}
+
+// A renderer window on a thread of its own: it sends a menu request, then serves its
+// messages until asked to stop.
+struct PeerThread {
+  HWND hub;
+  HWND window = nullptr;
+  HANDLE sent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+DWORD WINAPI PeerThreadProc(void* arg) {
+  auto* p = static_cast<PeerThread*>(arg);
+  p->window = MakeWindow(u"TestImeRendererThread", 0, 0, 10, 10);
+  update::ShowMenuWndReq request;
+  request.set_x(300);
+  request.set_y(400);
+  const std::string bytes = request.SerializeAsString();
+  COPYDATASTRUCT cds{0, static_cast<DWORD>(bytes.size()), const_cast<char*>(bytes.data())};
+  SendMessageW(p->hub, WM_COPYDATA, reinterpret_cast<WPARAM>(p->window),
+               reinterpret_cast<LPARAM>(&cds));
+  SetEvent(p->sent);
+  while (MsgWaitForMultipleObjects(1, &p->stop, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  DestroyWindow(p->window);
+  return 0;
+}
+
+class UtilWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    journal_ = dir_.path() / "business.txt";
+    SetEnvironmentVariableW(u"KOVAR_BUSINESS_JOURNAL", testing::WinPath(journal_).c_str());
+    SetEnvironmentVariableW(u"KOVAR_BUSINESS_UIN", u"5555");
+    UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+    EventCenter::getInstance()->init();
+    g_renderer.clear();
+  }
+
+  // Creates the hub window with its menu and query seams observed.
+  UtilWindow* Hub() {
+    CreateUtilWindow();
+    UtilWindow* hub = GetUtilWindow();
+    hub->setMenuShower([this](const MenuPoint& p) { menus_.push_back(p); });
+    hub->setUpdateQuery([this] { ++queries_; });
+    return hub;
+  }
+
+  LRESULT Send(UtilWindow* hub, HWND sender, ULONG_PTR command, const void* data, DWORD bytes) {
+    COPYDATASTRUCT cds{command, bytes, const_cast<void*>(data)};
+    return SendMessageW(hub->GetHWND(), WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                        reinterpret_cast<LPARAM>(&cds));
+  }
+
+  void SendMenuRequest(UtilWindow* hub, HWND sender, int x, int y, bool from_status) {
+    update::ShowMenuWndReq request;
+    request.set_x(x);
+    request.set_y(y);
+    request.set_from_status(from_status);
+    const std::string bytes = request.SerializeAsString();
+    Send(hub, sender, 0, bytes.data(), static_cast<DWORD>(bytes.size()));
+  }
+
+  testing::TempDir dir_;
+  std::filesystem::path journal_;
+  std::vector<MenuPoint> menus_;
+  int queries_ = 0;
+};
+
+TEST_F(UtilWindowTest, WindowInitFetchesTheAccountNumberAndInitialisesTheLibrary) {
+  UtilWindow* hub = Hub();
+  ASSERT_NE(hub, nullptr);
+  ASSERT_NE(hub->GetHWND(), nullptr);
+  char16_t class_name[64] = {};
+  GetClassNameW(hub->GetHWND(), class_name, 64);
+  EXPECT_EQ(std::u16string(class_name), u"UtilWindow");
+  EXPECT_FALSE(IsWindowVisible(hub->GetHWND()));
+  EXPECT_TRUE(GetWindowLongW(hub->GetHWND(), GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+  EXPECT_EQ(hub->accountNumber(), 5555u);
+  EXPECT_EQ(JournalEvents(journal_, "get_uin").size(), 1u);
+  const auto init = JournalEvents(journal_, "initialize");
+  ASSERT_EQ(init.size(), 1u);
+  EXPECT_EQ(init[0].at("uin"), "5555");
+  EXPECT_EQ(init[0].at("debug_net"), "0");
+  EXPECT_EQ(init[0].at("log"), "set");
+  EXPECT_EQ(init[0].at("ready"), "set");
+  // A second creation keeps the one window.
+  CreateUtilWindow();
+  EXPECT_EQ(GetUtilWindow(), hub);
+}
+
+TEST_F(UtilWindowTest, ReadinessTwiceGivesTwoQueriesAndOneTimer) {
+  SetEnvironmentVariableW(u"KOVAR_BUSINESS_READY_TIMES", u"2");
+  UtilWindow* hub = Hub();
+  ASSERT_TRUE(PumpUntil([this] { return queries_ == 2; }));
+  EXPECT_TRUE(IsBusinessReady());
+  EXPECT_EQ(JournalEvents(journal_, "ready").size(), 2u);
+  // The timer lives on the hub window under id 0, replaced rather than added: one to kill.
+  EXPECT_TRUE(KillTimer(hub->GetHWND(), kUpdateQueryTimerId));
+  EXPECT_FALSE(KillTimer(hub->GetHWND(), kUpdateQueryTimerId));
+}
+
+TEST_F(UtilWindowTest, FailedReadinessStillStartsTheTimer) {
+  SetEnvironmentVariableW(u"KOVAR_BUSINESS_READY_RESULT", u"3");
+  UtilWindow* hub = Hub();
+  ASSERT_TRUE(PumpUntil([this] { return queries_ == 1; }));
+  EXPECT_FALSE(IsBusinessReady());
+  EXPECT_TRUE(KillTimer(hub->GetHWND(), kUpdateQueryTimerId));
+}
+
+TEST_F(UtilWindowTest, TimerRunsTheQuery) {
+  UtilWindow* hub = Hub();
+  ASSERT_TRUE(PumpUntil([this] { return queries_ == 1; }));
+  // The two-hour period shortened for the test, on the same window and id.
+  SetTimer(hub->GetHWND(), kUpdateQueryTimerId, 10, UtilWindow::QueryUpdateTimerProc);
+  ASSERT_TRUE(PumpUntil([this] { return queries_ >= 3; }));
+  KillTimer(hub->GetHWND(), kUpdateQueryTimerId);
+}
+
+TEST_F(UtilWindowTest, PeerWindowAndInstallerMessages) {
+  UtilWindow* hub = Hub();
+  HWND peer = MakeWindow(u"TestImeRenderer", 0, 0, 10, 10);
+  // Before a peer is known the renderer messages reach nobody.
+  SendMessageW(hub->GetHWND(), kMsgSetupFinish, 0, 0);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_TRUE(g_renderer.empty());
+
+  EXPECT_EQ(Send(hub, peer, 1, nullptr, 0), 0);
+  EXPECT_EQ(hub->imePeerWindow(), peer);
+  hub->setUpdateAvailable(true);
+  SendMessageW(hub->GetHWND(), kMsgSetupFinish, 0, 0);
+  EXPECT_FALSE(hub->updateAvailable());
+  ASSERT_TRUE(PumpUntil([] { return g_renderer.size() == 1; }));  // posted
+  EXPECT_EQ(g_renderer[0].code, 5u);
+  EXPECT_EQ(g_renderer[0].value, 0);
+
+  SendMessageW(hub->GetHWND(), kMsgSetupNotice, 0, 0);  // sent, answered at once
+  ASSERT_EQ(g_renderer.size(), 2u);
+  EXPECT_EQ(g_renderer[1].code, 6u);
+  EXPECT_EQ(g_renderer[1].value, 0);
+
+  SendMessageW(hub->GetHWND(), kMsgSetupFailed, 0, 0);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(g_renderer.size(), 2u);
+  DestroyWindow(peer);
+}
+
+TEST_F(UtilWindowTest, MenuBesideTheStatusBarOrByTheTaskbar) {
+  UtilWindow* hub = Hub();
+  HWND renderer = MakeWindow(u"TestImeRenderer", 0, 0, 10, 10);
+  HWND bar = MakeWindow(u"StatusBarWnd", 1000, 900, 100, 30);
+  SendMenuRequest(hub, renderer, 1000, 1040, true);
+  ASSERT_EQ(menus_.size(), 1u);
+  EXPECT_EQ(menus_[0], (MenuPoint{1000 - 247, 930 - 185}));
+  EXPECT_EQ(hub->imePeerWindow(), renderer);
+
+  MoveWindow(bar, 100, 500, 100, 30, FALSE);  // too far left: above the bar
+  SendMenuRequest(hub, renderer, 1000, 1040, true);
+  ASSERT_EQ(menus_.size(), 2u);
+  EXPECT_EQ(menus_[1], (MenuPoint{100, 500 - 184}));
+
+  // Not from the status bar, or no such window: the taskbar's edge decides.
+  APPBARDATA taskbar{};
+  taskbar.cbSize = sizeof(taskbar);
+  const UINT edge = SHAppBarMessage(ABM_GETTASKBARPOS, &taskbar) ? taskbar.uEdge : ABE_LEFT;
+  MenuPlacement expected;
+  expected.request_x = 1000;
+  expected.request_y = 1040;
+  expected.taskbar_edge = edge;
+  expected.full_screen_height = GetSystemMetrics(SM_CYFULLSCREEN);
+  const MenuPoint by_taskbar = PlaceConfigMenu(expected, DpiScale{});
+  SendMenuRequest(hub, renderer, 1000, 1040, false);
+  DestroyWindow(bar);
+  SendMenuRequest(hub, renderer, 1000, 1040, true);
+  ASSERT_EQ(menus_.size(), 4u);
+  EXPECT_EQ(menus_[2], by_taskbar);
+  EXPECT_EQ(menus_[3], by_taskbar);
+  DestroyWindow(renderer);
+}
+
+TEST_F(UtilWindowTest, MalformedCopyDataIsIgnored) {
+  UtilWindow* hub = Hub();
+  HWND renderer = MakeWindow(u"TestImeRenderer", 0, 0, 10, 10);
+  update::ShowMenuWndReq request;
+  request.set_x(1000);
+  const std::string valid = request.SerializeAsString();  // 10 e8 07
+  const std::string garbage("\xff\xff\xff\xff\xff", 5);
+  const std::vector<char> big(kMaxCopyDataBytes + 1, 0);
+  struct Case {
+    const char* name;
+    HWND sender;
+    ULONG_PTR command;
+    const void* data;
+    DWORD bytes;
+  } cases[] = {
+      {"zero size", renderer, 0, valid.data(), 0},
+      {"null data with a size", renderer, 0, nullptr, 5},
+      {"cut inside a varint", renderer, 0, valid.data(), 2},
+      {"garbage menu request", renderer, 0, garbage.data(), 5},
+      {"garbage keyboard report", renderer, 2, garbage.data(), 5},
+      {"garbage candidate report", renderer, 3, garbage.data(), 5},
+      {"garbage cloud report", renderer, 4, garbage.data(), 5},
+      {"oversized", renderer, 2, big.data(), static_cast<DWORD>(big.size())},
+      {"unknown command 7", renderer, 7, valid.data(), 3},
+      {"unknown command 1000", renderer, 1000, nullptr, 0},
+      {"sender is no window", reinterpret_cast<HWND>(0x7a5e), 1, nullptr, 0},
+      {"null sender", nullptr, 0, valid.data(), 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Send(hub, c.sender, c.command, c.data, c.bytes), 0) << c.name;
+    EXPECT_TRUE(menus_.empty()) << c.name;
+    EXPECT_EQ(hub->imePeerWindow(), nullptr) << c.name;
+  }
+  // A null COPYDATASTRUCT.
+  SendMessageW(hub->GetHWND(), WM_COPYDATA, reinterpret_cast<WPARAM>(renderer), 0);
+  // The window still serves well-formed commands.
+  SendMenuRequest(hub, renderer, 10, 10, false);
+  EXPECT_EQ(menus_.size(), 1u);
+  EXPECT_EQ(hub->imePeerWindow(), renderer);
+  sorq::commands::PkStatCandidateClickReport report;
+  const std::string report_bytes = report.SerializeAsString();
+  EXPECT_EQ(Send(hub, renderer, 3, report_bytes.data(), static_cast<DWORD>(report_bytes.size())),
+            0);
+  DestroyWindow(renderer);
+}
+
+TEST_F(UtilWindowTest, CommandsFromAPeerOnAnotherThread) {
+  UtilWindow* hub = Hub();
+  PeerThread peer{hub->GetHWND()};
+  HANDLE thread = CreateThread(nullptr, 0, PeerThreadProc, &peer, 0, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(peer.sent, 0) == WAIT_OBJECT_0; }));
+  ASSERT_EQ(menus_.size(), 1u);
+  EXPECT_EQ(hub->imePeerWindow(), peer.window);
+  SendMessageW(hub->GetHWND(), kMsgSetupNotice, 0, 0);  // waits for the peer thread's answer
+  SendMessageW(hub->GetHWND(), kMsgSetupFinish, 0, 0);
+  ASSERT_TRUE(PumpUntil([] { return g_renderer.size() == 2; }));
+  EXPECT_EQ(g_renderer[0].code, 6u);
+  EXPECT_EQ(g_renderer[1].code, 5u);
+  SetEvent(peer.stop);
+  WaitForSingleObject(thread, 5000);
+  CloseHandle(thread);
+}
+
+TEST_F(UtilWindowTest, QuitOnEvent6) {
+  Hub();
+  EventCenter::getInstance()->postEvent(EventRecord{kEventQuit, 1, nullptr});
+  WPARAM code = 99;
+  ASSERT_TRUE(PumpUntilQuit(&code));
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(UtilWindowTest, QuitOnDpiChange) {
+  UtilWindow* hub = Hub();
+  PostMessageW(hub->GetHWND(), WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
+  WPARAM code = 99;
+  ASSERT_TRUE(PumpUntilQuit(&code));
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(UtilWindowTest, FinalMessageClearsTheHubPointer) {
+  UtilWindow* hub = Hub();
+  DestroyWindow(hub->GetHWND());
+  EXPECT_EQ(GetUtilWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace pavoke::app
