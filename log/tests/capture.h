@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "log/qlog.h"
+#include "testing/test_support.h"
 
 namespace kesk::qlog::testing {
 
@@ -29,5 +30,9 @@ class CaptureAppender {
 
 std::string DevPublicKey();
 std::string DevPrivateKey();
+
+// The folder as the logger's code names it: UTF-8 of its Windows form under Winelib ("Z:\..."),
+// the plain path natively.
+std::string LogPath(const pavoke::testing::TempDir& dir);
 
 }  // namespace kesk::qlog::testing

@@ -1,0 +1,90 @@
+#include "log/log_buffer.h"
+
+#include <cstring>
+
+namespace kesk::qlog {
+
+LogBaseBuffer::LogBaseBuffer(void* memory, size_t size, bool is_compress, const char* pubkey,
+                             LogCrypt::HourFunc hour)
+    : is_compress_(is_compress), log_crypt_(new LogCrypt(pubkey, hour)) {
+  is_crypt_ = log_crypt_->IsCrypt();
+  buff_.Attach(memory, size);
+  uint32_t payload = 0;
+  if (log_crypt_->ReadHeader(buff_.Ptr(), size, payload)) {
+    const uint64_t block = LogCrypt::kHeaderLength + static_cast<uint64_t>(payload);
+    // The end magic still has to fit after the salvaged bytes.
+    if (block + LogCrypt::kEndMagicLength <= size) {
+      buff_.SetLength(static_cast<int64_t>(block), static_cast<size_t>(block));
+      return;
+    }
+    dropped_salvage_length_ = payload;
+  }
+  buff_.SetLength(0, 0);
+}
+
+LogBaseBuffer::~LogBaseBuffer() { delete log_crypt_; }
+
+void LogBaseBuffer::Clear() {
+  if (buff_.MaxLength() != 0) memset(buff_.Ptr(), 0, buff_.MaxLength());
+  buff_.SetLength(0, 0);
+  plain_tail_length_ = 0;
+}
+
+bool LogBaseBuffer::StartBlock() {
+  Clear();
+  log_crypt_->StartHeader(buff_.Ptr(), is_compress_, AsyncMagic());
+  buff_.SetLength(LogCrypt::kHeaderLength, LogCrypt::kHeaderLength);
+  return true;
+}
+
+bool LogBaseBuffer::Write(const void* data, size_t len) {
+  if (data == nullptr || len == 0) return false;
+  if (buff_.MaxLength() < LogCrypt::kHeaderLength + LogCrypt::kEndMagicLength) return false;
+  if (buff_.Length() == 0 && !StartBlock()) return false;
+  const size_t before = buff_.Length();
+  // One byte stays free for the end magic of the finished block.
+  const size_t avail = buff_.MaxLength() - before - LogCrypt::kEndMagicLength;
+  size_t n;
+  if (is_compress_) {
+    n = Compress(data, len, buff_.Ptr() + before, avail);
+    if (n == SIZE_MAX) return false;
+  } else {
+    n = std::min(len, avail);
+    memcpy(buff_.Ptr() + before, data, n);
+  }
+  const size_t old_tail = plain_tail_length_;
+  const size_t start = before - old_tail;
+  log_crypt_->EncryptAppend(buff_.Ptr() + start, old_tail + n, encrypted_, plain_tail_length_);
+  memcpy(buff_.Ptr() + start, encrypted_.data(), encrypted_.size());
+  const size_t end = start + encrypted_.size();
+  buff_.SetLength(static_cast<int64_t>(end), end);
+  LogCrypt::AddPayloadLength(buff_.Ptr(), static_cast<uint32_t>(encrypted_.size() - old_tail));
+  return true;
+}
+
+bool LogBaseBuffer::Write(const void* data, size_t len, comm::AutoBuffer& out) {
+  if (data == nullptr || len == 0) return false;
+  log_crypt_->MakeSyncBlock(static_cast<const char*>(data), len, out, SyncMagic(),
+                            LogCrypt::kEndMagic);
+  return true;
+}
+
+void LogBaseBuffer::Flush(comm::AutoBuffer& out) {
+  if (LogCrypt::PayloadLength(buff_.Ptr(), buff_.Length()) != 0) {
+    log_crypt_->SetEndHour(buff_.Ptr());
+    const size_t length = buff_.Length();
+    LogCrypt::PutEndMagic(buff_.Ptr() + length);
+    buff_.SetLength(static_cast<int64_t>(length + 1), length + 1);
+    out.Write(buff_.Ptr(), buff_.Length());
+  }
+  Clear();
+}
+
+bool OpenMmapFile(const char* path, size_t size, comm::MappedFile& mapping) {
+  if (path == nullptr || *path == '\0' || size == 0) return false;
+  return mapping.Open(path, size);
+}
+
+void CloseMmapFile(comm::MappedFile& mapping) { mapping.Close(); }
+
+}  // namespace kesk::qlog
