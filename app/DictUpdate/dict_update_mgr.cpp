@@ -1,0 +1,413 @@
+#include "app/DictUpdate/dict_update_mgr.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "app/base/log.h"
+#include "app/http_client/http_client.h"
+#include "ime/base/string_conv.h"
+#include "ime/base/wide_string.h"
+
+namespace pavoke::app {
+
+namespace {
+
+using pavoke::update::ImeDictItem;
+using sorq::commands::DictItem;
+using sorq::commands::Input;
+using sorq::commands::Output;
+
+constexpr char kModule[] = "DictUpdate";
+constexpr char kEventProc[] = "DictUpdateMgr::eventProc";
+constexpr int32_t kNormalFeatureFlags = 103;
+constexpr int32_t kHotFeatureFlags = 175;
+constexpr int32_t kSubNormal = 5;
+constexpr int32_t kSubHot = 6;
+// Longest wait one delayed event carries; a longer one is re-checked and re-armed.
+constexpr uint64_t kMaxDelayMs = 0xFFFFFFFFull;
+
+std::u16string FromUtf8(const std::string& text) {
+  ime::ByteBuffer wide;
+  const int32_t units = ime::Utf8ToWide(text.c_str(), &wide);
+  if (units <= 0) return u"";
+  return std::u16string(static_cast<const char16_t*>(wide.data()), units);
+}
+
+std::string ToUtf8(const std::u16string& text) { return ime::WideString(text.c_str()).ToUtf8(); }
+
+std::string LocalTime(int64_t seconds) {
+  if (seconds <= 0) return "";
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm local {};
+  localtime_r(&t, &local);
+  char text[32];
+  strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+LocalDictInfo FromInstalled(const DictItem& item) {
+  return LocalDictInfo{item.name(),      item.version(), item.id(),         item.build_in(),
+                       item.dict_type(), item.md5(),     item.update_time()};
+}
+
+void ToDictItem(const LocalDictInfo& info, DictItem* item) {
+  item->set_name(info.name);
+  item->set_version(info.version);
+  item->set_id(info.id);
+  item->set_build_in(info.build_in);
+  item->set_dict_type(static_cast<sorq::commands::DictType>(info.dict_type));
+  item->set_md5(info.md5);
+  item->set_update_time(info.update_time);
+}
+
+template <typename Request>
+std::string BuildListRequest(const Output& installed, int32_t feature_flags) {
+  Request req;
+  req.set_expecteddevicetype(pavoke::update::DeviceTypeWin);
+  req.set_engineversion(installed.engine_version());
+  req.set_celldictcompatibleversion(installed.cell_dict_version());
+  req.set_featureflags(feature_flags);
+  for (const DictItem& item : installed.dict_list()) {
+    auto* client = req.add_clientdicts();
+    client->set_name(item.name());
+    client->set_version(item.version());
+  }
+  return req.SerializeAsString();
+}
+
+}  // namespace
+
+bool IsSafeDictName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
+}
+
+DictUpdateMgr::DictUpdateMgr(Env env) : env_(std::move(env)) {}
+
+DictUpdateMgr::~DictUpdateMgr() { unregEvents(regs_); }
+
+void DictUpdateMgr::RegisterEvents() {
+  for (int32_t id = kEventNormalDictList; id <= kEventDictDelete; ++id) {
+    env_.hub->regEventProc(regs_, id, this);
+  }
+}
+
+void DictUpdateMgr::Start() {
+  const uint64_t now = static_cast<uint64_t>(env_.now());
+  for (List list : {List::kNormal, List::kHot}) {
+    uint64_t due = 0;
+    env_.get_due(list == List::kNormal ? kNormalDueKey : kHotDueKey, &due);
+    if (due < now) {
+      Request(list, false);
+    } else {
+      ScheduleCheck(list, due);
+    }
+  }
+}
+
+void DictUpdateMgr::RequestNormalDictConfig(bool manual) { Request(List::kNormal, manual); }
+void DictUpdateMgr::RequestHotDictConfig(bool manual) { Request(List::kHot, manual); }
+
+void DictUpdateMgr::ScheduleCheck(List list, uint64_t due) {
+  const uint64_t now = static_cast<uint64_t>(env_.now());
+  const uint64_t delay_ms = due > now ? std::min((due - now) * 1000, kMaxDelayMs) : 0;
+  env_.hub->delayPostEvent(static_cast<uint32_t>(delay_ms), kEventDictCheckDue,
+                           list == List::kNormal ? 1 : 0, nullptr);
+}
+
+void DictUpdateMgr::OnCheckDue(List list) {
+  // A check can fire before its list is due (a wait longer than one delay can carry, or a
+  // schedule replaced by a later reply): it re-arms for the rest.
+  uint64_t due = 0;
+  if (env_.get_due(list == List::kNormal ? kNormalDueKey : kHotDueKey, &due) &&
+      due > static_cast<uint64_t>(env_.now())) {
+    ScheduleCheck(list, due);
+    return;
+  }
+  Request(list, false);
+}
+
+void DictUpdateMgr::Request(List list, bool manual) {
+  const bool normal = list == List::kNormal;
+  Cycle& c = cycle(list);
+  c.results.clear();
+
+  Input input;
+  input.set_type(Input::GET_DICT_INFO);
+  input.set_update_type(normal ? sorq::commands::UpdateTypeGeneral : sorq::commands::UpdateTypeHot);
+  Output installed;
+  if (!env_.send_command(input, &installed)) {
+    // Without the installed list every dictionary would look new and the installed ones
+    // would drop out of the next DICT_UPDATE: try again later instead.
+    PV_LOG(kLogError, kModule, "DictUpdateMgr::RequestDictConfig",
+           "GET_DICT_INFO failed, {} list retried in {} s", normal ? "normal" : "hot",
+           env_.min_retry_seconds);
+    if (!manual) {
+      ScheduleCheck(list, static_cast<uint64_t>(env_.now()) + env_.min_retry_seconds);
+    }
+    return;
+  }
+
+  c.local.clear();
+  for (const DictItem& item : installed.dict_list()) c.local.push_back(FromInstalled(item));
+  const std::string request = normal ? BuildListRequest<pavoke::update::GetImeDictListConfigReq>(
+                                           installed, kNormalFeatureFlags)
+                                     : BuildListRequest<pavoke::update::GetImeNewHotDictConfigReq>(
+                                           installed, kHotFeatureFlags);
+  PV_LOG(kLogInfo, kModule, "DictUpdateMgr::RequestDictConfig",
+         "request {} dict list, {} installed, manual={}", normal ? "normal" : "hot", c.local.size(),
+         manual);
+  env_.start_task(normal ? kSubNormal : kSubHot, request, manual ? 1 : 0);
+}
+
+void DictUpdateMgr::eventProc(int32_t id, int64_t flag, EventParam* param) {
+  switch (id) {
+    case kEventNormalDictList:
+    case kEventNormalDictListManual:
+      if (auto* reply = dynamic_cast<GetDictInfoResp*>(param)) {
+        OnReply(List::kNormal, id == kEventNormalDictListManual, reply->rsp.dictitemlist(),
+                reply->rsp.has_interval(), reply->rsp.interval());
+      }
+      break;
+    case kEventHotDictList:
+    case kEventHotDictListManual:
+      if (auto* reply = dynamic_cast<GetHotDictInfoResp*>(param)) {
+        OnReply(List::kHot, id == kEventHotDictListManual, reply->rsp.dictitem(),
+                reply->rsp.has_interval(), reply->rsp.interval());
+      }
+      break;
+    case kEventDictDownloaded:
+      if (auto* response = dynamic_cast<QVHttpResponse*>(param)) OnDownloaded(*response);
+      break;
+    case kEventDictCheckDue:
+      if (flag == 1) OnCheckDue(List::kNormal);
+      if (flag == 0) OnCheckDue(List::kHot);
+      break;
+    case kEventDictDelete: {
+      Input input;
+      input.set_type(Input::DICT_DEL);
+      Output output;
+      env_.send_command(input, &output);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DictUpdateMgr::OnReply(List list, bool manual,
+                            const google::protobuf::RepeatedPtrField<ImeDictItem>& items,
+                            bool has_interval, uint32_t interval) {
+  const bool normal = list == List::kNormal;
+  Cycle& c = cycle(list);
+  c.server.assign(items.begin(), items.end());
+  c.expected = static_cast<int32_t>(c.server.size());
+  c.done = 0;
+  c.download_outcomes = 0;
+  c.completed = false;
+  c.pending.clear();
+  PV_LOG(kLogInfo, kModule, kEventProc, "{} dict list: {} items, interval {}",
+         normal ? "normal" : "hot", c.expected, interval);
+
+  if (!manual) {
+    // No interval (or a reply that did not parse) must not turn into a request loop.
+    const uint32_t wait = has_interval && interval > 0 ? interval : env_.min_retry_seconds;
+    const uint64_t due = static_cast<uint64_t>(env_.now()) + wait;
+    env_.set_due(normal ? kNormalDueKey : kHotDueKey, due);
+    ScheduleCheck(list, due);
+  }
+
+  for (int32_t i = 0; i < c.expected; ++i) {
+    const ImeDictItem& item = c.server[i];
+    if (item.del()) {
+      CountOutcome(c);
+      continue;
+    }
+    auto installed = std::find_if(c.local.begin(), c.local.end(),
+                                  [&](const LocalDictInfo& l) { return l.name == item.name(); });
+    if (installed == c.local.end()) {
+      DownloadDict(list, item, i, -1);
+    } else if (item.version() > installed->version) {
+      DownloadDict(list, item, i, static_cast<int32_t>(installed - c.local.begin()));
+    } else {
+      // Never downgraded.
+      c.results.push_back(*installed);
+      CountOutcome(c);
+    }
+  }
+  CompleteIfDone(list);
+}
+
+void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t item_index,
+                                 int32_t local_index) {
+  Cycle& c = cycle(list);
+  const auto failed = [&](const char* why) {
+    PV_LOG(kLogError, kModule, "DictUpdateMgr::DownloadDict", "dict {} not downloaded: {}",
+           item.name(), why);
+    KeepInstalled(c, local_index);
+    ++c.download_outcomes;
+    CountOutcome(c);
+  };
+  const std::u16string profile = env_.profile_folder();
+  if (!IsSafeDictName(item.name())) return failed("unsafe name");
+  if (profile.empty()) return failed("no profile folder");
+
+  const std::u16string name = FromUtf8(item.name());
+  const std::u16string root = profile + u"\\Dict\\";
+  const std::string version = std::to_string(item.version());
+  const std::u16string folder = root + name + u"\\" + FromUtf8(version) + u"\\";
+  if (!ime::WideString(folder.c_str()).IsSafePath()) return failed("unsafe path");
+  if (!env_.reset_folder(folder, root)) return failed("folder not made");
+
+  HttpRequest request;
+  request.eventId = kEventDictDownloaded;
+  request.requestId = FromUtf8(version);
+  request.url = item.has_full() ? FromUtf8(item.full().cdnurl()) : u"";
+  request.toFile = true;
+  request.timeoutClass = 2;
+  request.itemIndex = item_index;
+  request.localIndex = local_index;
+  request.isNormal = list == List::kNormal;
+  request.name = name;
+  const bool archive = item.full().algorithm() == pavoke::update::CompressionAlgorithmZlib &&
+                       !item.full().compressionmd5().empty();
+  if (archive) {
+    request.extractDir = folder;
+    request.path = folder + name + u".zip";
+  } else {
+    request.path = folder + name;
+  }
+  c.pending[{item.name(), item.version()}] = {item_index, local_index};
+  if (!env_.download(request)) {
+    c.pending.erase({item.name(), item.version()});
+    failed("download refused");
+  }
+}
+
+void DictUpdateMgr::OnDownloaded(const QVHttpResponse& response) {
+  const List list = response.isNormal ? List::kNormal : List::kHot;
+  Cycle& c = cycle(list);
+  const std::string name = ToUtf8(response.name);
+  const int32_t version =
+      static_cast<int32_t>(std::strtol(ToUtf8(response.requestId).c_str(), nullptr, 10));
+  auto pending = c.pending.find({name, version});
+  if (pending == c.pending.end()) {
+    // A download of an earlier cycle: the current one does not stand on it.
+    PV_LOG(kLogInfo, kModule, kEventProc, "ignore download of an earlier cycle : {} {}", name,
+           version);
+    return;
+  }
+  const auto [item_index, local_index] = pending->second;
+  c.pending.erase(pending);
+
+  bool added = false;
+  if (!response.ok) {
+    PV_LOG(kLogError, kModule, kEventProc, "DownLoadDict False : {}, retCode:{}",
+           ToUtf8(response.path), response.retCode);
+  } else if (response.extractDir.empty()) {
+    added = true;
+  } else {
+    const int code = env_.extract(response.path, response.extractDir);
+    if (code == 0) {
+      PV_LOG(kLogInfo, kModule, kEventProc, "unzip dict success : {}", ToUtf8(response.path));
+      added = true;
+    } else {
+      PV_LOG(kLogError, kModule, kEventProc, "unzip dict fail : {}, retCode:{}",
+             ToUtf8(response.path), code);
+    }
+    if (!env_.delete_file(response.path)) {
+      PV_LOG(kLogError, kModule, kEventProc, "delete zip file fail:{}", ToUtf8(response.path));
+    }
+  }
+  if (added && item_index >= 0 && item_index < static_cast<int32_t>(c.server.size())) {
+    const ImeDictItem& item = c.server[item_index];
+    c.results.push_back(LocalDictInfo{item.name(), item.version(), item.typeid_(), false,
+                                      item.dicttype(), item.md5(), env_.now()});
+  } else if (!added) {
+    KeepInstalled(c, local_index);
+  }
+  ++c.download_outcomes;
+  CountOutcome(c);
+  CompleteIfDone(list);
+}
+
+void DictUpdateMgr::KeepInstalled(Cycle& c, int32_t local_index) {
+  if (local_index >= 0 && local_index < static_cast<int32_t>(c.local.size())) {
+    c.results.push_back(c.local[local_index]);
+  }
+}
+
+void DictUpdateMgr::CountOutcome(Cycle& c) { ++c.done; }
+
+void DictUpdateMgr::CompleteIfDone(List list) {
+  Cycle& c = cycle(list);
+  // A cycle in which nothing was downloaded changes nothing on the server.
+  if (c.completed || c.expected < 0 || c.done != c.expected || c.download_outcomes == 0) return;
+  c.completed = true;
+
+  Input input;
+  input.set_type(Input::DICT_UPDATE);
+  input.set_update_type(list == List::kNormal ? sorq::commands::UpdateTypeGeneral
+                                              : sorq::commands::UpdateTypeHot);
+  for (const LocalDictInfo& info : c.results) ToDictItem(info, input.add_dict_list());
+  for (const LocalDictInfo& info : c.local) {
+    const bool reported = std::any_of(c.results.begin(), c.results.end(),
+                                      [&](const LocalDictInfo& r) { return r.name == info.name; });
+    if (!reported) ToDictItem(info, input.add_dict_list());
+  }
+  PV_LOG(kLogInfo, kModule, kEventProc, "DICT_UPDATE {} list with {} dicts",
+         list == List::kNormal ? "normal" : "hot", input.dict_list_size());
+  Output output;
+  env_.send_command(input, &output);
+  env_.hub->delayPostEvent(env_.dict_delete_delay_ms, kEventDictDelete, 0, nullptr);
+}
+
+std::string DictUpdateMgr::DumpNextUpdateTime() {
+  uint64_t normal = 0;
+  uint64_t hot = 0;
+  env_.get_due(kNormalDueKey, &normal);
+  env_.get_due(kHotDueKey, &hot);
+  return "normal dict next update time = " + LocalTime(static_cast<int64_t>(normal)) + "\n" +
+         "hot dict next update time = " + LocalTime(static_cast<int64_t>(hot)) + "\n" + "\n";
+}
+
+std::string DictUpdateMgr::DumpDictInfo(int32_t update_type, const char* label,
+                                        const char* time_label) {
+  Input input;
+  input.set_type(Input::GET_DICT_INFO);
+  input.set_update_type(static_cast<sorq::commands::UpdateType>(update_type));
+  Output output;
+  env_.send_command(input, &output);
+  std::vector<std::string> lines;
+  for (const DictItem& item : output.dict_list()) {
+    lines.push_back(item.name() + " version = " + std::to_string(item.version()) + " id = " +
+                    std::to_string(item.id()) + " dict_type = " + std::to_string(item.dict_type()) +
+                    " buildin = " + (item.build_in() ? "true" : "false") + " md5 = " + item.md5() +
+                    time_label + LocalTime(item.update_time()) + "\n\n");
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  if (label) {
+    text = std::string(label) + std::to_string(output.cell_dict_version()) + "\n" +
+           "engine version = " + output.engine_version() + "\n";
+  }
+  for (const std::string& line : lines) text += line;
+  return text;
+}
+
+std::string DictUpdateMgr::DumpCellDictInfo() {
+  return DumpDictInfo(sorq::commands::UpdateTypeGeneral, "cell dict version = ", " update time = ");
+}
+
+std::string DictUpdateMgr::DumpHotDictInfo() {
+  return DumpDictInfo(sorq::commands::UpdateTypeHot, "hot dict version = ", " update time = ");
+}
+
+std::string DictUpdateMgr::DumpBuildInDictInfo() {
+  return DumpDictInfo(sorq::commands::UpdateTypeBuildIn, nullptr, " dict time = ");
+}
+
+}  // namespace pavoke::app

@@ -1,0 +1,130 @@
+// Keeps the input method's downloadable dictionaries current: two lists (normal and hot),
+// each checked on its own schedule. A cycle asks the converter server what is installed,
+// asks the back end for the list, downloads what is newer, and tells the converter server to
+// load the merged list; ten minutes later it asks it to delete outdated dictionaries.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/event/event_center.h"
+#include "protocol/commands.pb.h"
+#include "protocol/update.pb.h"
+
+namespace pavoke::app {
+
+struct HttpRequest;
+
+struct LocalDictInfo {
+  std::string name;
+  int32_t version = 0;
+  int32_t id = 0;
+  bool build_in = false;
+  int32_t dict_type = 0;
+  std::string md5;
+  int64_t update_time = 0;
+};
+
+// Events 8 and 9.
+struct GetDictInfoResp : EventParam {
+  pavoke::update::GetImeDictListConfigResp rsp;
+};
+// Events 10 and 11.
+struct GetHotDictInfoResp : EventParam {
+  pavoke::update::GetImeNewHotDictConfigResp rsp;
+};
+
+// A dictionary name from the back end becomes a folder name: it must be a single plain path
+// component.
+bool IsSafeDictName(const std::string& name);
+
+class DictUpdateMgr : public EventHandler {
+ public:
+  struct Env {
+    EventCenter* hub = nullptr;
+    // Converter-server command; false when the exchange failed.
+    std::function<bool(const sorq::commands::Input&, sorq::commands::Output*)> send_command;
+    // Business task 4814 with sub-command 5 (normal) or 6 (hot); `context` 1 for a manual
+    // request. The reply comes back as event 8/9 (normal) or 10/11 (hot).
+    std::function<void(int32_t sub_command, const std::string& request, uint64_t context)>
+        start_task;
+    // Queues a download; false when the HTTP client refuses it (no event 12 follows).
+    std::function<bool(const HttpRequest&)> download;
+    // Unpacks an archive into a folder; 0 on success.
+    std::function<int(const std::u16string& zip, const std::u16string& folder)> extract;
+    // Due times in the dictionary store; get returns false when there is no store.
+    std::function<bool(const std::string& key, uint64_t* value)> get_due;
+    std::function<void(const std::string& key, uint64_t value)> set_due;
+    std::function<int64_t()> now;  // Unix seconds
+    // The input method's profile folder (no trailing "\"); empty when unknown.
+    std::function<std::u16string()> profile_folder;
+    // Empties and re-creates a version folder; acts only strictly inside `dict_root`.
+    std::function<bool(const std::u16string& folder, const std::u16string& dict_root)> reset_folder;
+    std::function<bool(const std::u16string& file)> delete_file;
+    // After a reply without an interval, or a failed question to the converter server.
+    uint32_t min_retry_seconds = 60;
+    uint32_t dict_delete_delay_ms = 600000;
+  };
+
+  static constexpr char kNormalDueKey[] = "NormalDictNextUpdateTime";
+  static constexpr char kHotDueKey[] = "HotDictNextUpdateTime";
+
+  // The process's updater (UI thread), wired to the converter server, the business library,
+  // the HTTP client and the dictionary store.
+  static DictUpdateMgr* getInstance();
+
+  explicit DictUpdateMgr(Env env);
+  ~DictUpdateMgr() override;
+
+  // Registers for events 8 to 14; registering again adds nothing.
+  void RegisterEvents();
+  void Start();
+  void RequestNormalDictConfig(bool manual);
+  void RequestHotDictConfig(bool manual);
+  void eventProc(int32_t id, int64_t flag, EventParam* param) override;
+
+  std::string DumpNextUpdateTime();
+  std::string DumpCellDictInfo();
+  std::string DumpHotDictInfo();
+  std::string DumpBuildInDictInfo();
+
+ private:
+  enum class List { kNormal, kHot };
+  struct Cycle {
+    int32_t expected = -1;
+    int32_t done = -1;
+    int32_t download_outcomes = 0;
+    bool completed = false;
+    std::vector<LocalDictInfo> results;
+    std::vector<pavoke::update::ImeDictItem> server;
+    std::vector<LocalDictInfo> local;
+    // Downloads of this cycle, by (name, version): item and installed entry they stand for.
+    std::map<std::pair<std::string, int32_t>, std::pair<int32_t, int32_t>> pending;
+  };
+
+  Cycle& cycle(List list) { return list == List::kNormal ? normal_ : hot_; }
+  void Request(List list, bool manual);
+  void ScheduleCheck(List list, uint64_t due);
+  void OnCheckDue(List list);
+  void OnReply(List list, bool manual,
+               const google::protobuf::RepeatedPtrField<pavoke::update::ImeDictItem>& items,
+               bool has_interval, uint32_t interval);
+  void DownloadDict(List list, const pavoke::update::ImeDictItem& item, int32_t item_index,
+                    int32_t local_index);
+  void OnDownloaded(const struct QVHttpResponse& response);
+  void KeepInstalled(Cycle& c, int32_t local_index);
+  void CountOutcome(Cycle& c);
+  void CompleteIfDone(List list);
+  std::string DumpDictInfo(int32_t update_type, const char* label, const char* time_label);
+
+  Env env_;
+  Cycle normal_;
+  Cycle hot_;
+  EventRegList regs_;
+};
+
+}  // namespace pavoke::app

@@ -1,0 +1,397 @@
+#include "app/DictUpdate/dict_update_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "app/event/tests/fake_event_port.h"
+#include "app/http_client/http_client.h"
+
+namespace pavoke::app {
+namespace {
+
+using pavoke::update::ImeDictItem;
+using sorq::commands::DictItem;
+using sorq::commands::Input;
+using sorq::commands::Output;
+
+constexpr int64_t kNow = 1700000000;
+
+struct Installed {
+  std::string name;
+  int32_t version;
+};
+
+struct Listed {
+  std::string name;
+  int32_t version;
+  bool archive = false;
+  bool del = false;
+  std::string url = "http://dl/x";
+};
+
+// The updater on a fake converter server, business library, HTTP client and store.
+class DictUpdateTest : public ::testing::Test {
+ protected:
+  DictUpdateTest() {
+    auto owned = std::make_unique<FakeEventPort>();
+    port = owned.get();
+    hub = std::make_unique<EventCenter>(std::move(owned));
+    hub->init();
+    DictUpdateMgr::Env env;
+    env.hub = hub.get();
+    env.send_command = [this](const Input& in, Output* out) {
+      commands.push_back(in);
+      if (in.type() == Input::GET_DICT_INFO) {
+        if (!server_up) return false;
+        out->set_engine_version("3.1");
+        out->set_cell_dict_version(7);
+        for (const Installed& i : installed) {
+          DictItem* item = out->add_dict_list();
+          item->set_name(i.name);
+          item->set_version(i.version);
+          item->set_id(i.version * 10);
+          item->set_md5("m" + i.name);
+          item->set_update_time(1600000000);
+        }
+      }
+      return server_up;
+    };
+    env.start_task = [this](int32_t sub, const std::string& req, uint64_t context) {
+      tasks.push_back({sub, req, context});
+    };
+    env.download = [this](const HttpRequest& r) {
+      if (refuse.count(r.url)) return false;
+      downloads.push_back(r);
+      return true;
+    };
+    env.extract = [this](const std::u16string& zip, const std::u16string& dir) {
+      extracted.push_back(zip);
+      return extract_result;
+    };
+    env.get_due = [this](const std::string& key, uint64_t* v) {
+      *v = store.count(key) ? store[key] : 0;
+      return true;
+    };
+    env.set_due = [this](const std::string& key, uint64_t v) { store[key] = v; };
+    env.now = [this] { return now; };
+    env.profile_folder = [] { return std::u16string(u"C:\\users\\u\\Veltrix\\Pavoke"); };
+    env.reset_folder = [this](const std::u16string& folder, const std::u16string& root) {
+      folders.push_back(folder);
+      EXPECT_EQ(root, u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\");
+      return true;
+    };
+    env.delete_file = [this](const std::u16string& f) {
+      deleted.push_back(f);
+      return true;
+    };
+    env.min_retry_seconds = 300;
+    env.dict_delete_delay_ms = 600000;
+    mgr = std::make_unique<DictUpdateMgr>(env);
+    mgr->RegisterEvents();
+  }
+
+  void Reply(int32_t event, const std::vector<Listed>& items, std::optional<uint32_t> interval) {
+    auto* p = new GetDictInfoResp;
+    for (const Listed& l : items) {
+      ImeDictItem* item = p->rsp.add_dictitemlist();
+      item->set_name(l.name);
+      item->set_version(l.version);
+      item->set_typeid_(l.version + 100);
+      item->set_md5("new" + l.name);
+      item->set_del(l.del);
+      if (!l.url.empty()) item->mutable_full()->set_cdnurl(l.url + l.name);
+      if (l.archive) {
+        item->mutable_full()->set_algorithm(pavoke::update::CompressionAlgorithmZlib);
+        item->mutable_full()->set_compressionmd5("z");
+      }
+    }
+    if (interval) p->rsp.set_interval(*interval);
+    hub->postEvent({event, 1, p});
+    hub->dispatchAllEvent();
+  }
+
+  // Completes the download of `index` (in issue order) with `ok`.
+  void Finish(size_t index, bool ok) {
+    const HttpRequest& r = downloads.at(index);
+    auto* resp = new QVHttpResponse;
+    resp->ok = ok;
+    resp->path = r.path;
+    resp->extractDir = r.extractDir;
+    resp->itemIndex = r.itemIndex;
+    resp->localIndex = r.localIndex;
+    resp->name = r.name;
+    resp->isNormal = r.isNormal;
+    resp->requestId = r.requestId;
+    hub->postEvent({kEventDictDownloaded, ok ? 0 : 1, resp});
+    hub->dispatchAllEvent();
+  }
+
+  std::vector<Input> Sent(Input::CommandType type) {
+    std::vector<Input> out;
+    for (const Input& in : commands) {
+      if (in.type() == type) out.push_back(in);
+    }
+    return out;
+  }
+
+  static std::vector<std::pair<std::string, int32_t>> Names(const Input& in) {
+    std::vector<std::pair<std::string, int32_t>> out;
+    for (const DictItem& d : in.dict_list()) out.emplace_back(d.name(), d.version());
+    return out;
+  }
+
+  struct Task {
+    int32_t sub;
+    std::string request;
+    uint64_t context;
+  };
+
+  FakeEventPort* port;
+  std::unique_ptr<EventCenter> hub;
+  std::unique_ptr<DictUpdateMgr> mgr;
+  std::vector<Installed> installed;
+  bool server_up = true;
+  std::vector<Input> commands;
+  std::vector<Task> tasks;
+  std::vector<HttpRequest> downloads;
+  std::set<std::u16string> refuse;
+  std::vector<std::u16string> extracted, folders, deleted;
+  int extract_result = 0;
+  std::map<std::string, uint64_t> store;
+  int64_t now = kNow;
+};
+
+TEST_F(DictUpdateTest, RequestCarriesInstalledDictionaries) {
+  installed = {{"a", 1}, {"b", 2}};
+  mgr->RequestNormalDictConfig(false);
+  mgr->RequestHotDictConfig(true);
+  ASSERT_EQ(tasks.size(), 2u);
+  EXPECT_EQ(tasks[0].sub, 5);
+  EXPECT_EQ(tasks[0].context, 0u);
+  pavoke::update::GetImeDictListConfigReq req;
+  ASSERT_TRUE(req.ParseFromString(tasks[0].request));
+  EXPECT_EQ(req.expecteddevicetype(), pavoke::update::DeviceTypeWin);
+  EXPECT_EQ(req.engineversion(), "3.1");
+  EXPECT_EQ(req.celldictcompatibleversion(), 7);
+  EXPECT_EQ(req.featureflags(), 103u);
+  ASSERT_EQ(req.clientdicts_size(), 2);
+  EXPECT_EQ(req.clientdicts(1).name(), "b");
+  EXPECT_FALSE(req.clientdicts(1).has_clientdictfeature());
+  EXPECT_FALSE(req.has_vid());
+
+  EXPECT_EQ(tasks[1].sub, 6);
+  EXPECT_EQ(tasks[1].context, 1u);
+  pavoke::update::GetImeNewHotDictConfigReq hot;
+  ASSERT_TRUE(hot.ParseFromString(tasks[1].request));
+  EXPECT_EQ(hot.featureflags(), 175u);
+  EXPECT_EQ(commands[1].update_type(), sorq::commands::UpdateTypeHot);
+}
+
+TEST_F(DictUpdateTest, CycleDownloadsNewerAndSendsMergedList) {
+  installed = {{"a", 1}, {"b", 2}, {"c", 3}, {"f", 4}};
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList,
+        {{"a", 1}, {"b", 1}, {"d", 5}, {"e", 2}, {"c", 9, false, true}, {"b2", 1, true}}, 3600);
+  // a: same version kept; b: lower kept; c: deleted; d, e, b2: new downloads.
+  ASSERT_EQ(downloads.size(), 3u);
+  EXPECT_EQ(downloads[0].path, u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\d\\5\\d");
+  EXPECT_TRUE(downloads[0].extractDir.empty());
+  EXPECT_EQ(downloads[0].url, u"http://dl/xd");
+  EXPECT_EQ(downloads[0].timeoutClass, 2);
+  EXPECT_EQ(downloads[2].path, u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\b2\\1\\b2.zip");
+  EXPECT_EQ(downloads[2].extractDir, u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\b2\\1\\");
+  EXPECT_EQ(folders.size(), 3u);
+  EXPECT_EQ(store[DictUpdateMgr::kNormalDueKey], static_cast<uint64_t>(kNow + 3600));
+
+  Finish(0, true);
+  Finish(1, false);
+  EXPECT_TRUE(Sent(Input::DICT_UPDATE).empty());
+  Finish(2, true);
+  EXPECT_EQ(extracted, std::vector<std::u16string>{downloads[2].path});
+  EXPECT_EQ(deleted, std::vector<std::u16string>{downloads[2].path});
+
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].update_type(), sorq::commands::UpdateTypeGeneral);
+  using N = std::vector<std::pair<std::string, int32_t>>;
+  EXPECT_EQ(Names(updates[0]), (N{{"a", 1}, {"b", 2}, {"d", 5}, {"b2", 1}, {"c", 3}, {"f", 4}}));
+  const DictItem& d = updates[0].dict_list(2);
+  EXPECT_EQ(d.id(), 105);
+  EXPECT_EQ(d.md5(), "newd");
+  EXPECT_EQ(d.update_time(), kNow);
+  EXPECT_FALSE(d.build_in());
+  EXPECT_FALSE(d.has_del());
+  EXPECT_EQ(updates[0].dict_list(0).id(), 10);  // installed entries unchanged
+
+  // DICT_DEL ten minutes later.
+  EXPECT_EQ(port->armed, 600000u);
+  port->now += 600000;
+  hub->onDelayTimer();
+  hub->dispatchAllEvent();
+  EXPECT_EQ(Sent(Input::DICT_DEL).size(), 1u);
+}
+
+TEST_F(DictUpdateTest, UpToDateOrEmptyReplySendsNothingButSchedules) {
+  installed = {{"a", 3}};
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList, {{"a", 3}}, 7200);
+  EXPECT_TRUE(downloads.empty());
+  EXPECT_TRUE(Sent(Input::DICT_UPDATE).empty());
+  EXPECT_EQ(port->armed, 7200u * 1000);
+  Reply(kEventNormalDictList, {}, 7200);
+  EXPECT_TRUE(Sent(Input::DICT_UPDATE).empty());
+}
+
+TEST_F(DictUpdateTest, ManualReplyLeavesScheduleAlone) {
+  installed = {};
+  mgr->RequestNormalDictConfig(true);
+  Reply(kEventNormalDictListManual, {{"n", 1}}, 60);
+  EXPECT_FALSE(store.count(DictUpdateMgr::kNormalDueKey));
+  EXPECT_FALSE(port->armed.has_value());
+  Finish(0, true);
+  EXPECT_EQ(Sent(Input::DICT_UPDATE).size(), 1u);
+}
+
+TEST_F(DictUpdateTest, ReplyWithoutIntervalRetriesAfterTheMinimum) {
+  Reply(kEventNormalDictList, {}, std::nullopt);
+  EXPECT_EQ(store[DictUpdateMgr::kNormalDueKey], static_cast<uint64_t>(kNow + 300));
+  EXPECT_EQ(port->armed, 300000u);
+  Reply(kEventNormalDictList, {}, 0);
+  EXPECT_EQ(store[DictUpdateMgr::kNormalDueKey], static_cast<uint64_t>(kNow + 300));
+}
+
+TEST_F(DictUpdateTest, FailedServerQuestionStartsNoRoundAndRetries) {
+  server_up = false;
+  mgr->RequestNormalDictConfig(false);
+  EXPECT_TRUE(tasks.empty());
+  EXPECT_EQ(port->armed, 300000u);
+  server_up = true;
+  installed = {{"a", 1}};
+  now += 300;
+  port->now += 300000;
+  hub->onDelayTimer();
+  hub->dispatchAllEvent();
+  EXPECT_EQ(tasks.size(), 1u);
+}
+
+TEST_F(DictUpdateTest, UnsafeNamesTouchNothingAndCountAsFailed) {
+  installed = {{"good", 1}};
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList,
+        {{"../../x", 2},
+         {"a/b", 1},
+         {"a\\b", 1},
+         {"c:", 1},
+         {".", 1},
+         {"..", 1},
+         {"", 1},
+         {"x\n", 1},
+         {"good", 2}},
+        60);
+  ASSERT_EQ(downloads.size(), 1u);
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(folders[0], u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\good\\2\\");
+  Finish(0, false);
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"good", 1}}));
+}
+
+TEST_F(DictUpdateTest, RefusedDownloadCountsAtOnce) {
+  installed = {{"a", 1}};
+  refuse = {u"http://dl/xa", u""};
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList, {{"a", 2}, {"m", 1, false, false, ""}}, 60);
+  EXPECT_TRUE(downloads.empty());
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);  // the round still completes, installed version kept
+  EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"a", 1}}));
+}
+
+TEST_F(DictUpdateTest, FailedUnpackKeepsInstalledAndDeletesArchive) {
+  installed = {{"z", 1}};
+  extract_result = 3;
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList, {{"z", 2, true}}, 60);
+  Finish(0, true);
+  EXPECT_EQ(deleted.size(), 1u);
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"z", 1}}));
+}
+
+TEST_F(DictUpdateTest, ResultsOfAnEarlierCycleAreIgnored) {
+  installed = {{"a", 1}};
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList, {{"a", 2}, {"b", 1}}, 60);
+  ASSERT_EQ(downloads.size(), 2u);
+  // A new cycle lists other versions before the downloads end.
+  Reply(kEventNormalDictList, {{"a", 3}}, 60);
+  ASSERT_EQ(downloads.size(), 3u);
+  Finish(0, true);  // a v2 of the old cycle
+  Finish(1, true);  // b v1 of the old cycle
+  EXPECT_TRUE(Sent(Input::DICT_UPDATE).empty());
+  Finish(2, true);
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"a", 3}}));
+}
+
+TEST_F(DictUpdateTest, StartRequestsDueListsAndWaitsForOthersWithoutFiringEarly) {
+  store[DictUpdateMgr::kNormalDueKey] = kNow - 1;
+  store[DictUpdateMgr::kHotDueKey] = kNow + 60 * 86400;  // longer than one timer can wait
+  mgr->Start();
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0].sub, 5);
+  // The hot check fires early (the wait was capped), finds its list not due and re-arms.
+  while (port->armed && tasks.size() == 1 && now < kNow + 60 * 86400) {
+    const uint32_t step = *port->armed;
+    port->now = port->armed_at + step;
+    now += step / 1000;
+    hub->onDelayTimer();
+    hub->dispatchAllEvent();
+  }
+  ASSERT_EQ(tasks.size(), 2u);
+  EXPECT_EQ(tasks[1].sub, 6);
+  EXPECT_GE(now, kNow + 60 * 86400);
+}
+
+TEST_F(DictUpdateTest, HotCycleUsesHotTypeAndEvents) {
+  installed = {};
+  mgr->RequestHotDictConfig(false);
+  auto* p = new GetHotDictInfoResp;
+  auto* item = p->rsp.add_dictitem();
+  item->set_name("h");
+  item->set_version(1);
+  item->mutable_full()->set_cdnurl("http://dl/h");
+  p->rsp.set_interval(10);
+  hub->postEvent({kEventHotDictList, 0, p});
+  hub->dispatchAllEvent();
+  EXPECT_EQ(store[DictUpdateMgr::kHotDueKey], static_cast<uint64_t>(kNow + 10));
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_FALSE(downloads[0].isNormal);
+  Finish(0, true);
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].update_type(), sorq::commands::UpdateTypeHot);
+}
+
+TEST_F(DictUpdateTest, RegisteringTwiceDoesNotDoubleEvents) {
+  mgr->RegisterEvents();
+  hub->postEvent({kEventDictDelete, 0, nullptr});
+  hub->dispatchAllEvent();
+  EXPECT_EQ(Sent(Input::DICT_DEL).size(), 1u);
+}
+
+TEST(DictName, SafeNames) {
+  for (const char* ok : {"cell", "词库", "a.b", "..a", "a b"})
+    EXPECT_TRUE(IsSafeDictName(ok)) << ok;
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "c:", "x\x01", "\x7f"}) {
+    EXPECT_FALSE(IsSafeDictName(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace pavoke::app
