@@ -1,0 +1,36 @@
+// Small helpers between the companion's windows and the installed input method: time and
+// text conversions, the installed version, and the clipboard copy of the engine's text views.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ime/base/wide_string.h"
+
+namespace pavoke::app {
+
+// UTC seconds since 1970-01-01.
+uint64_t UnixTimeNow();
+
+std::u16string Utf8ToWString(const std::string& text);
+
+// The text read as UTF-8 with atol (leading blanks and a sign, then digits); 0 when empty.
+int32_t WideStringToLong(ime::WideString text);
+
+// "%Y-%m-%d %H:%M:%S" of the local time; empty for 0 or less.
+ime::WideString FormatLocalTime(int64_t unix_seconds);
+
+// The text-service DLL's file version "a.b.c.d", read at every call; empty when the DLL is
+// missing.
+ime::WideString GetInstalledVersion();
+
+// Puts the engine's selected text on the clipboard as Unicode text.
+class TextViewTextCopyFeatureImpl {
+ public:
+  static TextViewTextCopyFeatureImpl* getInstance();
+  // An empty or null text puts an empty text on the clipboard.
+  void OnCopy(const char16_t* text, size_t length);
+};
+
+}  // namespace pavoke::app

@@ -1,0 +1,70 @@
+#include <cstring>
+#include <vector>
+
+#include "app/base/install_utils.h"
+#include "app/base/log.h"
+#include "ime/base/product_paths.h"
+#include "platform/win32.h"
+
+namespace pavoke::app {
+
+namespace {
+// 1601-01-01 to 1970-01-01 in 100 ns units.
+constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
+}  // namespace
+
+uint64_t UnixTimeNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return (ticks - kUnixEpochAsFileTime) / 10000000ull;
+}
+
+std::u16string Utf8ToWString(const std::string& text) {
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  if (units <= 0) return std::u16string();
+  std::vector<char16_t> buffer(static_cast<size_t>(units) + 1, u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, buffer.data(), units);
+  return std::u16string(buffer.data());
+}
+
+ime::WideString GetInstalledVersion() {
+  ime::WideString result;
+  const ime::WideString path(ime::GetTipDllPath().c_str());
+  if (path.IsBlank() || PathFileExistsW(path.c_str()) != 1) return result;
+  const ime::FileVersion v = ime::GetFileVersion(path);
+  result.Format(u"%d", static_cast<int>(v.major));
+  result.AppendFormat(u".%d", static_cast<int>(v.minor));
+  result.AppendFormat(u".%d", static_cast<int>(v.build));
+  result.AppendFormat(u".%d", static_cast<int>(v.revision));
+  return result;
+}
+
+TextViewTextCopyFeatureImpl* TextViewTextCopyFeatureImpl::getInstance() {
+  // Lives until the process ends, as the companion's other singletons do.
+  static auto* instance = new TextViewTextCopyFeatureImpl();
+  return instance;
+}
+
+void TextViewTextCopyFeatureImpl::OnCopy(const char16_t* text, size_t length) {
+  if (text == nullptr) length = 0;
+  OpenClipboard(nullptr);
+  EmptyClipboard();
+  const size_t bytes = length * sizeof(char16_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes + sizeof(char16_t));
+  void* locked = memory != nullptr ? GlobalLock(memory) : nullptr;
+  if (locked == nullptr) {
+    PV_LOG(kLogInfo, "ClipboardTools", "TextViewTextCopyFeatureImpl::OnCopy",
+           "GlobalAlloc Failed!");
+    if (memory != nullptr) GlobalFree(memory);
+    CloseClipboard();
+    return;
+  }
+  std::memset(locked, 0, bytes + sizeof(char16_t));
+  if (bytes > 0) std::memcpy(locked, text, bytes);
+  GlobalUnlock(memory);
+  SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+}
+
+}  // namespace pavoke::app
