@@ -1,10 +1,14 @@
 #include "ime/base/cpu_stats.h"
 
 #include "ime/base/logging.h"
+#include "ime/base/win_util_p.h"
 #include "platform/win32.h"
 
 namespace sorq {
 namespace {
+
+// Exported by kernel32 but not declared by the Winelib headers.
+using GetSystemTimesFn = BOOL(WINAPI*)(FILETIME* idle, FILETIME* kernel, FILETIME* user);
 
 uint64_t Ticks(const FILETIME& ft) {
   return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
@@ -13,8 +17,10 @@ uint64_t Ticks(const FILETIME& ft) {
 }  // namespace
 
 float CPUStats::GetSystemCpuLoad() {
+  static const GetSystemTimesFn get_system_times =
+      detail::SystemFunction<GetSystemTimesFn>(u"kernel32.dll", "GetSystemTimes");
   FILETIME idle, kernel, user;
-  if (!GetSystemTimes(&idle, &kernel, &user)) {
+  if (get_system_times == nullptr || !get_system_times(&idle, &kernel, &user)) {
     LOG(ERROR) << "::GetSystemTimes() failed: " << GetLastError();
     return 0.0f;
   }

@@ -1,0 +1,139 @@
+#include "ime/base/process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/win32.h"
+#include "testing/sorq_log_capture.h"
+#include "testing/test_support.h"
+
+namespace sorq {
+namespace {
+
+using pavoke::testing::SorqLogCapture;
+using pavoke::testing::TempDir;
+
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += static_cast<char>(c);  // the test paths are ASCII
+  return out;
+}
+
+std::string SystemCmd() {
+  char16_t dir[MAX_PATH];
+  GetSystemDirectoryW(reinterpret_cast<LPWSTR>(dir), MAX_PATH);
+  return Utf8(dir) + "\\cmd.exe";
+}
+
+// A child that exists but never runs: suspended until the test ends it.
+struct SuspendedChild {
+  explicit SuspendedChild(SECURITY_ATTRIBUTES* security = nullptr) {
+    std::u16string line = u"\"" + std::u16string(SystemCmd().begin(), SystemCmd().end()) + u"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    started =
+        CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(line.data()), security, nullptr, FALSE,
+                       CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+  }
+  ~SuspendedChild() {
+    if (!started) return;
+    TerminateProcess(info.hProcess, 0);
+    WaitForSingleObject(info.hProcess, 5000);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+  BOOL started = FALSE;
+  PROCESS_INFORMATION info = {};
+};
+
+TEST(Process, CommandLineQuotesThePathAndAddsArgumentsAfterABlank) {
+  EXPECT_EQ(Process::QuotedCommandLine("C:\\a b\\t.exe", ""), u"\"C:\\a b\\t.exe\"");
+  EXPECT_EQ(Process::QuotedCommandLine("C:\\a b\\t.exe", "--mode=x y"),
+            u"\"C:\\a b\\t.exe\" --mode=x y");
+  EXPECT_EQ(Process::QuotedCommandLine("", "--x"), u"\"\" --x");
+}
+
+TEST(Process, OpenBrowserRefusesEverythingButHttpAndHttps) {
+  for (const char* url : {"HTTP://example.com/", "Https://example.com/", "mailto:a@example.com",
+                          "ftp://example.com/", "file:///C:/windows/win.ini", "", "http:/x"}) {
+    SCOPED_TRACE(url);
+    EXPECT_FALSE(Process::OpenBrowser(url));
+  }
+}
+
+TEST(Process, SpawnProcessStartsAProgramWhosePathHasBlanks) {
+  TempDir dir;
+  const auto folder = dir.path() / "a folder with blanks";
+  std::filesystem::create_directories(folder);
+  const std::string program = Utf8(pavoke::testing::WinPath(folder / "my cmd.exe"));
+  ASSERT_TRUE(CopyFileW(
+      reinterpret_cast<LPCWSTR>(std::u16string(SystemCmd().begin(), SystemCmd().end()).c_str()),
+      reinterpret_cast<LPCWSTR>(pavoke::testing::WinPath(folder / "my cmd.exe").c_str()), FALSE));
+  const auto marker = dir.path() / "ran.txt";
+  ASSERT_TRUE(Process::SpawnProcess(
+      program, "/c echo ran>\"" + Utf8(pavoke::testing::WinPath(marker)) + "\""));
+  // The child is not waited for by SpawnProcess; give it a bounded time to leave its mark.
+  for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i) Sleep(50);
+  Sleep(100);
+  EXPECT_EQ(pavoke::testing::ReadFile(marker).substr(0, 3), "ran");
+}
+
+TEST(Process, SpawnProcessOfAMissingProgramLogsTheError) {
+  SorqLogCapture log;
+  TempDir dir;
+  EXPECT_FALSE(Process::SpawnProcess(Utf8(dir.win()) + "\\missing.exe", ""));
+  EXPECT_TRUE(log.Contains("LOG(ERROR) Create process failed: 2\n")) << log.Dump();
+}
+
+TEST(Process, WaitProcessForNoProcessIsDone) {
+  SorqLogCapture log;
+  EXPECT_TRUE(Process::WaitProcess(0));
+  EXPECT_TRUE(log.Has("WARNING", "pid is 0. ignored"));
+  // Process ids are multiples of 4; this one is never handed out.
+  EXPECT_TRUE(Process::WaitProcess(0x7FFFFFF1));
+  EXPECT_TRUE(log.Has("ERROR", "Cannot get handle id"));
+}
+
+TEST(Process, WaitProcessReportsAProcessThatOutlivesTheLimit) {
+  SuspendedChild child;
+  ASSERT_TRUE(child.started);
+  SorqLogCapture log;
+  EXPECT_FALSE(Process::WaitProcess(child.info.dwProcessId, 50));
+  EXPECT_TRUE(log.Has("ERROR",
+                      std::to_string(child.info.dwProcessId) + " didn't terminate within 50 msec"));
+  TerminateProcess(child.info.hProcess, 0);
+  EXPECT_TRUE(Process::WaitProcess(child.info.dwProcessId, 5000));
+}
+
+TEST(Process, WaitProcessThatCannotBeOpenedIsNotDone) {
+  // A process whose DACL grants nobody anything: it exists but cannot be waited for.
+  SECURITY_DESCRIPTOR sd;
+  InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+  ACL acl;
+  InitializeAcl(&acl, sizeof(acl), ACL_REVISION);
+  SetSecurityDescriptorDacl(&sd, TRUE, &acl, FALSE);
+  SECURITY_ATTRIBUTES security = {sizeof(security), &sd, FALSE};
+  SuspendedChild child(&security);
+  ASSERT_TRUE(child.started);
+  HANDLE probe = OpenProcess(SYNCHRONIZE, FALSE, child.info.dwProcessId);
+  if (probe != nullptr) {
+    CloseHandle(probe);
+    GTEST_SKIP() << "this system lets the owner wait on a process whose DACL is empty";
+  }
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  SorqLogCapture log;
+  EXPECT_FALSE(Process::WaitProcess(child.info.dwProcessId, 50));
+  EXPECT_TRUE(log.Has("ERROR", "Cannot get handle id"));
+}
+
+TEST(Process, ErrorDialogToolWithNoToolFolderFailsAndSaysSo) {
+  SorqLogCapture log;
+  EXPECT_FALSE(Process::ShowErrorDialogTool("server_shutdown"));
+  EXPECT_TRUE(log.Contains("LOG(ERROR) Create process failed: ")) << log.Dump();
+  EXPECT_TRUE(log.Has("ERROR", "cannot launch pavoke_tool.exe")) << log.Dump();
+}
+
+}  // namespace
+}  // namespace sorq
