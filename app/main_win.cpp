@@ -1,4 +1,5 @@
 #include "app/event/event_center.h"
+#include "app/hub/util_window.h"
 #include "app/resource.h"
 #include "platform/win32.h"
 
@@ -29,10 +30,16 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // 2. Accelerators for the skinned windows; null translates nothing.
   HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
-  (void)accelerators;
 
   // 8. The event hub and its dispatch window.
   EventCenter::getInstance()->init();
+
+  // 10. The hidden hub window; its "windowinit" initialises the business library. From here
+  // on event 6 and WM_DPICHANGED at the hub window end the program.
+  pavoke::app::CreateUtilWindow();
+  if (pavoke::app::UtilWindow* hub = pavoke::app::GetUtilWindow()) {
+    hub->setAccelerators(accelerators);
+  }
 
   // 12. Until WM_QUIT.
   MessageLoop();

@@ -9,6 +9,7 @@
 
 #include "app/base/log.h"
 #include "app/base/log_bridges.h"
+#include "app/base/qvkv_utils.h"
 #include "app/business/business_setup.h"
 #include "app/hub/copy_data.h"
 #include "platform/win32.h"
@@ -221,7 +222,13 @@ void UtilWindow::OnWindowInit() {
     hub->regEventProc(registrations_, id, this);
   }
   bool debug_net = false;
+  qvkv::QVKV* store = QVKVUtils::GetSafeQVKV(kUpdateInfoStore);
+  if (store != nullptr) {
+    account_number_ = store->getUInt64(kUinKey, 0);
+    debug_net = store->getBool(kIsDebugNetKey, false);
+  }
   if (account_number_ == 0) account_number_ = business_get_uin();
+  if (store != nullptr) store->setUInt64(account_number_, kUinKey);
   InitBusiness(account_number_, debug_net, log_callback, OnBusinessReady);
 }
 

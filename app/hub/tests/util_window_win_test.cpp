@@ -11,6 +11,7 @@
 
 #include "app/hub/copy_data.h"
 #include "app/hub/util_window.h"
+#include "app/base/qvkv_utils.h"
 #include "platform/win32.h"
 #include "testing/stand_in_journal.h"
 #include "testing/test_support.h"
@@ -167,6 +168,30 @@ TEST_F(UtilWindowTest, WindowInitFetchesTheAccountNumberAndInitialisesTheLibrary
   // A second creation keeps the one window.
   CreateUtilWindow();
   EXPECT_EQ(GetUtilWindow(), hub);
+}
+
+TEST_F(UtilWindowTest, StoredAccountNumberAndDebugSwitchAreUsed) {
+  QVKVUtils::InitQVKV(dir_.win() + u"\\");
+  qvkv::QVKV* store = QVKVUtils::GetSafeQVKV(kUpdateInfoStore);
+  ASSERT_NE(store, nullptr);
+  store->setUInt64(777, kUinKey);
+  store->setBool(true, kIsDebugNetKey);
+  UtilWindow* hub = Hub();
+  EXPECT_EQ(hub->accountNumber(), 777u);
+  EXPECT_TRUE(JournalEvents(journal_, "get_uin").empty());
+  const auto init = JournalEvents(journal_, "initialize");
+  ASSERT_EQ(init.size(), 1u);
+  EXPECT_EQ(init[0].at("uin"), "777");
+  EXPECT_EQ(init[0].at("debug_net"), "1");
+}
+
+TEST_F(UtilWindowTest, MissingAccountNumberIsFetchedAndStored) {
+  QVKVUtils::InitQVKV(dir_.win() + u"\\");
+  UtilWindow* hub = Hub();
+  EXPECT_EQ(hub->accountNumber(), 5555u);
+  EXPECT_EQ(JournalEvents(journal_, "get_uin").size(), 1u);
+  EXPECT_EQ(QVKVUtils::GetSafeQVKV(kUpdateInfoStore)->getUInt64(kUinKey), 5555u);
+  EXPECT_EQ(JournalEvents(journal_, "initialize").at(0).at("debug_net"), "0");
 }
 
 TEST_F(UtilWindowTest, ReadinessTwiceGivesTwoQueriesAndOneTimer) {
