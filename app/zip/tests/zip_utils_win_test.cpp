@@ -1,0 +1,243 @@
+#include "app/zip/zip_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "testing/test_support.h"
+// After the Windows headers, as in the library.
+#include <zip.h>
+
+namespace pavoke::app {
+namespace {
+
+namespace fs = std::filesystem;
+using pavoke::testing::ReadFile;
+using pavoke::testing::TempDir;
+using pavoke::testing::WinPath;
+using pavoke::testing::WriteFile;
+
+constexpr uLong kHostMsDos = 0;
+constexpr uLong kHostUnix = 3;
+
+struct Item {
+  std::string name;  // stored bytes
+  std::string data;
+  bool folder = false;
+  uLong host = kHostUnix;
+  uLong attributes = 0;  // low byte of the external attributes
+  uLong dos_date = 0;
+  bool utf8 = false;
+};
+
+// Writes the archive with minizip's writer (the Unix path; the writer uses the C library).
+void WriteZip(const fs::path& path, const std::vector<Item>& items) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  for (const Item& item : items) {
+    zip_fileinfo info{};
+    info.dosDate = item.dos_date;
+    info.external_fa = item.attributes | (item.folder ? FILE_ATTRIBUTE_DIRECTORY : 0);
+    ASSERT_EQ(zipOpenNewFileInZip4_64(zip, item.name.c_str(), &info, nullptr, 0, nullptr, 0,
+                                      nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
+                                      DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                      (item.host << 8) | 20, item.utf8 ? (1u << 11) : 0u, 0),
+              ZIP_OK);
+    if (!item.data.empty()) {
+      ASSERT_EQ(zipWriteInFileInZip(zip, item.data.data(), static_cast<unsigned>(item.data.size())),
+                ZIP_OK);
+    }
+    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+// Bytes deflate cannot shrink, so the stored data sits at a known place.
+std::string Noise(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+// Every file and folder under `root`: relative path (folders end in "/") → content.
+std::map<std::string, std::string> Listing(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).generic_string();
+    if (e.is_directory()) {
+      out[rel + "/"] = "";
+    } else {
+      out[rel] = ReadFile(e.path());
+    }
+  }
+  return out;
+}
+
+class ZipUtilsTest : public ::testing::Test {
+ protected:
+  int Extract(const std::vector<Item>& items) {
+    WriteZip(archive_, items);
+    return ZipUtils::ExtractZipToDir(ime::WideString(WinPath(archive_).c_str()),
+                                     ime::WideString(WinPath(out_).c_str()));
+  }
+
+  TempDir dir_;
+  const fs::path archive_ = dir_.path() / "dict.zip";
+  const fs::path root_ = dir_.path() / "root";
+  const fs::path out_ = root_ / "out";
+};
+
+TEST_F(ZipUtilsTest, UnpacksNestedFoldersExactly) {
+  const std::string big = Noise(300000);
+  EXPECT_EQ(Extract({
+                {.name = "a/", .folder = true},
+                {.name = "a/b/", .folder = true},
+                {.name = "a/b/c.txt", .data = "hello"},
+                {.name = "a/b/empty.txt"},
+                {.name = "top.bin", .data = big},
+                {.name = "\xE8\xAF\x8D\xE5\xBA\x93.txt", .data = "utf8", .utf8 = true},
+            }),
+            ZipUtils::kZipOk);
+  const std::map<std::string, std::string> expected = {
+      {"a/", ""},
+      {"a/b/", ""},
+      {"a/b/c.txt", "hello"},
+      {"a/b/empty.txt", ""},
+      {"top.bin", big},
+      {"\xE8\xAF\x8D\xE5\xBA\x93.txt", "utf8"},
+  };
+  EXPECT_EQ(Listing(out_), expected);
+}
+
+TEST_F(ZipUtilsTest, RefusesNamesThatLeaveTheFolderAndWritesNothingOutside) {
+  // Names unique to this process, so a stray file could not be an old one.
+  const std::string stray = "pavoke-zip-stray-" + std::to_string(GetCurrentProcessId()) + ".txt";
+  const std::u16string stray16(stray.begin(), stray.end());
+  const std::string names[] = {
+      "../" + stray, "..\\" + stray, "sub/../../" + stray, "sub\\..\\..\\" + stray, "/" + stray,
+      "\\" + stray,  "C:\\" + stray, "C:" + stray,         "first.txt:" + stray,    "./../" + stray,
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    fs::remove_all(root_);
+    EXPECT_EQ(Extract({{.name = "first.txt", .data = "1"},
+                       {.name = name, .data = "escaped"},
+                       {.name = "after.txt", .data = "2"}}),
+              ZipUtils::kZipDamaged);
+    // The entry before the refused one stays; nothing after it is written.
+    EXPECT_EQ(Listing(root_),
+              (std::map<std::string, std::string>{{"out/", ""}, {"out/first.txt", "1"}}));
+    for (const std::u16string& outside :
+         {u"\\" + stray16, u"C:\\" + stray16, WinPath(dir_.path()) + u"\\" + stray16}) {
+      EXPECT_EQ(GetFileAttributesW(outside.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+  }
+}
+
+TEST_F(ZipUtilsTest, EmptyArchiveOnlyCreatesTheFolder) {
+  EXPECT_EQ(Extract({}), ZipUtils::kZipOk);
+  EXPECT_TRUE(fs::is_directory(out_));
+  EXPECT_TRUE(Listing(out_).empty());
+}
+
+TEST_F(ZipUtilsTest, DamagedArchivesFail) {
+  WriteZip(archive_, {{.name = "a.txt", .data = "a"}, {.name = "big.bin", .data = Noise(200000)}});
+  const std::string whole = ReadFile(archive_);
+
+  // Cut in half: no central directory.
+  const fs::path truncated = dir_.path() / "truncated.zip";
+  WriteFile(truncated, whole.substr(0, whole.size() / 2));
+  EXPECT_EQ(ZipUtils::ExtractZipToDir(ime::WideString(WinPath(truncated).c_str()),
+                                      ime::WideString(WinPath(out_).c_str())),
+            ZipUtils::kZipDamaged);
+  EXPECT_TRUE(Listing(out_).empty());
+
+  // One byte of the second entry's data changed: its CRC fails and its file goes again.
+  std::string flipped = whole;
+  flipped[whole.size() / 2] ^= 0x5A;
+  const fs::path corrupt = dir_.path() / "corrupt.zip";
+  WriteFile(corrupt, flipped);
+  EXPECT_EQ(ZipUtils::ExtractZipToDir(ime::WideString(WinPath(corrupt).c_str()),
+                                      ime::WideString(WinPath(out_).c_str())),
+            ZipUtils::kZipDamaged);
+  EXPECT_EQ(Listing(out_), (std::map<std::string, std::string>{{"a.txt", "a"}}));
+}
+
+TEST_F(ZipUtilsTest, MissingArchiveOrFolderNameTouchesNothing) {
+  WriteZip(archive_, {{.name = "a.txt", .data = "a"}});
+  const std::u16string archive = WinPath(archive_);
+  const std::u16string out = WinPath(out_);
+  const struct {
+    std::u16string zip, folder;
+  } cases[] = {
+      {archive, u""},
+      {u"", out},
+      {u" \t\r\n", out},
+      {WinPath(dir_.path() / "missing.zip"), out},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ZipUtils::ExtractZipToDir(ime::WideString(c.zip.c_str()),
+                                        ime::WideString(c.folder.c_str())),
+              ZipUtils::kZipNotFound);
+    EXPECT_FALSE(fs::exists(root_));
+  }
+}
+
+TEST_F(ZipUtilsTest, ReplacesAnExistingFile) {
+  WriteFile(out_ / "a.txt", std::string(5000, 'o'));
+  SetFileAttributesW(WinPath(out_ / "a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(Extract({{.name = "a.txt", .data = "new"}}), ZipUtils::kZipOk);
+  EXPECT_EQ(ReadFile(out_ / "a.txt"), "new");
+}
+
+TEST_F(ZipUtilsTest, FileWithoutItsFolderEntryStopsTheExtraction) {
+  EXPECT_EQ(Extract({{.name = "first.txt", .data = "1"},
+                     {.name = "nodir/c.txt", .data = "c"},
+                     {.name = "after.txt", .data = "2"}}),
+            ZipUtils::kZipCannotCreate);
+  EXPECT_EQ(Listing(out_), (std::map<std::string, std::string>{{"first.txt", "1"}}));
+}
+
+TEST_F(ZipUtilsTest, KeepsTheEntryTimeAndWindowsAttributes) {
+  // 2021-03-04 05:06:08 local time in MS-DOS form.
+  const uLong dos_date =
+      ((2021u - 1980u) << 25) | (3u << 21) | (4u << 16) | (5u << 11) | (6u << 5) | (8u / 2u);
+  ASSERT_EQ(Extract({{.name = "windows.txt",
+                      .data = "w",
+                      .host = kHostMsDos,
+                      .attributes = FILE_ATTRIBUTE_READONLY,
+                      .dos_date = dos_date},
+                     {.name = "unix.txt", .data = "u", .attributes = FILE_ATTRIBUTE_READONLY}}),
+            ZipUtils::kZipOk);
+
+  WIN32_FILE_ATTRIBUTE_DATA windows{};
+  ASSERT_TRUE(
+      GetFileAttributesExW(WinPath(out_ / "windows.txt").c_str(), GetFileExInfoStandard, &windows));
+  EXPECT_TRUE(windows.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  FILETIME local;
+  SYSTEMTIME when;
+  ASSERT_TRUE(FileTimeToLocalFileTime(&windows.ftLastWriteTime, &local));
+  ASSERT_TRUE(FileTimeToSystemTime(&local, &when));
+  EXPECT_EQ(when.wYear, 2021);
+  EXPECT_EQ(when.wMonth, 3);
+  EXPECT_EQ(when.wDay, 4);
+  EXPECT_EQ(when.wHour, 5);
+  EXPECT_EQ(when.wMinute, 6);
+  EXPECT_EQ(when.wSecond, 8);
+
+  // Attributes of an archive made elsewhere mean something else.
+  EXPECT_FALSE(GetFileAttributesW(WinPath(out_ / "unix.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+}
+
+}  // namespace
+}  // namespace pavoke::app

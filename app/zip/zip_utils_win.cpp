@@ -1,0 +1,261 @@
+#include "app/zip/zip_utils.h"
+
+#include <string>
+#include <vector>
+
+#include "app/base/log.h"
+#include "platform/win32.h"
+// After the Windows headers: minizip must see the Linux build's calling convention.
+#include <unzip.h>
+
+namespace pavoke::app {
+
+namespace {
+
+constexpr char kModule[] = "ZipUtils";
+constexpr char kFunction[] = "ZipUtils::ExtractZipToDir";
+constexpr uLong kUtf8NameFlag = 1u << 11;
+constexpr uLong kHostMsDos = 0;
+constexpr uLong kHostNtfs = 10;
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+bool Exists(const ime::WideString& path) {
+  return !path.IsBlank() && PathFileExistsW(path.c_str());
+}
+
+// minizip reads the archive through Win32, so any Windows path works.
+struct ArchiveStream {
+  HANDLE file;
+  bool failed = false;
+};
+
+voidpf Open64(voidpf, const void* filename, int) {
+  HANDLE file = CreateFileW(static_cast<const char16_t*>(filename), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return new ArchiveStream{file};
+}
+
+uLong Read(voidpf, voidpf stream, void* buffer, uLong size) {
+  auto* s = static_cast<ArchiveStream*>(stream);
+  DWORD got = 0;
+  if (!ReadFile(s->file, buffer, static_cast<DWORD>(size), &got, nullptr)) s->failed = true;
+  return got;
+}
+
+uLong Write(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T Tell64(voidpf, voidpf stream) {
+  auto* s = static_cast<ArchiveStream*>(stream);
+  LARGE_INTEGER zero{};
+  LARGE_INTEGER position{};
+  if (!SetFilePointerEx(s->file, zero, &position, FILE_CURRENT)) return static_cast<ZPOS64_T>(-1);
+  return static_cast<ZPOS64_T>(position.QuadPart);
+}
+
+long Seek64(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* s = static_cast<ArchiveStream*>(stream);
+  DWORD method = FILE_BEGIN;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) method = FILE_CURRENT;
+  if (origin == ZLIB_FILEFUNC_SEEK_END) method = FILE_END;
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(s->file, distance, nullptr, method) ? 0 : -1;
+}
+
+int Close(voidpf, voidpf stream) {
+  auto* s = static_cast<ArchiveStream*>(stream);
+  CloseHandle(s->file);
+  delete s;
+  return 0;
+}
+
+int TestError(voidpf, voidpf stream) { return static_cast<ArchiveStream*>(stream)->failed; }
+
+struct Entry {
+  std::u16string name;
+  bool folder = false;
+  unz_file_info64 info{};
+};
+
+// Reads the current entry's record; false when it is damaged.
+bool ReadEntry(unzFile zip, Entry* entry) {
+  if (unzGetCurrentFileInfo64(zip, &entry->info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    return false;
+  }
+  std::string raw(entry->info.size_filename, '\0');
+  if (!raw.empty() &&
+      unzGetCurrentFileInfo64(zip, &entry->info, raw.data(), static_cast<uLong>(raw.size()),
+                              nullptr, 0, nullptr, 0) != UNZ_OK) {
+    return false;
+  }
+  entry->name.clear();
+  if (!raw.empty()) {
+    // Names are UTF-8 when the entry says so, otherwise in the OEM code page, as Explorer reads
+    // them.
+    const UINT code_page = (entry->info.flag & kUtf8NameFlag) ? CP_UTF8 : CP_OEMCP;
+    const int count = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, raw.data(),
+                                          static_cast<int>(raw.size()), nullptr, 0);
+    if (count <= 0) return false;
+    entry->name.resize(static_cast<size_t>(count));
+    MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, raw.data(), static_cast<int>(raw.size()),
+                        entry->name.data(), count);
+  }
+  const char16_t last = entry->name.empty() ? u'\0' : entry->name.back();
+  entry->folder =
+      (entry->info.external_fa & FILE_ATTRIBUTE_DIRECTORY) != 0 || last == u'/' || last == u'\\';
+  return true;
+}
+
+// Applies the entry's time and, for archives made on Windows, its attributes.
+void ApplyStamps(HANDLE file, const Entry& entry) {
+  FILETIME local;
+  FILETIME utc;
+  if (DosDateTimeToFileTime(HIWORD(entry.info.dosDate), LOWORD(entry.info.dosDate), &local) &&
+      LocalFileTimeToFileTime(&local, &utc)) {
+    SetFileTime(file, &utc, &utc, &utc);
+  }
+}
+
+DWORD EntryAttributes(const Entry& entry) {
+  const uLong host = entry.info.version >> 8;
+  if (host != kHostMsDos && host != kHostNtfs) return 0;
+  return static_cast<DWORD>(entry.info.external_fa) & kKeptAttributes;
+}
+
+// Writes the current entry to `target`, replacing a file there; on failure nothing of it
+// stays on disk.
+int ExtractCurrent(unzFile zip, const Entry& entry, const ime::WideString& target) {
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return ZipUtils::kZipDamaged;
+  const DWORD old_attributes = GetFileAttributesW(target.c_str());
+  if (old_attributes != INVALID_FILE_ATTRIBUTES && (old_attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetFileAttributesW(target.c_str(), old_attributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+  HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    unzCloseCurrentFile(zip);
+    return ZipUtils::kZipCannotCreate;
+  }
+  int code = ZipUtils::kZipOk;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (got == 0) break;
+    if (got < 0) {
+      code = got == UNZ_ERRNO ? ZipUtils::kZipReadFailed : ZipUtils::kZipDamaged;
+      break;
+    }
+    DWORD written = 0;
+    if (!WriteFile(file, buffer.data(), static_cast<DWORD>(got), &written, nullptr) ||
+        written != static_cast<DWORD>(got)) {
+      code = ZipUtils::kZipWriteFailed;
+      break;
+    }
+  }
+  // Checks the CRC once the whole entry was read.
+  const int closed = unzCloseCurrentFile(zip);
+  if (code == ZipUtils::kZipOk && closed != UNZ_OK) code = ZipUtils::kZipDamaged;
+  if (code == ZipUtils::kZipOk) ApplyStamps(file, entry);
+  CloseHandle(file);
+  if (code != ZipUtils::kZipOk) {
+    DeleteFileW(target.c_str());
+    return code;
+  }
+  if (const DWORD attributes = EntryAttributes(entry)) {
+    SetFileAttributesW(target.c_str(), attributes);
+  }
+  return ZipUtils::kZipOk;
+}
+
+// minizip takes an end record at offset 0 for a missing one, so it cannot open the archive
+// that holds no entry at all: just that record (22 bytes) and its comment.
+bool IsEmptyArchive(const ime::WideString& path) {
+  constexpr DWORD kEndRecord = 22;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  unsigned char record[kEndRecord] = {};
+  DWORD got = 0;
+  const DWORD size = GetFileSize(file, nullptr);
+  const bool read = ReadFile(file, record, kEndRecord, &got, nullptr) && got == kEndRecord;
+  CloseHandle(file);
+  if (!read || size == INVALID_FILE_SIZE) return false;
+  auto word = [&](int at) { return static_cast<DWORD>(record[at] | (record[at + 1] << 8)); };
+  const bool signature = record[0] == 'P' && record[1] == 'K' && record[2] == 5 && record[3] == 6;
+  const bool no_entries = word(8) == 0 && word(10) == 0 && word(12) == 0 && word(14) == 0;
+  return signature && no_entries && size == kEndRecord + word(20);
+}
+
+class Archive {
+ public:
+  explicit Archive(const ime::WideString& path) {
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = &Open64;
+    functions.zread_file = &Read;
+    functions.zwrite_file = &Write;
+    functions.ztell64_file = &Tell64;
+    functions.zseek64_file = &Seek64;
+    functions.zclose_file = &Close;
+    functions.zerror_file = &TestError;
+    zip_ = unzOpen2_64(path.c_str(), &functions);
+  }
+  ~Archive() {
+    if (zip_ != nullptr) unzClose(zip_);
+  }
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  unzFile get() const { return zip_; }
+
+ private:
+  unzFile zip_ = nullptr;
+};
+
+}  // namespace
+
+int ZipUtils::ExtractZipToDir(ime::WideString zipPath, ime::WideString folder) {
+  if (folder.empty() || zipPath.IsBlank() || !PathFileExistsW(zipPath.c_str())) {
+    PV_LOG(kLogError, kModule, kFunction,
+           "ExtractZipToDir zip file not exist. zipFullName:{}, extractFilePath:{}",
+           zipPath.ToUtf8(), folder.ToUtf8());
+    return kZipNotFound;
+  }
+  if (!Exists(folder)) folder.CreateDirectories();
+
+  Archive archive(zipPath);
+  if (archive.get() == nullptr) {
+    if (IsEmptyArchive(zipPath)) return kZipOk;
+    PV_LOG(kLogError, kModule, kFunction, "open zip failed: {}", zipPath.ToUtf8());
+    return kZipDamaged;
+  }
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return kZipDamaged;
+
+  for (ZPOS64_T j = 0; j < global.number_entry; ++j) {
+    const int moved = j == 0 ? unzGoToFirstFile(archive.get()) : unzGoToNextFile(archive.get());
+    Entry entry;
+    if (moved != UNZ_OK || !ReadEntry(archive.get(), &entry)) {
+      PV_LOG(kLogError, kModule, kFunction, "damaged entry {}", j);
+      return kZipDamaged;
+    }
+    ime::WideString target;
+    if (!ZipEntryTarget(folder, entry.name, &target)) {
+      PV_LOG(kLogError, kModule, kFunction, "invalid path");
+      return kZipDamaged;
+    }
+    if (entry.folder) {
+      if (!Exists(target)) target.CreateDirectories();
+      continue;
+    }
+    const int code = ExtractCurrent(archive.get(), entry, target);
+    if (code != kZipOk) {
+      PV_LOG(kLogError, kModule, kFunction, "extract failed: {}, code={}", target.ToUtf8(), code);
+      return code;
+    }
+  }
+  return kZipOk;
+}
+
+}  // namespace pavoke::app
