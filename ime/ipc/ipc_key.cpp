@@ -1,0 +1,35 @@
+#include "ime/ipc/ipc_key.h"
+
+#include "ime/base/logging.h"
+
+namespace sorq {
+namespace {
+constexpr size_t kKeySize = 32;
+}  // namespace
+
+bool IsWellFormedKey(const std::string& key) {
+  if (key.size() != kKeySize) {
+    LOG(ERROR) << "IPCKey is invalid length";
+    return false;
+  }
+  for (char c : key) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      LOG(ERROR) << "key name is invalid: " << c;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string KeyFromDigest(const std::string& digest) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (size_t i = 0; i < kKeySize / 2 && i < digest.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(digest[i]);
+    key += kHex[byte >> 4];
+    key += kHex[byte & 0x0f];
+  }
+  return key;
+}
+
+}  // namespace sorq

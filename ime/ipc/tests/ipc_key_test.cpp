@@ -1,0 +1,45 @@
+#include "ime/ipc/ipc_key.h"
+
+#include <gtest/gtest.h>
+
+#include "ime/base/sha1.h"
+#include "ime/base/tests/log_capture.h"
+
+namespace sorq {
+namespace {
+
+TEST(IpcKey, WellFormedKeysTable) {
+  struct Case {
+    std::string key;
+    bool ok;
+    const char* line;  // the ERROR line, when refused
+  } cases[] = {
+      {"0123456789abcdef0123456789abcdef", true, nullptr},
+      {"0123456789abcdef0123456789abcdeF", false, "key name is invalid: F"},
+      {"0123456789abcdef0123456789abcde", false, "IPCKey is invalid length"},
+      {"0123456789abcdef0123456789abcdef0", false, "IPCKey is invalid length"},
+      {"", false, "IPCKey is invalid length"},
+      {"g123456789abcdef0123456789abcdeZ", false, "key name is invalid: g"},
+      {"0123456789abcdef 123456789abcdef", false, "key name is invalid:  "},
+  };
+  for (const Case& c : cases) {
+    testing::LogCapture log;
+    EXPECT_EQ(IsWellFormedKey(c.key), c.ok) << c.key;
+    if (c.line != nullptr) {
+      EXPECT_TRUE(log.Has(std::string("LOG(ERROR) ") + c.line + "\n")) << log.All();
+    } else {
+      EXPECT_FALSE(log.Has("LOG(ERROR)"));
+    }
+  }
+}
+
+TEST(IpcKey, KeyFromDigestIsLowerHexOfTheFirstSixteenBytes) {
+  const std::string sid = "S-1-5-21-0-0-0-1000";
+  EXPECT_EQ(KeyFromDigest(Sha1Digest(sid.data(), sid.size())), "838180e977848124a1b2f9a7258c4e70");
+  EXPECT_EQ(KeyFromDigest(Sha1Digest("", 0)), "da39a3ee5e6b4b0d3255bfef95601890");
+  EXPECT_EQ(KeyFromDigest(std::string(20, '\xff')), std::string(32, 'f'));
+  EXPECT_TRUE(IsWellFormedKey(KeyFromDigest(std::string(20, '\0'))));
+}
+
+}  // namespace
+}  // namespace sorq
