@@ -10,6 +10,9 @@
 
 namespace pavoke::app {
 
+template <typename T>
+class qvSingleton;
+
 // UTC seconds since 1970-01-01.
 uint64_t UnixTimeNow();
 
@@ -28,9 +31,14 @@ ime::WideString GetInstalledVersion();
 // Puts the engine's selected text on the clipboard as Unicode text.
 class TextViewTextCopyFeatureImpl {
  public:
+  // The process's one copy feature, made on first use.
   static TextViewTextCopyFeatureImpl* getInstance();
   // An empty or null text puts an empty text on the clipboard.
   void OnCopy(const char16_t* text, size_t length);
+
+ private:
+  friend class qvSingleton<TextViewTextCopyFeatureImpl>;
+  TextViewTextCopyFeatureImpl() = default;
 };
 
 }  // namespace pavoke::app

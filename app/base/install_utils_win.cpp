@@ -3,6 +3,7 @@
 
 #include "app/base/install_utils.h"
 #include "app/base/log.h"
+#include "app/base/qv_singleton.h"
 #include "ime/base/product_paths.h"
 #include "platform/win32.h"
 
@@ -41,9 +42,7 @@ ime::WideString GetInstalledVersion() {
 }
 
 TextViewTextCopyFeatureImpl* TextViewTextCopyFeatureImpl::getInstance() {
-  // Lives until the process ends, as the companion's other singletons do.
-  static auto* instance = new TextViewTextCopyFeatureImpl();
-  return instance;
+  return qvSingleton<TextViewTextCopyFeatureImpl>::getInstance();
 }
 
 void TextViewTextCopyFeatureImpl::OnCopy(const char16_t* text, size_t length) {
