@@ -1,6 +1,7 @@
 #include "app/http_client/thread_pool.h"
 
 #include "app/base/log.h"
+#include "app/base/qv_singleton.h"
 #include "platform/win32.h"
 
 namespace pavoke::app {
@@ -21,11 +22,7 @@ DWORD WINAPI ThreadStart(void* parameter) {
 
 }  // namespace
 
-ThreadPool* ThreadPool::getInstance() {
-  // Made once, thread-safely, and left for the process's end.
-  static ThreadPool* const pool = new ThreadPool();
-  return pool;
-}
+ThreadPool* ThreadPool::getInstance() { return qvSingleton<ThreadPool>::getInstance(); }
 
 void ThreadPool::Post(TaskFunction function, void* argument) {
   {

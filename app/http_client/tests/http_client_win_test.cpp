@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/base/log_p.h"
 #include "app/http_client/curl_http_client.h"
 #include "app/http_client/tests/loopback_server.h"
 #include "platform/win32.h"
+#include "log/qlog.h"
 #include "testing/test_support.h"
 
 namespace pavoke::app {
@@ -336,6 +338,62 @@ TEST_F(HttpClientTest, PostRunsOnThePoolAndCarriesTheReply) {
   EXPECT_FALSE(s.ok);
   EXPECT_EQ(s.flag, 1);
   EXPECT_EQ(s.size, 0);
+}
+
+// Every line the logger is handed, from any thread.
+class LogLines {
+ public:
+  LogLines() {
+    previous_output_ = kesk::qlog::logger_set_output(&Capture);
+    kesk::qlog::logger_set_level(kesk::qlog::Verbose);
+    detail::LogReadyMarker().store(this);
+  }
+  ~LogLines() {
+    detail::LogReadyMarker().store(nullptr);
+    kesk::qlog::logger_set_level(kesk::qlog::None);
+    kesk::qlog::logger_set_output(previous_output_);
+  }
+  static std::vector<std::string> Taken() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return lines_;
+  }
+
+ private:
+  static void Capture(const kesk::qlog::LogEntryInfo*, const char* text) {
+    std::lock_guard<std::mutex> guard(lock_);
+    lines_.emplace_back(text ? text : "");
+  }
+  static inline std::mutex lock_;
+  static inline std::vector<std::string> lines_;
+  kesk::qlog::LogAppenderFunc previous_output_ = nullptr;
+};
+
+TEST_F(HttpClientTest, LoggedUrlsAreMasked) {
+  LogLines log;
+  // The masked form keeps the last 20 characters: the padding, never the token.
+  const std::string token = "token-5f1e2d3c4b";
+  const std::string pad = "?pad=xxxxxxxxxxxxxxxxxxxx";
+  const std::string slow = server_.Http("/qvsns/" + token + "/chunks/64000" + pad);
+  const std::string failing = server_.Http("/qvsns/" + token + "/status/404" + pad);
+  HttpRequest request = FileRequest(slow, dir_.path() / "a.bin");
+  ASSERT_TRUE(HttpClient::doHttpDownload(request));
+  EXPECT_FALSE(HttpClient::doHttpDownload(request));
+  ASSERT_TRUE(HttpClient::doHttpDownload(FileRequest(failing, dir_.path() / "b.bin")));
+  HttpRequest post;
+  post.eventId = kEventId;
+  post.isPost = true;
+  post.url = U16(server_.Http("/qvsns/" + token + "/status/500" + pad));
+  ASSERT_TRUE(HttpClient::doHttpDownload(post));
+  Await(3);
+
+  const std::vector<std::string> lines = LogLines::Taken();
+  int masked = 0;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find(token), std::string::npos) << line;
+    if (line.find("/qvsns/*xxxxxxxxxxxxxxxxxxxx") != std::string::npos) ++masked;
+  }
+  // Four starts, the rejection, the GET failure, two download ends and the POST end.
+  EXPECT_EQ(masked, 9);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ that certificate, and then writes DIR/ports.json {"http": port, "https": port}. 
 chosen free by the system. The server ends on SIGTERM, when its parent goes away, or after
 MAX_SECONDS.
 
-Routes (GET unless noted):
+Routes (GET unless noted; a leading /qvsns/TOKEN is skipped, and queries are ignored):
   /bytes/N          N bytes of the pattern byte(i) = i % 251, with Content-Length
   /chunks/N         the same N bytes, chunked, in 16 pieces with short pauses
   /status/CODE      that status; a body "status CODE" except for 204 and 304
@@ -51,6 +51,11 @@ def pattern_bytes(offset, count):
     return bytes(out)
 
 
+def route(path):
+    parts = path.strip("/").split("/")
+    return parts[2:] if parts[0] == "qvsns" and len(parts) > 2 else parts
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -86,7 +91,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
-        parts = url.path.strip("/").split("/")
+        parts = route(url.path)
         head = parts[0]
         if head == "bytes":
             self.send_pattern(int(parts[1]))
@@ -140,7 +145,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
-        parts = self.path.strip("/").split("/")
+        parts = route(urllib.parse.urlsplit(self.path).path)
         if parts[0] == "echo":
             self.send_body(200, body)
         elif parts[0] == "headers":
