@@ -50,6 +50,18 @@ TEST(WinSandboxWin, DescriptorsConvertAndServeTheirObjects) {
     const std::string sddl = AsSddl(sa.lpSecurityDescriptor);
     EXPECT_EQ(sddl.rfind("O:" + SystemUtil::GetUserSidText() + "G:", 0), 0u) << sddl;
     EXPECT_NE(sddl.find("D:"), std::string::npos) << sddl;
+    // Events and mutexes carry the low mandatory label; the server process has no SACL.
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL sacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorSacl(sa.lpSecurityDescriptor, &present, &sacl, &defaulted));
+    const bool labelled = kind == kSecurityObjectEvent || kind == kSecurityObjectMutex;
+    EXPECT_EQ(present != FALSE, labelled);
+    if (labelled && sacl != nullptr) {
+      ASSERT_EQ(sacl->AceCount, 1);
+      ACE_HEADER* ace = nullptr;
+      ASSERT_TRUE(GetAce(sacl, 0, reinterpret_cast<void**>(&ace)));
+      EXPECT_EQ(ace->AceType, SYSTEM_MANDATORY_LABEL_ACE_TYPE);
+    }
     // An unnamed object made with the descriptor.
     HANDLE mutex = CreateMutexW(&sa, FALSE, nullptr);
     EXPECT_NE(mutex, nullptr);
