@@ -1,3 +1,4 @@
+#include "app/base/qvkv_utils.h"
 #include "app/event/event_center.h"
 #include "app/hub/util_window.h"
 #include "app/resource.h"
@@ -31,6 +32,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   // 2. Accelerators for the skinned windows; null translates nothing.
   HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
 
+  // 7. The key-value stores under "QVKV\" of the data folder.
+  pavoke::app::QVKVUtils::InitQVKV();
+
   // 8. The event hub and its dispatch window.
   EventCenter::getInstance()->init();
 
@@ -43,6 +47,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // 12. Until WM_QUIT.
   MessageLoop();
+
+  // Shut-down 3. Flush and close the key-value stores.
+  pavoke::app::QVKVUtils::UnInitQVKV();
 
   // 7.
   return 0;
