@@ -23,9 +23,4 @@ class OutputFileStream : public std::ofstream {
                             std::ios_base::openmode mode = std::ios_base::out);
 };
 
-namespace detail {
-// Opens `buffer` on the file named by the UTF-8 `path`; false when it cannot.
-bool OpenFileBuffer(std::filebuf* buffer, const std::string& path, std::ios_base::openmode mode);
-}  // namespace detail
-
 }  // namespace sorq

@@ -1,4 +1,5 @@
 #include "ime/base/file_stream.h"
+#include "ime/base/file_stream_p.h"
 
 namespace sorq::detail {
 

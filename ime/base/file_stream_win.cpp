@@ -1,6 +1,7 @@
 #include <climits>
 
 #include "ime/base/file_stream.h"
+#include "ime/base/file_stream_p.h"
 #include "platform/win32.h"
 
 namespace sorq::detail {
