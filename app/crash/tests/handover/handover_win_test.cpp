@@ -161,5 +161,82 @@ TEST_F(HandOver, AccessViolationIsReadByTheReporterAndEndsWithItsCode) {
   EXPECT_EQ(Counter(), "42");
 }
 
+uint64_t HexValue(const std::string& text) { return std::stoull(text, nullptr, 16); }
+
+TEST_F(HandOver, StackOverflowsRunTheHandOverOnAFresh64KiBStack) {
+  struct Case {
+    const char16_t* mode;
+    bool other_thread;
+  } cases[] = {{u"stack-overflow", false}, {u"thread-stack-overflow", true}};
+  for (const Case& c : cases) {
+    fs::remove(install_ / "reporter.txt");
+    const auto result = Crash(c.mode);
+    ASSERT_TRUE(result.started);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0xC00000FDu) << c.other_thread;
+
+    Record r = ReporterRecord();
+    ASSERT_EQ(r["valid"], "1") << c.other_thread;
+    EXPECT_EQ(r["exception_code"], "C00000FD");
+    EXPECT_EQ(r["range_count"], "3");
+    EXPECT_EQ(r["context_matches"], "1");
+    EXPECT_EQ(r["crash_thread_id"] != r["init_thread_id"], c.other_thread);
+    // The overflowed stack is kept in the block, the fresh one is in the thread's TEB.
+    const uint64_t saved_base = HexValue(r["saved_stack_base"]);
+    const uint64_t saved_limit = HexValue(r["saved_stack_limit"]);
+    const uint64_t base = HexValue(r["teb_stack_base"]);
+    const uint64_t limit = HexValue(r["teb_stack_limit"]);
+    EXPECT_GT(saved_base, saved_limit);
+    EXPECT_NE(saved_base, base);
+    EXPECT_EQ(base - limit, 65536u);
+  }
+  EXPECT_EQ(Counter(), "43");
+}
+
+TEST_F(HandOver, HeapCorruptionGoesStraightToTheReporter) {
+  const auto result = Crash(u"heap-corruption");
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0xC0000374u);
+  EXPECT_EQ(ReporterRecord()["exception_code"], "C0000374");
+  EXPECT_EQ(Counter(), "42");
+}
+
+TEST_F(HandOver, AnotherModuleCannotReplaceTheCrashFilter) {
+  const auto result = Crash(u"replace-filter");
+  ASSERT_FALSE(result.timed_out);
+  // Not 0x77 (the replacement's code) and not 4 (the replacement was accepted).
+  EXPECT_EQ(result.exit_code, 0xC0000005u);
+  EXPECT_EQ(ReporterRecord()["valid"], "1");
+}
+
+TEST_F(HandOver, AReporterThatDoesNotReleaseLeavesTheExceptionToTheSystem) {
+  SetStandInMode(u"no-release");
+  const auto result = Crash(u"access-violation");
+  ASSERT_FALSE(result.timed_out);
+  // The system's handling ends the process with the code as well.
+  EXPECT_EQ(result.exit_code, 0xC0000005u);
+  EXPECT_EQ(ReporterRecord()["valid"], "1");
+  EXPECT_GE(std::stoi(Counter()), 42);
+}
+
+TEST_F(HandOver, WithoutAReporterNothingStartsAndTheCodeEndsTheProcess) {
+  const std::optional<std::u16string> install_paths[] = {
+      std::nullopt,                         // no value
+      WinPath(temp_.path() / "empty"),      // no reporter in the folder
+      u"Veltrix\\Pavoke",                   // a relative folder
+      u"C:\\" + std::u16string(250, u'x'),  // no room for the reporter's name
+  };
+  fs::create_directories(temp_.path() / "empty");
+  int expected_count = 41;
+  for (const auto& install_path : install_paths) {
+    SetInstallPath(install_path);
+    const auto result = Crash(u"access-violation");
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0xC0000005u);
+    EXPECT_FALSE(fs::exists(install_ / "reporter.txt"));
+    EXPECT_EQ(Counter(), std::to_string(++expected_count));
+  }
+}
+
 }  // namespace
 }  // namespace pavoke::app
