@@ -179,27 +179,28 @@ bool QVKV::storeValue(KVBuffer data, const std::string& key) {
   checkLoadData();
   AppendResult appended = doAppendDataWithKey(data, key);
   if (!appended.ok) return false;
-  if (data.length() >= kLargeValueSize) {
-    OffsetValue value;
-    value.offset = appended.offset;
-    value.keySize = appended.keySize;
-    value.varintBytes =
-        static_cast<uint8_t>(varint32Size(appended.keySize) + varint32Size(appended.valueSize));
-    value.valueSize = appended.valueSize;
-    value.state = appended.state;
-    m_index.insert_or_assign(key, value);
-  } else if (data.isInline()) {
-    m_index.insert_or_assign(key, makeCopiedValue(data.data(), data.length()));
-  } else {
-    HeapValue value;
-    value.size = data.length();
-    value.block = data.releaseHeap();
-    if (!value.block) {
-      // A view: copy what it shows.
-      m_index.insert_or_assign(key, makeCopiedValue(data.data(), data.length()));
-    } else {
+  try {
+    if (data.length() >= kLargeValueSize) {
+      OffsetValue value;
+      value.offset = appended.offset;
+      value.keySize = appended.keySize;
+      value.varintBytes =
+          static_cast<uint8_t>(varint32Size(appended.keySize) + varint32Size(appended.valueSize));
+      value.valueSize = appended.valueSize;
+      value.state = appended.state;
+      m_index.insert_or_assign(key, value);
+    } else if (HeapBlock block = data.releaseHeap()) {
+      HeapValue value;
+      value.size = appended.valueSize;
+      value.block = std::move(block);
       m_index.insert_or_assign(key, std::move(value));
+    } else {
+      m_index.insert_or_assign(key, makeCopiedValue(data.data(), data.length()));
     }
+  } catch (const std::exception& e) {
+    // The record is in the file; the next use reloads it from there.
+    KVError("%s", e.what());
+    clearMemoryCache();
   }
   return true;
 }
