@@ -1,0 +1,327 @@
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "log/comm/file_system.h"
+#include "log/comm/ptr_buffer.h"
+#include "log/comm/tick.h"
+#include "log/detail/appender.h"
+#include "log/formatter.h"
+#include "log/log_zlib_buffer.h"
+#include "log/log_zstd_buffer.h"
+
+namespace kesk::qlog {
+namespace {
+
+constexpr size_t kLineBufferSize = 16384;
+constexpr size_t kAsyncOverflow = QloggerAppender::kBufferBlockLength * 4 / 5;
+constexpr size_t kAsyncWakeUp = QloggerAppender::kBufferBlockLength / 3;
+constexpr auto kWriterIdleWait = std::chrono::seconds(900);
+constexpr int64_t kDeleteDelayMs = 120000;
+constexpr int64_t kMoveDelayMs = 180000;
+
+// Lines written from inside the appender's own work on this thread.
+thread_local uint32_t t_write_depth = 0;
+thread_local std::string t_pending_notice;
+
+class SystemClock : public AppenderClock {
+ public:
+  time_t Now() override { return time(nullptr); }
+  int64_t Ticks() override { return comm::tick_value(); }
+};
+
+SystemClock g_system_clock;
+
+}  // namespace
+
+QloggerAppender::QloggerAppender(uint64_t max_file_size, int64_t max_alive_duration,
+                                 AppenderClock* clock, comm::Thread::DelayWait delay_wait)
+    : clock_(clock != nullptr ? clock : &g_system_clock),
+      delay_wait_(std::move(delay_wait)),
+      writer_([this] { WriterLoop(); }),
+      max_file_size_(max_file_size),
+      max_alive_duration_(max_alive_duration) {}
+
+QloggerAppender::~QloggerAppender() {
+  Close();
+  for (auto& task : maintenance_) task->Join();
+}
+
+time_t QloggerAppender::Now() { return clock_->Now(); }
+
+int64_t QloggerAppender::Ticks() { return clock_->Ticks(); }
+
+void QloggerAppender::SetMaxFileSize(uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(file_mutex_);
+  max_file_size_ = bytes;
+}
+
+void QloggerAppender::SetMaxAliveDuration(int64_t seconds) {
+  std::lock_guard<std::mutex> lock(file_mutex_);
+  max_alive_duration_ = seconds;
+}
+
+std::string QloggerAppender::MarkText() {
+  const time_t now = Now();
+  tm local{};
+  localtime_r(&now, &local);
+  char date[64];
+  strftime(date, sizeof(date), "%Y-%m-%d %z %H:%M:%S", &local);
+  char text[128];
+  snprintf(text, sizeof(text), "[%lld,%lld][%s]", static_cast<long long>(logger_pid()),
+           static_cast<long long>(logger_tid()), date);
+  return text;
+}
+
+void QloggerAppender::Open(const LogConfig& config) {
+  // Paths are UTF-8 throughout: the file seams convert them for the system.
+  config_ = config;
+  {
+    std::lock_guard<std::mutex> folder_lock(FolderMutex());
+    auto start = [this](int64_t delay, std::function<void()> task) {
+      maintenance_.push_back(std::make_unique<comm::Thread>(std::move(task), false, delay_wait_));
+      maintenance_.back()->StartDelayed(delay);
+    };
+    if (!config_.cachedir.empty()) {
+      std::string error;
+      if (!comm::CreateDirectories(config_.cachedir, &error)) {
+        ReportFileSystemError("create_directories", error);
+      }
+      const std::string cachedir = config_.cachedir;
+      start(kDeleteDelayMs, [this, cachedir] { DeleteExpiredFiles(cachedir); });
+      const std::string logdir = config_.logdir, prefix = config_.nameprefix;
+      start(kMoveDelayMs,
+            [this, cachedir, logdir, prefix] { MoveCachedFiles(cachedir, logdir, prefix); });
+    }
+    const std::string logdir = config_.logdir;
+    start(kDeleteDelayMs, [this, logdir] { DeleteExpiredFiles(logdir); });
+    std::string error;
+    if (!comm::CreateDirectories(config_.logdir, &error)) {
+      ReportFileSystemError("create_directories", error);
+    }
+  }
+  const int64_t mmap_start = Ticks();
+  char mmap_path[512];
+  snprintf(mmap_path, sizeof(mmap_path), "%s/%s.mmap3",
+           (config_.cachedir.empty() ? config_.logdir : config_.cachedir).c_str(),
+           config_.nameprefix.c_str());
+
+  comm::AutoBuffer salvaged(128);
+  uint32_t dropped = 0;
+  {
+    std::lock_guard<std::mutex> lock(buffer_mutex_);
+    void* window = nullptr;
+    if (OpenMmapFile(mmap_path, kBufferBlockLength, mapping_)) {
+      window = mapping_.data();
+    } else {
+      heap_window_.assign(kBufferBlockLength, 0);
+      window = heap_window_.data();
+    }
+    if (config_.compress_mode == 1) {
+      buffer_ = std::make_unique<LogZstdBuffer>(window, kBufferBlockLength, true,
+                                                config_.pubkey.c_str(), config_.compress_level);
+    } else {
+      buffer_ =
+          std::make_unique<LogZlibBuffer>(window, kBufferBlockLength, true, config_.pubkey.c_str());
+    }
+    buffer_->Flush(salvaged);
+    dropped = buffer_->DroppedSalvageLength();
+  }
+  {
+    std::lock_guard<std::mutex> lock(file_mutex_);
+    closed_ = false;
+    SetMode(config_.mode);
+  }
+  const std::string mark = MarkText();
+  if (salvaged.Length() != 0) {
+    WriteNoteToFile("~~~~~ begin of mmap ~~~~~\n");
+    PutBlockToFile(salvaged.Ptr(), salvaged.Length(), false);
+    WriteNoteToFile("~~~~~ end of mmap ~~~~~%s\n", mark.c_str());
+  }
+  if (dropped != 0) {
+    WriteNoteToFile("~~~~~ mmap block dropped, payload length:%u beyond the buffer ~~~~~%s\n",
+                    dropped, mark.c_str());
+  }
+  char line[512];
+  snprintf(line, sizeof(line), "^^^^^^^^^^" __DATE__ "^^^" __TIME__ "^^^^^^^^^^%s", mark.c_str());
+  Write(nullptr, line);
+  snprintf(line, sizeof(line), "get mmap time: %lld", static_cast<long long>(Ticks() - mmap_start));
+  Write(nullptr, line);
+  for (const char* key :
+       {"source url:", "source path:", "revision:", "build time:", "build job:"}) {
+    Write(nullptr, key);
+  }
+  snprintf(line, sizeof(line), "log appender mode:%d, use mmap:%d", config_.mode,
+           UsesMmap() ? 1 : 0);
+  Write(nullptr, line);
+  auto space_line = [&](const char* what, const std::string& folder) {
+    comm::SpaceInfo space;
+    std::string error;
+    if (!comm::GetSpaceInfo(folder, &space, &error)) ReportFileSystemError("space", error);
+    snprintf(line, sizeof(line), "%s space info, capacity:%lld free:%lld available:%lld", what,
+             static_cast<long long>(space.capacity), static_cast<long long>(space.free),
+             static_cast<long long>(space.available));
+    Write(nullptr, line);
+  };
+  if (!config_.cachedir.empty()) space_line("cache dir", config_.cachedir);
+  space_line("log dir", config_.logdir);
+}
+
+void QloggerAppender::SetMode(int32_t mode) {
+  mode_ = mode;
+  Notify();
+  if (mode == 0 && !writer_.IsRunning()) writer_.Start();
+}
+
+void QloggerAppender::Notify() {
+  {
+    std::lock_guard<std::mutex> lock(wake_mutex_);
+    wake_pending_ = true;
+  }
+  wake_.notify_all();
+}
+
+void QloggerAppender::Write(const LogEntryInfo* info, const char* text) {
+  if (closed_) return;
+  const int saved_errno = errno;
+  ++t_write_depth;
+  if (t_write_depth == 1) {
+    if (!t_pending_notice.empty()) {
+      const std::string notice = std::move(t_pending_notice);
+      t_pending_notice.clear();
+      WriteNoteToFile("%s", notice.c_str());
+    }
+    if (mode_ == 1) {
+      WriteLineSync(info, text);
+    } else {
+      WriteLineAsync(info, text);
+    }
+  } else if (t_write_depth <= 10) {
+    // A line from inside the logger's own work: written as one notice before the thread's
+    // next line, never recursively.
+    LogEntryInfo copy = info != nullptr ? *info : LogEntryInfo{};
+    copy.level = Fatal;
+    char body[128];
+    snprintf(body, sizeof(body), "ERROR!!! qlogger_appender Recursive calls!!!, count:%u",
+             t_write_depth);
+    // Room enough that the formatter's size check passes.
+    std::vector<char> memory(8192);
+    comm::PtrBuffer out(memory.data(), 0, memory.size());
+    log_format_line(&copy, body, out);
+    t_pending_notice.assign(memory.data(), out.Length());
+  }
+  --t_write_depth;
+  errno = saved_errno;
+}
+
+void QloggerAppender::WriteLineAsync(const LogEntryInfo* info, const char* text) {
+  char line[kLineBufferSize];
+  comm::PtrBuffer out(line, 0, sizeof(line));
+  log_format_line(info, text, out);
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(buffer_mutex_);
+    if (!buffer_) return;
+    const size_t used = buffer_->GetData().Length();
+    const void* data = line;
+    size_t len = out.Length();
+    char overflow[128];
+    if (used >= kAsyncOverflow) {
+      len = static_cast<size_t>(
+          snprintf(overflow, sizeof(overflow),
+                   "[F][ sg_buffer_async.Length() >= BUFFER_BLOCK_LENTH*4/5, len: %d\n",
+                   static_cast<int>(used)));
+      data = overflow;
+    }
+    const bool ok = buffer_->Write(data, len);
+    wake = ok && (buffer_->GetData().Length() >= kAsyncWakeUp ||
+                  (info != nullptr && info->level == Fatal));
+  }
+  if (wake) Notify();
+}
+
+void QloggerAppender::WriteLineSync(const LogEntryInfo* info, const char* text) {
+  char line[kLineBufferSize];
+  comm::PtrBuffer out(line, 0, sizeof(line));
+  log_format_line(info, text, out);
+  comm::AutoBuffer block(128);
+  if (!MakeNoteBlock(line, out.Length(), block)) return;
+  PutBlockToFile(block.Ptr(), block.Length(), false);
+}
+
+bool QloggerAppender::MakeNoteBlock(const char* text, size_t len, comm::AutoBuffer& out) {
+  std::lock_guard<std::mutex> lock(buffer_mutex_);
+  return buffer_ && buffer_->Write(text, len, out);
+}
+
+void QloggerAppender::WriteNoteToFile(const char* format, ...) {
+  char text[4096];
+  va_list args;
+  va_start(args, format);
+  const int n = vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  if (n <= 0) return;
+  comm::AutoBuffer block(128);
+  if (!MakeNoteBlock(text, std::min(static_cast<size_t>(n), sizeof(text) - 1), block)) return;
+  PutBlockToFile(block.Ptr(), block.Length(), false);
+}
+
+void QloggerAppender::TakeAndPutBlock(bool move_file) {
+  comm::AutoBuffer block(128);
+  {
+    std::lock_guard<std::mutex> lock(buffer_mutex_);
+    if (!buffer_) return;
+    buffer_->Flush(block);
+  }
+  if (block.Length() != 0) PutBlockToFile(block.Ptr(), block.Length(), move_file);
+}
+
+void QloggerAppender::WriterLoop() {
+  while (true) {
+    {
+      std::lock_guard<std::mutex> lock(wake_mutex_);
+      wake_pending_ = false;
+    }
+    {
+      std::lock_guard<std::mutex> lock(buffer_mutex_);
+      if (!buffer_) return;
+    }
+    TakeAndPutBlock(true);
+    std::unique_lock<std::mutex> lock(wake_mutex_);
+    if (closed_) return;
+    // A wake-up that came while the block was written is kept, so none is lost.
+    wake_.wait_for(lock, kWriterIdleWait, [this] { return wake_pending_ || closed_.load(); });
+  }
+}
+
+void QloggerAppender::Close() {
+  if (closed_) return;
+  const std::string line = "$$$$$$$$$$" __DATE__ "$$$" __TIME__ "$$$$$$$$$$" + MarkText() + "\n";
+  Write(nullptr, line.c_str());
+  {
+    std::lock_guard<std::mutex> lock(wake_mutex_);
+    closed_ = true;
+  }
+  wake_.notify_all();
+  writer_.Join();
+  // Whatever the writer's last pass missed, the close line among it.
+  TakeAndPutBlock(true);
+  {
+    std::lock_guard<std::mutex> lock(buffer_mutex_);
+    if (mapping_.is_open()) {
+      // The next start finds nothing to salvage.
+      memset(mapping_.data(), 0, kBufferBlockLength);
+      CloseMmapFile(mapping_);
+    } else {
+      heap_window_.clear();
+      heap_window_.shrink_to_fit();
+    }
+    buffer_.reset();
+  }
+  std::lock_guard<std::mutex> lock(file_mutex_);
+  CloseDayFile();
+}
+
+}  // namespace kesk::qlog

@@ -1,0 +1,128 @@
+// The file appender behind qlog_open: formats, compresses and encrypts lines into the open
+// block of its buffer, and has a writer thread move finished blocks into dated log files.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "log/comm/file_io.h"
+#include "log/comm/mapped_file.h"
+#include "log/comm/thread.h"
+#include "log/log_buffer.h"
+#include "log/qlog.h"
+
+namespace kesk::qlog {
+
+// Wall time and ticks of the appender; tests hand in a fake.
+class AppenderClock {
+ public:
+  virtual ~AppenderClock() = default;
+  virtual time_t Now() = 0;     // seconds since 1970
+  virtual int64_t Ticks() = 0;  // milliseconds, only differences count
+};
+
+// The max alive duration for a pending lifetime: values of 86399 s or less keep 10 days.
+int64_t EffectiveMaxAliveDuration(int32_t pending_seconds);
+
+// Shared by Open and the maintenance tasks of every appender; taken before the file mutex.
+std::mutex& FolderMutex();
+
+class QloggerAppender {
+ public:
+  static constexpr size_t kBufferBlockLength = 153600;
+  static constexpr int64_t kDefaultMaxAliveDuration = 864000;
+
+  // `clock` (null: the system's) must outlive the appender; `delay_wait` is how the
+  // maintenance threads wait their 120 s and 180 s (null: they sleep).
+  QloggerAppender(uint64_t max_file_size, int64_t max_alive_duration,
+                  AppenderClock* clock = nullptr, comm::Thread::DelayWait delay_wait = nullptr);
+  // Waits for the maintenance threads; the process-wide appender is never destroyed.
+  ~QloggerAppender();
+  QloggerAppender(const QloggerAppender&) = delete;
+  QloggerAppender& operator=(const QloggerAppender&) = delete;
+
+  void Open(const LogConfig& config);
+  void Close();
+  // The appender function's work; never fails its caller.
+  void Write(const LogEntryInfo* info, const char* text);
+  // Wakes the writer loop.
+  void Notify();
+  void SetMaxFileSize(uint64_t bytes);
+  void SetMaxAliveDuration(int64_t seconds);
+
+  // Notes of the appender go straight into the day's file as synchronous blocks.
+  void WriteNoteToFile(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // The log files (called with the file mutex held, except the two tasks).
+  void PutBlockToFile(const void* data, size_t len, bool move_file);
+  bool OpenDayFile(const std::string& folder);
+  void CloseDayFile();
+  // Appends one block; a failed write is cut back and followed by an error block.
+  bool WriteBlock(const void* data, size_t len, comm::LogFile* file);
+  std::string BuildFilePath(time_t t, const std::string& folder, const std::string& prefix,
+                            const std::string& ext);
+  std::string BuildDatedPrefix(time_t t, const std::string& prefix) const;
+  int32_t NextFileIndex(const std::string& dated, const std::string& ext);
+  void ListFilesByPrefix(const std::string& folder, const std::string& dated,
+                         const std::string& ext, std::vector<std::string>& list);
+  bool ShouldUseCache();
+  bool AppendFileTo(const std::string& src, const std::string& dst);
+  void DeleteExpiredFiles(const std::string& folder);
+  void MoveCachedFiles(const std::string& src, const std::string& dst, const std::string& prefix);
+
+  // Stores the mode and wakes the writer; asynchronous mode starts the writer thread. Called
+  // with the file mutex held.
+  void SetMode(int32_t mode);
+
+  std::string MarkText();
+  bool UsesMmap() const { return mapping_.is_open(); }
+  int64_t max_alive_duration() const { return max_alive_duration_; }
+  uint64_t max_file_size() const { return max_file_size_; }
+  std::mutex& file_mutex() { return file_mutex_; }
+
+ private:
+  void WriterLoop();
+  void WriteLineSync(const LogEntryInfo* info, const char* text);
+  void WriteLineAsync(const LogEntryInfo* info, const char* text);
+  // A synchronous block of `text` in `out`; false when there is no buffer.
+  bool MakeNoteBlock(const char* text, size_t len, comm::AutoBuffer& out);
+  void TakeAndPutBlock(bool move_file);
+  void ReportToConsole(const char* text);
+  void ReportFileSystemError(const char* what, const std::string& error);
+  time_t Now();
+  int64_t Ticks();
+
+  LogConfig config_;
+  AppenderClock* clock_;
+  comm::Thread::DelayWait delay_wait_;
+
+  std::mutex buffer_mutex_;
+  std::unique_ptr<LogBaseBuffer> buffer_;
+  comm::MappedFile mapping_;
+  std::vector<uint8_t> heap_window_;
+
+  std::mutex wake_mutex_;
+  std::condition_variable wake_;
+  bool wake_pending_ = false;
+  std::atomic<bool> closed_{true};
+  std::atomic<int32_t> mode_{0};
+  comm::Thread writer_;
+  std::vector<std::unique_ptr<comm::Thread>> maintenance_;
+
+  std::mutex file_mutex_;
+  std::unique_ptr<comm::LogFile> file_;
+  time_t file_open_time_ = 0;
+  time_t last_open_time_ = 0;
+  int64_t last_open_tick_ = 0;
+  std::string last_file_path_;
+  uint64_t max_file_size_;
+  int64_t max_alive_duration_;
+};
+
+}  // namespace kesk::qlog
