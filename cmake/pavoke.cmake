@@ -172,7 +172,7 @@ function(pavoke_resource name rc outvar)
   get_filename_component(rc_dir ${rc_abs} DIRECTORY)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
   add_custom_command(OUTPUT ${out}
-    COMMAND wrc --nostdinc -I${rc_dir} -I/usr/include/wine/windows -I${PROJECT_SOURCE_DIR}
+    COMMAND wrc --nostdinc -I${rc_dir} -I/usr/include/wine/wine/windows -I${PROJECT_SOURCE_DIR}
             -o ${out} ${rc_abs}
     DEPENDS ${rc_abs} ${ARGN}
     COMMENT "wrc ${rc}")

@@ -9,5 +9,9 @@ set(PAVOKE_LOG_PUBLIC_KEY "d41c7c0df7a6660b7a108769e211838f99c9215f57c23508e8e3a
 # Key of the key-value stores: 24 ASCII characters, the first 16 bytes are the AES key.
 set(PAVOKE_STORE_KEY "PavokeDevStoreKey-24char" CACHE STRING "Key-value store key (24 ASCII characters)")
 
+# Shortest wait before a dictionary list is asked for again, after a reply without an interval
+# or a converter server that did not answer.
+set(PAVOKE_DICT_MIN_RETRY_SECONDS 300 CACHE STRING "Minimum dictionary-list retry delay (s)")
+
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/gen/generated)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/settings.h.in ${PROJECT_BINARY_DIR}/gen/generated/settings.h @ONLY)

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/base/log.h"
+#include "app/base/qvkv_utils.h"
 #include "app/http_client/http_client.h"
 #include "ime/base/string_conv.h"
 #include "ime/base/wide_string.h"
@@ -99,7 +100,8 @@ void DictUpdateMgr::Start() {
   const uint64_t now = static_cast<uint64_t>(env_.now());
   for (List list : {List::kNormal, List::kHot}) {
     uint64_t due = 0;
-    env_.get_due(list == List::kNormal ? kNormalDueKey : kHotDueKey, &due);
+    env_.get_due(list == List::kNormal ? kNormalDictNextUpdateTimeKey : kHotDictNextUpdateTimeKey,
+                 &due);
     if (due < now) {
       Request(list, false);
     } else {
@@ -122,7 +124,8 @@ void DictUpdateMgr::OnCheckDue(List list) {
   // A check can fire before its list is due (a wait longer than one delay can carry, or a
   // schedule replaced by a later reply): it re-arms for the rest.
   uint64_t due = 0;
-  if (env_.get_due(list == List::kNormal ? kNormalDueKey : kHotDueKey, &due) &&
+  if (env_.get_due(list == List::kNormal ? kNormalDictNextUpdateTimeKey : kHotDictNextUpdateTimeKey,
+                   &due) &&
       due > static_cast<uint64_t>(env_.now())) {
     ScheduleCheck(list, due);
     return;
@@ -216,7 +219,7 @@ void DictUpdateMgr::OnReply(List list, bool manual,
     // No interval (or a reply that did not parse) must not turn into a request loop.
     const uint32_t wait = has_interval && interval > 0 ? interval : env_.min_retry_seconds;
     const uint64_t due = static_cast<uint64_t>(env_.now()) + wait;
-    env_.set_due(normal ? kNormalDueKey : kHotDueKey, due);
+    env_.set_due(normal ? kNormalDictNextUpdateTimeKey : kHotDictNextUpdateTimeKey, due);
     ScheduleCheck(list, due);
   }
 
@@ -368,8 +371,8 @@ void DictUpdateMgr::CompleteIfDone(List list) {
 std::string DictUpdateMgr::DumpNextUpdateTime() {
   uint64_t normal = 0;
   uint64_t hot = 0;
-  env_.get_due(kNormalDueKey, &normal);
-  env_.get_due(kHotDueKey, &hot);
+  env_.get_due(kNormalDictNextUpdateTimeKey, &normal);
+  env_.get_due(kHotDictNextUpdateTimeKey, &hot);
   return "normal dict next update time = " + LocalTime(static_cast<int64_t>(normal)) + "\n" +
          "hot dict next update time = " + LocalTime(static_cast<int64_t>(hot)) + "\n" + "\n";
 }

@@ -70,9 +70,6 @@ class DictUpdateMgr : public EventHandler {
     uint32_t dict_delete_delay_ms = 600000;
   };
 
-  static constexpr char kNormalDueKey[] = "NormalDictNextUpdateTime";
-  static constexpr char kHotDueKey[] = "HotDictNextUpdateTime";
-
   // The process's updater (UI thread), wired to the converter server, the business library,
   // the HTTP client and the dictionary store.
   static DictUpdateMgr* getInstance();

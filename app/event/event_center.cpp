@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/base/log.h"
+#include "ime/client/client_interface.h"
 
 namespace pavoke::app {
 
@@ -46,6 +47,18 @@ void EventCenter::init() {
     postDispatchLogged();
   }
   PV_LOG(kLogInfo, "EventCenter", "EventCenter::init", "Queue Size : {}", queue_.size());
+  initIpc();
+}
+
+void EventCenter::initIpc() {
+  const std::string path = port_->serverPath();
+  if (!client_ || path.empty()) return;
+  client_->SetServerPath(path);
+  PV_LOG(kLogInfo, "EventCenter", "EventCenter::initIpc", "init ipc ok");
+}
+
+bool EventCenter::sendCommand(const sorq::commands::Input* input, sorq::commands::Output* output) {
+  return client_ && client_->SendCommand(input, output);
 }
 
 bool EventCenter::postDispatchLogged() {

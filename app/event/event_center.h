@@ -7,8 +7,17 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
+
+namespace sorq {
+class ClientInterface;
+namespace commands {
+class Input;
+class Output;
+}  // namespace commands
+}  // namespace sorq
 
 namespace pavoke::app {
 
@@ -69,6 +78,8 @@ class EventPort {
   virtual uint64_t tickCount() = 0;       // milliseconds, monotonic, 64-bit
   virtual int64_t systemTime100ns() = 0;  // wall clock in 100 ns units
   virtual uint32_t lastError() = 0;
+  // The converter server's path (UTF-8), from the install folder; empty when unknown.
+  virtual std::string serverPath() { return ""; }
 };
 
 // Keeps delayed events and moves them into the hub's queue when they fall due, on one timer.
@@ -115,8 +126,15 @@ class EventCenter {
   EventCenter(const EventCenter&) = delete;
   EventCenter& operator=(const EventCenter&) = delete;
 
-  // Once, on the UI thread: creates the dispatch window and wakes it for early posts.
+  // Once, on the UI thread: creates the dispatch window, wakes it for early posts and gives
+  // the converter-server client the server's path.
   void init();
+
+  // The converter-server client the hub owns for the process lifetime.
+  void setClient(sorq::ClientInterface* client) { client_ = client; }
+  sorq::ClientInterface* client() { return client_; }
+  // UI thread: one synchronous converter-server command; false without a client.
+  bool sendCommand(const sorq::commands::Input* input, sorq::commands::Output* output);
 
   // Any thread. The parameter belongs to the hub from now on.
   void postEvent(const EventRecord& record);
@@ -137,6 +155,7 @@ class EventCenter {
  private:
   friend class EventHandler;
   void dispatchOneEvent(const EventRecord& record);
+  void initIpc();
   bool postDispatchLogged();  // under queue_lock_
 
   static EventCenter* current_;
@@ -149,6 +168,7 @@ class EventCenter {
   std::vector<EventRecord> queue_;
   int64_t repost_time_ = 0;
   EventDelayPost delay_;
+  sorq::ClientInterface* client_ = nullptr;
 };
 
 // Names of events for the hub's diagnostics.

@@ -1,5 +1,8 @@
 #include "app/event/event_center.h"
 
+#include "app/base/install_path.h"
+#include "ime/base/wide_string.h"
+#include "ime/client/client_factory.h"
 #include "platform/win32.h"
 
 namespace pavoke::app {
@@ -62,6 +65,12 @@ class Win32EventPort final : public EventPort {
     return (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
   }
   uint32_t lastError() override { return last_error_; }
+  std::string serverPath() override {
+    const auto folder = ReadInstallPath();
+    if (!folder) return "";
+    const std::u16string path = *folder + u"\\pavoke_server.exe";
+    return ime::WideString(path.c_str()).ToUtf8();
+  }
 
   HWND window() const { return window_; }
 
@@ -74,7 +83,10 @@ class Win32EventPort final : public EventPort {
 
 EventCenter* EventCenter::getInstance() {
   // First called on the UI thread during start-up, before other threads exist.
-  if (!current_) new EventCenter(std::make_unique<Win32EventPort>());
+  if (!current_) {
+    auto* hub = new EventCenter(std::make_unique<Win32EventPort>());
+    hub->setClient(sorq::DefaultClientFactory::GetDefaultClientFactory()->NewClient());
+  }
   return current_;
 }
 

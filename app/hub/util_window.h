@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "app/business/business_api.h"
 #include "app/event/event_center.h"
 #include "app/hub/menu_placement.h"
+#include "app/report/stat_report.h"
+#include "app/update/update_check.h"
 #include "ui/UiLib/Core/window_wnd.h"
 
 namespace pavoke::app {
@@ -51,13 +54,18 @@ class UtilWindow : public UiLib::CWindowWnd, public EventHandler {
   void setAccelerators(HACCEL accelerators) { accelerators_ = accelerators; }
   bool updateAvailable() const { return update_available_; }
   void setUpdateAvailable(bool available) { update_available_ = available; }
+  // A copy of the last update offer, for the about window.
+  UpdateInfo getUpdateInfo() const { return update_check_ ? update_check_->info() : UpdateInfo{}; }
+  // The desktop-app action reports of the hub and the windows.
+  StatReporter* reporter() { return reporter_.get(); }
 
   // Where the configuration menu opens; the default logs the point until the menu window
   // exists.
   void setMenuShower(std::function<void(const MenuPoint&)> shower) {
     show_menu_ = std::move(shower);
   }
-  // The program-update query that event 5 and the two-hour timer run.
+  // The program-update query that event 5 and the two-hour timer run (by default the update
+  // check through the business library).
   void setUpdateQuery(std::function<void()> query) { update_query_ = std::move(query); }
 
  private:
@@ -66,6 +74,7 @@ class UtilWindow : public UiLib::CWindowWnd, public EventHandler {
   void ShowConfigMenu(std::string_view payload);
   void OnSetupFinish();
   void OnBusinessReadyEvent(EventParam* param);
+  void OnUpdateInfo(EventParam* param);
 
   bool update_available_ = false;
   HWND ime_peer_window_ = nullptr;
@@ -74,6 +83,8 @@ class UtilWindow : public UiLib::CWindowWnd, public EventHandler {
   uint64_t account_number_ = 0;
   std::function<void(const MenuPoint&)> show_menu_;
   std::function<void()> update_query_;
+  std::unique_ptr<UpdateCheck> update_check_;
+  std::unique_ptr<StatReporter> reporter_;
 };
 
 // Creates the hub window once (UI thread); its "windowinit" reads the account number and

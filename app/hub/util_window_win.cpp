@@ -10,8 +10,11 @@
 #include "app/base/log.h"
 #include "app/base/log_bridges.h"
 #include "app/base/qvkv_utils.h"
+#include "app/DictUpdate/dict_update_mgr.h"
 #include "app/business/business_setup.h"
 #include "app/hub/copy_data.h"
+#include "app/report/stat_report_win.h"
+#include "app/update/update_check_win.h"
 #include "platform/win32.h"
 
 namespace pavoke::app {
@@ -88,6 +91,10 @@ LRESULT UtilWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       break;
     case kMsgSetupFailed:
       PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage", "Setup Failed");
+      if (reporter_) {
+        reporter_->ReportPcAppCommonAction(sorq::commands::pk_pc_app_scene_update_failed,
+                                           sorq::commands::pk_pc_app_action_exposure);
+      }
       break;
     case kMsgSetupNotice:
       SendRendererMessage(6, 0, 500);
@@ -124,6 +131,10 @@ LRESULT UtilWindow::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
       PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage", "receive show menu message");
       ime_peer_window_ = sender;
       ShowConfigMenu(payload);
+      if (reporter_) {
+        reporter_->ReportPcAppCommonAction(sorq::commands::pk_pc_app_scene_status_window,
+                                           sorq::commands::pk_pc_app_action_click_plogo);
+      }
       break;
     case kCopyDataPeerHandle:
       ime_peer_window_ = sender;
@@ -134,6 +145,7 @@ LRESULT UtilWindow::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
       if (parsed) {
         PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage",
                "doreport pk_stat_keyboard_active_report");
+        if (reporter_) reporter_->ForwardCopyDataReport(data->dwData, payload);
       }
       break;
     case kCopyDataCandidateClickReport:
@@ -141,6 +153,7 @@ LRESULT UtilWindow::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
       if (parsed) {
         PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage",
                "doreport pk_stat_candidate_click_report");
+        if (reporter_) reporter_->ForwardCopyDataReport(data->dwData, payload);
       }
       break;
     case kCopyDataCloudCandidateReport:
@@ -148,6 +161,7 @@ LRESULT UtilWindow::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
       if (parsed) {
         PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage",
                "doreport pk_stat_cloud_candidate_action_report");
+        if (reporter_) reporter_->ForwardCopyDataReport(data->dwData, payload);
       }
       break;
     default:
@@ -186,10 +200,14 @@ void UtilWindow::OnSetupFinish() {
   PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage", "Setup Finish");
   update_available_ = false;
   PostRendererMessage(5, 0);
+  if (update_check_) update_check_->ResetSyncKey();
 }
 
 void UtilWindow::eventProc(int32_t id, int64_t flag, EventParam* param) {
   switch (id) {
+    case kEventUpdateInfo:
+      OnUpdateInfo(param);
+      break;
     case kEventNetworkReady:
       OnBusinessReadyEvent(param);
       break;
@@ -210,6 +228,18 @@ void UtilWindow::OnBusinessReadyEvent(EventParam* param) {
   QueryUpdateTimerProc(nullptr, 0, 0, 0);
   // Same window and id: a second event 5 replaces the timer instead of adding one.
   SetTimer(GetHWND(), kUpdateQueryTimerId, kUpdateQueryPeriodMs, QueryUpdateTimerProc);
+
+  DictUpdateMgr* dicts = DictUpdateMgr::getInstance();
+  dicts->RegisterEvents();
+  dicts->Start();
+
+  if (reporter_) ReplayReportFile(*reporter_);
+}
+
+void UtilWindow::OnUpdateInfo(EventParam* param) {
+  if (!update_check_) return;
+  update_check_->OnReply(param);
+  update_available_ = update_check_->update_available();
 }
 
 void CALLBACK UtilWindow::QueryUpdateTimerProc(HWND, UINT, UINT_PTR, DWORD) {
@@ -229,6 +259,15 @@ void UtilWindow::OnWindowInit() {
   }
   if (account_number_ == 0) account_number_ = business_get_uin();
   if (store != nullptr) store->setUInt64(account_number_, kUinKey);
+
+  update_check_ = std::make_unique<UpdateCheck>(MakeUpdateCheckEnv([] {
+    // The about window comes with the skinned windows.
+    PV_LOG(kLogInfo, kModule, "UtilWindow::eventProc", "ShowAboutWindow");
+  }));
+  if (!update_query_) update_query_ = [this] { update_check_->Query(g_business_ready); };
+  reporter_ = std::make_unique<StatReporter>(
+      MakeStatReporterEnv([] { return g_util_window ? g_util_window->accountNumber() : 0; }));
+
   InitBusiness(account_number_, debug_net, log_callback, OnBusinessReady);
 }
 

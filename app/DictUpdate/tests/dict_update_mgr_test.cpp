@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "app/base/qvkv_utils.h"
 #include "app/event/tests/fake_event_port.h"
 #include "app/http_client/http_client.h"
 
@@ -203,7 +204,7 @@ TEST_F(DictUpdateTest, CycleDownloadsNewerAndSendsMergedList) {
   EXPECT_EQ(downloads[2].path, u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\b2\\1\\b2.zip");
   EXPECT_EQ(downloads[2].extractDir, u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\b2\\1\\");
   EXPECT_EQ(folders.size(), 3u);
-  EXPECT_EQ(store[DictUpdateMgr::kNormalDueKey], static_cast<uint64_t>(kNow + 3600));
+  EXPECT_EQ(store[kNormalDictNextUpdateTimeKey], static_cast<uint64_t>(kNow + 3600));
 
   Finish(0, true);
   Finish(1, false);
@@ -248,7 +249,7 @@ TEST_F(DictUpdateTest, ManualReplyLeavesScheduleAlone) {
   installed = {};
   mgr->RequestNormalDictConfig(true);
   Reply(kEventNormalDictListManual, {{"n", 1}}, 60);
-  EXPECT_FALSE(store.count(DictUpdateMgr::kNormalDueKey));
+  EXPECT_FALSE(store.count(kNormalDictNextUpdateTimeKey));
   EXPECT_FALSE(port->armed.has_value());
   Finish(0, true);
   EXPECT_EQ(Sent(Input::DICT_UPDATE).size(), 1u);
@@ -256,10 +257,10 @@ TEST_F(DictUpdateTest, ManualReplyLeavesScheduleAlone) {
 
 TEST_F(DictUpdateTest, ReplyWithoutIntervalRetriesAfterTheMinimum) {
   Reply(kEventNormalDictList, {}, std::nullopt);
-  EXPECT_EQ(store[DictUpdateMgr::kNormalDueKey], static_cast<uint64_t>(kNow + 300));
+  EXPECT_EQ(store[kNormalDictNextUpdateTimeKey], static_cast<uint64_t>(kNow + 300));
   EXPECT_EQ(port->armed, 300000u);
   Reply(kEventNormalDictList, {}, 0);
-  EXPECT_EQ(store[DictUpdateMgr::kNormalDueKey], static_cast<uint64_t>(kNow + 300));
+  EXPECT_EQ(store[kNormalDictNextUpdateTimeKey], static_cast<uint64_t>(kNow + 300));
 }
 
 TEST_F(DictUpdateTest, FailedServerQuestionStartsNoRoundAndRetries) {
@@ -340,8 +341,8 @@ TEST_F(DictUpdateTest, ResultsOfAnEarlierCycleAreIgnored) {
 }
 
 TEST_F(DictUpdateTest, StartRequestsDueListsAndWaitsForOthersWithoutFiringEarly) {
-  store[DictUpdateMgr::kNormalDueKey] = kNow - 1;
-  store[DictUpdateMgr::kHotDueKey] = kNow + 60 * 86400;  // longer than one timer can wait
+  store[kNormalDictNextUpdateTimeKey] = kNow - 1;
+  store[kHotDictNextUpdateTimeKey] = kNow + 60 * 86400;  // longer than one timer can wait
   mgr->Start();
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(tasks[0].sub, 5);
@@ -369,7 +370,7 @@ TEST_F(DictUpdateTest, HotCycleUsesHotTypeAndEvents) {
   p->rsp.set_interval(10);
   hub->postEvent({kEventHotDictList, 0, p});
   hub->dispatchAllEvent();
-  EXPECT_EQ(store[DictUpdateMgr::kHotDueKey], static_cast<uint64_t>(kNow + 10));
+  EXPECT_EQ(store[kHotDictNextUpdateTimeKey], static_cast<uint64_t>(kNow + 10));
   ASSERT_EQ(downloads.size(), 1u);
   EXPECT_FALSE(downloads[0].isNormal);
   Finish(0, true);

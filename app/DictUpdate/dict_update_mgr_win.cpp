@@ -1,0 +1,93 @@
+#include "app/DictUpdate/dict_update_mgr.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/base/qv_singleton.h"
+#include "app/base/qvkv_utils.h"
+#include "app/business/business_api.h"
+#include "app/business/business_setup.h"
+#include "app/http_client/http_client.h"
+#include "app/zip/zip_utils.h"
+#include "generated/settings.h"
+#include "ime/base/system_util.h"
+#include "ime/base/util.h"
+#include "ime/base/wide_string.h"
+
+namespace pavoke::app {
+
+namespace {
+
+// Business-library threads: only parse and hand the reply to the UI thread.
+template <typename Param, int32_t kAutomatic, int32_t kManual>
+void PV_BUSINESS_CALL OnListReply(uint64_t context, int32_t, int32_t, const char* data,
+                                  int32_t length) {
+  auto* param = new Param;
+  // A reply that does not parse keeps what did.
+  if (data != nullptr && length > 0) param->rsp.ParsePartialFromArray(data, length);
+  EventCenter::getInstance()->postEvent({context != 0 ? kManual : kAutomatic, 1, param});
+}
+
+// The time DICT_DEL waits after DICT_UPDATE; tests shorten it through the environment.
+uint32_t DictDeleteDelayMs() {
+  if (const char* text = std::getenv("PAVOKE_TEST_DICT_DEL_DELAY_MS")) {
+    const long ms = std::strtol(text, nullptr, 10);
+    if (ms > 0) return static_cast<uint32_t>(ms);
+  }
+  return 600000;
+}
+
+DictUpdateMgr::Env ProcessEnv() {
+  DictUpdateMgr::Env env;
+  env.hub = EventCenter::getInstance();
+  env.send_command = [](const sorq::commands::Input& in, sorq::commands::Output* out) {
+    return EventCenter::getInstance()->sendCommand(&in, out);
+  };
+  env.start_task = [](int32_t sub_command, const std::string& request, uint64_t context) {
+    BusinessTaskCallback reply =
+        sub_command == kBusinessSubDictList
+            ? OnListReply<GetDictInfoResp, kEventNormalDictList, kEventNormalDictListManual>
+            : OnListReply<GetHotDictInfoResp, kEventHotDictList, kEventHotDictListManual>;
+    business_net_start_task(kBusinessNetCommand, sub_command, request.data(),
+                            static_cast<uint32_t>(request.size()), context, reply);
+  };
+  env.download = [](const HttpRequest& request) { return HttpClient::doHttpDownload(request); };
+  env.extract = [](const std::u16string& zip, const std::u16string& folder) {
+    return ZipUtils::ExtractZipToDir(ime::WideString(zip.c_str()), ime::WideString(folder.c_str()));
+  };
+  env.get_due = [](const std::string& key, uint64_t* value) {
+    qvkv::QVKV* store = QVKVUtils::GetSafeQVKV(kUpdateDictStore);
+    if (store == nullptr) return false;
+    *value = store->getUInt64(key, 0);
+    return true;
+  };
+  env.set_due = [](const std::string& key, uint64_t value) {
+    if (qvkv::QVKV* store = QVKVUtils::GetSafeQVKV(kUpdateDictStore)) store->setUInt64(value, key);
+  };
+  env.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
+  env.profile_folder = [] { return sorq::Util::Utf8ToWide(sorq::SystemUtil::GetProfileFolder()); };
+  env.reset_folder = [](const std::u16string& folder, const std::u16string& root) {
+    ime::WideString path(folder.c_str());
+    path.RemoveProductDirectory(ime::WideString(), ime::WideString(root.c_str()));
+    return path.CreateDirectories();
+  };
+  env.delete_file = [](const std::u16string& file) {
+    return ime::WideString(file.c_str()).RemoveFile();
+  };
+  env.min_retry_seconds = settings::kDictMinRetrySeconds;
+  env.dict_delete_delay_ms = DictDeleteDelayMs();
+  return env;
+}
+
+class ProcessDictUpdateMgr : public DictUpdateMgr {
+ public:
+  ProcessDictUpdateMgr() : DictUpdateMgr(ProcessEnv()) {}
+};
+
+}  // namespace
+
+DictUpdateMgr* DictUpdateMgr::getInstance() {
+  return qvSingleton<ProcessDictUpdateMgr>::getInstance();
+}
+
+}  // namespace pavoke::app
