@@ -11,10 +11,10 @@ namespace {
 
 using testing::CaptureAppender;
 
-TEST(Logger, NothingIsEnabledBeforeTheLevelIsSet) {
-  // Each case runs in its own process, so this sees the initial level.
-  EXPECT_FALSE(logger_is_enabled_for(Fatal));
-}
+// Read during static initialisation, before any test sets a level.
+const bool g_fatal_enabled_at_start = logger_is_enabled_for(Fatal);
+
+TEST(Logger, NothingIsEnabledBeforeTheLevelIsSet) { EXPECT_FALSE(g_fatal_enabled_at_start); }
 
 TEST(Logger, LevelFilterEnablesTheLevelAndAbove) {
   logger_set_level(Info);

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log/detail/appender.h"
+#include "log/formatter.h"
+#include "log/log_zlib_buffer.h"
+#include "log/qlog.h"
+#include "log/tests/capture.h"
+#include "log/tests/fake_clock.h"
+#include "testing/test_support.h"
+#include "tools/qlog_decode/qlog_decoder.h"
+
+namespace kesk::qlog {
+namespace {
+
+namespace fs = std::filesystem;
+using pavoke::qlog_decode::DecodeLog;
+using pavoke::qlog_decode::DecodeResult;
+
+LogConfig Config(const pavoke::testing::TempDir& dir, int32_t mode, int32_t compress_mode = 0) {
+  LogConfig config;
+  config.mode = mode;
+  config.logdir = testing::LogPath(dir) + "/log";
+  config.nameprefix = "QV_PAVOKE";
+  config.pubkey = testing::DevPublicKey();
+  config.compress_mode = compress_mode;
+  return config;
+}
+
+// Every .qlog file of the folder, in name order, decoded as one.
+DecodeResult DecodeFolder(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().extension() == ".qlog") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::string bytes;
+  for (const auto& f : files) bytes += pavoke::testing::ReadFile(f);
+  return DecodeLog(bytes, testing::DevPrivateKey());
+}
+
+std::vector<std::string> LinesWith(const DecodeResult& result, const std::string& needle) {
+  std::vector<std::string> out;
+  for (const auto& line : result.Lines()) {
+    if (line.find(needle) != std::string::npos) out.push_back(line);
+  }
+  return out;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+void Log(int32_t level, const std::string& text) {
+  LogEntryInfo info{};
+  info.level = level;
+  info.tag = "QV_PAVOKE_Test";
+  info.filename = __FILE__;
+  info.func_name = __PRETTY_FUNCTION__;
+  info.line = __LINE__;
+  log_gettimeofday(&info.timeval, nullptr);
+  info.pid = info.tid = info.maintid = -1;
+  logger_write(&info, text.c_str());
+}
+
+class QlogAsyncTest : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(QlogAsyncTest, LinesReachTheFileInOrderAndDecode) {
+  pavoke::testing::TempDir dir;
+  qlog_open(Config(dir, 0, GetParam()));
+  logger_set_level(Verbose);
+  std::vector<std::string> want;
+  for (int i = 0; i < 300; ++i) {
+    want.push_back("line " + std::to_string(i) + " " + std::string(i % 50, 'a' + i % 26));
+    Log(i % 5, want.back());
+    if (i == 150) qlog_flush();
+  }
+  qlog_close();
+  const DecodeResult result = DecodeFolder(dir.path() / "log");
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  const auto lines = LinesWith(result, "[QV_PAVOKE_Test]");
+  ASSERT_EQ(lines.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    const std::string tail = "][" + want[i];
+    ASSERT_EQ(lines[i].substr(lines[i].size() - tail.size()), tail) << i;
+  }
+  const uint8_t magic = GetParam() == 1 ? 12 : 7;
+  EXPECT_TRUE(std::any_of(result.blocks.begin(), result.blocks.end(),
+                          [&](const auto& b) { return b.magic == magic; }));
+  // Open lines first, the close line last.
+  const auto all = result.Lines();
+  ASSERT_GE(all.size(), 10u);
+  EXPECT_TRUE(StartsWith(all[0], "^^^^^^^^^^")) << all[0];
+  EXPECT_TRUE(StartsWith(all[1], "get mmap time: ")) << all[1];
+  EXPECT_EQ(all[2], "source url:");
+  EXPECT_EQ(all[7], "log appender mode:0, use mmap:1");
+  EXPECT_TRUE(StartsWith(all[8], "log dir space info, capacity:")) << all[8];
+  EXPECT_TRUE(StartsWith(all.back(), "$$$$$$$$$$")) << all.back();
+  // Closing zeroed the crash buffer.
+  const std::string mmap = pavoke::testing::ReadFile(dir.path() / "log/QV_PAVOKE.mmap3");
+  EXPECT_EQ(mmap.size(), QloggerAppender::kBufferBlockLength);
+  EXPECT_TRUE(std::all_of(mmap.begin(), mmap.end(), [](char c) { return c == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compressors, QlogAsyncTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 1 ? "Zstd" : "Zlib"; });
+
+TEST(Qlog, FatalLineWakesTheWriterAtOnce) {
+  pavoke::testing::TempDir dir;
+  qlog_open(Config(dir, 0));
+  logger_set_level(Info);
+  Log(Fatal, "fatal now");
+  bool found = false;
+  for (int i = 0; i < 1000 && !found; ++i) {
+    found = !LinesWith(DecodeFolder(dir.path() / "log"), "fatal now").empty();
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(found);
+  qlog_close();
+}
+
+TEST(Qlog, SecondOpenOnlyNotesItself) {
+  pavoke::testing::TempDir dir, other;
+  qlog_open(Config(dir, 0));
+  LogConfig second = Config(other, 0);
+  second.nameprefix = "OTHER";
+  qlog_open(second);
+  qlog_close();
+  const auto notes = LinesWith(DecodeFolder(dir.path() / "log"), "already been opened");
+  ASSERT_EQ(notes.size(), 1u);
+  // The note has no newline of its own.
+  EXPECT_TRUE(StartsWith(
+      notes[0], "appender has already been opened. _dir:" + second.logdir + " _nameprefix:OTHER"))
+      << notes[0];
+  EXPECT_FALSE(fs::exists(other.path() / "log"));
+}
+
+TEST(Qlog, FlushAndCloseOutsideAnOpenAppenderDoNothing) {
+  qlog_flush();
+  qlog_close();
+  pavoke::testing::TempDir dir;
+  qlog_open(Config(dir, 1));
+  qlog_close();
+  qlog_close();
+  qlog_flush();
+  logger_set_level(Info);
+  Log(Info, "after close");
+  EXPECT_TRUE(LinesWith(DecodeFolder(dir.path() / "log"), "after close").empty());
+}
+
+TEST(Qlog, WriteKeepsErrno) {
+  pavoke::testing::TempDir dir;
+  qlog_open(Config(dir, 1));
+  logger_set_level(Info);
+  errno = 1234;
+  Log(Info, "with errno");
+  EXPECT_EQ(errno, 1234);
+  qlog_close();
+  EXPECT_EQ(LinesWith(DecodeFolder(dir.path() / "log"), "with errno").size(), 1u);
+}
+
+TEST(Qlog, LifetimeBelowOneDayKeepsTheDefault) {
+  EXPECT_EQ(EffectiveMaxAliveDuration(86400), 86400);
+  EXPECT_EQ(EffectiveMaxAliveDuration(86399), 864000);
+  EXPECT_EQ(EffectiveMaxAliveDuration(0), 864000);
+  EXPECT_EQ(EffectiveMaxAliveDuration(172800), 172800);
+}
+
+// The window of a process that died with lines in its open block.
+void LeaveCrashBuffer(const fs::path& folder, const std::string& win_folder,
+                      const std::vector<std::string>& lines) {
+  fs::create_directories(folder);
+  comm::MappedFile mapping;
+  ASSERT_TRUE(OpenMmapFile((win_folder + "/QV_PAVOKE.mmap3").c_str(),
+                           QloggerAppender::kBufferBlockLength, mapping));
+  const std::string key = testing::DevPublicKey();
+  LogZlibBuffer buffer(mapping.data(), QloggerAppender::kBufferBlockLength, true, key.c_str());
+  for (const auto& line : lines) ASSERT_TRUE(buffer.Write(line.data(), line.size()));
+}
+
+TEST(Qlog, SalvagedBlockIsWrittenBetweenTheNotesBeforeTheOpenLine) {
+  pavoke::testing::TempDir dir;
+  const LogConfig config = Config(dir, 0);
+  LeaveCrashBuffer(dir.path() / "log", config.logdir, {"lost line 1\n", "lost line 2\n"});
+  qlog_open(config);
+  qlog_close();
+  const DecodeResult result = DecodeFolder(dir.path() / "log");
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  const auto lines = result.Lines();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "~~~~~ begin of mmap ~~~~~");
+  EXPECT_EQ(lines[1], "lost line 1");
+  EXPECT_EQ(lines[2], "lost line 2");
+  EXPECT_TRUE(StartsWith(lines[3], "~~~~~ end of mmap ~~~~~[")) << lines[3];
+  EXPECT_TRUE(StartsWith(lines[4], "^^^^^^^^^^")) << lines[4];
+  // The next start salvages nothing.
+  qlog_open(config);
+  qlog_close();
+  EXPECT_EQ(LinesWith(DecodeFolder(dir.path() / "log"), "begin of mmap").size(), 1u);
+}
+
+TEST(Qlog, SalvagedLengthBeyondTheWindowIsDroppedWithANote) {
+  pavoke::testing::TempDir dir;
+  const LogConfig config = Config(dir, 0);
+  fs::create_directories(dir.path() / "log");
+  std::string window(QloggerAppender::kBufferBlockLength, '\0');
+  window[0] = 7;
+  window[1] = 1;
+  window[5] = window[6] = window[7] = '\xFF';  // payload length 0x00FFFFFF
+  pavoke::testing::WriteFile(dir.path() / "log/QV_PAVOKE.mmap3", window);
+  qlog_open(config);
+  qlog_close();
+  const DecodeResult result = DecodeFolder(dir.path() / "log");
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_EQ(LinesWith(result, "begin of mmap").size(), 0u);
+  const auto dropped = LinesWith(result, "mmap block dropped, payload length:16777215");
+  EXPECT_EQ(dropped.size(), 1u);
+}
+
+TEST(Qlog, ShortCrashBufferFileIsExtendedBeforeUse) {
+  pavoke::testing::TempDir dir;
+  const LogConfig config = Config(dir, 0);
+  fs::create_directories(dir.path() / "log");
+  pavoke::testing::WriteFile(dir.path() / "log/QV_PAVOKE.mmap3", std::string(100, '\0'));
+  qlog_open(config);
+  logger_set_level(Info);
+  for (int i = 0; i < 200; ++i) Log(Info, std::string(500, 'k'));
+  qlog_close();
+  EXPECT_EQ(fs::file_size(dir.path() / "log/QV_PAVOKE.mmap3"), QloggerAppender::kBufferBlockLength);
+  EXPECT_EQ(LinesWith(DecodeFolder(dir.path() / "log"), std::string(500, 'k')).size(), 200u);
+}
+
+// The appender with its writer held up at the file: lines pile up in the buffer.
+TEST(QloggerAppender, FullBufferTurnsLinesIntoTheOverflowNotice) {
+  pavoke::testing::TempDir dir;
+  testing::Gate gate;
+  {
+    QloggerAppender appender(0, QloggerAppender::kDefaultMaxAliveDuration, nullptr, gate.Wait());
+    appender.Open(Config(dir, 0));
+    std::mt19937 random(7);
+    std::vector<std::string> lines;
+    {
+      std::unique_lock<std::mutex> hold(appender.file_mutex());
+      for (int i = 0; i < 400; ++i) {
+        std::string text = "random " + std::to_string(i) + " ";
+        for (int j = 0; j < 1000; ++j) text += static_cast<char>('!' + random() % 90);
+        lines.push_back(text);
+        LogEntryInfo info{};
+        info.level = Info;
+        appender.Write(&info, text.c_str());
+      }
+    }
+    gate.Release();
+    appender.Close();
+  }
+  const auto result = DecodeFolder(dir.path() / "log");
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  const auto notices =
+      LinesWith(result, "[F][ sg_buffer_async.Length() >= BUFFER_BLOCK_LENTH*4/5, len: ");
+  ASSERT_FALSE(notices.empty());
+  const int len = std::stoi(notices.front().substr(notices.front().rfind(' ') + 1));
+  EXPECT_GE(len, 122880);
+  EXPECT_LT(len, 153600);
+}
+
+// Routes lines to one appender object for the recursion test.
+QloggerAppender* g_target = nullptr;
+
+TEST(QloggerAppender, LineFromInsideTheLoggersWorkBecomesANoticeBeforeTheNextLine) {
+  setenv("TZ", "CST-8", 1);
+  tzset();
+  pavoke::testing::TempDir dir;
+  testing::FakeClock clock;
+  testing::Gate gate;
+  clock.now = 1673496000;  // 2023-01-12 12:00 at +8
+  {
+    QloggerAppender appender(0, QloggerAppender::kDefaultMaxAliveDuration, &clock, gate.Wait());
+    appender.Open(Config(dir, 1));
+    g_target = &appender;
+    const auto previous_output = logger_set_output(
+        [](const LogEntryInfo* info, const char* text) { g_target->Write(info, text); });
+    // The appender's console report of a failed open logs again, from inside its work.
+    const auto previous_console =
+        log_set_console_output([](const char*) { logger_write(nullptr, "nested line"); });
+    clock.now = 1673575200;  // the 13th
+    clock.ticks = clock.ticks + (1673575200 - 1673496000) * 1000LL;
+    const fs::path blocker = dir.path() / "log/QV_PAVOKE_20230113.qlog";
+    fs::create_directories(blocker);
+    LogEntryInfo info{};
+    info.level = Info;
+    info.tag = "T";
+    appender.Write(&info, "line one");
+    fs::remove(blocker);
+    appender.Write(&info, "line two");
+    log_set_console_output(previous_console);
+    logger_set_output(previous_output);
+    gate.Release();
+    appender.Close();
+  }
+  const auto result =
+      pavoke::qlog_decode::DecodeLogFile(dir.path() / "log/QV_PAVOKE_20230113.qlog", "");
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  const auto lines = result.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  // The nested line came without an entry, so the notice has an empty one.
+  EXPECT_EQ(lines[0], "[F][][0, 0*][][:0, ][ERROR!!! qlogger_appender Recursive calls!!!, count:2");
+  EXPECT_EQ(lines[1], "[I][][0, 0*][T][:0, ][line two");
+  EXPECT_TRUE(LinesWith(result, "nested line").empty());
+  EXPECT_TRUE(LinesWith(result, "line one").empty());
+}
+
+}  // namespace
+}  // namespace kesk::qlog
