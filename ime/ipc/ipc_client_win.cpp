@@ -1,6 +1,7 @@
 #include "ime/ipc/ipc_client.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ime/base/cpu_stats.h"
 #include "ime/base/logging.h"
@@ -114,6 +115,24 @@ bool SendIPCMessage(HANDLE pipe, HANDLE event, const char* data, size_t size, DW
   return true;
 }
 
+// Memory from the system's own allocator. Under Wine a pipe read into memory the system did
+// not hand out itself (the C library's heap) fails with ERROR_INVALID_USER_BUFFER (1784).
+class SystemBuffer {
+ public:
+  explicit SystemBuffer(size_t size)
+      : data_(static_cast<char*>(
+            VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {}
+  ~SystemBuffer() {
+    if (data_ != nullptr) VirtualFree(data_, 0, MEM_RELEASE);
+  }
+  SystemBuffer(const SystemBuffer&) = delete;
+  SystemBuffer& operator=(const SystemBuffer&) = delete;
+  char* get() const { return data_; }
+
+ private:
+  char* data_;
+};
+
 bool RecvIPCMessage(HANDLE pipe, HANDLE event, char* buffer, size_t* size, DWORD timeout,
                     IPCErrorCode* error) {
   if (*size == 0) {
@@ -126,8 +145,14 @@ bool RecvIPCMessage(HANDLE pipe, HANDLE event, char* buffer, size_t* size, DWORD
     *error = IPC_READ_ERROR;
     return false;
   }
+  SystemBuffer landing(*size);
+  if (landing.get() == nullptr) {
+    LOG(ERROR) << "VirtualAlloc failed: " << GetLastError();
+    *error = IPC_READ_ERROR;
+    return false;
+  }
   DWORD read = 0;
-  if (!ReadFile(pipe, buffer, static_cast<DWORD>(*size), &read, &overlapped)) {
+  if (!ReadFile(pipe, landing.get(), static_cast<DWORD>(*size), &read, &overlapped)) {
     const DWORD last = GetLastError();
     if (last != ERROR_IO_PENDING) {
       LOG(ERROR) << "ReadFile() failed: " << last;
@@ -146,6 +171,7 @@ bool RecvIPCMessage(HANDLE pipe, HANDLE event, char* buffer, size_t* size, DWORD
     }
   }
   if (read == 0) LOG(WARNING) << "Received 0 result.";
+  memcpy(buffer, landing.get(), read);
   *size = read;
   return true;
 }
