@@ -1,0 +1,30 @@
+// Test helper: opens the logger in asynchronous mode in the folder given as its argument,
+// logs numbered lines and then ends itself at once, without closing or flushing the logger.
+#include <string>
+
+#include "log/qlog.h"
+#include "platform/win32.h"
+
+extern "C" int wmain(int argc, char16_t** argv) {
+  if (argc < 2) return 2;
+  std::string folder;
+  for (const char16_t* p = argv[1]; *p != 0; ++p) folder += static_cast<char>(*p);
+  kesk::qlog::LogConfig config;
+  config.logdir = folder;
+  config.nameprefix = "QV_PAVOKE";
+  config.pubkey =
+      argc > 2 ? std::string(argv[2], argv[2] + std::char_traits<char16_t>::length(argv[2])) : "";
+  kesk::qlog::qlog_open(config);
+  kesk::qlog::logger_set_level(kesk::qlog::Info);
+  for (int i = 0; i < 20; ++i) {
+    kesk::qlog::LogEntryInfo info{};
+    info.level = kesk::qlog::Info;
+    info.tag = "QV_PAVOKE_Child";
+    info.pid = info.tid = info.maintid = -1;
+    kesk::qlog::log_gettimeofday(&info.timeval, nullptr);
+    const std::string text = "child line " + std::to_string(i);
+    kesk::qlog::logger_write(&info, text.c_str());
+  }
+  TerminateProcess(GetCurrentProcess(), 77);
+  return 0;
+}
