@@ -1,4 +1,5 @@
 #include "app/base/qvkv_utils.h"
+#include "app/crash/crash_client.h"
 #include "app/event/event_center.h"
 #include "app/hub/util_window.h"
 #include "app/resource.h"
@@ -32,6 +33,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   // 2. Accelerators for the skinned windows; null translates nothing.
   HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
 
+  // 5. The crash client: its block, filter and vectored handler.
+  pavoke::app::SetupCrashReporting();
+
   // 7. The key-value stores under "QVKV\" of the data folder.
   pavoke::app::QVKVUtils::InitQVKV();
 
@@ -50,6 +54,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // Shut-down 3. Flush and close the key-value stores.
   pavoke::app::QVKVUtils::UnInitQVKV();
+
+  // Shut-down 6. Undo the crash client's patch and handlers and free its block.
+  pavoke::app::UninstallCrashClient();
 
   // 7.
   return 0;
