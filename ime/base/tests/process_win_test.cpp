@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ime/base/util.h"
 #include "platform/win32.h"
 #include "testing/sorq_log_capture.h"
 #include "testing/test_support.h"
@@ -17,7 +18,7 @@ using pavoke::testing::TempDir;
 
 std::string Utf8(const std::u16string& text) {
   std::string out;
-  for (char16_t c : text) out += static_cast<char>(c);  // the test paths are ASCII
+  Util::WideToUtf8(text.c_str(), &out);
   return out;
 }
 
@@ -30,7 +31,7 @@ std::string SystemCmd() {
 // A child that exists but never runs: suspended until the test ends it.
 struct SuspendedChild {
   explicit SuspendedChild(SECURITY_ATTRIBUTES* security = nullptr) {
-    std::u16string line = u"\"" + std::u16string(SystemCmd().begin(), SystemCmd().end()) + u"\"";
+    std::u16string line = u"\"" + Util::Utf8ToWide(SystemCmd()) + u"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     started =
@@ -68,9 +69,8 @@ TEST(Process, SpawnProcessStartsAProgramWhosePathHasBlanks) {
   const auto folder = dir.path() / "a folder with blanks";
   std::filesystem::create_directories(folder);
   const std::string program = Utf8(pavoke::testing::WinPath(folder / "my cmd.exe"));
-  ASSERT_TRUE(CopyFileW(
-      reinterpret_cast<LPCWSTR>(std::u16string(SystemCmd().begin(), SystemCmd().end()).c_str()),
-      reinterpret_cast<LPCWSTR>(pavoke::testing::WinPath(folder / "my cmd.exe").c_str()), FALSE));
+  ASSERT_TRUE(CopyFileW(reinterpret_cast<LPCWSTR>(Util::Utf8ToWide(SystemCmd()).c_str()),
+                        reinterpret_cast<LPCWSTR>(Util::Utf8ToWide(program).c_str()), FALSE));
   const auto marker = dir.path() / "ran.txt";
   ASSERT_TRUE(Process::SpawnProcess(
       program, "/c echo ran>\"" + Utf8(pavoke::testing::WinPath(marker)) + "\""));
