@@ -4,4 +4,4 @@ pavoke_program(PavokeUpdate PavokeUpdate.exe GUI
   RC ${CMAKE_CURRENT_SOURCE_DIR}/PavokeUpdate.rc
   LINK pavoke_event pavoke_app_base pavoke_crash pavoke_http pavoke_hub -luser32)
 pavoke_tests(pavoke_app_tests WIN_ONLY LINK pavoke_app_base INSTALLED
-  LOCKS PavokeUpdate-instance TIMEOUT 90)
+  LOCKS ${PAVOKE_SESSION_LOCKS} TIMEOUT 90)

@@ -7,6 +7,11 @@
 
 include_guard(GLOBAL)
 
+# What the Wine prefix shares between processes. Tests that run the companion's whole road
+# (the hub window, the program) touch all of it.
+set(PAVOKE_SESSION_LOCKS HKCU/Software/Veltrix/Pavoke pavoke-data-folder ime_profile_folder
+    ime_client_mutex ime_ready_event PavokeUpdate-instance)
+
 option(PAVOKE_SANITIZE "Native build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
 
 function(pavoke_target_options target)
@@ -123,10 +128,6 @@ function(pavoke_tests name)
   _pavoke_links(links ${A_LINK})
   target_link_libraries(${name} PRIVATE ${links} pavoke_testing GTest::gmock GTest::gtest_main)
   set(props TIMEOUT ${A_TIMEOUT})
-  if(A_LOCKS)
-    list(JOIN A_LOCKS ";" locks)
-    list(APPEND props RESOURCE_LOCK "${locks}")
-  endif()
   if(A_INSTALLED)
     list(APPEND props FIXTURES_REQUIRED installed)
   endif()
@@ -135,6 +136,14 @@ function(pavoke_tests name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
+  if(A_LOCKS)
+    # A list cannot pass through the discovery's PROPERTIES (it is flattened there), so the
+    # locks are set by a file CTest reads after the discovered tests.
+    set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake)
+    file(WRITE ${lock_file}
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${A_LOCKS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_file})
+  endif()
 endfunction()
 
 # pavoke_program(<target> <Windows name> [GUI] [SOURCES ...] [LINK ...] [RC file.rc])
