@@ -161,6 +161,16 @@ TEST_F(HandOver, AccessViolationIsReadByTheReporterAndEndsWithItsCode) {
   EXPECT_EQ(Counter(), "42");
 }
 
+TEST_F(HandOver, OtherThreadsAreSuspendedWhileTheReporterReads) {
+  const auto result = Crash(u"workers-then-access-violation");
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0xC0000005u);
+  Record r = ReporterRecord();
+  ASSERT_EQ(r["valid"], "1");
+  EXPECT_GE(std::stoi(r["other_threads"]), 2);
+  EXPECT_EQ(r["other_threads_suspended"], r["other_threads"]);
+}
+
 uint64_t HexValue(const std::string& text) { return std::stoull(text, nullptr, 16); }
 
 TEST_F(HandOver, StackOverflowsRunTheHandOverOnAFresh64KiBStack) {

@@ -15,6 +15,11 @@ __attribute__((noinline)) int Recurse(int depth) {
 
 DWORD WINAPI RecurseThread(void*) { return static_cast<DWORD>(Recurse(0)); }
 
+DWORD WINAPI IdleThread(void* started) {
+  SetEvent(started);
+  for (;;) Sleep(10);
+}
+
 LONG WINAPI ReplacementFilter(EXCEPTION_POINTERS*) { ExitProcess(0x77); }
 
 using ProbeFn = void*(__cdecl*)(void*);
@@ -25,6 +30,13 @@ extern "C" int wmain(int argc, WCHAR** argv) {
   const std::u16string mode = argc > 1 ? reinterpret_cast<const char16_t*>(argv[1]) : u"";
   pavoke::app::SetupCrashReporting();
   if (mode == u"access-violation") {
+    *static_cast<volatile int*>(nullptr) = 1;
+  } else if (mode == u"workers-then-access-violation") {
+    for (int i = 0; i < 2; ++i) {
+      HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      CreateThread(nullptr, 0, &IdleThread, started, 0, nullptr);
+      WaitForSingleObject(started, INFINITE);
+    }
     *static_cast<volatile int*>(nullptr) = 1;
   } else if (mode == u"stack-overflow") {
     return Recurse(0);

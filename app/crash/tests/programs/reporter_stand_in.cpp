@@ -83,6 +83,28 @@ class Record {
   std::string text_;
 };
 
+// The other threads of the crashed process and whether each was found suspended.
+void RecordOtherThreads(DWORD process_id, DWORD crash_thread_id, Record& record) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  int others = 0;
+  int suspended = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != process_id || entry.th32ThreadID == crash_thread_id) continue;
+    ++others;
+    if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+      // The count before this call: 1 or more when the crash client suspended the thread.
+      if (SuspendThread(thread) >= 1) ++suspended;
+      ResumeThread(thread);
+      CloseHandle(thread);
+    }
+  }
+  CloseHandle(snapshot);
+  record.Add("other_threads", std::to_string(others));
+  record.Add("other_threads_suspended", std::to_string(suspended));
+}
+
 void ReadCrash(HANDLE process, uint64_t block_address, Record& record) {
   CrashReportBlock fixed;
   if (!Read(process, block_address, &fixed, sizeof(fixed))) {
@@ -156,6 +178,7 @@ void ReadCrash(HANDLE process, uint64_t block_address, Record& record) {
     }
   }
 
+  RecordOtherThreads(b.ProcessId, b.CrashThreadId, record);
   record.Add("saved_stack_base", Hex(b.SavedStackBase));
   record.Add("saved_stack_limit", Hex(b.SavedStackLimit));
   NT_TIB tib{};
