@@ -1,8 +1,12 @@
+#include "app/base/log.h"
+#include "app/base/log_bridges.h"
+#include "app/base/log_init.h"
 #include "app/base/qvkv_utils.h"
 #include "app/crash/crash_client.h"
 #include "app/event/event_center.h"
 #include "app/hub/util_window.h"
 #include "app/resource.h"
+#include "ime/base/logging.h"
 #include "platform/win32.h"
 
 namespace {
@@ -33,6 +37,13 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   // 2. Accelerators for the skinned windows; null translates nothing.
   HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
 
+  // 3. The logger and its flush thread; from here on lines are written.
+  pavoke::app::InitLog();
+  PV_LOG(pavoke::app::kLogInfo, "PavokeUpdate", "wWinMain", "start");
+
+  // 4. The IME code base's lines go to the logger.
+  sorq::Logging::OpenStream("", &pavoke::app::SorqLogSink);
+
   // 5. The crash client: its block, filter and vectored handler.
   pavoke::app::SetupCrashReporting();
 
@@ -54,6 +65,10 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // Shut-down 3. Flush and close the key-value stores.
   pavoke::app::QVKVUtils::UnInitQVKV();
+
+  // Shut-down 4 and 5. Stop the flush thread before the appender closes.
+  pavoke::app::StopLogFlushThread();
+  kesk::qlog::qlog_close();
 
   // Shut-down 6. Undo the crash client's patch and handlers and free its block.
   pavoke::app::UninstallCrashClient();
