@@ -19,11 +19,18 @@ class TipDll : public ::testing::Test {
   }
   void TearDown() override { DeleteFileW(W(path_)); }
 
+  // Copied beside it and renamed, so that a reader never sees half a file.
+  bool PutDll() const {
+    const std::u16string part = path_ + u".part";
+    return CopyFileW(W(pavoke::testing::WinPath(PAVOKE_TIP_VERSION_DLL)), W(part), FALSE) &&
+           MoveFileExW(W(part), W(path_), MOVEFILE_REPLACE_EXISTING);
+  }
+
   std::u16string path_;
 };
 
 TEST_F(TipDll, PresentGivesItsVersionWordsAndText) {
-  ASSERT_TRUE(CopyFileW(W(pavoke::testing::WinPath(PAVOKE_TIP_VERSION_DLL)), W(path_), FALSE));
+  ASSERT_TRUE(PutDll());
   const FileVersion version = GetTipDllVersion();
   EXPECT_EQ(version.major, 3u);
   EXPECT_EQ(version.minor, 1u);
@@ -40,7 +47,7 @@ TEST_F(TipDll, MissingGivesZerosAndAnEmptyTextThatIsNotCached) {
   const FileVersion version = GetTipDllVersion();
   EXPECT_EQ(version.major + version.minor + version.build + version.revision, 0u);
   EXPECT_TRUE(GetTipDllVersionString().empty());
-  ASSERT_TRUE(CopyFileW(W(pavoke::testing::WinPath(PAVOKE_TIP_VERSION_DLL)), W(path_), FALSE));
+  ASSERT_TRUE(PutDll());
   EXPECT_EQ(GetTipDllVersionString().ToStdWString(), u"3.1.4.15");
 }
 
