@@ -24,8 +24,8 @@ int64_t WriteWholeFile(const WideString& path, const void* data, uint32_t count)
 int32_t WriteFileAt(void* file, const void* data, int32_t count, int32_t offset);
 
 // Deletes everything inside `folder` but the top-level entry named exactly `keep` (none when
-// empty). Entries that cannot be deleted are left; links to folders are removed, never
-// followed.
+// empty); nothing for an empty or unsafe folder path. Entries that cannot be deleted are left;
+// links to folders are removed, never followed.
 void DeleteDirectoryContents(WideString folder, WideString keep);
 
 }  // namespace pavoke::ime

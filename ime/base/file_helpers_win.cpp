@@ -124,6 +124,7 @@ int32_t WriteFileAt(void* file, const void* data, int32_t count, int32_t offset)
 }
 
 void DeleteDirectoryContents(WideString folder, WideString keep) {
+  if (folder.empty() || !folder.IsSafePath()) return;
   if (!EndsWithSeparator(folder)) folder.Append(u"\\");
   WideString pattern = folder;
   pattern.Append(u"*.*");

@@ -149,6 +149,11 @@ TEST(DeleteDirectoryContents, KeepsOnlyTheNamedTopLevelEntry) {
   EXPECT_FALSE(fs::exists(dict / "file"));
   EXPECT_FALSE(fs::exists(dict / "readonly"));
 
+  WideString unsafe = Win(dict / "keep");
+  unsafe.Append(u"\\..");
+  DeleteDirectoryContents(unsafe, WideString());
+  EXPECT_TRUE(fs::exists(dict / "keep" / "inside"));
+
   // The name is compared exactly, case included.
   WriteFile(dict / "Keep2" / "x", "x");
   DeleteDirectoryContents(Win(dict), WideString(u"KEEP"));
