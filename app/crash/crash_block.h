@@ -129,6 +129,18 @@ bool AppendCrashMemoryRange(CrashReportBlock* block, uint64_t address, uint64_t 
 // Frees the list and clears its address in the block.
 void FreeCrashMemoryRanges(CrashReportBlock* block);
 
+// The optional extended-information record whose address the command line's "/extinfo:" carries
+// (the companion passes none): its fixed part, followed by the NUL-terminated UTF-16 text
+// reported as "Ext3"; Size counts both and stays below 4096.
+#pragma pack(push, 1)
+struct CrashExtInfo {
+  uint32_t Size;
+  uint32_t Ext1;
+  uint32_t Ext2;
+};
+#pragma pack(pop)
+static_assert(sizeof(CrashExtInfo) == 12);
+
 // The reader's checks of a block copied into `bytes` (`available` bytes): the fixed part and
 // Size are there, Size is at least the fixed size, and each string offset lies below Size with
 // its terminator before Size.
