@@ -4,6 +4,8 @@
 #include "app/base/qvkv_utils.h"
 #include "app/crash/crash_client.h"
 #include "app/event/event_center.h"
+#include "app/http_client/curl_http_client.h"
+#include "app/http_client/http_client.h"
 #include "app/hub/util_window.h"
 #include "app/resource.h"
 #include "ime/base/logging.h"
@@ -53,6 +55,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   // 8. The event hub and its dispatch window.
   EventCenter::getInstance()->init();
 
+  // 9. libcurl's global set-up; a failure is logged and start-up goes on.
+  pavoke::app::CurlHttpClient::init();
+
   // 10. The hidden hub window; its "windowinit" initialises the business library. From here
   // on event 6 and WM_DPICHANGED at the hub window end the program.
   pavoke::app::CreateUtilWindow();
@@ -62,6 +67,10 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // 12. Until WM_QUIT.
   MessageLoop();
+
+  // Shut-down 1 and 2. Transfers still running on the pool are not waited for.
+  pavoke::app::HttpClient::ClearDownloadingList();
+  pavoke::app::CurlHttpClient::cleanup();
 
   // Shut-down 3. Flush and close the key-value stores.
   pavoke::app::QVKVUtils::UnInitQVKV();
