@@ -53,7 +53,7 @@ class IPCClient : public IPCClientInterface {
 
 // Ends the running server of `name`: the process that serves the pipe, and only when it runs
 // `server_path`. True when it was ended or when no server runs; false when the server is
-// another program or cannot be ended.
+// another program, its pipe stays busy, or it cannot be ended.
 bool TerminateServer(const std::string& name, const std::string& server_path);
 
 }  // namespace sorq

@@ -293,9 +293,9 @@ IPCErrorCode IPCClient::GetLastCallError() const { return last_error_; }
 bool TerminateServer(const std::string& name, const std::string& server_path) {
   IPCClient client(name, server_path);
   if (!client.Connected()) {
-    if (client.GetLastCallError() == IPC_INVALID_SERVER) {
-      // Whoever serves the pipe is not the server program: it is not ours to end.
-      LOG(ERROR) << "Server " << name << " is not the expected server";
+    if (client.GetLastCallError() != IPC_NO_CONNECTION) {
+      // A busy pipe or a server of another program: something runs that is not ended here.
+      LOG(ERROR) << "Server " << name << " cannot be reached: " << client.GetLastCallError();
       return false;
     }
     LOG(ERROR) << "Server " << name << " is not running";
