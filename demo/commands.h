@@ -1,0 +1,35 @@
+// The commands of pavoke_demo.exe, the Win32 half of the dictionary road (demo/run_road.py
+// drives it). Each prints tab-separated lines for the script and returns the exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pavoke::demo {
+
+// Starts PavokeUpdate.exe from this program's folder, waits for its hub window, shows that a
+// second instance exits at once with 0, prints "ready", then waits for a line on standard
+// input (or its end), ends the program the way the product does (WM_DPICHANGED to the hub
+// window) and prints its full exit code. 0 when every step held.
+int RunProgram();
+
+// The folders and files of the prefix that the road touches, Windows and Unix forms:
+// "profile", "data", "tip".
+int PrintPaths();
+
+// HKCU "Software\Veltrix\Pavoke" "InstallPath": get (prints "absent" or the value),
+// set <Windows path>, delete.
+int InstallPath(const std::vector<std::u16string>& args);
+
+// Ends the converter server when the program at `server_path` (Windows path) serves the
+// pipe; 0 also when none runs, 1 when another program serves it.
+int StopServer(const std::u16string& server_path);
+
+// The due times in the dictionary store, and the installed text service's version.
+int PrintState();
+
+// The decoded lines of every ".qlog" file of a folder (Unix paths), with the private key in
+// `key_file`; faults go to standard error and give exit code 1.
+int PrintLog(const std::string& folder, const std::string& key_file);
+
+}  // namespace pavoke::demo

@@ -1,0 +1,85 @@
+// The state of the Wine prefix that the road sets up: where the product's folders lie, and
+// the install folder in the registry.
+#include <cstdio>
+#include <string>
+
+#include "app/base/install_path.h"
+#include "demo/commands.h"
+#include "ime/base/product_paths.h"
+#include "ime/base/system_util.h"
+#include "ime/base/util.h"
+#include "ime/ipc/ipc_client.h"
+#include "platform/win32.h"
+
+namespace pavoke::demo {
+
+namespace {
+
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  sorq::Util::WideToUtf8(text.c_str(), &out);
+  return out;
+}
+
+std::string UnixPath(const std::u16string& windows_path) {
+  char* unix_path = wine_get_unix_file_name(windows_path.c_str());
+  if (unix_path == nullptr) return std::string();
+  std::string out(unix_path);
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return out;
+}
+
+void PrintPath(const char* what, const std::u16string& windows_path) {
+  std::printf("%s\t%s\t%s\n", what, Utf8(windows_path).c_str(), UnixPath(windows_path).c_str());
+}
+
+}  // namespace
+
+int PrintPaths() {
+  const std::u16string profile = sorq::Util::Utf8ToWide(sorq::SystemUtil::GetProfileFolder());
+  const std::u16string data = ime::GetDataDirectory().ToStdWString();
+  const std::u16string tip = ime::GetTipDllPath();
+  if (profile.empty() || data.empty() || tip.empty()) {
+    std::printf("paths\tunknown\n");
+    return 1;
+  }
+  PrintPath("profile", profile);
+  PrintPath("data", data);
+  PrintPath("tip", tip);
+  return 0;
+}
+
+int InstallPath(const std::vector<std::u16string>& args) {
+  if (args.empty()) return 2;
+  if (args[0] == u"get") {
+    const auto value = app::ReadInstallPath();
+    std::printf("install_path\t%s\n", value ? Utf8(*value).c_str() : "absent");
+    return 0;
+  }
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, app::kPavokeRegistryKey, 0, nullptr, 0, KEY_SET_VALUE,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return 1;
+  }
+  LSTATUS status = ERROR_INVALID_PARAMETER;
+  if (args[0] == u"set" && args.size() == 2) {
+    const std::u16string& path = args[1];
+    status = RegSetValueExW(key, app::kInstallPathValue, 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(path.c_str()),
+                            static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));
+  } else if (args[0] == u"delete") {
+    status = RegDeleteValueW(key, app::kInstallPathValue);
+    if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+  }
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS ? 0 : 1;
+}
+
+int StopServer(const std::u16string& server_path) {
+  // The IPC name of the converter server's pipe and key file.
+  const bool ended = sorq::TerminateServer("session", Utf8(server_path));
+  std::printf("stop_server\t%s\n", ended ? "ok" : "another program serves the pipe");
+  return ended ? 0 : 1;
+}
+
+}  // namespace pavoke::demo

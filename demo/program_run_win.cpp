@@ -1,0 +1,139 @@
+// Runs PavokeUpdate from its install folder the way a user session does: one instance, a
+// second one that gives way, and the end through the hub window.
+#include <cstdio>
+#include <string>
+
+#include "demo/commands.h"
+#include "platform/win32.h"
+
+namespace pavoke::demo {
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 30000;
+constexpr DWORD kSecondInstanceTimeoutMs = 10000;
+// Shut-down waits for the log flush thread, which wakes every 5 s.
+constexpr DWORD kExitTimeoutMs = 30000;
+
+std::u16string ProgramFolder() {
+  char16_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::u16string folder(path, n);
+  return folder.substr(0, folder.find_last_of(u'\\'));
+}
+
+// Owns the handles of a started process.
+class Process {
+ public:
+  Process() = default;
+  ~Process() {
+    if (info_.hThread) CloseHandle(info_.hThread);
+    if (info_.hProcess) CloseHandle(info_.hProcess);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // The environment is this program's, which the road script filled.
+  bool Start(const std::u16string& exe) {
+    std::u16string cmd = u"\"" + exe + u"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                          &info_);
+  }
+  bool Running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+  // The full 32-bit exit code, or STILL_ACTIVE when the process did not end in time.
+  DWORD WaitExit(DWORD timeout_ms) const {
+    if (WaitForSingleObject(info_.hProcess, timeout_ms) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return code;
+  }
+  void Terminate() const { TerminateProcess(info_.hProcess, 1); }
+  DWORD pid() const { return info_.dwProcessId; }
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+
+HWND FindHubWindow(DWORD pid) {
+  HWND w = nullptr;
+  while ((w = FindWindowExW(nullptr, w, u"UtilWindow", nullptr))) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == pid) return w;
+  }
+  return nullptr;
+}
+
+HWND WaitForHubWindow(const Process& process, DWORD timeout_ms) {
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  while (GetTickCount64() < end && process.Running()) {
+    if (HWND hub = FindHubWindow(process.pid())) return hub;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+void Print(const char* format, unsigned long long a = 0, unsigned long long b = 0) {
+  std::printf(format, a, b);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunProgram() {
+  const std::u16string exe = ProgramFolder() + u"\\PavokeUpdate.exe";
+  Process first;
+  if (!first.Start(exe)) {
+    Print("start\tfailed\terror=%llu\n", GetLastError());
+    return 1;
+  }
+  Print("start\tpid=%llu\n", first.pid());
+  const HWND hub = WaitForHubWindow(first, kStartTimeoutMs);
+  if (hub == nullptr) {
+    Print("hub_window\tmissing\n");
+    first.Terminate();
+    return 1;
+  }
+  Print("hub_window\tok\n");
+
+  int failures = 0;
+  {
+    Process second;
+    const ULONGLONG t0 = GetTickCount64();
+    if (second.Start(exe)) {
+      const DWORD code = second.WaitExit(kSecondInstanceTimeoutMs);
+      const bool ok = code == 0 && first.Running();
+      Print("second_instance\texit=%llu\tms=%llu", code, GetTickCount64() - t0);
+      Print(ok ? "\tok\n" : "\tfailed\n");
+      failures += !ok;
+      if (code == STILL_ACTIVE) second.Terminate();
+    } else {
+      Print("second_instance\tnot started\tfailed\n");
+      ++failures;
+    }
+  }
+  Print("ready\n");
+
+  // The road script says when; the end of its pipe means the same.
+  char line[64];
+  if (std::fgets(line, sizeof(line), stdin) == nullptr) line[0] = 0;
+
+  // The product ends on WM_DPICHANGED at its hub window (the loop then gets WM_QUIT).
+  RECT suggested{0, 0, 0, 0};
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(hub, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested),
+                      SMTO_ABORTIFHUNG, 10000, &result);
+  const DWORD code = first.WaitExit(kExitTimeoutMs);
+  if (code == STILL_ACTIVE) {
+    Print("exit\ttimed out\tfailed\n");
+    first.Terminate();
+    return 1;
+  }
+  Print("exit\tcode=%llu", code);
+  Print(code == 0 ? "\tok\n" : "\tfailed\n");
+  return failures == 0 && code == 0 ? 0 : 1;
+}
+
+}  // namespace pavoke::demo

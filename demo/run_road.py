@@ -1,0 +1,668 @@
+#!/usr/bin/env python3
+"""The dictionary road end to end, on the stand-ins: the README's main job and its CTest test.
+
+Run inside scripts/with-wine.sh of a Winelib build tree whose programs are installed:
+
+    scripts/with-wine.sh build/wine python3 demo/run_road.py --build build/wine
+
+It lays out an install folder (PavokeUpdate.exe, the business-library, converter-server and
+text-service stand-ins, pavoke_demo.exe) under the work folder, points HKCU "Software\\Veltrix
+\\Pavoke" "InstallPath" at it, makes dictionary archives and the back end's replies, starts the
+back end and a download server on the loopback address, and runs PavokeUpdate twice through
+pavoke_demo.exe. It then checks the journals, the dictionary folders, the stores and the
+decoded log, prints a summary, and exits 1 when the road did not complete.
+"""
+import argparse
+import hashlib
+import io
+import json
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import time
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PROGRAMS = ["PavokeUpdate.exe", "kovar_business.dll", "pavoke_server.exe", "pavoke_demo.exe",
+            "pavoke_tip.dll"]
+NORMAL_INTERVAL = 3600
+HOT_INTERVAL = 7200
+DICT_DEL_DELAY_MS = 3000
+# The update offer answers sub-command 13 and is delivered 10 s after the reply.
+UPDATE_OFFER_DELAY_S = 10
+
+
+def windows_path(unix_path):
+    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
+class Failure(Exception):
+    pass
+
+
+# ---- fixtures ---------------------------------------------------------------------------
+
+class Dictionary:
+    """One listed dictionary: what the back end announces and what the download serves."""
+
+    def __init__(self, name, version, type_id, files=None, archive=True, deleted=False,
+                 dict_type="DictTypeCellDict"):
+        self.name, self.version, self.type_id = name, version, type_id
+        self.files = files or {}
+        self.archive, self.deleted, self.dict_type = archive, deleted, dict_type
+        self.payload = b""
+
+    def make(self, www):
+        """Writes the served file; returns its URL path."""
+        if self.archive:
+            buffer = io.BytesIO()
+            with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+                # Folder entries before their files, as archivers write them: the product
+                # creates folders only from such entries.
+                folders = sorted({path.rsplit("/", 1)[0] + "/" for path in self.files if "/" in path})
+                for folder in folders:
+                    info = zipfile.ZipInfo(folder)
+                    info.external_attr = (0o40755 << 16) | 0x10  # the directory attribute
+                    archive.writestr(info, b"")
+                for path, data in self.files.items():
+                    archive.writestr(path, data)
+            self.payload = buffer.getvalue()
+            file_name = f"{self.name}_{self.version}.zip"
+        else:
+            self.payload = next(iter(self.files.values()))
+            file_name = f"{self.name}_{self.version}.bin"
+        with open(os.path.join(www, "dict", file_name), "wb") as out:
+            out.write(self.payload)
+        return "/dict/" + file_name
+
+    def text_item(self, base_url, url_path):
+        content_md5 = hashlib.md5(b"".join(self.files.values())).hexdigest()
+        fields = [f'name: "{self.name}"', f"version: {self.version}", f"typeId: {self.type_id}",
+                  f"dictType: {self.dict_type}", f'md5: "{content_md5}"']
+        if self.deleted:
+            fields.append("del: true")
+        else:
+            full = [f'cdnUrl: "{base_url}{url_path}"']
+            if self.archive:
+                full += ["algorithm: CompressionAlgorithmZlib",
+                         f'compressionMd5: "{hashlib.md5(self.payload).hexdigest()}"']
+            fields.append("full { " + " ".join(full) + " }")
+        return " ".join(fields)
+
+
+# What the converter-server stand-in reports as installed: (name, version, id).
+INSTALLED = [("sys_phrase", 3, 11), ("cell_city", 2, 12), ("cell_old", 1, 13)]
+
+NORMAL_LIST = [
+    # Newer than installed: downloaded and unpacked.
+    Dictionary("sys_phrase", 4, 11, {"sys_phrase.dict": b"PVDICT sys_phrase v4\n" * 64,
+                                     "readme.txt": b"system phrases, version 4\n"},
+               dict_type="DictTypeGeneral"),
+    # The installed version: kept, not downloaded.
+    Dictionary("cell_city", 2, 12, {"cell_city.dict": b"PVDICT cell_city v2\n"}),
+    # Not installed: downloaded as new.
+    Dictionary("cell_food", 1, 14, {"cell_food.dict": b"PVDICT cell_food v1\n" * 32,
+                                    "meta/cell_food.json": b'{"words": 32}\n'}),
+    # Withdrawn: counted, never downloaded.
+    Dictionary("cell_gone", 9, 15, {"cell_gone.dict": b"never served\n"}, deleted=True),
+]
+HOT_LIST = [
+    Dictionary("hot_words", 7, 21, {"hot_words.dict": b"PVDICT hot_words v7\n" * 16,
+                                    "extra/hot_words.idx": b"\x00\x01\x02\x03" * 8}),
+    # Not an archive: the file is kept as downloaded, under the dictionary's name.
+    Dictionary("hot_emoji", 3, 22, {"hot_emoji": b"PVDICT hot_emoji v3 (plain)\n"},
+               archive=False),
+]
+
+UPDATE_OFFER = {
+    "version_new": {"version_desc": "Pavoke 1.3", "version_joint": "1.3.0.0",
+                    "FileVersionMSHigh": 1, "FileVersionMSLow": 3,
+                    "FileVersionLSHigh": 0, "FileVersionLSLow": 0},
+    "update_desc": "Faster candidates.", "md5": "0" * 32,
+    "url": "http://127.0.0.1/setup/PavokeSetup.exe",
+    "need_force_remind": False, "need_reboot": False,
+}
+
+
+def text_string(value):
+    return '"' + value.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def encode(message, text):
+    """Serialises a message of the update schema from its text form with protoc."""
+    result = subprocess.run(
+        ["protoc", f"--encode=pavoke.update.{message}",
+         f"-Iprotocol={os.path.join(ROOT, 'ime', 'protocol')}", "protocol/update.proto"],
+        input=text.encode(), capture_output=True, check=False)
+    if result.returncode != 0:
+        raise Failure(f"protoc --encode={message}: {result.stderr.decode().strip()}")
+    return result.stdout
+
+
+def decode(message, data):
+    result = subprocess.run(
+        ["protoc", f"--decode=pavoke.update.{message}",
+         f"-Iprotocol={os.path.join(ROOT, 'ime', 'protocol')}", "protocol/update.proto"],
+        input=data, capture_output=True, check=False)
+    return result.stdout.decode() if result.returncode == 0 else ""
+
+
+# ---- processes --------------------------------------------------------------------------
+
+class Server:
+    """A Python stand-in server on the loopback address, stopped through its stop file."""
+
+    def __init__(self, script, folder, *extra):
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        self.process = subprocess.Popen(
+            [sys.executable, script, "--dir", folder, "--idle-exit", "300", *extra],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        port_file = os.path.join(folder, "port")
+        for _ in range(200):
+            if os.path.exists(port_file):
+                self.port = int(open(port_file).read())
+                return
+            time.sleep(0.05)
+        raise Failure(f"{os.path.basename(script)} did not start")
+
+    def stop(self):
+        open(os.path.join(self.folder, "stop"), "w").close()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+class Demo:
+    """pavoke_demo.exe in the install folder, run with Wine."""
+
+    def __init__(self, install, env):
+        self.exe = os.path.join(install, "pavoke_demo.exe")
+        self.env = env
+
+    def call(self, *args, check=True):
+        result = subprocess.run(["wine", self.exe, *args], env=self.env, capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=60, check=False)
+        if check and result.returncode != 0:
+            raise Failure(f"pavoke_demo.exe {' '.join(args)} failed: "
+                          f"{result.stdout.decode()}{result.stderr.decode()}")
+        return result.stdout.decode(errors="replace")
+
+    def fields(self, *args):
+        """Tab-separated lines of a command, keyed by their first field."""
+        out = {}
+        for line in self.call(*args).splitlines():
+            parts = line.split("\t")
+            if len(parts) > 1:
+                out.setdefault(parts[0], []).append(parts[1:])
+        return out
+
+
+class ProgramRun:
+    """One run of PavokeUpdate through `pavoke_demo.exe run`."""
+
+    def __init__(self, demo):
+        self.process = subprocess.Popen(["wine", demo.exe, "run"], env=demo.env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        self.lines = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for raw in self.process.stdout:
+            self.lines.put(raw.decode(errors="replace").rstrip("\n"))
+        self.lines.put(None)
+
+    def wait_for(self, first_field, timeout):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            try:
+                line = self.lines.get(timeout=max(0.0, end - time.monotonic()))
+            except queue.Empty:
+                break
+            if line is None:
+                break
+            self.seen.append(line.split("\t"))
+            if line.split("\t")[0] == first_field:
+                return line.split("\t")
+        return None
+
+    def field(self, name):
+        """The fields after `name` of the driver's first line of that name."""
+        for parts in self.seen:
+            if parts[0] == name:
+                return parts[1:]
+        return None
+
+    def end(self):
+        """Asks the driver to end the program; the driver's exit code."""
+        try:
+            self.process.stdin.write(b"quit\n")
+            self.process.stdin.close()
+        except BrokenPipeError:
+            pass
+        self.wait_for("exit", 60)
+        try:
+            return self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return -1
+
+
+# ---- journals ---------------------------------------------------------------------------
+
+def read_journal(path):
+    """Lines of a stand-in journal: (event, {key: value}); a line may lack the event."""
+    entries = []
+    if not os.path.exists(path):
+        return entries
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            event = "" if "=" in parts[0] else parts.pop(0)
+            entries.append((event, dict(p.split("=", 1) for p in parts if "=" in p)))
+    return entries
+
+
+def server_requests(path):
+    """The converter-server stand-in's requests, in text form."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return [line[len("request "):].strip() for line in f if line.startswith("request ")]
+
+
+def dict_list(request):
+    return [(m.group(1), int(m.group(2)))
+            for m in re.finditer(r'dict_list \{ name: "([^"]*)" version: (-?\d+)', request)]
+
+
+def update_type(request):
+    return "hot" if "update_type: UpdateTypeHot" in request else "normal"
+
+
+# ---- the road ---------------------------------------------------------------------------
+
+class Road:
+    def __init__(self, build, work):
+        self.build = os.path.abspath(build)
+        self.work = os.path.abspath(work)
+        self.install = os.path.join(self.work, "install")
+        self.results = []
+        self.notes = {}
+
+    def check(self, ok, what, detail=""):
+        self.results.append((bool(ok), what, detail))
+        return bool(ok)
+
+    def prepare(self):
+        bin_dir = os.path.join(self.build, "install", "bin")
+        missing = [p for p in PROGRAMS if not os.path.exists(os.path.join(bin_dir, p))]
+        if missing:
+            raise Failure(f"not installed in {bin_dir}: {', '.join(missing)} (build and install first)")
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.install)
+        for program in PROGRAMS:
+            shutil.copy2(os.path.join(bin_dir, program), self.install)
+        self.env = dict(os.environ)
+        self.env.setdefault("WINEDEBUG", "-all")
+        self.demo = Demo(self.install, self.env)
+
+        paths = self.demo.fields("paths")
+        self.profile = paths["profile"][0][1]
+        self.data = paths["data"][0][1]
+        self.tip_path = paths["tip"][0][1]
+        self.profile_win = paths["profile"][0][0]
+        self.dict_root = os.path.join(self.profile, "Dict")
+        self.log_folder = os.path.join(self.data, "log")
+
+        # A clean slate for what the road shows: no dictionaries, due times or log lines of
+        # earlier runs.
+        shutil.rmtree(self.dict_root, ignore_errors=True)
+        shutil.rmtree(self.log_folder, ignore_errors=True)
+        qvkv = os.path.join(self.data, "QVKV")
+        if os.path.isdir(qvkv):
+            for name in os.listdir(qvkv):
+                if name.startswith("PavokeUpdateDict"):
+                    os.remove(os.path.join(qvkv, name))
+
+        previous = self.demo.fields("install-path", "get")["install_path"][0][0]
+        self.previous_install_path = None if previous == "absent" else previous
+        self.demo.call("install-path", "set", windows_path(self.install))
+        self.previous_tip = None
+        if os.path.exists(self.tip_path):
+            self.previous_tip = os.path.join(self.work, "pavoke_tip.dll.previous")
+            shutil.copy2(self.tip_path, self.previous_tip)
+        os.makedirs(os.path.dirname(self.tip_path), exist_ok=True)
+        shutil.copy2(os.path.join(self.install, "pavoke_tip.dll"), self.tip_path)
+
+        with open(os.path.join(self.install, "pavoke_server.switches"), "w") as out:
+            out.write("engine_version=2.4.0\ncell_dict_version=7\n")
+            for name, version, ident in INSTALLED:
+                out.write(f"dict={name},{version},{ident}\n")
+
+        www = os.path.join(self.work, "www")
+        os.makedirs(os.path.join(www, "dict"))
+        self.downloads = Server(os.path.join(ROOT, "stand-ins", "download_server",
+                                             "download_server.py"),
+                                os.path.join(self.work, "download_server"), "--root", www)
+        base_url = f"http://127.0.0.1:{self.downloads.port}"
+        backend_dir = os.path.join(self.work, "backend")
+        os.makedirs(backend_dir)
+        self.write_replies(backend_dir, www, base_url)
+        self.backend = Server(os.path.join(ROOT, "stand-ins", "backend", "backend.py"),
+                              backend_dir)
+
+        self.business_journal = os.path.join(self.work, "business.journal")
+        self.env["KOVAR_BUSINESS_JOURNAL"] = windows_path(self.business_journal)
+        self.env["KOVAR_BUSINESS_ENDPOINT"] = f"127.0.0.1:{self.backend.port}"
+        self.env["PAVOKE_TEST_DICT_DEL_DELAY_MS"] = str(DICT_DEL_DELAY_MS)
+        self.server_journal = os.path.join(self.install, "pavoke_server.journal")
+        self.backend_journal = os.path.join(backend_dir, "journal.txt")
+        self.download_journal = os.path.join(self.downloads.folder, "journal.txt")
+
+    def write_replies(self, backend_dir, www, base_url):
+        def reply(items, field, interval):
+            lines = [f"{field} {{ {d.text_item(base_url, d.make(www))} }}" for d in items]
+            return "\n".join(lines + [f"interval: {interval}"])
+
+        replies = {
+            5: ("GetImeDictListConfigResp", reply(NORMAL_LIST, "dictItemList", NORMAL_INTERVAL)),
+            6: ("GetImeNewHotDictConfigResp", reply(HOT_LIST, "dictItem", HOT_INTERVAL)),
+            13: ("GetKBFeaturesRsp",
+                 f"features: {text_string(json.dumps({'win_config': json.dumps(UPDATE_OFFER)}))}"
+                 "\nsynckey: 4242"),
+        }
+        for sub, (message, text) in replies.items():
+            with open(os.path.join(backend_dir, f"reply_{sub}.bin"), "wb") as out:
+                out.write(encode(message, text))
+
+    # -- run 1: the whole road --
+
+    def first_run(self):
+        self.run1_start = time.time()
+        run = ProgramRun(self.demo)
+        self.record_start(run, "first run")
+        deadline = time.monotonic() + 120
+        offer_seen_at = None
+        while time.monotonic() < deadline:
+            requests = server_requests(self.server_journal)
+            updates = [r for r in requests if r.startswith("type: DICT_UPDATE")]
+            deletes = [i for i, r in enumerate(requests) if r.startswith("type: DICT_DEL")]
+            tasks = [f for e, f in read_journal(self.business_journal) if e == "task"]
+            if offer_seen_at is None and any(f.get("sub") == "13" for f in tasks):
+                offer_seen_at = time.monotonic()
+            offer_due = (offer_seen_at is not None and
+                         time.monotonic() - offer_seen_at > UPDATE_OFFER_DELAY_S + 2)
+            if len(updates) >= 2 and len(deletes) >= 2 and offer_due:
+                break
+            time.sleep(0.5)
+        self.record_end(run, "first run")
+        self.run1_end = time.time()
+
+    def record_start(self, run, label):
+        ready = run.wait_for("ready", 60)
+        second = run.field("second_instance")
+        self.check(run.field("hub_window") is not None, f"{label}: PavokeUpdate started",
+                   "hub window \"UtilWindow\" up")
+        if second:
+            values = dict(p.split("=", 1) for p in second if "=" in p)
+            self.check(second[-1] == "ok", f"{label}: a second instance gave way",
+                       f"it exited with {values.get('exit', '?')} after {values.get('ms', '?')} ms")
+        if ready is None:
+            raise Failure(f"{label}: the program did not come up: {run.seen}")
+
+    def record_end(self, run, label):
+        code = run.end()
+        exit_line = run.field("exit")
+        self.check(exit_line is not None and exit_line[-1] == "ok" and code == 0,
+                   f"{label}: WM_DPICHANGED ended the program",
+                   exit_line[0].replace("code=", "exit code ") if exit_line else "no exit line")
+
+    def check_first_run(self):
+        tasks = [f for e, f in read_journal(self.business_journal) if e == "task"]
+        by_sub = {}
+        for t in tasks:
+            by_sub.setdefault(t.get("sub"), []).append(t)
+        events = [e for e, _ in read_journal(self.business_journal)]
+        self.check("initialize" in events and "ready" in events,
+                   "business library initialised and ready")
+        self.run1_tasks = len(tasks)
+
+        requests = server_requests(self.server_journal)
+        self.run1_requests = len(requests)
+        infos = [r for r in requests if r.startswith("type: GET_DICT_INFO")]
+        self.check({update_type(r) for r in infos} == {"normal", "hot"},
+                   "GET_DICT_INFO asked the converter server for both lists",
+                   f"{len(infos)} requests")
+
+        # The list requests carry what is installed.
+        for sub, message, label in ((5, "GetImeDictListConfigReq", "normal"),
+                                    (6, "GetImeNewHotDictConfigReq", "hot")):
+            sent = by_sub.get(str(sub), [])
+            text = decode(message, bytes.fromhex(sent[0].get("bytes", ""))) if sent else ""
+            names = re.findall(r'name: "([^"]*)"', text)
+            engine = re.findall(r'engineVersion: "([^"]*)"', text)
+            self.check(len(sent) == 1 and sorted(names) == sorted(n for n, _, _ in INSTALLED),
+                       f"{label} list request (task 4814/{sub}) sent",
+                       f"clientDicts {', '.join(names)}; engineVersion {''.join(engine)}")
+        self.check(len(by_sub.get("13", [])) == 1, "update query (task 4814/13) sent")
+        answered = [f for _, f in read_journal(self.backend_journal)]
+        self.check(sorted(f.get("sub") for f in answered) == ["13", "5", "6"],
+                   "the back end answered the three tasks", self.backend_journal)
+
+        gets = [f for e, f in read_journal(self.download_journal) if e == "get"]
+        wanted = sorted(f"/dict/{d.name}_{d.version}.{'zip' if d.archive else 'bin'}"
+                        for d in (NORMAL_LIST[0], NORMAL_LIST[2], *HOT_LIST))
+        self.check(sorted(g.get("path") for g in gets) == wanted and
+                   all(g.get("status") == "200" for g in gets),
+                   "downloads of the newer and new dictionaries",
+                   ", ".join(f"{g.get('path')} ({g.get('bytes')} bytes)" for g in gets))
+
+        self.check_folders()
+
+        updates = [(i, r) for i, r in enumerate(requests) if r.startswith("type: DICT_UPDATE")]
+        merged = {update_type(r): dict_list(r) for _, r in updates}
+        expected_normal = {("sys_phrase", 4), ("cell_city", 2), ("cell_food", 1), ("cell_old", 1)}
+        self.check(len(updates) == 2 and set(merged.get("normal", [])) == expected_normal,
+                   "DICT_UPDATE of the normal list with the merged list",
+                   fmt_dicts(merged.get("normal", [])))
+        expected_hot = {("hot_words", 7), ("hot_emoji", 3)} | {(n, v) for n, v, _ in INSTALLED}
+        self.check(set(merged.get("hot", [])) == expected_hot,
+                   "DICT_UPDATE of the hot list with the merged list",
+                   fmt_dicts(merged.get("hot", [])))
+        deletes = [i for i, r in enumerate(requests) if r.startswith("type: DICT_DEL")]
+        self.check(len(deletes) == 2 and updates and min(deletes) > updates[0][0],
+                   f"DICT_DEL followed each DICT_UPDATE ({DICT_DEL_DELAY_MS} ms later)",
+                   f"{len(deletes)} DICT_DEL")
+        self.merged = merged
+
+    def check_folders(self):
+        found = []
+        for d in (NORMAL_LIST[0], NORMAL_LIST[2], *HOT_LIST):
+            folder = os.path.join(self.dict_root, d.name, str(d.version))
+            for path, data in d.files.items():
+                target = os.path.join(folder, path)
+                ok = os.path.isfile(target) and open(target, "rb").read() == data
+                self.check(ok, f"{d.name} {d.version} unpacked", os.path.relpath(target, self.profile))
+                found.append(target)
+        archives = []
+        for folder, _, files in os.walk(self.dict_root):
+            archives += [os.path.join(folder, f) for f in files if f.endswith(".zip")]
+        self.check(not archives, "no archives left in the dictionary folders",
+                   ", ".join(archives) or self.dict_root)
+        untouched = [n for n in ("cell_city", "cell_gone") if os.path.exists(os.path.join(self.dict_root, n))]
+        self.check(not untouched, "kept and withdrawn dictionaries were not downloaded",
+                   ", ".join(untouched))
+        self.dict_files = found
+
+    def state(self):
+        fields = self.demo.fields("state")
+        due = {row[0]: (int(row[1]), row[2]) for row in fields.get("due", [])}
+        return due, fields.get("tip_version", [["?"]])[0][0]
+
+    def check_due(self, label):
+        due, tip = self.state()
+        normal, hot = due.get("NormalDictNextUpdateTime"), due.get("HotDictNextUpdateTime")
+        ok_normal = (normal and normal[1] == "stored" and
+                     self.run1_start + NORMAL_INTERVAL - 2 <= normal[0] <= self.run1_end + NORMAL_INTERVAL + 2)
+        ok_hot = (hot and hot[1] == "stored" and
+                  self.run1_start + HOT_INTERVAL - 2 <= hot[0] <= self.run1_end + HOT_INTERVAL + 2)
+        self.check(ok_normal and ok_hot, f"{label}: the dictionary store holds the due times",
+                   f"normal {when(normal)}, hot {when(hot)}")
+        self.due = (normal, hot)
+        self.tip_version = tip
+
+    # -- run 2: a restart while nothing is due --
+
+    def second_run(self):
+        tasks_before = self.run1_tasks
+        requests_before = len(server_requests(self.server_journal))
+        run = ProgramRun(self.demo)
+        self.record_start(run, "second run")
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            tasks = [f for e, f in read_journal(self.business_journal) if e == "task"]
+            if any(t.get("sub") == "13" for t in tasks[tasks_before:]):
+                break
+            time.sleep(0.25)
+        # Start() runs right after the update query: give it time to show what it would send.
+        time.sleep(3)
+        self.record_end(run, "second run")
+        tasks = [f for e, f in read_journal(self.business_journal) if e == "task"][tasks_before:]
+        subs = [t.get("sub") for t in tasks]
+        requests = server_requests(self.server_journal)[requests_before:]
+        self.check("13" in subs and "5" not in subs and "6" not in subs and
+                   not any(r.startswith("type: GET_DICT_INFO") for r in requests),
+                   "second run: no list request while the lists are not due",
+                   f"tasks {', '.join('4814/' + s for s in subs) or 'none'}; "
+                   f"{len(requests)} converter-server requests")
+
+    def check_log(self):
+        out = subprocess.run(["wine", self.demo.exe, "log", self.log_folder,
+                              os.path.join(ROOT, "tools", "dev-keys", "log_private_key.txt")],
+                             env=self.env, capture_output=True, timeout=60, check=False)
+        lines = out.stdout.decode(errors="replace").splitlines()
+        with open(os.path.join(self.work, "decoded.log"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        faults = out.stderr.decode(errors="replace").strip()
+        self.check(out.returncode == 0, "the log decodes with the development key",
+                   f"{len(lines)} lines" + (f"; {faults[:200]}" if faults else ""))
+        road = [
+            ("request normal dict list", "list requests"),
+            ("normal dict list: 4 items", "normal reply"),
+            ("hot dict list: 2 items", "hot reply"),
+            ("unzip dict success", "unpacked"),
+            ("DICT_UPDATE normal list with 4 dicts", "normal DICT_UPDATE"),
+            ("DICT_UPDATE hot list with", "hot DICT_UPDATE"),
+            ("update offer 1.3.0.0", "update offer"),
+        ]
+        missing = [label for text, label in road if not any(text in line for line in lines)]
+        self.check(not missing, "the decoded log shows the road",
+                   "missing: " + ", ".join(missing) if missing else
+                   f"{sum(1 for l in lines if '[DictUpdate]' in l or 'DictUpdate' in l)} dictionary lines")
+        self.log_lines = [l for l in lines if any(text in l for text, _ in road)]
+
+    def finish(self, cleanup):
+        self.demo.call("stop-server", windows_path(os.path.join(self.install, "pavoke_server.exe")),
+                       check=False)
+        for server in (getattr(self, "backend", None), getattr(self, "downloads", None)):
+            if server:
+                server.stop()
+        if not cleanup or not hasattr(self, "demo"):
+            return
+        if self.previous_install_path:
+            self.demo.call("install-path", "set", self.previous_install_path, check=False)
+        else:
+            self.demo.call("install-path", "delete", check=False)
+        if self.previous_tip:
+            shutil.copy2(self.previous_tip, self.tip_path)
+        elif os.path.exists(self.tip_path):
+            os.remove(self.tip_path)
+        shutil.rmtree(self.dict_root, ignore_errors=True)
+
+    def summary(self):
+        failed = [r for r in self.results if not r[0]]
+        print()
+        print("Dictionary road on the stand-ins: " + ("FAILED" if failed else "passed"))
+        for ok, what, detail in self.results:
+            print(f"  {'ok  ' if ok else 'FAIL'} {what}" + (f": {detail}" if detail else ""))
+        print()
+        if hasattr(self, "merged"):
+            print("What happened:")
+            print(f"  PavokeUpdate ran from {self.install}; InstallPath pointed there, where it")
+            print("  started the converter-server stand-in (pavoke_server.exe).")
+            print(f"  The back end (127.0.0.1:{self.backend.port}) listed {len(NORMAL_LIST)} normal and "
+                  f"{len(HOT_LIST)} hot dictionaries; the download server "
+                  f"(127.0.0.1:{self.downloads.port}) served 4.")
+            print(f"  DICT_UPDATE normal: {fmt_dicts(self.merged.get('normal', []))}")
+            print(f"  DICT_UPDATE hot:    {fmt_dicts(self.merged.get('hot', []))}")
+            if hasattr(self, "due"):
+                print(f"  Next list checks: normal {when(self.due[0])}, hot {when(self.due[1])}")
+            if hasattr(self, "tip_version"):
+                print(f"  Update offer 1.3.0.0 against the installed text service {self.tip_version}")
+            print()
+            print("Where the files are:")
+            print(f"  dictionaries     {self.dict_root}")
+            for path in getattr(self, "dict_files", []):
+                print(f"                   {os.path.relpath(path, self.dict_root)}")
+            print(f"  stores           {os.path.join(self.data, 'QVKV')}")
+            print(f"  log (encrypted)  {self.log_folder}")
+            print(f"  log (decoded)    {os.path.join(self.work, 'decoded.log')}")
+            print(f"  journals         {self.business_journal}")
+            print(f"                   {self.server_journal}")
+            print(f"                   {self.backend_journal}")
+            print(f"                   {self.download_journal}")
+        if getattr(self, "log_lines", None):
+            print()
+            print("The road in the decoded log:")
+            for line in self.log_lines:
+                print("  " + line[:160])
+        return not failed
+
+
+def fmt_dicts(items):
+    return ", ".join(f"{n} {v}" for n, v in sorted(items)) or "(none)"
+
+
+def when(due):
+    if not due:
+        return "absent"
+    return time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(due[0])) + \
+        f" (in {due[0] - int(time.time())} s)"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build", "wine"))
+    parser.add_argument("--work", help="work folder (default <build>/demo-road)")
+    parser.add_argument("--cleanup", action="store_true",
+                        help="restore InstallPath and the text service and remove the dictionaries")
+    args = parser.parse_args()
+    if "WINEPREFIX" not in os.environ:
+        print("run_road.py: run it inside scripts/with-wine.sh <build dir>", file=sys.stderr)
+        return 2
+    road = Road(args.build, args.work or os.path.join(args.build, "demo-road"))
+    try:
+        road.prepare()
+        road.first_run()
+        road.check_first_run()
+        road.check_due("after the first run")
+        road.second_run()
+        road.check_due("after a restart")
+        road.check_log()
+    except (Failure, subprocess.TimeoutExpired, OSError, KeyError, IndexError) as error:
+        road.check(False, "the road ran to its end", str(error))
+    finally:
+        road.finish(args.cleanup)
+    return 0 if road.summary() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
