@@ -10,7 +10,7 @@ include_guard(GLOBAL)
 # What the Wine prefix shares between processes. Tests that run the companion's whole road
 # (the hub window, the program) touch all of it.
 set(PAVOKE_SESSION_LOCKS HKCU/Software/Veltrix/Pavoke pavoke-data-folder ime_profile_folder
-    ime_client_mutex ime_ready_event PavokeUpdate-instance pavoke_tip.dll)
+    ime_client_mutex ime_ready_event PavokeUpdate-instance pavoke_tip.dll pavoke_server)
 
 option(PAVOKE_SANITIZE "Native build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
 
