@@ -186,8 +186,8 @@ std::string QloggerAppender::BuildFilePath(time_t t, const std::string& folder,
   const std::string dated = BuildDatedPrefix(t, prefix);
   const int32_t index = max_file_size_ > 0 ? NextFileIndex(dated, ext) : 0;
   std::string path = folder + "/" + dated;
-  if (index > 0) path += "_" + std::to_string(index);
-  path += "." + ext;
+  if (index > 0) path.append("_").append(std::to_string(index));
+  path.append(".").append(ext);
   return path.substr(0, 1023);
 }
 
@@ -202,7 +202,7 @@ int32_t QloggerAppender::NextFileIndex(const std::string& dated, const std::stri
   });
   const std::string& name = names.front();
   int32_t index = 0;
-  const size_t dot = name.rfind("." + ext);
+  const size_t dot = name.rfind(std::string(".").append(ext));
   if (dot != std::string::npos && dot > dated.size()) {
     std::string middle = name.substr(dated.size(), dot - dated.size());
     if (!middle.empty() && middle[0] == '_') middle.erase(0, 1);
