@@ -332,13 +332,16 @@ class Road:
                 if name.startswith("PavokeUpdateDict"):
                     os.remove(os.path.join(qvkv, name))
 
+        # What --cleanup puts back.
         previous = self.demo.fields("install-path", "get")["install_path"][0][0]
         self.previous_install_path = None if previous == "absent" else previous
-        self.demo.call("install-path", "set", windows_path(self.install))
         self.previous_tip = None
         if os.path.exists(self.tip_path):
             self.previous_tip = os.path.join(self.work, "pavoke_tip.dll.previous")
             shutil.copy2(self.tip_path, self.previous_tip)
+        self.saved = True
+
+        self.demo.call("install-path", "set", windows_path(self.install))
         os.makedirs(os.path.dirname(self.tip_path), exist_ok=True)
         shutil.copy2(os.path.join(self.install, "pavoke_tip.dll"), self.tip_path)
 
@@ -391,10 +394,16 @@ class Road:
         self.record_start(run, "first run")
         deadline = time.monotonic() + 120
         offer_seen_at = None
+        # When the first DICT_UPDATE and the first DICT_DEL showed up in the journal.
+        self.seen_update = self.seen_delete = None
         while time.monotonic() < deadline:
             requests = server_requests(self.server_journal)
             updates = [r for r in requests if r.startswith("type: DICT_UPDATE")]
-            deletes = [i for i, r in enumerate(requests) if r.startswith("type: DICT_DEL")]
+            deletes = [r for r in requests if r.startswith("type: DICT_DEL")]
+            if updates and self.seen_update is None:
+                self.seen_update = time.monotonic()
+            if deletes and self.seen_delete is None:
+                self.seen_delete = time.monotonic()
             tasks = [f for e, f in read_journal(self.business_journal) if e == "task"]
             if offer_seen_at is None and any(f.get("sub") == "13" for f in tasks):
                 offer_seen_at = time.monotonic()
@@ -402,7 +411,7 @@ class Road:
                          time.monotonic() - offer_seen_at > UPDATE_OFFER_DELAY_S + 2)
             if len(updates) >= 2 and len(deletes) >= 2 and offer_due:
                 break
-            time.sleep(0.5)
+            time.sleep(0.2)
         self.record_end(run, "first run")
         self.run1_end = time.time()
 
@@ -478,9 +487,13 @@ class Road:
                    "DICT_UPDATE of the hot list with the merged list",
                    fmt_dicts(merged.get("hot", [])))
         deletes = [i for i, r in enumerate(requests) if r.startswith("type: DICT_DEL")]
-        self.check(len(deletes) == 2 and updates and min(deletes) > updates[0][0],
-                   f"DICT_DEL followed each DICT_UPDATE ({DICT_DEL_DELAY_MS} ms later)",
-                   f"{len(deletes)} DICT_DEL")
+        gap = (self.seen_delete - self.seen_update
+               if self.seen_update is not None and self.seen_delete is not None else 0)
+        # The journal is polled every 0.2 s.
+        self.check(len(deletes) == 2 and updates and min(deletes) > updates[-1][0] and
+                   gap > DICT_DEL_DELAY_MS / 1000 - 0.5,
+                   f"DICT_DEL followed each DICT_UPDATE after the delay ({DICT_DEL_DELAY_MS} ms)",
+                   f"{len(deletes)} DICT_DEL, the first {gap:.1f} s after the first DICT_UPDATE")
         self.merged = merged
 
     def check_folders(self):
@@ -555,7 +568,8 @@ class Road:
         self.check(out.returncode == 0, "the log decodes with the development key",
                    f"{len(lines)} lines" + (f"; {faults[:200]}" if faults else ""))
         road = [
-            ("request normal dict list", "list requests"),
+            ("request normal dict list", "normal list request"),
+            ("request hot dict list", "hot list request"),
             ("normal dict list: 4 items", "normal reply"),
             ("hot dict list: 2 items", "hot reply"),
             ("unzip dict success", "unpacked"),
@@ -570,12 +584,15 @@ class Road:
         self.log_lines = [l for l in lines if any(text in l for text, _ in road)]
 
     def finish(self, cleanup):
-        self.demo.call("stop-server", windows_path(os.path.join(self.install, "pavoke_server.exe")),
-                       check=False)
         for server in (getattr(self, "backend", None), getattr(self, "downloads", None)):
             if server:
                 server.stop()
-        if not cleanup or not hasattr(self, "demo"):
+        if not hasattr(self, "demo"):
+            return
+        # The converter-server stand-in outlives the program, as the real one does.
+        self.demo.call("stop-server", windows_path(os.path.join(self.install, "pavoke_server.exe")),
+                       check=False)
+        if not cleanup or not hasattr(self, "saved"):
             return
         if self.previous_install_path:
             self.demo.call("install-path", "set", self.previous_install_path, check=False)
@@ -609,7 +626,8 @@ class Road:
                 print(f"  Update offer 1.3.0.0 against the installed text service {self.tip_version}")
             print()
             print("Where the files are:")
-            print(f"  dictionaries     {self.dict_root}")
+            print(f"  dictionaries     {self.profile_win}\\Dict")
+            print(f"                   = {self.dict_root}")
             for path in getattr(self, "dict_files", []):
                 print(f"                   {os.path.relpath(path, self.dict_root)}")
             print(f"  stores           {os.path.join(self.data, 'QVKV')}")
@@ -623,8 +641,19 @@ class Road:
             print()
             print("The road in the decoded log:")
             for line in self.log_lines:
-                print("  " + line[:160])
+                print("  " + brief_log_line(line))
         return not failed
+
+
+def brief_log_line(line):
+    """"[I][date time][pid, tid][tag][file:line, function][text" as "time tag text"."""
+    fields = line.split("][", 5)
+    if len(fields) < 6:
+        return line[:150]
+    stamp = fields[1].split(" ")[-1]
+    tag = fields[3].replace("QV_PAVOKE", "")
+    text = fields[5]
+    return f"{stamp} {tag:<11} {text if len(text) <= 110 else text[:107] + '...'}"
 
 
 def fmt_dicts(items):

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the program's main job on its stand-ins.
+# Installs what is missing, builds, and runs the program's main job on its stand-ins: the
+# dictionary road of PavokeUpdate (demo/run_road.py), which prints what happened and where
+# the files are, and exits non-zero when the road did not complete.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
 bash scripts/build.sh wine
-scripts/with-wine.sh build/wine wine build/wine/install/bin/pavoke_demo.exe
+exec scripts/with-wine.sh build/wine python3 demo/run_road.py --build build/wine
