@@ -33,7 +33,8 @@ class Harness {
   // clock to `start`. The open runs in synchronous mode, so those lines are written at once;
   // another mode is set afterwards.
   explicit Harness(int32_t mode, uint64_t max_file_size = 30000000, time_t start = kJan13Ten,
-                   int64_t max_alive = QloggerAppender::kDefaultMaxAliveDuration) {
+                   int64_t max_alive = QloggerAppender::kDefaultMaxAliveDuration,
+                   int32_t cache_days = 0) {
     setenv("TZ", "CST-8", 1);
     tzset();
     clock_.now = kJan12Noon;
@@ -43,6 +44,10 @@ class Harness {
     config.logdir = LogDir();
     config.nameprefix = "QV_PAVOKE";
     config.pubkey = testing::DevPublicKey();
+    if (cache_days > 0) {
+      config.cachedir = CacheDir();
+      config.cache_days = cache_days;
+    }
     appender_->Open(config);
     // Ticks follow the clock, so the move is no jump.
     clock_.ticks = clock_.ticks + (start - kJan12Noon) * 1000;
@@ -58,6 +63,7 @@ class Harness {
   }
 
   std::string LogDir() const { return testing::LogPath(dir_) + "/log"; }
+  std::string CacheDir() const { return testing::LogPath(dir_) + "/cache"; }
   fs::path UnixLogDir() const { return dir_.path() / "log"; }
   QloggerAppender& appender() { return *appender_; }
   testing::FakeClock& clock() { return clock_; }
@@ -269,6 +275,29 @@ TEST(AppenderFiles, AppendFileTo) {
   EXPECT_FALSE(h.appender().AppendFileTo(w + "/missing", w + "/dst"));
   EXPECT_TRUE(h.appender().AppendFileTo(w + "/empty", w + "/dst"));
   EXPECT_EQ(ReadFile(d / "dst"), "head-tail");
+}
+
+TEST(AppenderFiles, CachedFilesOlderThanTheCacheDaysMoveIntoTheLogFolder) {
+  Harness h(1, 30000000, time(nullptr), QloggerAppender::kDefaultMaxAliveDuration, 2);
+  const fs::path cache = h.UnixLogDir().parent_path() / "cache";
+  const auto now = fs::file_time_type::clock::now();
+  const struct {
+    const char* name;
+    int64_t age_seconds;
+    bool moves;
+  } cases[] = {{"QV_PAVOKE_20230101.qlog", 3 * 86400, true},
+               {"QV_PAVOKE_20230110.qlog", 3600, false},
+               {"OTHER_20230101.qlog", 3 * 86400, false}};
+  for (const auto& c : cases) {
+    WriteFile(cache / c.name, std::string("cached:") + c.name);
+    fs::last_write_time(cache / c.name, now - std::chrono::seconds(c.age_seconds));
+  }
+  WriteFile(h.UnixLogDir() / "QV_PAVOKE_20230101.qlog", "head|");
+  h.appender().MoveCachedFiles(h.CacheDir(), h.LogDir(), "QV_PAVOKE");
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(cache / c.name), !c.moves) << c.name;
+  EXPECT_EQ(ReadFile(h.UnixLogDir() / "QV_PAVOKE_20230101.qlog"),
+            "head|cached:QV_PAVOKE_20230101.qlog");
+  EXPECT_FALSE(fs::exists(h.UnixLogDir() / "QV_PAVOKE_20230110.qlog"));
 }
 
 }  // namespace
