@@ -1,5 +1,7 @@
 #include "app/update/update_check_win.h"
 
+#include <atomic>
+
 #include "app/base/log.h"
 #include "app/business/business_api.h"
 #include "app/business/business_setup.h"
@@ -10,14 +12,18 @@ namespace pavoke::app {
 
 namespace {
 
+std::atomic<uint32_t> g_reply_delay_ms{kUpdateReplyDelayMs};
+
 // Business-library thread: only parses and hands the reply to the UI thread, 10 s later.
 void PV_BUSINESS_CALL OnQueryUpdateInfoReply(uint64_t, int32_t, int32_t, const char* data,
                                              int32_t length) {
-  EventCenter::getInstance()->delayPostEvent(kUpdateReplyDelayMs, kEventUpdateInfo, 1,
+  EventCenter::getInstance()->delayPostEvent(g_reply_delay_ms.load(), kEventUpdateInfo, 1,
                                              ParseFeaturesReply(data, length));
 }
 
 }  // namespace
+
+void SetUpdateReplyDelayForTest(uint32_t delay_ms) { g_reply_delay_ms = delay_ms; }
 
 UpdateCheck::Env MakeUpdateCheckEnv(std::function<void()> show_about_window) {
   UpdateCheck::Env env;

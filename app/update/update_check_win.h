@@ -15,4 +15,7 @@ inline constexpr uint32_t kUpdateQueryIntervalMs = 7200000;
 // Queries go out as business task 4814/13; replies are delay-posted as event 4.
 UpdateCheck::Env MakeUpdateCheckEnv(std::function<void()> show_about_window);
 
+// Tests shorten the reply's delay.
+void SetUpdateReplyDelayForTest(uint32_t delay_ms);
+
 }  // namespace pavoke::app
