@@ -10,7 +10,8 @@ text-service stand-ins, pavoke_demo.exe) under the work folder, points HKCU "Sof
 \\Pavoke" "InstallPath" at it, makes dictionary archives and the back end's replies, starts the
 back end and a download server on the loopback address, and runs PavokeUpdate twice through
 pavoke_demo.exe. It then checks the journals, the dictionary folders, the stores and the
-decoded log, prints a summary, and exits 1 when the road did not complete.
+decoded log, prints a summary, and exits 1 when the road did not complete. At the end it
+puts InstallPath and the text-service DLL back as they were.
 """
 import argparse
 import hashlib
@@ -42,6 +43,10 @@ def windows_path(unix_path):
 
 class Failure(Exception):
     pass
+
+
+def say(text):
+    print("-- " + text, flush=True)
 
 
 # ---- fixtures ---------------------------------------------------------------------------
@@ -332,7 +337,7 @@ class Road:
                 if name.startswith("PavokeUpdateDict"):
                     os.remove(os.path.join(qvkv, name))
 
-        # What --cleanup puts back.
+        # What the end puts back.
         previous = self.demo.fields("install-path", "get")["install_path"][0][0]
         self.previous_install_path = None if previous == "absent" else previous
         self.previous_tip = None
@@ -344,6 +349,13 @@ class Road:
         self.demo.call("install-path", "set", windows_path(self.install))
         os.makedirs(os.path.dirname(self.tip_path), exist_ok=True)
         shutil.copy2(os.path.join(self.install, "pavoke_tip.dll"), self.tip_path)
+
+        # The program would talk to whatever server holds the pipe.
+        stopped = self.demo.call("stop-server", windows_path(os.path.join(self.install,
+                                                                         "pavoke_server.exe")),
+                                 check=False)
+        if "stop_server\tok" not in stopped:
+            raise Failure("a converter server of another folder serves the pipe: " + stopped.strip())
 
         with open(os.path.join(self.install, "pavoke_server.switches"), "w") as out:
             out.write("engine_version=2.4.0\ncell_dict_version=7\n")
@@ -361,6 +373,8 @@ class Road:
         self.write_replies(backend_dir, www, base_url)
         self.backend = Server(os.path.join(ROOT, "stand-ins", "backend", "backend.py"),
                               backend_dir)
+        say(f"install folder {self.install}; back end on 127.0.0.1:{self.backend.port}, "
+            f"downloads on 127.0.0.1:{self.downloads.port}")
 
         self.business_journal = os.path.join(self.work, "business.journal")
         self.env["KOVAR_BUSINESS_JOURNAL"] = windows_path(self.business_journal)
@@ -389,6 +403,7 @@ class Road:
     # -- run 1: the whole road --
 
     def first_run(self):
+        say("first run: PavokeUpdate until DICT_UPDATE, DICT_DEL and the update offer")
         self.run1_start = time.time()
         run = ProgramRun(self.demo)
         self.record_start(run, "first run")
@@ -537,6 +552,7 @@ class Road:
     def second_run(self):
         tasks_before = self.run1_tasks
         requests_before = len(server_requests(self.server_journal))
+        say("second run: a restart while the lists are not due")
         run = ProgramRun(self.demo)
         self.record_start(run, "second run")
         deadline = time.monotonic() + 60
@@ -558,6 +574,7 @@ class Road:
                    f"{len(requests)} converter-server requests")
 
     def check_log(self):
+        say("decoding the log")
         out = subprocess.run(["wine", self.demo.exe, "log", self.log_folder,
                               os.path.join(ROOT, "tools", "dev-keys", "log_private_key.txt")],
                              env=self.env, capture_output=True, timeout=60, check=False)
@@ -592,8 +609,9 @@ class Road:
         # The converter-server stand-in outlives the program, as the real one does.
         self.demo.call("stop-server", windows_path(os.path.join(self.install, "pavoke_server.exe")),
                        check=False)
-        if not cleanup or not hasattr(self, "saved"):
+        if not hasattr(self, "saved"):
             return
+        # Other programs of the prefix (and tests) would start this folder's converter server.
         if self.previous_install_path:
             self.demo.call("install-path", "set", self.previous_install_path, check=False)
         else:
@@ -602,7 +620,8 @@ class Road:
             shutil.copy2(self.previous_tip, self.tip_path)
         elif os.path.exists(self.tip_path):
             os.remove(self.tip_path)
-        shutil.rmtree(self.dict_root, ignore_errors=True)
+        if cleanup:
+            shutil.rmtree(self.dict_root, ignore_errors=True)
 
     def summary(self):
         failed = [r for r in self.results if not r[0]]
@@ -672,7 +691,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "wine"))
     parser.add_argument("--work", help="work folder (default <build>/demo-road)")
     parser.add_argument("--cleanup", action="store_true",
-                        help="restore InstallPath and the text service and remove the dictionaries")
+                        help="also remove the dictionary folders at the end")
     args = parser.parse_args()
     if "WINEPREFIX" not in os.environ:
         print("run_road.py: run it inside scripts/with-wine.sh <build dir>", file=sys.stderr)
