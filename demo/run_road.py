@@ -515,11 +515,16 @@ class Road:
         found = []
         for d in (NORMAL_LIST[0], NORMAL_LIST[2], *HOT_LIST):
             folder = os.path.join(self.dict_root, d.name, str(d.version))
+            wrong = []
             for path, data in d.files.items():
                 target = os.path.join(folder, path)
-                ok = os.path.isfile(target) and open(target, "rb").read() == data
-                self.check(ok, f"{d.name} {d.version} unpacked", os.path.relpath(target, self.profile))
+                if not (os.path.isfile(target) and open(target, "rb").read() == data):
+                    wrong.append(path)
                 found.append(target)
+            self.check(not wrong, f"{d.name} {d.version} " + ("unpacked" if d.archive else "stored"),
+                       f"Dict\\{d.name}\\{d.version}\\ holds " +
+                       ", ".join(p.replace("/", "\\") for p in d.files) +
+                       (f"; wrong or missing: {', '.join(wrong)}" if wrong else ""))
         archives = []
         for folder, _, files in os.walk(self.dict_root):
             archives += [os.path.join(folder, f) for f in files if f.endswith(".zip")]
@@ -597,7 +602,8 @@ class Road:
         missing = [label for text, label in road if not any(text in line for line in lines)]
         self.check(not missing, "the decoded log shows the road",
                    "missing: " + ", ".join(missing) if missing else
-                   f"{sum(1 for l in lines if '[DictUpdate]' in l or 'DictUpdate' in l)} dictionary lines")
+                   f"{len(road)} steps, in {sum(1 for l in lines if 'QV_PAVOKEDictUpdate' in l)} "
+                   "lines of the dictionary updater")
         self.log_lines = [l for l in lines if any(text in l for text, _ in road)]
 
     def finish(self, cleanup):
