@@ -28,4 +28,39 @@ ProcessResult RunProcess(const std::u16string& command_line, uint32_t timeout_ms
   return result;
 }
 
+StartedProcess::~StartedProcess() {
+  if (thread) CloseHandle(thread);
+  if (process) CloseHandle(process);
+}
+
+bool StartProgram(const std::u16string& exe, StartedProcess* started) {
+  std::u16string cmd = u"\"" + exe + u"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    return false;
+  }
+  started->process = pi.hProcess;
+  started->thread = pi.hThread;
+  started->pid = pi.dwProcessId;
+  started->tid = pi.dwThreadId;
+  return true;
+}
+
+void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t timeout_ms) {
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  do {
+    HWND w = nullptr;
+    while ((w = FindWindowExW(nullptr, w, window_class, nullptr))) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(w, &owner);
+      if (owner == pid) return w;
+    }
+    Sleep(50);
+  } while (GetTickCount64() < end);
+  return nullptr;
+}
+
 }  // namespace pavoke::testing

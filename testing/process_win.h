@@ -13,6 +13,26 @@ struct ProcessResult {
   uint32_t exit_code = 0;
 };
 
+// A started program; the handles are closed with the object.
+struct StartedProcess {
+  StartedProcess() = default;
+  ~StartedProcess();
+  StartedProcess(const StartedProcess&) = delete;
+  StartedProcess& operator=(const StartedProcess&) = delete;
+
+  void* process = nullptr;
+  void* thread = nullptr;
+  uint32_t pid = 0;
+  uint32_t tid = 0;
+};
+
+// Starts `exe` (a Windows path) without waiting; false when it could not be started.
+bool StartProgram(const std::u16string& exe, StartedProcess* started);
+
+// The first top-level window of class `window_class` owned by process `pid`, once it
+// exists; null when none appears within the time.
+void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t timeout_ms);
+
 // Runs the command line (the program path quoted by the caller as needed) and waits up to
 // timeout_ms; a program still running then is terminated and reported as timed out.
 ProcessResult RunProcess(const std::u16string& command_line, uint32_t timeout_ms);

@@ -8,6 +8,7 @@
 #include "ime/base/product_paths.h"
 #include "platform/win32.h"
 #include "testing/decoded_log.h"
+#include "testing/process_win.h"
 #include "testing/test_support.h"
 
 namespace {
@@ -39,21 +40,6 @@ std::string ReadWinFile(const std::u16string& path) {
   return bytes;
 }
 
-HWND WaitForDispatchWindow(DWORD pid, DWORD timeout_ms) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < timeout_ms) {
-    HWND w = nullptr;
-    while ((w = FindWindowExW(nullptr, w, reinterpret_cast<LPCWSTR>(u"PavokeEventDispatchWnd"),
-                              nullptr))) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(w, &owner);
-      if (owner == pid) return w;
-    }
-    Sleep(50);
-  }
-  return nullptr;
-}
-
 TEST(PavokeUpdateLog, OneRunLeavesADecodableLogWithItsStartLine) {
   const std::u16string folder = pavoke::ime::GetDataDirectory().ToStdWString() + u"log\\";
   ASSERT_GT(folder.size(), 4u);
@@ -61,18 +47,13 @@ TEST(PavokeUpdateLog, OneRunLeavesADecodableLogWithItsStartLine) {
     DeleteFileW(reinterpret_cast<LPCWSTR>(old.c_str()));
   }
 
-  std::u16string cmd =
-      u"\"" + pavoke::testing::WinPath(pavoke::testing::InstallBin() / "PavokeUpdate.exe") + u"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(cmd.data()), nullptr, nullptr, FALSE,
-                             0, nullptr, nullptr, &si, &pi));
-  ASSERT_NE(WaitForDispatchWindow(pi.dwProcessId, 20000), nullptr);
-  ASSERT_TRUE(PostThreadMessageW(pi.dwThreadId, WM_QUIT, 0, 0));
-  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  pavoke::testing::StartedProcess program;
+  ASSERT_TRUE(pavoke::testing::StartProgram(
+      pavoke::testing::WinPath(pavoke::testing::InstallBin() / "PavokeUpdate.exe"), &program));
+  ASSERT_NE(pavoke::testing::WaitForProcessWindow(program.pid, u"PavokeEventDispatchWnd", 20000),
+            nullptr);
+  ASSERT_TRUE(PostThreadMessageW(program.tid, WM_QUIT, 0, 0));
+  ASSERT_EQ(WaitForSingleObject(program.process, 20000), WAIT_OBJECT_0);
 
   const std::vector<std::u16string> files = LogFiles(folder);
   ASSERT_FALSE(files.empty());

@@ -52,6 +52,9 @@ class UpdateRoadTest : public ::testing::Test {
     const std::string endpoint = backend_->endpoint();
     SetEnvironmentVariableA("KOVAR_BUSINESS_ENDPOINT", endpoint.c_str());
     SetUpdateReplyDelayForTest(100);
+    // No converter server: one left registered by another run would be started (and would
+    // hold the test's pipes).
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, u"Software\\Veltrix\\Pavoke", u"InstallPath");
     UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
     EventCenter::getInstance()->init();
   }

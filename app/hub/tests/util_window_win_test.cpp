@@ -113,6 +113,9 @@ class UtilWindowTest : public ::testing::Test {
     journal_ = dir_.path() / "business.txt";
     SetEnvironmentVariableW(u"KOVAR_BUSINESS_JOURNAL", testing::WinPath(journal_).c_str());
     SetEnvironmentVariableW(u"KOVAR_BUSINESS_UIN", u"5555");
+    // No converter server: one left registered by another run would be started (and would
+    // hold the test's pipes).
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, u"Software\\Veltrix\\Pavoke", u"InstallPath");
     UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
     EventCenter::getInstance()->init();
     g_renderer.clear();
