@@ -44,9 +44,11 @@ void FormatTime(const LogTimeval& tv, char* out, size_t size) {
   const time_t seconds = tv.tv_sec;
   tm local{};
   localtime_r(&seconds, &local);
+  // Negating the double would print UTC as "-0.0".
+  const double offset_hours = static_cast<double>(-timezone) / 3600.0;
   snprintf(out, size, "%d-%02d-%02d %+.1f %02d:%02d:%02d.%.3d", local.tm_year + 1900,
-           local.tm_mon + 1, local.tm_mday, -static_cast<double>(timezone) / 3600.0, local.tm_hour,
-           local.tm_min, local.tm_sec, tv.tv_usec / 1000);
+           local.tm_mon + 1, local.tm_mday, offset_hours, local.tm_hour, local.tm_min, local.tm_sec,
+           tv.tv_usec / 1000);
 }
 
 }  // namespace

@@ -51,6 +51,14 @@ TEST_F(FormatterTest, LineLayoutOfTheMainThread) {
             "[I][2023-01-13 +8.0 13:04:38.051][4512, 4520*][T][main.cpp:67, Paint][hello\n");
 }
 
+TEST_F(FormatterTest, UtcOffsetIsPlusZero) {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  const LogEntryInfo info = Entry();
+  EXPECT_EQ(Format(&info, "hello"),
+            "[I][2023-01-13 +0.0 05:04:38.051][4512, 4520*][T][main.cpp:67, Paint][hello\n");
+}
+
 TEST_F(FormatterTest, HeaderFieldsTable) {
   const struct {
     const char* name;
