@@ -10,9 +10,11 @@ came for --idle-exit seconds (or its folder is gone).
 import argparse
 import http.server
 import os
-import threading
-import time
+import sys
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from loopback_server import Session, serve  # noqa: E402
 
 
 def main():
@@ -22,18 +24,14 @@ def main():
     parser.add_argument("--idle-exit", type=float, default=60.0)
     args = parser.parse_args()
     folder = args.dir
-    state = {"last": time.monotonic()}
-    lock = threading.Lock()
-
-    def journal(fields):
-        with lock, open(os.path.join(folder, "journal.txt"), "a") as out:
-            out.write("\t".join(f"{k}={v}" for k, v in fields) + "\n")
+    session = Session(folder)
+    journal = session.journal
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.0"
 
         def do_POST(self):
-            state["last"] = time.monotonic()
+            session.touch()
             url = urllib.parse.urlparse(self.path)
             query = urllib.parse.parse_qs(url.query)
             length = int(self.headers.get("Content-Length", "0"))
@@ -59,17 +57,7 @@ def main():
         def log_message(self, *unused):
             pass
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    server.timeout = 0.2
-    port_file = os.path.join(folder, "port")
-    with open(port_file + ".tmp", "w") as out:
-        out.write(str(server.server_address[1]))
-    os.replace(port_file + ".tmp", port_file)
-    stop_file = os.path.join(folder, "stop")
-    while (os.path.isdir(folder) and not os.path.exists(stop_file)
-           and time.monotonic() - state["last"] < args.idle_exit):
-        server.handle_request()
-    server.server_close()
+    serve(session, Handler, args.port, args.idle_exit)
 
 
 if __name__ == "__main__":

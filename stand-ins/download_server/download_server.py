@@ -10,9 +10,11 @@ It listens on 127.0.0.1 only, writes its port to <dir>/port, and stops by itself
 import argparse
 import http.server
 import os
-import threading
-import time
+import sys
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from loopback_server import Session, serve  # noqa: E402
 
 
 def main():
@@ -24,18 +26,16 @@ def main():
     args = parser.parse_args()
     folder = args.dir
     root = os.path.realpath(args.root)
-    state = {"last": time.monotonic()}
-    lock = threading.Lock()
+    session = Session(folder)
 
     def journal(event, fields):
-        with lock, open(os.path.join(folder, "journal.txt"), "a") as out:
-            out.write("\t".join([event] + [f"{k}={v}" for k, v in fields]) + "\n")
+        session.journal(fields, event)
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.0"
 
         def do_GET(self):
-            state["last"] = time.monotonic()
+            session.touch()
             path = urllib.parse.unquote(urllib.parse.urlparse(self.path).path)
             target = os.path.realpath(os.path.join(root, path.lstrip("/")))
             inside = target.startswith(root + os.sep)
@@ -57,17 +57,7 @@ def main():
         def log_message(self, *unused):
             pass
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    server.timeout = 0.2
-    port_file = os.path.join(folder, "port")
-    with open(port_file + ".tmp", "w") as out:
-        out.write(str(server.server_address[1]))
-    os.replace(port_file + ".tmp", port_file)
-    stop_file = os.path.join(folder, "stop")
-    while (os.path.isdir(folder) and not os.path.exists(stop_file)
-           and time.monotonic() - state["last"] < args.idle_exit):
-        server.handle_request()
-    server.server_close()
+    serve(session, Handler, args.port, args.idle_exit)
 
 
 if __name__ == "__main__":
