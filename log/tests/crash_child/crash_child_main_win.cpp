@@ -16,6 +16,10 @@ extern "C" int wmain(int argc, char16_t** argv) {
       argc > 2 ? std::string(argv[2], argv[2] + std::char_traits<char16_t>::length(argv[2])) : "";
   kesk::qlog::qlog_open(config);
   kesk::qlog::logger_set_level(kesk::qlog::Info);
+  // Let the writer take the open notes first, so that its pass cannot fall among the lines
+  // below and leave nothing to salvage on a loaded machine.
+  kesk::qlog::qlog_flush();
+  Sleep(500);
   for (int i = 0; i < 20; ++i) {
     kesk::qlog::LogEntryInfo info{};
     info.level = kesk::qlog::Info;
