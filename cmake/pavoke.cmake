@@ -171,6 +171,19 @@ function(pavoke_program target winname)
   pavoke_install_module(${target} ${winname})
 endfunction()
 
+# Copies the business-library stand-in beside a test program, where the program's import of
+# kovar_business.dll finds it (as it lies beside the installed program).
+function(pavoke_business_beside test_target)
+  if(NOT PAVOKE_WINELIB OR NOT TARGET ${test_target})
+    return()
+  endif()
+  set(standin ${PROJECT_BINARY_DIR}/stand-ins/kovar_business/kovar_business.dll)
+  get_target_property(out_dir ${test_target} BINARY_DIR)
+  add_custom_command(TARGET ${test_target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${standin} ${out_dir}/kovar_business.dll)
+  add_dependencies(${test_target} kovar_business_dll)
+endfunction()
+
 function(pavoke_install_module target winname)
   install(FILES $<TARGET_FILE:${target}>.so DESTINATION bin RENAME ${winname})
 endfunction()

@@ -113,7 +113,8 @@ QVKV::~QVKV() {
   KVInfo("destruct [%s]", m_id.c_str());
 }
 
-bool QVKV::getBool(const std::string& key, bool defaultValue, bool* hasValue) {
+template <typename T, typename Decode>
+T QVKV::getValue(const std::string& key, T defaultValue, bool* hasValue, Decode decode) {
   if (key.empty()) {
     if (hasValue) *hasValue = false;
     return defaultValue;
@@ -124,7 +125,7 @@ bool QVKV::getBool(const std::string& key, bool defaultValue, bool* hasValue) {
   if (value.length() > 0) {
     try {
       CodedReader reader(value.data(), value.length());
-      bool result = reader.getBoolean();
+      T result = decode(reader);
       if (hasValue) *hasValue = true;
       return result;
     } catch (const std::exception& e) {
@@ -135,26 +136,14 @@ bool QVKV::getBool(const std::string& key, bool defaultValue, bool* hasValue) {
   return defaultValue;
 }
 
+bool QVKV::getBool(const std::string& key, bool defaultValue, bool* hasValue) {
+  return getValue(key, defaultValue, hasValue,
+                  [](CodedReader& reader) { return reader.getBoolean(); });
+}
+
 uint64_t QVKV::getUInt64(const std::string& key, uint64_t defaultValue, bool* hasValue) {
-  if (key.empty()) {
-    if (hasValue) *hasValue = false;
-    return defaultValue;
-  }
-  ScopedLock<ThreadLock> guard(m_lock);
-  ScopedLock<InterProcessLockHandle> shared(*m_sharedLock);
-  KVBuffer value = lookupValue(key);
-  if (value.length() > 0) {
-    try {
-      CodedReader reader(value.data(), value.length());
-      uint64_t result = static_cast<uint64_t>(reader.getVarint64());
-      if (hasValue) *hasValue = true;
-      return result;
-    } catch (const std::exception& e) {
-      KVError("%s", e.what());
-    }
-  }
-  if (hasValue) *hasValue = false;
-  return defaultValue;
+  return getValue(key, defaultValue, hasValue,
+                  [](CodedReader& reader) { return static_cast<uint64_t>(reader.getVarint64()); });
 }
 
 bool QVKV::setBool(bool value, const std::string& key) {

@@ -64,6 +64,10 @@ class QVKV {
   QVKV& operator=(const QVKV&) = delete;
 
  private:
+  // A typed read under the locks: the default (and *hasValue false) when the key is empty,
+  // absent or its bytes do not decode.
+  template <typename T, typename Decode>
+  T getValue(const std::string& key, T defaultValue, bool* hasValue, Decode decode);
   friend void kv_on_exit();
   QVKV(const std::string& id, int mode, const std::string& cryptKey);
   ~QVKV();

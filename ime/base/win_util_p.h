@@ -2,6 +2,7 @@
 // of system exports that may be missing.
 #pragma once
 
+#include "platform/system_function.h"
 #include "platform/win32.h"
 
 namespace sorq::detail {
@@ -42,13 +43,6 @@ class ScopedLocal {
   T* p_ = nullptr;
 };
 
-// Null when the module or the function is not there.
-template <typename Fn>
-Fn SystemFunction(const char16_t* module_name, const char* function_name) {
-  HMODULE module = GetModuleHandleW(module_name);
-  if (module == nullptr) module = LoadLibraryW(module_name);
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, function_name)));
-}
+using pavoke::platform::SystemFunction;
 
 }  // namespace sorq::detail
