@@ -41,7 +41,9 @@ TEST(InstallPath, LengthsAroundTheBufferSize) {
     SetValue(text);
     const auto got = Read();
     EXPECT_EQ(got.has_value(), c.present) << c.units;
-    if (c.present && got) EXPECT_EQ(*got, text) << c.units;
+    if (c.present && got) {
+      EXPECT_EQ(*got, text) << c.units;
+    }
   }
 }
 

@@ -308,7 +308,9 @@ TEST_F(HttpClientTest, ProgressListenerGetsOrderedCountsEndingAtTheSize) {
     // The total comes first, then the bytes received.
     EXPECT_TRUE(call.first == 0 || call.first == kSize);
     EXPECT_LE(call.second, kSize);
-    if (i > 0) EXPECT_GE(call.second, listener.calls[i - 1].second);
+    if (i > 0) {
+      EXPECT_GE(call.second, listener.calls[i - 1].second);
+    }
     EXPECT_EQ(call.status, 0u);
     EXPECT_TRUE(call.text_null);
   }

@@ -21,7 +21,7 @@ TEST(CPUStats, LoadsOfRealCountersAreShares) {
   EXPECT_GE(system, 0.0f);
   EXPECT_LE(system, 1.0f);
   volatile uint64_t spin = 0;
-  for (int i = 0; i < 20000000; ++i) spin += i;
+  for (int i = 0; i < 20000000; ++i) spin = spin + i;
   EXPECT_GE(stats.GetProcessCpuLoad(), 0.0f);
   EXPECT_GE(stats.GetSystemCpuLoad(), 0.0f);
 }
