@@ -6,6 +6,8 @@ jobs=${PAVOKE_JOBS:-$(nproc)}
 cd "$root"
 
 bash scripts/install-deps.sh
+echo "== format check"
+bash scripts/format.sh --check
 bash scripts/build.sh all
 
 rc=0

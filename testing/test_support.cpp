@@ -20,9 +20,9 @@ TempDir::TempDir() {
   for (char& c : name) {
     if (c == '/' || c == '\\' || c == ' ') c = '_';
   }
-  path_ = fs::path(PAVOKE_TEST_TMP) /
-          (name + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(rd() % 100000));
+  path_ =
+      fs::path(PAVOKE_TEST_TMP) / (name + "-" + std::to_string(getpid()) + "-" +
+                                   std::to_string(counter++) + "-" + std::to_string(rd() % 100000));
   fs::create_directories(path_);
 }
 
