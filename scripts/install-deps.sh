@@ -4,11 +4,10 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git python3 clang-format
-  wine wine64 wine64-tools libwine-dev xvfb xauth imagemagick fonts-wqy-microhei
+  wine wine64 wine64-tools libwine-dev xvfb xauth
   gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-  libprotobuf-dev protobuf-compiler libabsl-dev libboost-filesystem-dev
+  libprotobuf-dev protobuf-compiler libabsl-dev
   libcurl4-openssl-dev libssl-dev libzstd-dev zlib1g-dev libminizip-dev rapidjson-dev
-  libstb-dev libexpat1-dev libtinyxml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libspdlog-dev libfmt-dev liblmdb-dev libsqlite3-dev
   curl openssl unzip
