@@ -101,6 +101,7 @@ class Dictionary:
 
 # What the converter-server stand-in reports as installed: (name, version, id).
 INSTALLED = [("sys_phrase", 3, 11), ("cell_city", 2, 12), ("cell_old", 1, 13)]
+INSTALLED_HOT = [("hot_words", 6, 31), ("hot_old", 2, 32)]
 
 NORMAL_LIST = [
     # Newer than installed: downloaded and unpacked.
@@ -361,6 +362,8 @@ class Road:
             out.write("engine_version=2.4.0\ncell_dict_version=7\n")
             for name, version, ident in INSTALLED:
                 out.write(f"dict={name},{version},{ident}\n")
+            for name, version, ident in INSTALLED_HOT:
+                out.write(f"hot_dict={name},{version},{ident}\n")
 
         www = os.path.join(self.work, "www")
         os.makedirs(os.path.join(www, "dict"))
@@ -467,13 +470,14 @@ class Road:
                    f"{len(infos)} requests")
 
         # The list requests carry what is installed.
-        for sub, message, label in ((5, "GetImeDictListConfigReq", "normal"),
-                                    (6, "GetImeNewHotDictConfigReq", "hot")):
+        for sub, message, label, installed in ((5, "GetImeDictListConfigReq", "normal", INSTALLED),
+                                               (6, "GetImeNewHotDictConfigReq", "hot",
+                                                INSTALLED_HOT)):
             sent = by_sub.get(str(sub), [])
             text = decode(message, bytes.fromhex(sent[0].get("bytes", ""))) if sent else ""
             names = re.findall(r'name: "([^"]*)"', text)
             engine = re.findall(r'engineVersion: "([^"]*)"', text)
-            self.check(len(sent) == 1 and sorted(names) == sorted(n for n, _, _ in INSTALLED),
+            self.check(len(sent) == 1 and sorted(names) == sorted(n for n, _, _ in installed),
                        f"{label} list request (task 4814/{sub}) sent",
                        f"clientDicts {', '.join(names)}; engineVersion {''.join(engine)}")
         self.check(len(by_sub.get("13", [])) == 1, "update query (task 4814/13) sent")
@@ -497,7 +501,7 @@ class Road:
         self.check(len(updates) == 2 and set(merged.get("normal", [])) == expected_normal,
                    "DICT_UPDATE of the normal list with the merged list",
                    fmt_dicts(merged.get("normal", [])))
-        expected_hot = {("hot_words", 7), ("hot_emoji", 3)} | {(n, v) for n, v, _ in INSTALLED}
+        expected_hot = {("hot_words", 7), ("hot_emoji", 3), ("hot_old", 2)}
         self.check(set(merged.get("hot", [])) == expected_hot,
                    "DICT_UPDATE of the hot list with the merged list",
                    fmt_dicts(merged.get("hot", [])))

@@ -51,7 +51,7 @@ Switches ParseSwitches(const std::string& text) {
       switches.engine_version = value;
     } else if (name == "cell_dict_version") {
       switches.cell_dict_version = static_cast<int32_t>(Number(value));
-    } else if (name == "dict") {
+    } else if (name == "dict" || name == "hot_dict") {
       std::istringstream fields(value);
       std::string dict_name, version, id;
       if (std::getline(fields, dict_name, ',') && std::getline(fields, version, ',') &&
@@ -60,7 +60,7 @@ Switches ParseSwitches(const std::string& text) {
         item.set_name(dict_name);
         item.set_version(static_cast<int32_t>(Number(version)));
         item.set_id(static_cast<int32_t>(Number(id)));
-        switches.installed.push_back(item);
+        (name == "dict" ? switches.installed : switches.installed_hot).push_back(item);
       }
     }
   }
@@ -171,19 +171,20 @@ void ServerState::Handle(const Input& input, Output* output) {
     case Input::GET_DICT_INFO:
       output->set_engine_version(switches_.engine_version);
       output->set_cell_dict_version(switches_.cell_dict_version);
-      for (const auto& item : switches_.installed) *output->add_dict_list() = item;
+      for (const auto& item : InstalledFor(input.update_type())) *output->add_dict_list() = item;
       return;
     case Input::DICT_UPDATE:
       // The loaded list replaces the installed one of the same names.
       for (const auto& item : input.dict_list()) {
         bool replaced = false;
-        for (auto& installed : switches_.installed) {
+        auto& list = InstalledFor(input.update_type());
+        for (auto& installed : list) {
           if (installed.name() == item.name()) {
             installed = item;
             replaced = true;
           }
         }
-        if (!replaced) switches_.installed.push_back(item);
+        if (!replaced) list.push_back(item);
       }
       return;
     default:

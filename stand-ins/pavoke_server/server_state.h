@@ -32,6 +32,9 @@ struct Switches {
   // "dict=<name>,<version>,<id>" lines: the installed list GET_DICT_INFO answers. Without
   // any, the two built-in dictionaries pavoke_base (3, id 101) and pavoke_hot (5, id 202).
   std::vector<sorq::commands::DictItem> installed;
+  // "hot_dict=<name>,<version>,<id>" lines: the installed hot dictionaries, which
+  // GET_DICT_INFO and DICT_UPDATE of the hot update type use; none by default.
+  std::vector<sorq::commands::DictItem> installed_hot;
 };
 
 // Unknown names and malformed lines are skipped.
@@ -48,6 +51,10 @@ class ServerState {
   const Switches& switches() const { return switches_; }
 
  private:
+  std::vector<sorq::commands::DictItem>& InstalledFor(int update_type) {
+    return update_type == sorq::commands::UpdateTypeHot ? switches_.installed_hot
+                                                        : switches_.installed;
+  }
   Switches switches_;
   uint64_t next_session_id_;
   std::set<uint64_t> sessions_;

@@ -96,7 +96,7 @@ TEST(ClientRoad, InstalledServerIsStartedAskedUpdatedAndShutDown) {
 
   Input update;
   update.set_type(Input::DICT_UPDATE);
-  update.set_update_type(commands::UpdateTypeHot);
+  update.set_update_type(commands::UpdateTypeGeneral);
   commands::DictItem* item = update.add_dict_list();
   item->set_name("pavoke_hot");
   item->set_version(6);
