@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/business/business_api.h"
 #include "app/business/business_setup.h"
@@ -26,10 +28,19 @@ HANDLE g_ready = nullptr;
 std::atomic<int32_t> g_ready_result{-1};
 std::atomic<DWORD> g_ready_thread{0};
 std::atomic<int> g_log_lines{0};
+// Threads the stand-in called back on.
+std::mutex g_threads_lock;
+std::vector<DWORD> g_callback_threads;
+
+void NoteCallbackThread() {
+  std::lock_guard<std::mutex> lock(g_threads_lock);
+  g_callback_threads.push_back(GetCurrentThreadId());
+}
 
 void PV_BUSINESS_CALL OnReady(void*, int32_t result) {
   g_ready_result = result;
   g_ready_thread = GetCurrentThreadId();
+  NoteCallbackThread();
   SetEvent(g_ready);
 }
 
@@ -40,6 +51,7 @@ void PV_BUSINESS_CALL OnReply(uint64_t context, int32_t, int32_t, const char* da
   g_reply->context = context;
   if (data != nullptr && length > 0) g_reply->bytes.assign(data, static_cast<size_t>(length));
   g_reply->thread = GetCurrentThreadId();
+  NoteCallbackThread();
   SetEvent(g_reply->done);
 }
 
@@ -49,6 +61,18 @@ class BusinessStandInTest : public ::testing::Test {
     journal_ = dir_.path() / "business.txt";
     SetEnvironmentVariableW(u"KOVAR_BUSINESS_JOURNAL", testing::WinPath(journal_).c_str());
     g_ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  // The stand-in's threads end right after their callback; a process that exits while one
+  // of them is still ending can crash inside Wine's teardown, so the test waits for them.
+  void TearDown() override {
+    std::lock_guard<std::mutex> lock(g_threads_lock);
+    for (DWORD id : g_callback_threads) {
+      if (HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id)) {
+        WaitForSingleObject(thread, 5000);
+        CloseHandle(thread);
+      }
+    }
+    g_callback_threads.clear();
   }
   testing::TempDir dir_;
   std::filesystem::path journal_;
