@@ -38,7 +38,7 @@ struct Spec {
   int bits = 32;
 };
 
-// Pads `count` units of `body` to the width of the spec.
+// Pads `count` units of `body` to the conversion's field width.
 void PutPadded(Sink& sink, const Spec& spec, const char16_t* body, int count) {
   const int pad = spec.width > count ? spec.width - count : 0;
   if (!spec.left) sink.Repeat(u' ', pad);
