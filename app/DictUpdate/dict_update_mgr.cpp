@@ -226,7 +226,7 @@ void DictUpdateMgr::OnReply(List list, bool manual,
   for (int32_t i = 0; i < c.expected; ++i) {
     const ImeDictItem& item = c.server[i];
     if (item.del()) {
-      CountOutcome(c);
+      ++c.done;
       continue;
     }
     auto installed = std::find_if(c.local.begin(), c.local.end(),
@@ -238,7 +238,7 @@ void DictUpdateMgr::OnReply(List list, bool manual,
     } else {
       // Never downgraded.
       c.results.push_back(*installed);
-      CountOutcome(c);
+      ++c.done;
     }
   }
   CompleteIfDone(list);
@@ -252,7 +252,7 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
            item.name(), why);
     KeepInstalled(c, local_index);
     ++c.download_outcomes;
-    CountOutcome(c);
+    ++c.done;
   };
   const std::u16string profile = env_.profile_folder();
   if (!IsSafeDictName(item.name())) return failed("unsafe name");
@@ -333,7 +333,7 @@ void DictUpdateMgr::OnDownloaded(const QVHttpResponse& response) {
     KeepInstalled(c, local_index);
   }
   ++c.download_outcomes;
-  CountOutcome(c);
+  ++c.done;
   CompleteIfDone(list);
 }
 
@@ -342,8 +342,6 @@ void DictUpdateMgr::KeepInstalled(Cycle& c, int32_t local_index) {
     c.results.push_back(c.local[local_index]);
   }
 }
-
-void DictUpdateMgr::CountOutcome(Cycle& c) { ++c.done; }
 
 void DictUpdateMgr::CompleteIfDone(List list) {
   Cycle& c = cycle(list);

@@ -18,6 +18,7 @@
 namespace pavoke::app {
 
 struct HttpRequest;
+struct QVHttpResponse;
 
 struct LocalDictInfo {
   std::string name;
@@ -112,9 +113,8 @@ class DictUpdateMgr : public EventHandler {
                bool has_interval, uint32_t interval);
   void DownloadDict(List list, const pavoke::update::ImeDictItem& item, int32_t item_index,
                     int32_t local_index);
-  void OnDownloaded(const struct QVHttpResponse& response);
+  void OnDownloaded(const QVHttpResponse& response);
   void KeepInstalled(Cycle& c, int32_t local_index);
-  void CountOutcome(Cycle& c);
   void CompleteIfDone(List list);
   std::string DumpDictInfo(int32_t update_type, const char* label, const char* time_label);
 
