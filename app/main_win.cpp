@@ -9,9 +9,28 @@
 #include "app/hub/util_window.h"
 #include "app/resource.h"
 #include "ime/base/logging.h"
+#include "platform/system_function.h"
 #include "platform/win32.h"
+#include "ui/UiLib/Core/paint_manager.h"
 
 namespace {
+
+using SetProcessDpiAwarenessFn = HRESULT(WINAPI*)(int awareness);
+
+// The parts of the UI engine that exist so far: its module instance, its resource language
+// and the process's DPI awareness.
+void InitUiEngine(HINSTANCE instance) {
+  UiLib::CPaintManagerUI::SetInstance(instance);
+  UiLib::CPaintManagerUI::SetResourceLanguageChinese();
+  // Per-monitor awareness where Shcore has it; without it the program runs unaware.
+  if (HMODULE shcore = LoadLibraryW(u"Shcore.dll")) {
+    if (auto set_awareness = pavoke::platform::ModuleFunction<SetProcessDpiAwarenessFn>(
+            shcore, "SetProcessDpiAwareness")) {
+      set_awareness(2);
+    }
+    FreeLibrary(shcore);
+  }
+}
 
 // Runs GetMessageW until WM_QUIT.
 void MessageLoop() {
@@ -48,6 +67,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // 5. The crash client: its block, filter and vectored handler.
   pavoke::app::SetupCrashReporting();
+
+  // 6. The UI engine.
+  InitUiEngine(instance);
 
   // 7. The key-value stores under "QVKV\" of the data folder.
   pavoke::app::QVKVUtils::InitQVKV();
