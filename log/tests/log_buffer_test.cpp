@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "testing/raw_deflate.h"
 #include <zlib.h>
 
 #include <cstring>
@@ -177,24 +179,6 @@ INSTANTIATE_TEST_SUITE_P(Compressors, LogBufferTest, ::testing::Values(Kind::kZl
                            return info.param == Kind::kZlib ? "Zlib" : "Zstd";
                          });
 
-// The stream the writer makes for these lines, compressed independently.
-std::string ReferenceDeflate(const std::vector<std::string>& lines) {
-  z_stream zs{};
-  deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  std::string out;
-  for (const auto& line : lines) {
-    char chunk[8192];
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(line.data()));
-    zs.avail_in = static_cast<uInt>(line.size());
-    zs.next_out = reinterpret_cast<Bytef*>(chunk);
-    zs.avail_out = sizeof(chunk);
-    deflate(&zs, Z_SYNC_FLUSH);
-    out.append(chunk, sizeof(chunk) - zs.avail_out);
-  }
-  deflateEnd(&zs);
-  return out;
-}
-
 TEST(LogZlibBuffer, GroupsStayAlignedAndTheTailStaysPlain) {
   std::vector<uint8_t> memory(kWindow, 0);
   const std::string key = testing::DevPublicKey();
@@ -204,7 +188,7 @@ TEST(LogZlibBuffer, GroupsStayAlignedAndTheTailStaysPlain) {
   for (int i = 0; i < 40; ++i) {
     lines.push_back("line number " + std::to_string(i) + std::string(i, '.') + "\n");
     ASSERT_TRUE(buffer.Write(lines.back().data(), lines.back().size()));
-    const std::string plain = ReferenceDeflate(lines);
+    const std::string plain = pavoke::testing::SyncFlushedDeflate(lines);
     const uint32_t payload = LogCrypt::PayloadLength(memory.data(), memory.size());
     ASSERT_EQ(payload, plain.size());
     const size_t tail = buffer.PlainTailLength();

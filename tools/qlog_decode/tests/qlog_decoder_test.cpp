@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "testing/raw_deflate.h"
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/ec.h>
@@ -26,24 +28,6 @@ std::string Block(uint8_t magic, uint16_t seq, const std::string& payload, uint8
   const uint32_t len = static_cast<uint32_t>(payload.size());
   for (int i = 0; i < 4; ++i) block[5 + i] = static_cast<char>(len >> (8 * i));
   return block + payload + std::string(1, static_cast<char>(end));
-}
-
-// Two lines, each sync-flushed, the stream never finished: as the writer leaves it.
-std::string RawDeflate(const std::vector<std::string>& lines) {
-  z_stream zs{};
-  deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  std::string out;
-  for (const auto& line : lines) {
-    char chunk[4096];
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(line.data()));
-    zs.avail_in = static_cast<uInt>(line.size());
-    zs.next_out = reinterpret_cast<Bytef*>(chunk);
-    zs.avail_out = sizeof(chunk);
-    deflate(&zs, Z_SYNC_FLUSH);
-    out.append(chunk, sizeof(chunk) - zs.avail_out);
-  }
-  deflateEnd(&zs);
-  return out;
 }
 
 std::string ZstdFlushed(const std::vector<std::string>& lines) {
@@ -82,7 +66,8 @@ TEST(QlogDecoder, DevelopmentKeysArePairs) {
 
 TEST(QlogDecoder, PlainBlocksOfBothCompressors) {
   const std::string file =
-      Block(8, 0, "note one\n") + Block(9, 1, RawDeflate({"line a\n", "line b\n"})) +
+      Block(8, 0, "note one\n") +
+      Block(9, 1, pavoke::testing::SyncFlushedDeflate({"line a\n", "line b\n"})) +
       Block(13, 2, ZstdFlushed({"line c\n", "line d\n"})) + Block(11, 0, "note two\n");
   const DecodeResult result = DecodeLog(file, "");
   EXPECT_TRUE(result.errors.empty()) << result.errors.front();
@@ -108,7 +93,8 @@ TEST(QlogDecoder, FaultsAreReported) {
       {"length past the end", long_length, "offset 0: payload length 100 runs past"},
       {"start magic", good + std::string(1, '\x05') + good, "offset 79: bad start magic 5"},
       {"sync sequence", Block(8, 4, "x"), "offset 0: sequence 4 in a synchronous block"},
-      {"async sequence", Block(9, 0, RawDeflate({"x\n"})), "sequence 0 in an asynchronous"},
+      {"async sequence", Block(9, 0, pavoke::testing::SyncFlushedDeflate({"x\n"})),
+       "sequence 0 in an asynchronous"},
       {"cut header", good + good.substr(0, 40), "offset 79: block cut short"},
       {"no private key", Block(7, 1, "12345678"), "no key agreed"},
   };
