@@ -3,7 +3,7 @@
 //   write <root> <id> <prefix> <seed> <count> [kill=<step>:<n>] [pause=<step>:<n>:<ready>:<go>]
 //       performs operations 0..count-1 of (prefix, seed), printing "<i>" after each one that
 //       returned true and "F<i>" after each that returned false
-//   steps <dir>                    a kill at the 1st, 2nd and 4th pass of every write step
+//   steps <dir>                    a kill at the 1st, 2nd and 3rd pass of every write step
 //   random <dir> <writers> <trials> <max delay ms>
 //                                  one or two writers killed at random moments
 //   race <dir>                     an opener that mapped the files waits while another
@@ -227,7 +227,7 @@ std::vector<std::string> writerArgs(const std::string& root, const std::string& 
 
 int runSteps(const std::string& dir) {
   const std::string root = dir + "/QVKV";
-  const uint64_t passes[] = {1, 2, 4};
+  const uint64_t passes[] = {1, 2, 3};
   size_t points = 0, lost = 0, confirmed = 0;
   std::vector<std::string> problems, unreached;
   for (int s = 0; s < static_cast<int>(WriteStep::kCount); ++s) {
@@ -446,7 +446,7 @@ int runFullDisk(const std::string& dir) {
   history.apply("d", 7, readWriterLog(out), false);
   std::vector<std::string> problems;
   const size_t lost = checkStore(mount + "/QVKV", history, problems, fullDiskEvents(mount));
-  printf("fulldisk: writer exit %d (a fault would show as %d), %zu confirmed values, %zu lost; %s\n",
+  printf("fulldisk: writer exit %d (%d when killed by a fault), %zu confirmed values, %zu lost; %s\n",
          code, 128 + SIGBUS, history.confirmedCount(), lost,
          eventSummary(fullDiskEvents(mount)).c_str());
   report(problems);
