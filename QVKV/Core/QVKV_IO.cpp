@@ -128,7 +128,7 @@ bool QVKV::keepUndecodableFiles() {
 
 bool QVKV::rollForwardFromJournal() {
   std::string journal;
-  if (!SideFile::read(m_journalPath, journal)) return false;
+  if (!m_metaFile->isMapped() || !SideFile::read(m_journalPath, journal)) return false;
   const auto* bytes = reinterpret_cast<const uint8_t*>(journal.data());
   if (journal.size() < kJournalHead + 4 || memcmp(bytes, kJournalMagic, 8) != 0) return false;
   const size_t length = readLittle32(bytes + kJournalHead - 4);
@@ -463,7 +463,9 @@ bool QVKV::rewriteDataRegion(const RewritePlan& plan) {
 
   // Others see the sequence move before the first byte of the old region changes, and
   // reload (rolling the journal forward if this process dies before the end).
-  writeLittle32(m_metaFile->memory() + MetaInfo::kSequenceOffset, next.m_sequence);
+  if (m_metaFile->isMapped()) {
+    writeLittle32(m_metaFile->memory() + MetaInfo::kSequenceOffset, next.m_sequence);
+  }
   passWriteStep(WriteStep::kRewriteSequence);
   const size_t half = length / 2;
   memcpy(dataRegion(), region.data(), half);

@@ -48,8 +48,8 @@ constexpr int kSkipped = 77;
 std::string g_eventsPath;
 
 // Store messages that say a recovery took place, counted in the summaries.
-const char* const kEvents[] = {"from its journal",  "been downgrade", "recover strategic",
-                               "lastActualCRC",     "does not decode", "fail to"};
+const char* const kEvents[] = {"from its journal", "been downgrade",  "recover strategic",
+                               "lastActualCRC",    "does not decode", "fail to"};
 
 void storeLog(int, const char*, int, const char*, const std::string& message) {
   if (g_eventsPath.empty()) return;
@@ -293,8 +293,8 @@ int runRandom(const std::string& dir, int writers, int trials, uint32_t maxDelay
     for (int w = 0; w < writers; ++w) {
       seeds.push_back(rng());
       const std::string out = dir + "/" + prefixes[w] + ".out";
-      running.push_back(std::make_unique<WriterProcess>(
-          writerArgs(root, prefixes[w], seeds[w], 1000000), out));
+      running.push_back(
+          std::make_unique<WriterProcess>(writerArgs(root, prefixes[w], seeds[w], 1000000), out));
     }
     // The kill falls at a random moment once the first writer is at work.
     const std::string first = dir + "/a.out";
@@ -314,8 +314,8 @@ int runRandom(const std::string& dir, int writers, int trials, uint32_t maxDelay
       problems[i] = "trial " + std::to_string(t) + ": " + problems[i];
     }
   }
-  printf("random, %d writer(s), seed %u: %d trials, %zu confirmed values, %zu lost; %s\n",
-         writers, base, trials, history.confirmedCount(), lost, eventSummary(root + ".events").c_str());
+  printf("random, %d writer(s), seed %u: %d trials, %zu confirmed values, %zu lost; %s\n", writers,
+         base, trials, history.confirmedCount(), lost, eventSummary(root + ".events").c_str());
   report(problems);
   return lost == 0 && problems.empty() ? 0 : 1;
 }
@@ -360,9 +360,11 @@ int runRace(const std::string& dir) {
 
   std::vector<std::string> problems;
   const size_t lost = checkStore(root, history, problems);
-  printf("race: opener mapped %ju bytes, the store grew to %ju meanwhile; opener exit %d; %zu "
-         "confirmed values, %zu lost; %s\n",
-         mappedSize, grownSize, code, history.confirmedCount(), lost, eventSummary(root + ".events").c_str());
+  printf(
+      "race: opener mapped %ju bytes, the store grew to %ju meanwhile; opener exit %d; %zu "
+      "confirmed values, %zu lost; %s\n",
+      mappedSize, grownSize, code, history.confirmedCount(), lost,
+      eventSummary(root + ".events").c_str());
   report(problems);
   return code == 0 && lost == 0 && grownSize > mappedSize ? 0 : 1;
 }
@@ -446,9 +448,10 @@ int runFullDisk(const std::string& dir) {
   history.apply("d", 7, readWriterLog(out), false);
   std::vector<std::string> problems;
   const size_t lost = checkStore(mount + "/QVKV", history, problems, fullDiskEvents(mount));
-  printf("fulldisk: writer exit %d (%d when killed by a fault), %zu confirmed values, %zu lost; %s\n",
-         code, 128 + SIGBUS, history.confirmedCount(), lost,
-         eventSummary(fullDiskEvents(mount)).c_str());
+  printf(
+      "fulldisk: writer exit %d (%d when killed by a fault), %zu confirmed values, %zu lost; %s\n",
+      code, 128 + SIGBUS, history.confirmedCount(), lost,
+      eventSummary(fullDiskEvents(mount)).c_str());
   report(problems);
   if (umount2(mount.c_str(), MNT_DETACH) != 0) perror("umount");
   rmdir(mount.c_str());

@@ -42,7 +42,8 @@ Op makeOp(const std::string& prefix, uint64_t seed, uint64_t index) {
   op.value.resize(length);
   for (size_t i = 0; i < length; i += 8) {
     const uint64_t r = splitmix(state);
-    for (size_t b = 0; b < 8 && i + b < length; ++b) op.value[i + b] = static_cast<char>(r >> (8 * b));
+    for (size_t b = 0; b < 8 && i + b < length; ++b)
+      op.value[i + b] = static_cast<char>(r >> (8 * b));
   }
   return op;
 }
@@ -64,13 +65,12 @@ WriterLog readWriterLog(const std::string& path) {
 
 void History::addWriter(const std::string& prefix) {
   for (int i = 0; i < kKeysPerWriter; ++i) {
-    m_allowed.emplace(prefix + std::to_string(i), std::vector<std::optional<std::string>>{
-                                                      std::nullopt});
+    m_allowed.emplace(prefix + std::to_string(i),
+                      std::vector<std::optional<std::string>>{std::nullopt});
   }
 }
 
-void History::apply(const std::string& prefix, uint64_t seed, const WriterLog& log,
-                    bool inFlight) {
+void History::apply(const std::string& prefix, uint64_t seed, const WriterLog& log, bool inFlight) {
   for (uint64_t index : log.confirmed) {
     Op op = makeOp(prefix, seed, index);
     m_allowed[op.key].assign(1, op.value);

@@ -17,7 +17,7 @@ struct Op {
   std::string key;
   bool typed = false;  // setUInt64 (value holds its varint bytes), else storeValue
   uint64_t number = 0;
-  std::string value;   // the bytes the store holds afterwards
+  std::string value;  // the bytes the store holds afterwards
 };
 
 // Operation `index` of the writer with `prefix` and `seed`.
@@ -58,11 +58,12 @@ size_t History::check(Lookup lookup, std::vector<std::string>& problems) {
     for (const auto& a : allowed) ok = ok || a == found;
     if (!ok) {
       ++lost;
-      problems.push_back(key + ": found " + (found ? std::to_string(found->size()) + " bytes" :
-                                                     std::string("nothing")) +
-                         ", expected " + (allowed.front() ? std::to_string(allowed.front()->size()) +
-                                                                " bytes" :
-                                                            std::string("nothing")));
+      problems.push_back(
+          key + ": found " +
+          (found ? std::to_string(found->size()) + " bytes" : std::string("nothing")) +
+          ", expected " +
+          (allowed.front() ? std::to_string(allowed.front()->size()) + " bytes"
+                           : std::string("nothing")));
     }
     allowed.assign(1, found);
   }
