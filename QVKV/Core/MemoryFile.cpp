@@ -57,10 +57,8 @@ bool MemoryFile::truncate(size_t size) {
       ftruncate(onDisk);
       return false;
     }
-  } else if (newSize < onDisk && !ftruncate(newSize)) {
-    KVError("fail to truncate [%s] to size %zu", utf16ToUtf8(m_path).c_str(), newSize);
-    return false;
   }
+  // Never shorter than the file: another process may have grown it and map all of it.
   // The new view replaces the old one only once it exists.
   uint8_t* const oldView = m_view;
   const intptr_t oldMapping = m_mapping;

@@ -1,10 +1,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <ctime>
-#include <string>
 #include <cstring>
+#include <ctime>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "QVKV/Core/CfbCipher.h"
