@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds both configurations:
+# Configures and builds the configurations:
 #   build/wine    Winelib programs and libraries, run under Wine
 #   build/native  the portable libraries with plain g++, AddressSanitizer and UBSan
+#   build/fuzz    the libFuzzer targets with clang, AddressSanitizer and UBSan
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${PAVOKE_JOBS:-$(nproc)}
@@ -16,4 +17,9 @@ if [ "$what" = all ] || [ "$what" = wine ]; then
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/winelib-toolchain.cmake" >/dev/null
   cmake --build "$root/build/wine" -j "$jobs"
   cmake --install "$root/build/wine" >/dev/null
+fi
+if [ "$what" = all ] || [ "$what" = fuzz ]; then
+  cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPAVOKE_FUZZ=ON >/dev/null
+  cmake --build "$root/build/fuzz" -j "$jobs" --target pavoke_fuzz_targets
 fi
