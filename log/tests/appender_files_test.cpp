@@ -195,6 +195,7 @@ class FailingFile : public comm::LogFile {
   size_t Read(void* data, size_t len) override { return real_->Read(data, len); }
   bool Truncate(int64_t size) override { return real_->Truncate(size); }
   bool SeekEnd() override { return real_->SeekEnd(); }
+  bool Seek(int64_t pos) override { return real_->Seek(pos); }
   int Error() const override { return 28; }
   bool fail_next_ = true;
 

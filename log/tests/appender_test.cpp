@@ -106,7 +106,7 @@ TEST_P(QlogAsyncTest, LinesReachTheFileInOrderAndDecode) {
   EXPECT_TRUE(StartsWith(all.back(), "$$$$$$$$$$")) << all.back();
   // Closing zeroed the crash buffer.
   const std::string mmap = pavoke::testing::ReadFile(dir.path() / "log/QV_PAVOKE.mmap3");
-  EXPECT_EQ(mmap.size(), QloggerAppender::kBufferBlockLength);
+  EXPECT_EQ(mmap.size(), QloggerAppender::kCrashMemorySize);
   EXPECT_TRUE(std::all_of(mmap.begin(), mmap.end(), [](char c) { return c == 0; }));
 }
 
@@ -234,7 +234,7 @@ TEST(Qlog, ShortCrashBufferFileIsExtendedBeforeUse) {
   logger_set_level(Info);
   for (int i = 0; i < 200; ++i) Log(Info, std::string(500, 'k'));
   qlog_close();
-  EXPECT_EQ(fs::file_size(dir.path() / "log/QV_PAVOKE.mmap3"), QloggerAppender::kBufferBlockLength);
+  EXPECT_EQ(fs::file_size(dir.path() / "log/QV_PAVOKE.mmap3"), QloggerAppender::kCrashMemorySize);
   EXPECT_EQ(LinesWith(DecodeFolder(dir.path() / "log"), std::string(500, 'k')).size(), 200u);
 }
 
