@@ -7,12 +7,14 @@
 #include "app/base/qvkv_utils.h"
 #include "app/business/business_api.h"
 #include "app/business/business_setup.h"
+#include "app/DictUpdate/file_md5.h"
 #include "app/http_client/http_client.h"
 #include "app/zip/zip_utils.h"
 #include "generated/settings.h"
 #include "ime/base/system_util.h"
 #include "ime/base/util.h"
 #include "ime/base/wide_string.h"
+#include "platform/win32.h"
 
 namespace pavoke::app {
 
@@ -52,8 +54,23 @@ DictUpdateMgr::Env ProcessEnv() {
                             static_cast<uint32_t>(request.size()), context, reply);
   };
   env.download = [](const HttpRequest& request) { return HttpClient::doHttpDownload(request); };
-  env.extract = [](const std::u16string& zip, const std::u16string& folder) {
-    return ZipUtils::ExtractZipToDir(ime::WideString(zip.c_str()), ime::WideString(folder.c_str()));
+  env.extract = [](const std::u16string& zip, const std::u16string& folder,
+                   std::vector<std::u16string>* written) {
+    return ZipUtils::ExtractZipToDir(ime::WideString(zip.c_str()), ime::WideString(folder.c_str()),
+                                     ZipUtils::DefaultLimits(), written);
+  };
+  env.file_md5 = &FileMd5Hex;
+  env.remove_folder = [](const std::u16string& folder, const std::u16string& root) {
+    ime::WideString path(folder.c_str());
+    path.RemoveProductDirectory(ime::WideString(), ime::WideString(root.c_str()));
+    // The dictionary's own folder goes too when nothing else is in it.
+    std::u16string parent = folder;
+    while (!parent.empty() && parent.back() == u'\\') parent.pop_back();
+    const size_t cut = parent.find_last_of(u'\\');
+    if (cut != std::u16string::npos && cut > root.size()) {
+      parent.resize(cut);
+      RemoveDirectoryW(parent.c_str());
+    }
   };
   env.get_due = [](const std::string& key, uint64_t* value) {
     qvkv::QVKV* store = QVKVUtils::GetSafeQVKV(kUpdateDictStore);
