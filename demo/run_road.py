@@ -916,6 +916,9 @@ class HostileRoad(Road):
         self.merged = merged
 
         started, ended = self.unpack
+        with open(os.path.join(self.work, "pings.txt"), "w") as f:
+            f.write(f"unpack {started} {ended}\n")
+            f.writelines(f"{t:.3f} {ms:.3f} {'ok' if ok else 'lost'}\n" for t, ms, ok in self.pongs)
         during = [p for p in self.pongs if started and ended and started <= p[0] <= ended]
         slowest = max((p[1] for p in during), default=None)
         lost = [p for p in self.pongs if not p[2]]

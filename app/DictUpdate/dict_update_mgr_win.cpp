@@ -39,6 +39,24 @@ uint32_t DictDeleteDelayMs() {
   return 600000;
 }
 
+// Creates `folder` and the folders between it and `root` with plain CreateDirectoryW: the
+// shell's SHCreateDirectoryExW announces each folder it makes, which under Wine held the UI
+// thread for tens of milliseconds per dictionary of a list.
+bool CreateBelow(const std::u16string& root, const std::u16string& folder) {
+  ime::WideString top(root.c_str());
+  if (GetFileAttributesW(top.c_str()) == INVALID_FILE_ATTRIBUTES && !top.CreateDirectories()) {
+    return false;
+  }
+  for (size_t at = folder.find(u'\\', root.size()); at != std::u16string::npos;
+       at = folder.find(u'\\', at + 1)) {
+    const std::u16string step = folder.substr(0, at);
+    if (!CreateDirectoryW(step.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      return false;
+    }
+  }
+  return true;
+}
+
 DictUpdateMgr::Env ProcessEnv() {
   DictUpdateMgr::Env env;
   env.hub = EventCenter::getInstance();
@@ -86,7 +104,7 @@ DictUpdateMgr::Env ProcessEnv() {
   env.reset_folder = [](const std::u16string& folder, const std::u16string& root) {
     ime::WideString path(folder.c_str());
     path.RemoveProductDirectory(ime::WideString(), ime::WideString(root.c_str()));
-    return path.CreateDirectories();
+    return CreateBelow(root, folder);
   };
   env.delete_file = [](const std::u16string& file) {
     return ime::WideString(file.c_str()).RemoveFile();
