@@ -13,5 +13,9 @@ set(PAVOKE_STORE_KEY "PavokeDevStoreKey-24char" CACHE STRING "Key-value store ke
 # or a converter server that did not answer.
 set(PAVOKE_DICT_MIN_RETRY_SECONDS 300 CACHE STRING "Minimum dictionary-list retry delay (s)")
 
+# What one dictionary archive may unpack to: bytes in all and entries; over either it is refused.
+set(PAVOKE_DICT_UNPACK_MAX_BYTES 536870912 CACHE STRING "Largest unpacked dictionary archive (bytes)")
+set(PAVOKE_DICT_UNPACK_MAX_ENTRIES 10000 CACHE STRING "Most entries of a dictionary archive")
+
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/gen/generated)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/settings.h.in ${PROJECT_BINARY_DIR}/gen/generated/settings.h @ONLY)
