@@ -7,6 +7,7 @@
 #include "app/http_client/curl_http_client.h"
 #include "app/http_client/http_client.h"
 #include "app/hub/util_window.h"
+#include "app/message_loop.h"
 #include "app/resource.h"
 #include "ime/base/logging.h"
 #include "platform/system_function.h"
@@ -29,15 +30,6 @@ void InitUiEngine(HINSTANCE instance) {
       set_awareness(2);
     }
     FreeLibrary(shcore);
-  }
-}
-
-// Runs GetMessageW until WM_QUIT.
-void MessageLoop() {
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
   }
 }
 
@@ -87,8 +79,8 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     hub->setAccelerators(accelerators);
   }
 
-  // 12. Until WM_QUIT.
-  MessageLoop();
+  // 12. Until WM_QUIT, and nothing else ends it.
+  pavoke::app::RunMessageLoop(pavoke::app::ThreadMessageLoopEnv());
 
   // Shut-down 1 and 2. Transfers still running on the pool are not waited for.
   pavoke::app::HttpClient::ClearDownloadingList();

@@ -130,6 +130,12 @@ bool IPCPathManager::LoadKeyFile() {
     path_info_.Clear();
     return false;
   }
+  // A server writes its own process id; without one the record was not written by a server.
+  if (path_info_.process_id() == 0) {
+    LOG(ERROR) << "IPCServer::process_id is invalid";
+    path_info_.Clear();
+    return false;
+  }
   VLOG(1) << "ClientIPCKey: " << path_info_.key();
   VLOG(1) << "ProtocolVersion: " << path_info_.protocol_version();
   return true;
