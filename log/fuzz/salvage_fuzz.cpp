@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Two short lines fit any window of 200 bytes.
   if (window.size() >= 200) {
     const auto result = pavoke::qlog_decode::DecodeLog(Bytes(out), kPrivateKey);
-    if (!written || !result.errors.empty() || result.Text() != std::string(kLines[0]) + std::string(kLines[1]))
+    if (!written || !result.errors.empty() ||
+        result.Text() != std::string(kLines[0]) + std::string(kLines[1]))
       abort();
   }
   return 0;

@@ -158,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t regionLength = size - 2 - 2 * ops;
 
   // The version the load will see; from version 2 the load sets the IV itself.
-  const uint32_t version = (flags & 4) ? (regionLength >= 8 ? readLittle32(region + 4) : 0)
-                                       : flags & 3;
+  const uint32_t version =
+      (flags & 4) ? (regionLength >= 8 ? readLittle32(region + 4) : 0) : flags & 3;
   if (version < 2) Reset(store);
   WriteFiles(flags, region, regionLength);
   g_decodeFailed = false;

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t units = pavoke::ime::Utf8ToWide(name.c_str(), &wide);
   const std::u16string component =
       units > 0 ? std::u16string(static_cast<const char16_t*>(wide.data()), units) : u"";
-  const std::u16string folder = u"C:\\Users\\u\\AppData\\Roaming\\Pavoke\\Dict\\" + component +
-                                u"\\7\\";
+  const std::u16string folder =
+      u"C:\\Users\\u\\AppData\\Roaming\\Pavoke\\Dict\\" + component + u"\\7\\";
   pavoke::ime::WideString(folder.c_str()).IsSafePath();
   return 0;
 }

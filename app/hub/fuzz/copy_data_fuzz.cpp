@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       placement.request_y = request.y();
       placement.from_status = request.has_from_status() && request.from_status();
       placement.full_screen_height = 1040;
-      if (placement.from_status && (data[0] & 0x40)) placement.status_bar = MenuRect{1500, 990, 1700, 1030};
+      if (placement.from_status && (data[0] & 0x40))
+        placement.status_bar = MenuRect{1500, 990, 1700, 1030};
       placement.taskbar_edge = edge;
       for (int32_t dpi : {96, 144, 192}) PlaceConfigMenu(placement, DpiScale{dpi, dpi});
       break;

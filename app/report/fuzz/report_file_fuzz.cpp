@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static pavoke::app::StatReporter reporter(
-      {Check, [] { return uint64_t{123456}; }, [] { return int64_t{1700000000}; },
-       [] { return std::string("Windows 10.0.19045 x64"); }, [] { return std::string("1.2.3.4"); }});
+  static pavoke::app::StatReporter reporter({Check, [] { return uint64_t{123456}; },
+                                             [] { return int64_t{1700000000}; },
+                                             [] { return std::string("Windows 10.0.19045 x64"); },
+                                             [] { return std::string("1.2.3.4"); }});
   const std::string text(reinterpret_cast<const char*>(data), size);
   for (const auto& [scene, action] : pavoke::app::ParseReportFile(text)) {
     reporter.ReportPcAppCommonAction(scene, action);

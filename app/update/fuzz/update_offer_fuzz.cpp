@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writer.Key("win_config");
   writer.String(inner.data(), static_cast<rapidjson::SizeType>(inner.size()));
   writer.EndObject();
-  if (auto offer = pavoke::app::ParseUpdateOffer(std::string_view(out.GetString(), out.GetSize()))) {
+  if (auto offer =
+          pavoke::app::ParseUpdateOffer(std::string_view(out.GetString(), out.GetSize()))) {
     pavoke::app::IsNewerVersion(offer->words(), {1, 2, 3, 4});
   }
   return 0;

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t end = path.find(u'\\', start);
     if (end == std::u16string::npos) end = path.size();
     const std::u16string_view piece(path.data() + start, end - start);
-    if (piece.find(u'/') != std::u16string_view::npos || piece.find(u':') != std::u16string_view::npos)
+    if (piece.find(u'/') != std::u16string_view::npos ||
+        piece.find(u':') != std::u16string_view::npos)
       abort();
     if (ClimbsOut(piece)) abort();
     start = end + 1;

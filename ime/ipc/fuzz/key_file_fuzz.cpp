@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The reader refuses larger files before it reads them.
   if (size > 2095) return 0;
   sorq::ipc::IPCPathInfo info;
-  const bool ok = sorq::ParseKeyFile(std::string_view(reinterpret_cast<const char*>(data), size),
-                                     &info);
+  const bool ok =
+      sorq::ParseKeyFile(std::string_view(reinterpret_cast<const char*>(data), size), &info);
   if (ok && !sorq::IsWellFormedKey(info.key())) abort();
   if (!ok && info.ByteSizeLong() != 0) abort();
   return 0;
