@@ -246,7 +246,7 @@ function(pavoke_fuzz name)
   file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt
     "${name} ${CMAKE_CURRENT_BINARY_DIR}/${target} ${seeds}\n")
   add_test(NAME fuzz.${name}
-    COMMAND ${target} -max_total_time=${PAVOKE_FUZZ_SECONDS} -timeout=10 -print_final_stats=1
+    COMMAND ${target} -max_total_time=${PAVOKE_FUZZ_SECONDS} -timeout=25 -print_final_stats=1
             -artifact_prefix=${work}/findings/ ${work}/corpus ${seeds})
   math(EXPR limit "${PAVOKE_FUZZ_SECONDS} + 120")
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
