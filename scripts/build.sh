@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# Configures and builds the configurations:
-#   build/wine    Winelib programs and libraries, run under Wine
-#   build/native  the portable libraries with plain g++, AddressSanitizer and UBSan
-#   build/fuzz    the libFuzzer targets with clang, AddressSanitizer and UBSan
+# Configures and builds the configurations (all of them by default):
+#   build/native   the portable libraries with plain g++, AddressSanitizer and UBSan
+#   build/wine     Winelib programs and libraries, run under Wine
+#   build/mingw64  the PE programs for Windows proper built by MinGW for x64 (crash reporter)
+#   build/mingw32  the same for x86
+#   build/fuzz     the libFuzzer targets with clang, AddressSanitizer and UBSan
+#   scripts/build.sh [all|native|wine|mingw64|mingw32|fuzz]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${PAVOKE_JOBS:-$(nproc)}
 what=${1:-all}
+
+case "$what" in
+  all | native | wine | mingw64 | mingw32 | fuzz) ;;
+  *)
+    echo "build.sh: unknown configuration '$what' (all, native, wine, mingw64, mingw32, fuzz)" >&2
+    exit 2
+    ;;
+esac
 
 if [ "$what" = all ] || [ "$what" = native ]; then
   cmake -S "$root" -B "$root/build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -18,6 +29,13 @@ if [ "$what" = all ] || [ "$what" = wine ]; then
   cmake --build "$root/build/wine" -j "$jobs"
   cmake --install "$root/build/wine" >/dev/null
 fi
+for bits in 64 32; do
+  if [ "$what" = all ] || [ "$what" = "mingw$bits" ]; then
+    cmake -S "$root" -B "$root/build/mingw$bits" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw$bits-toolchain.cmake" >/dev/null
+    cmake --build "$root/build/mingw$bits" -j "$jobs"
+  fi
+done
 if [ "$what" = all ] || [ "$what" = fuzz ]; then
   cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPAVOKE_FUZZ=ON >/dev/null
