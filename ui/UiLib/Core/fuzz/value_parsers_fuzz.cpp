@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   text.push_back(u'\0');
   const char16_t* t = text.data();
-  int64_t sum = UiLib::ParseScaledValueX(t, nullptr, UiLib::kUnitDp) +
-                UiLib::ParseScaledValueY(t, nullptr, UiLib::kUnitPx);
+  int64_t sum = UiLib::ParseScaledValueX(t, nullptr, UiLib::kUnitDp);
+  sum += UiLib::ParseScaledValueY(t, nullptr, UiLib::kUnitPx);
   // A comma list read with end pointers, as the layout attributes do.
   for (const char16_t* p = t; *p != u'\0';) {
     sum += UiLib::ParseScaledValueX(p, &p, UiLib::kUnitDp);
@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UiLib::ThemeFontValue font;
   font.Parse(t);
   UiLib::ThemeImageValue image(t);
-  sum += color.GetColor() + font.GetIndex() + image.GetImage().GetLength();
+  sum += color.GetColor();
+  sum += font.GetIndex();
+  sum += image.GetImage().GetLength();
   sum += UiLib::ResolveStringId(t);
   if (const char16_t* key = UiLib::GetStyleReferenceKey(t)) sum += key[0];
   if (const char16_t* key = UiLib::GetImageReferenceKey(t)) sum += key[0];
