@@ -12,6 +12,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libzstd-dev zlib1g-dev libminizip-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libspdlog-dev libfmt-dev liblmdb-dev libsqlite3-dev
+  libicu-dev
   curl openssl unzip
 )
 
