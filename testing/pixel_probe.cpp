@@ -11,8 +11,8 @@
 namespace pavoke::testing {
 
 uint32_t PixelAt(const PixelView& view, int x, int y) {
-  const auto* p = static_cast<const uint8_t*>(view.pixels) + size_t(y) * view.rowBytes +
-                  size_t(x) * 4;
+  const auto* p =
+      static_cast<const uint8_t*>(view.pixels) + size_t(y) * view.rowBytes + size_t(x) * 4;
   return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
@@ -31,7 +31,9 @@ bool WritePng(const PixelView& view, const std::filesystem::path& file) {
     for (int x = 0; x < view.width; ++x) {
       const uint32_t c = PixelAt(view, x, y);
       const unsigned a = c >> 24;
-      auto un = [a](unsigned v) { return a ? static_cast<uint8_t>(std::min(255u, (v * 255 + a / 2) / a)) : 0; };
+      auto un = [a](unsigned v) {
+        return a ? static_cast<uint8_t>(std::min(255u, (v * 255 + a / 2) / a)) : 0;
+      };
       uint8_t* o = &rgba[(size_t(y) * view.width + x) * 4];
       o[0] = un(c >> 16 & 255);
       o[1] = un(c >> 8 & 255);
@@ -48,8 +50,8 @@ bool WritePng(const PixelView& view, const std::filesystem::path& file) {
 ::testing::AssertionResult PixelNear(const PixelView& view, int x, int y, uint32_t expected,
                                      int tolerance) {
   if (x < 0 || y < 0 || x >= view.width || y >= view.height) {
-    return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is outside "
-                                         << view.width << "x" << view.height;
+    return ::testing::AssertionFailure()
+           << "pixel " << x << "," << y << " is outside " << view.width << "x" << view.height;
   }
   const uint32_t got = PixelAt(view, x, y);
   if (ColorsNear(got, expected, tolerance)) return ::testing::AssertionSuccess();
@@ -63,9 +65,8 @@ bool WritePng(const PixelView& view, const std::filesystem::path& file) {
                     (name + "-" + std::to_string(dumps++) + ".png");
   char buf[64];
   std::snprintf(buf, sizeof buf, "0x%08X, expected 0x%08X", got, expected);
-  auto failure = ::testing::AssertionFailure()
-                 << "pixel " << x << "," << y << " is " << buf << " (tolerance " << tolerance
-                 << ")";
+  auto failure = ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << buf
+                                               << " (tolerance " << tolerance << ")";
   if (WritePng(view, file)) failure << "; picture in " << file.string();
   return failure;
 }

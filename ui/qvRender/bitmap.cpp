@@ -9,7 +9,7 @@
 namespace qvr {
 
 int BytesPerPixel(int32_t colorType) {
-  static const int kBytes[] = {0, 1, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4,
+  static const int kBytes[] = {0, 1, 2, 2,  4, 4, 4, 4, 4, 4, 4, 4,
                                1, 8, 8, 16, 2, 2, 4, 2, 4, 8, 4, 1};
   if (colorType < 0 || colorType > kLastColorType) return 0;
   return kBytes[colorType];
@@ -21,12 +21,25 @@ namespace detail {
 bool ValidateAlphaType(int32_t ct, int32_t at, int32_t* out) {
   if (ct < 0 || ct > kLastColorType || at < 0 || at > kUnpremul_AlphaType) return false;
   switch (ct) {
-    case 0: *out = kUnknown_AlphaType; return true;
-    case 1: case 17: case 19:  // alpha only
+    case 0:
+      *out = kUnknown_AlphaType;
+      return true;
+    case 1:
+    case 17:
+    case 19:  // alpha only
       if (at == kUnknown_AlphaType) return false;
       *out = at == kUnpremul_AlphaType ? kPremul_AlphaType : at;
       return true;
-    case 2: case 5: case 9: case 10: case 11: case 12: case 16: case 18: case 20: case 23:
+    case 2:
+    case 5:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 16:
+    case 18:
+    case 20:
+    case 23:
       *out = kOpaque_AlphaType;  // no alpha channel
       return true;
     default:
@@ -56,9 +69,9 @@ bool CopyPixels(const ImageInfo& srcInfo, const void* src, size_t srcRowBytes,
   if (l >= r || t >= b) return false;
   const int sb = BytesPerPixel(srcInfo.colorType), db = BytesPerPixel(dstInfo.colorType);
   if (!sb || !db) return false;
-  const bool same = srcInfo.colorType == dstInfo.colorType &&
-                    (srcInfo.alphaType == dstInfo.alphaType ||
-                     dstInfo.alphaType == kUnknown_AlphaType);
+  const bool same =
+      srcInfo.colorType == dstInfo.colorType &&
+      (srcInfo.alphaType == dstInfo.alphaType || dstInfo.alphaType == kUnknown_AlphaType);
   if (!same && (!CanConvert(srcInfo.colorType) || !CanConvert(dstInfo.colorType))) return false;
   for (int64_t sy = t; sy < b; ++sy) {
     const auto* s = static_cast<const uint8_t*>(src) + sy * srcRowBytes;
@@ -81,9 +94,7 @@ Bitmap::Ptr Bitmap::Make() { return std::make_shared<BitmapImpl_Sk>(); }
 
 Pixmap BitmapImpl_Sk::pixmap() const { return Pixmap(info_, pixels_, rowBytes_); }
 
-size_t BitmapImpl_Sk::computeByteSize() const {
-  return detail::ComputeByteSize(info_, rowBytes_);
-}
+size_t BitmapImpl_Sk::computeByteSize() const { return detail::ComputeByteSize(info_, rowBytes_); }
 
 void BitmapImpl_Sk::setImmutable() {
   if (storage_) storage_->setImmutable();
@@ -198,8 +209,7 @@ void BitmapImpl_Sk::eraseColor(uint32_t argb) {
 
 uint32_t BitmapImpl_Sk::getColor(int x, int y) const {
   if (!pixels_) return 0;
-  return detail::ArgbFromPremul(
-      detail::ReadPixel(getAddr(x, y), info_.colorType, info_.alphaType));
+  return detail::ArgbFromPremul(detail::ReadPixel(getAddr(x, y), info_.colorType, info_.alphaType));
 }
 
 float BitmapImpl_Sk::getAlphaf(int x, int y) const {
@@ -245,8 +255,7 @@ bool BitmapImpl_Sk::extractSubset(Ptr dst, const RECT& subset) const {
 bool BitmapImpl_Sk::readPixels(const ImageInfo& dstInfo, void* dstPixels, size_t dstRowBytes,
                                int srcX, int srcY) const {
   if (!pixels_) return false;
-  return detail::CopyPixels(info_, pixels_, rowBytes_, dstInfo, dstPixels, dstRowBytes, srcX,
-                            srcY);
+  return detail::CopyPixels(info_, pixels_, rowBytes_, dstInfo, dstPixels, dstRowBytes, srcX, srcY);
 }
 
 Image::Ptr BitmapImpl_Sk::asImage() const {

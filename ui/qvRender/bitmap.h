@@ -51,8 +51,8 @@ class Bitmap {
   virtual uint8_t* getAddr8(int x, int y) const = 0;
   // Makes dst a view of the subset (clipped to this bitmap) sharing the pixels.
   virtual bool extractSubset(Ptr dst, const RECT& subset) const = 0;
-  virtual bool readPixels(const ImageInfo& dstInfo, void* dstPixels, size_t dstRowBytes,
-                          int srcX, int srcY) const = 0;
+  virtual bool readPixels(const ImageInfo& dstInfo, void* dstPixels, size_t dstRowBytes, int srcX,
+                          int srcY) const = 0;
   virtual Image::Ptr asImage() const = 0;
 
  protected:

@@ -75,8 +75,7 @@ Canvas::Ptr Canvas::MakeRasterDirect(const ImageInfo& info, void* pixels, size_t
   return std::make_shared<CanvasImpl_Sk>(detail::Device::Make(info, pixels, rowBytes));
 }
 
-CanvasImpl_Sk::CanvasImpl_Sk(std::unique_ptr<detail::Device> device)
-    : device_(std::move(device)) {}
+CanvasImpl_Sk::CanvasImpl_Sk(std::unique_ptr<detail::Device> device) : device_(std::move(device)) {}
 
 CanvasImpl_Sk::~CanvasImpl_Sk() = default;
 
@@ -206,8 +205,8 @@ void CanvasImpl_Sk::drawCircle(float cx, float cy, float radius, const Paint& pa
   drawOval(Rect{cx - radius, cy - radius, cx + radius, cy + radius}, paint);
 }
 
-void CanvasImpl_Sk::drawArc(const Rect& oval, float startAngle, float sweepAngle,
-                            bool useCenter, const Paint& paint) {
+void CanvasImpl_Sk::drawArc(const Rect& oval, float startAngle, float sweepAngle, bool useCenter,
+                            const Paint& paint) {
   if (!device_ || oval.isEmpty() || sweepAngle == 0) return;
   auto p = PathImpl_Sk::Create();
   if (useCenter) {
@@ -220,8 +219,8 @@ void CanvasImpl_Sk::drawArc(const Rect& oval, float startAngle, float sweepAngle
   drawShape(p->data(), paint);
 }
 
-void CanvasImpl_Sk::drawArc(const RECT& oval, float startAngle, float sweepAngle,
-                            bool useCenter, const Paint& paint) {
+void CanvasImpl_Sk::drawArc(const RECT& oval, float startAngle, float sweepAngle, bool useCenter,
+                            const Paint& paint) {
   drawArc(ToRect(oval), startAngle, sweepAngle, useCenter, paint);
 }
 
@@ -243,8 +242,8 @@ void CanvasImpl_Sk::drawImageArea(const Image::Ptr& image, Rect src, Rect dst,
   const float iw = float(bgra->info.width), ih = float(bgra->info.height);
   if (src.isEmpty() || dst.isEmpty()) return;
   // A source reaching past the image shrinks the destination in proportion.
-  const Rect clipped{std::max(src.left, 0.0f), std::max(src.top, 0.0f),
-                     std::min(src.right, iw), std::min(src.bottom, ih)};
+  const Rect clipped{std::max(src.left, 0.0f), std::max(src.top, 0.0f), std::min(src.right, iw),
+                     std::min(src.bottom, ih)};
   if (clipped.isEmpty()) return;
   const float sx = dst.width() / src.width(), sy = dst.height() / src.height();
   dst = {dst.left + (clipped.left - src.left) * sx, dst.top + (clipped.top - src.top) * sy,
@@ -267,10 +266,10 @@ void CanvasImpl_Sk::drawImageArea(const Image::Ptr& image, Rect src, Rect dst,
     s.imageSpec.subset = {0, 0, bgra->info.width, bgra->info.height};
   }
   // User space (the destination) to image pixels.
-  s.imageSpec.dstToSrc = M33::Concat(
-      M33::Translate(src.left, src.top),
-      M33::Concat(M33::Scale(src.width() / dst.width(), src.height() / dst.height()),
-                  M33::Translate(-dst.left, -dst.top)));
+  s.imageSpec.dstToSrc =
+      M33::Concat(M33::Translate(src.left, src.top),
+                  M33::Concat(M33::Scale(src.width() / dst.width(), src.height() / dst.height()),
+                              M33::Translate(-dst.left, -dst.top)));
   device_->drawPath(RectPath(dst), d, s);
 }
 

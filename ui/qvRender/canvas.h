@@ -48,8 +48,8 @@ class Canvas {
                        const Paint& paint) = 0;
   virtual void drawPath(const Path::Ptr& path, const Paint& paint) = 0;
   virtual void drawPaint(const Paint& paint) = 0;
-  virtual void drawImage(const Image::Ptr& image, float x, float y,
-                         const SamplingOptions& sampling, const Paint* paint) = 0;
+  virtual void drawImage(const Image::Ptr& image, float x, float y, const SamplingOptions& sampling,
+                         const Paint* paint) = 0;
   virtual void drawImageRect(const Image::Ptr& image, const Rect& src, const Rect& dst,
                              const SamplingOptions& sampling, const Paint* paint,
                              SrcRectConstraint constraint) = 0;
@@ -164,8 +164,8 @@ class CanvasImpl_Sk : public Canvas {
 
  private:
   void drawShape(const detail::PathData& path, const Paint& paint);
-  void drawImageArea(const Image::Ptr& image, Rect src, Rect dst,
-                     const SamplingOptions& sampling, const Paint* paint, bool strict);
+  void drawImageArea(const Image::Ptr& image, Rect src, Rect dst, const SamplingOptions& sampling,
+                     const Paint* paint, bool strict);
   void preConcat(const detail::M33& m);
 
   std::unique_ptr<detail::Device> device_;

@@ -8,8 +8,8 @@ namespace qvr {
 
 namespace detail {
 
-std::shared_ptr<DataBytes> DataBytes::MakeWithProc(const void* ptr, size_t size,
-                                                   ReleaseProc proc, void* context) {
+std::shared_ptr<DataBytes> DataBytes::MakeWithProc(const void* ptr, size_t size, ReleaseProc proc,
+                                                   void* context) {
   std::shared_ptr<DataBytes> d(new DataBytes());
   d->ptr_ = ptr;
   d->size_ = size;

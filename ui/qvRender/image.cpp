@@ -14,11 +14,11 @@ std::shared_ptr<ImageImpl_Sk> ImageImpl_Sk::Create(
   return img;
 }
 
-bool ImageImpl_Sk::readPixels(const ImageInfo& dstInfo, void* dstPixels, size_t dstRowBytes,
-                              int x, int y, CachingHint) const {
+bool ImageImpl_Sk::readPixels(const ImageInfo& dstInfo, void* dstPixels, size_t dstRowBytes, int x,
+                              int y, CachingHint) const {
   if (!raster_) return false;
-  return detail::CopyPixels(raster_->info, raster_->pixels, raster_->rowBytes, dstInfo,
-                            dstPixels, dstRowBytes, x, y);
+  return detail::CopyPixels(raster_->info, raster_->pixels, raster_->rowBytes, dstInfo, dstPixels,
+                            dstRowBytes, x, y);
 }
 
 bool ImageImpl_Sk::scalePixels(const Pixmap& dst, const SamplingOptions& sampling,
@@ -46,8 +46,7 @@ bool ImageImpl_Sk::scalePixels(const Pixmap& dst, const SamplingOptions& samplin
   detail::SampleInto(*src, spec, tmp.data(), size_t(di.width) * 4, 0, 0,
                      RECT{0, 0, di.width, di.height});
   return detail::CopyPixels({di.width, di.height, kBGRA_8888_ColorType, kPremul_AlphaType},
-                            tmp.data(), size_t(di.width) * 4, di, dst.addr(), dst.rowBytes(), 0,
-                            0);
+                            tmp.data(), size_t(di.width) * 4, di, dst.addr(), dst.rowBytes(), 0, 0);
 }
 
 bool ImageImpl_Sk::scalePixels(const Pixmap& dst, bool highQuality, CachingHint hint) const {

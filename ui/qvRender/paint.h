@@ -38,7 +38,9 @@ class Paint {
   std::shared_ptr<BlenderImpl_Sk> blender;
 
   void setAntiAlias(bool on) { flags = on ? flags | kAntiAlias_Flag : flags & ~kAntiAlias_Flag; }
-  void setStyle(int style) { flags = (flags & ~(3u << kStyleShift)) | (uint32_t(style) & 3) << kStyleShift; }
+  void setStyle(int style) {
+    flags = (flags & ~(3u << kStyleShift)) | (uint32_t(style) & 3) << kStyleShift;
+  }
   void setCap(int cap) { flags = (flags & ~(3u << kCapShift)) | (uint32_t(cap) & 3) << kCapShift; }
 };
 

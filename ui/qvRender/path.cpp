@@ -31,7 +31,8 @@ struct PointIter {
   Point pts[8];
   int n, index, step;
   PointIter(int count, PathDirection dir, unsigned start)
-      : n(count), index(static_cast<int>(start % count)),
+      : n(count),
+        index(static_cast<int>(start % count)),
         step(dir == PathDirection::kCW ? 1 : count - 1) {}
   Point current() const { return pts[index]; }
   Point next() {
@@ -96,12 +97,11 @@ int BuildUnitArc(Point start, Point stop, PathDirection dir, const M33& user, Co
     if (y < 0) quadrant += 2;
     if ((x < 0) != (y < 0)) quadrant += 1;
   }
-  static const Point kQuadrantPts[] = {{1, 0}, {1, 1},   {0, 1},  {-1, 1}, {-1, 0},
+  static const Point kQuadrantPts[] = {{1, 0},   {1, 1},  {0, 1},  {-1, 1}, {-1, 0},
                                        {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
   int count = quadrant;
   for (int i = 0; i < count; ++i) {
-    dst[i] = {{kQuadrantPts[i * 2], kQuadrantPts[i * 2 + 1], kQuadrantPts[i * 2 + 2]},
-              kRoot2Over2};
+    dst[i] = {{kQuadrantPts[i * 2], kQuadrantPts[i * 2 + 1], kQuadrantPts[i * 2 + 2]}, kRoot2Over2};
   }
   const Point finalP{x, y};
   const Point lastQ = kQuadrantPts[quadrant * 2];
@@ -169,11 +169,15 @@ namespace detail {
 int PointsInVerb(uint8_t verb) {
   switch (verb) {
     case kMove_Verb:
-    case kLine_Verb: return 1;
+    case kLine_Verb:
+      return 1;
     case kQuad_Verb:
-    case kConic_Verb: return 2;
-    case kCubic_Verb: return 3;
-    default: return 0;
+    case kConic_Verb:
+      return 2;
+    case kCubic_Verb:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -405,7 +409,8 @@ Rect PathImpl_Sk::computeTightBounds() const {
         cur = p[2];
         break;
       }
-      default: break;
+      default:
+        break;
     }
     pi += detail::PointsInVerb(v);
   }
@@ -477,8 +482,7 @@ Path::Ptr PathImpl_Sk::cubicTo(float x1, float y1, float x2, float y2, float x3,
   return self();
 }
 
-Path::Ptr PathImpl_Sk::rCubicTo(float dx1, float dy1, float dx2, float dy2, float dx3,
-                                float dy3) {
+Path::Ptr PathImpl_Sk::rCubicTo(float dx1, float dy1, float dx2, float dy2, float dx3, float dy3) {
   d_.injectMoveToIfNeeded();
   Point p;
   d_.lastPt(&p);
@@ -542,8 +546,8 @@ Path::Ptr PathImpl_Sk::arcTo(float rx, float ry, float angle, ArcSize large, Pat
   auto isInt = [](float v) { return v == std::floor(v); };
   // Quarter arcs between whole-number points stay on whole numbers, keeping round
   // rectangles convex.
-  const bool expectIntegers = NearlyZero(kPi / 2 - std::fabs(thetaWidth)) && isInt(rx) &&
-                              isInt(ry) && isInt(x) && isInt(y);
+  const bool expectIntegers =
+      NearlyZero(kPi / 2 - std::fabs(thetaWidth)) && isInt(rx) && isInt(ry) && isInt(x) && isInt(y);
   for (int i = 0; i < segments; ++i) {
     const float endTheta = startTheta + thetaWidth;
     const float s = SinSnap(endTheta), c = CosSnap(endTheta);
@@ -635,8 +639,8 @@ Path::Ptr PathImpl_Sk::arcTo(const Rect& oval, float startAngle, float sweepAngl
     addPt({cx + oval.width() / 2 * std::cos(end), cy + oval.height() / 2 * std::sin(end)});
     return self();
   }
-  const M33 user = M33::Concat(M33::Translate(cx, cy), M33::Scale(oval.width() / 2,
-                                                                  oval.height() / 2));
+  const M33 user =
+      M33::Concat(M33::Translate(cx, cy), M33::Scale(oval.width() / 2, oval.height() / 2));
   Conic conics[5];
   const int count = BuildUnitArc(startV, stopV, dir, user, conics);
   if (count) {
@@ -721,8 +725,8 @@ Path::Ptr PathImpl_Sk::addArc(const Rect& oval, float startAngle, float sweepAng
 
 Path::Ptr PathImpl_Sk::addRoundRect(const Rect& r, const float radii[8], PathDirection dir) {
   detail::RRectData rr;
-  const Point pts[4] = {{radii[0], radii[1]}, {radii[2], radii[3]}, {radii[4], radii[5]},
-                        {radii[6], radii[7]}};
+  const Point pts[4] = {
+      {radii[0], radii[1]}, {radii[2], radii[3]}, {radii[4], radii[5]}, {radii[6], radii[7]}};
   rr.setRectRadii(r, pts);
   addRRectData(rr, dir, dir == PathDirection::kCW ? 6 : 7);
   return self();
@@ -806,8 +810,8 @@ Path::Ptr PathImpl_Sk::addPath(const Ptr& src, const Matrix::Ptr& matrix, AddPat
   edited();
   if (mode == AddPathMode::kAppend && !m.hasPerspective()) {
     const int base = countPoints();
-    d_.lastMoveToIndex = sd.lastMoveToIndex >= 0 ? base + sd.lastMoveToIndex
-                                                 : ~(base + ~sd.lastMoveToIndex);
+    d_.lastMoveToIndex =
+        sd.lastMoveToIndex >= 0 ? base + sd.lastMoveToIndex : ~(base + ~sd.lastMoveToIndex);
     d_.verbs.insert(d_.verbs.end(), sd.verbs.begin(), sd.verbs.end());
     for (const Point& p : sd.points) d_.points.push_back(m.map(p.x, p.y));
     d_.weights.insert(d_.weights.end(), sd.weights.begin(), sd.weights.end());
@@ -829,13 +833,21 @@ Path::Ptr PathImpl_Sk::addPath(const Ptr& src, const Matrix::Ptr& matrix, AddPat
           d_.moveTo(mp[0].x, mp[0].y);
         }
         break;
-      case kLine_Verb: d_.lineTo(mp[0].x, mp[0].y); break;
-      case kQuad_Verb: d_.quadTo(mp[0].x, mp[0].y, mp[1].x, mp[1].y); break;
-      case kConic_Verb: d_.conicTo(mp[0].x, mp[0].y, mp[1].x, mp[1].y, sd.weights[wi++]); break;
+      case kLine_Verb:
+        d_.lineTo(mp[0].x, mp[0].y);
+        break;
+      case kQuad_Verb:
+        d_.quadTo(mp[0].x, mp[0].y, mp[1].x, mp[1].y);
+        break;
+      case kConic_Verb:
+        d_.conicTo(mp[0].x, mp[0].y, mp[1].x, mp[1].y, sd.weights[wi++]);
+        break;
       case kCubic_Verb:
         d_.cubicTo(mp[0].x, mp[0].y, mp[1].x, mp[1].y, mp[2].x, mp[2].y);
         break;
-      case kClose_Verb: d_.close(); break;
+      case kClose_Verb:
+        d_.close();
+        break;
     }
     pi += n;
     firstVerb = false;
@@ -878,11 +890,21 @@ Path::Ptr PathImpl_Sk::reverseAddPath(const Ptr& src) {
         needMove = true;
         pi += 1;
         break;
-      case kLine_Verb: d_.lineTo(p[0].x, p[0].y); break;
-      case kQuad_Verb: d_.quadTo(p[1].x, p[1].y, p[0].x, p[0].y); break;
-      case kConic_Verb: d_.conicTo(p[1].x, p[1].y, p[0].x, p[0].y, sd.weights[--wi]); break;
-      case kCubic_Verb: d_.cubicTo(p[2].x, p[2].y, p[1].x, p[1].y, p[0].x, p[0].y); break;
-      case kClose_Verb: needClose = true; break;
+      case kLine_Verb:
+        d_.lineTo(p[0].x, p[0].y);
+        break;
+      case kQuad_Verb:
+        d_.quadTo(p[1].x, p[1].y, p[0].x, p[0].y);
+        break;
+      case kConic_Verb:
+        d_.conicTo(p[1].x, p[1].y, p[0].x, p[0].y, sd.weights[--wi]);
+        break;
+      case kCubic_Verb:
+        d_.cubicTo(p[2].x, p[2].y, p[1].x, p[1].y, p[0].x, p[0].y);
+        break;
+      case kClose_Verb:
+        needClose = true;
+        break;
     }
   }
   return self();
@@ -960,11 +982,20 @@ uint32_t PathImpl_Sk::getSegmentMasks() const {
   uint32_t mask = 0;
   for (uint8_t v : d_.verbs) {
     switch (v) {
-      case kLine_Verb: mask |= kLine_SegmentMask; break;
-      case kQuad_Verb: mask |= kQuad_SegmentMask; break;
-      case kConic_Verb: mask |= kConic_SegmentMask; break;
-      case kCubic_Verb: mask |= kCubic_SegmentMask; break;
-      default: break;
+      case kLine_Verb:
+        mask |= kLine_SegmentMask;
+        break;
+      case kQuad_Verb:
+        mask |= kQuad_SegmentMask;
+        break;
+      case kConic_Verb:
+        mask |= kConic_SegmentMask;
+        break;
+      case kCubic_Verb:
+        mask |= kCubic_SegmentMask;
+        break;
+      default:
+        break;
     }
   }
   return mask;

@@ -17,10 +17,20 @@ enum class PathFillType : int32_t { kWinding, kEvenOdd, kInverseWinding, kInvers
 enum class PathDirection : int32_t { kCW, kCCW };
 enum class ArcSize : int32_t { kSmall, kLarge };
 enum class AddPathMode : int32_t { kAppend, kExtend };
-enum PathVerb : uint8_t { kMove_Verb, kLine_Verb, kQuad_Verb, kConic_Verb, kCubic_Verb,
-                          kClose_Verb };
-enum PathSegmentMask : uint32_t { kLine_SegmentMask = 1, kQuad_SegmentMask = 2,
-                                  kConic_SegmentMask = 4, kCubic_SegmentMask = 8 };
+enum PathVerb : uint8_t {
+  kMove_Verb,
+  kLine_Verb,
+  kQuad_Verb,
+  kConic_Verb,
+  kCubic_Verb,
+  kClose_Verb
+};
+enum PathSegmentMask : uint32_t {
+  kLine_SegmentMask = 1,
+  kQuad_SegmentMask = 2,
+  kConic_SegmentMask = 4,
+  kCubic_SegmentMask = 8
+};
 
 class Path {
  public:
@@ -112,8 +122,7 @@ struct PathData {
   bool isVolatile = false;
 
   bool operator==(const PathData& o) const {
-    return fillType == o.fillType && verbs == o.verbs && points == o.points &&
-           weights == o.weights;
+    return fillType == o.fillType && verbs == o.verbs && points == o.points && weights == o.weights;
   }
   bool onlyMoves() const;
   void injectMoveToIfNeeded();
@@ -168,8 +177,7 @@ class PathImpl_Sk : public Path {
   Ptr rConicTo(float dx1, float dy1, float dx2, float dy2, float w) override;
   Ptr cubicTo(float x1, float y1, float x2, float y2, float x3, float y3) override;
   Ptr rCubicTo(float dx1, float dy1, float dx2, float dy2, float dx3, float dy3) override;
-  Ptr arcTo(Point radii, float xAxisRotate, ArcSize large, PathDirection sweep,
-            Point end) override;
+  Ptr arcTo(Point radii, float xAxisRotate, ArcSize large, PathDirection sweep, Point end) override;
   Ptr arcTo(float rx, float ry, float xAxisRotate, ArcSize large, PathDirection sweep, float x,
             float y) override;
   Ptr arcTo(float x1, float y1, float x2, float y2, float radius) override;

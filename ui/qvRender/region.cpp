@@ -19,12 +19,18 @@ bool Valid(const RECT& r) {
 
 bool Apply(bool a, bool b, int opCode) {
   switch (opCode) {
-    case 0: return a && !b;
-    case 1: return a && b;
-    case 2: return a || b;
-    case 3: return a != b;
-    case 4: return b && !a;
-    default: return b;
+    case 0:
+      return a && !b;
+    case 1:
+      return a && b;
+    case 2:
+      return a || b;
+    case 3:
+      return a != b;
+    case 4:
+      return b && !a;
+    default:
+      return b;
   }
 }
 

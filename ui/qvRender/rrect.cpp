@@ -218,7 +218,7 @@ void RRectData::computeType() {
   }
   if (allEqual) {
     type = (radii[0].x >= HalfWidth(rect) && radii[0].y >= HalfHeight(rect)) ? RRect::kOval
-                                                                              : RRect::kSimple;
+                                                                             : RRect::kSimple;
     return;
   }
   type = RadiiAreNinePatch(radii) ? RRect::kNinePatch : RRect::kComplex;

@@ -30,8 +30,7 @@ class RRect {
   virtual void setRect(const Rect& r) = 0;
   virtual void setOval(const Rect& r) = 0;
   virtual void setRectXY(const Rect& r, float rx, float ry) = 0;
-  virtual void setNinePatch(const Rect& r, float left, float top, float right,
-                            float bottom) = 0;
+  virtual void setNinePatch(const Rect& r, float left, float top, float right, float bottom) = 0;
   virtual void setRectRadii(const Rect& r, const Point radii[4]) = 0;
   virtual const Rect& rect() const = 0;
   virtual Point radii(int corner) const = 0;

@@ -2,8 +2,7 @@
 
 namespace qvr {
 
-std::shared_ptr<Shader> ShaderImpl_Sk::MakeLinearGradient(const Point pts[2],
-                                                          const uint32_t* argb,
+std::shared_ptr<Shader> ShaderImpl_Sk::MakeLinearGradient(const Point pts[2], const uint32_t* argb,
                                                           const float* positions, int count,
                                                           TileMode mode) {
   if (!pts || !argb || count < 2) return nullptr;

@@ -34,7 +34,8 @@ void Pass(uint8_t* px, int count, int lines, size_t along, size_t across, float 
         const float w = k[j - i + r];
         for (int c = 0; c < 4; ++c) acc[c] += line[j * 4 + c] * w;
       }
-      for (int c = 0; c < 4; ++c) base[along * i + c] = static_cast<uint8_t>(std::lround(std::min(acc[c], 255.0f)));
+      for (int c = 0; c < 4; ++c)
+        base[along * i + c] = static_cast<uint8_t>(std::lround(std::min(acc[c], 255.0f)));
     }
   }
 }

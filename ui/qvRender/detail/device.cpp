@@ -35,15 +35,15 @@ RECT RoundNearest(const Rect& r) {
 
 cairo_operator_t Operator(BlendMode m) {
   static const cairo_operator_t kOps[] = {
-      CAIRO_OPERATOR_CLEAR,       CAIRO_OPERATOR_SOURCE,      CAIRO_OPERATOR_DEST,
-      CAIRO_OPERATOR_OVER,        CAIRO_OPERATOR_DEST_OVER,   CAIRO_OPERATOR_IN,
-      CAIRO_OPERATOR_DEST_IN,     CAIRO_OPERATOR_OUT,         CAIRO_OPERATOR_DEST_OUT,
-      CAIRO_OPERATOR_ATOP,        CAIRO_OPERATOR_DEST_ATOP,   CAIRO_OPERATOR_XOR,
-      CAIRO_OPERATOR_ADD,         CAIRO_OPERATOR_MULTIPLY,    CAIRO_OPERATOR_SCREEN,
-      CAIRO_OPERATOR_OVERLAY,     CAIRO_OPERATOR_DARKEN,      CAIRO_OPERATOR_LIGHTEN,
-      CAIRO_OPERATOR_COLOR_DODGE, CAIRO_OPERATOR_COLOR_BURN,  CAIRO_OPERATOR_HARD_LIGHT,
-      CAIRO_OPERATOR_SOFT_LIGHT,  CAIRO_OPERATOR_DIFFERENCE,  CAIRO_OPERATOR_EXCLUSION,
-      CAIRO_OPERATOR_MULTIPLY,    CAIRO_OPERATOR_HSL_HUE,     CAIRO_OPERATOR_HSL_SATURATION,
+      CAIRO_OPERATOR_CLEAR,       CAIRO_OPERATOR_SOURCE,        CAIRO_OPERATOR_DEST,
+      CAIRO_OPERATOR_OVER,        CAIRO_OPERATOR_DEST_OVER,     CAIRO_OPERATOR_IN,
+      CAIRO_OPERATOR_DEST_IN,     CAIRO_OPERATOR_OUT,           CAIRO_OPERATOR_DEST_OUT,
+      CAIRO_OPERATOR_ATOP,        CAIRO_OPERATOR_DEST_ATOP,     CAIRO_OPERATOR_XOR,
+      CAIRO_OPERATOR_ADD,         CAIRO_OPERATOR_MULTIPLY,      CAIRO_OPERATOR_SCREEN,
+      CAIRO_OPERATOR_OVERLAY,     CAIRO_OPERATOR_DARKEN,        CAIRO_OPERATOR_LIGHTEN,
+      CAIRO_OPERATOR_COLOR_DODGE, CAIRO_OPERATOR_COLOR_BURN,    CAIRO_OPERATOR_HARD_LIGHT,
+      CAIRO_OPERATOR_SOFT_LIGHT,  CAIRO_OPERATOR_DIFFERENCE,    CAIRO_OPERATOR_EXCLUSION,
+      CAIRO_OPERATOR_MULTIPLY,    CAIRO_OPERATOR_HSL_HUE,       CAIRO_OPERATOR_HSL_SATURATION,
       CAIRO_OPERATOR_HSL_COLOR,   CAIRO_OPERATOR_HSL_LUMINOSITY};
   const int i = static_cast<int>(m);
   return i >= 0 && i < int(std::size(kOps)) ? kOps[i] : CAIRO_OPERATOR_OVER;
@@ -51,8 +51,8 @@ cairo_operator_t Operator(BlendMode m) {
 
 void SetCairoMatrix(cairo_t* cr, const M33& m, int originX, int originY) {
   cairo_matrix_t cm;
-  cairo_matrix_init(&cm, m.m[M33::kScaleX], m.m[M33::kSkewY], m.m[M33::kSkewX],
-                    m.m[M33::kScaleY], m.m[M33::kTransX] - originX, m.m[M33::kTransY] - originY);
+  cairo_matrix_init(&cm, m.m[M33::kScaleX], m.m[M33::kSkewY], m.m[M33::kSkewX], m.m[M33::kScaleY],
+                    m.m[M33::kTransX] - originX, m.m[M33::kTransY] - originY);
   cairo_set_matrix(cr, &cm);
 }
 
@@ -152,9 +152,9 @@ std::unique_ptr<Device> Device::Make(const ImageInfo& info, void* pixels, size_t
       info.width > 32767 || info.height > 32767) {
     return nullptr;
   }
-  cairo_surface_t* s = cairo_image_surface_create_for_data(
-      static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, info.width, info.height,
-      static_cast<int>(rowBytes));
+  cairo_surface_t* s =
+      cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32,
+                                          info.width, info.height, static_cast<int>(rowBytes));
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return nullptr;
@@ -233,8 +233,8 @@ void Device::combineClip(const PathData& path, const M33& m, ClipOp op, bool ant
   cairo_t* cr = cairo_create(s);
   cairo_set_antialias(cr, antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   const bool inverse = static_cast<int>(path.fillType) & 2;
-  cairo_set_fill_rule(cr, static_cast<int>(path.fillType) & 1 ? CAIRO_FILL_RULE_EVEN_ODD
-                                                              : CAIRO_FILL_RULE_WINDING);
+  cairo_set_fill_rule(
+      cr, static_cast<int>(path.fillType) & 1 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   if (inverse) {
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -250,8 +250,8 @@ void Device::combineClip(const PathData& path, const M33& m, ClipOp op, bool ant
   const RECT b = clip_.bounds;
   for (int y = 0; y < h; ++y) {
     uint8_t* row = mask->a8.data() + size_t(y) * mask->stride;
-    const uint8_t* old = clip_.mask ? clip_.mask->a8.data() + size_t(y) * clip_.mask->stride
-                                    : nullptr;
+    const uint8_t* old =
+        clip_.mask ? clip_.mask->a8.data() + size_t(y) * clip_.mask->stride : nullptr;
     for (int x = 0; x < w; ++x) {
       const bool in = x >= b.left && x < b.right && y >= b.top && y < b.bottom;
       const unsigned o = in ? (old ? old[x] : 255) : 0;
@@ -347,14 +347,13 @@ void Device::drawPath(const PathData& path, const DrawSpec& spec, const Source& 
   // layer through the clip.
   RECT shapeArea = area;
   if (!inverse) {
-    shapeArea = {area.left - margin, area.top - margin, area.right + margin,
-                 area.bottom + margin};
+    shapeArea = {area.left - margin, area.top - margin, area.right + margin, area.bottom + margin};
   }
   RECT layerArea{shapeArea.left - margin, shapeArea.top - margin, shapeArea.right + margin,
                  shapeArea.bottom + margin};
-  layerArea = Intersect(layerArea, {clip_.bounds.left - 2 * margin, clip_.bounds.top - 2 * margin,
-                                    clip_.bounds.right + 2 * margin,
-                                    clip_.bounds.bottom + 2 * margin});
+  layerArea =
+      Intersect(layerArea, {clip_.bounds.left - 2 * margin, clip_.bounds.top - 2 * margin,
+                            clip_.bounds.right + 2 * margin, clip_.bounds.bottom + 2 * margin});
   if (Empty(layerArea)) return;
   const int lw = layerArea.right - layerArea.left, lh = layerArea.bottom - layerArea.top;
   cairo_surface_t* layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, lw, lh);

@@ -8,9 +8,7 @@ namespace qvr::detail {
 namespace {
 
 // Sines and cosines this close to zero are zero, so quarter turns are exact.
-float SnapToZero(double v) {
-  return std::fabs(v) <= 1.0 / 65536 ? 0.0f : static_cast<float>(v);
-}
+float SnapToZero(double v) { return std::fabs(v) <= 1.0 / 65536 ? 0.0f : static_cast<float>(v); }
 
 }  // namespace
 

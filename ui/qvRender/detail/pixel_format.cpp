@@ -33,11 +33,20 @@ PMColor ReadPixel(const void* addr, int32_t ct, int32_t at) {
   const auto* p = static_cast<const uint8_t*>(addr);
   PMColor c;
   switch (ct) {
-    case kAlpha_8_ColorType: c.a = U8(p[0]); break;
-    case kGray_8_ColorType: c = {U8(p[0]), U8(p[0]), U8(p[0]), 1}; break;
-    case kRGBA_8888_ColorType: c = {U8(p[0]), U8(p[1]), U8(p[2]), U8(p[3])}; break;
-    case kBGRA_8888_ColorType: c = {U8(p[2]), U8(p[1]), U8(p[0]), U8(p[3])}; break;
-    default: return c;
+    case kAlpha_8_ColorType:
+      c.a = U8(p[0]);
+      break;
+    case kGray_8_ColorType:
+      c = {U8(p[0]), U8(p[0]), U8(p[0]), 1};
+      break;
+    case kRGBA_8888_ColorType:
+      c = {U8(p[0]), U8(p[1]), U8(p[2]), U8(p[3])};
+      break;
+    case kBGRA_8888_ColorType:
+      c = {U8(p[2]), U8(p[1]), U8(p[0]), U8(p[3])};
+      break;
+    default:
+      return c;
   }
   if (at == kOpaque_AlphaType) c.a = 1;
   if (at == kUnpremul_AlphaType) {
@@ -58,15 +67,20 @@ void WritePixel(void* addr, int32_t ct, int32_t at, const PMColor& in) {
   if (at == kOpaque_AlphaType) c.a = 1;
   auto* p = static_cast<uint8_t*>(addr);
   switch (ct) {
-    case kAlpha_8_ColorType: p[0] = Q(in.a); break;
-    case kGray_8_ColorType: p[0] = Q(0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b); break;
+    case kAlpha_8_ColorType:
+      p[0] = Q(in.a);
+      break;
+    case kGray_8_ColorType:
+      p[0] = Q(0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b);
+      break;
     case kRGBA_8888_ColorType:
       p[0] = Q(c.r), p[1] = Q(c.g), p[2] = Q(c.b), p[3] = Q(c.a);
       break;
     case kBGRA_8888_ColorType:
       p[0] = Q(c.b), p[1] = Q(c.g), p[2] = Q(c.r), p[3] = Q(c.a);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

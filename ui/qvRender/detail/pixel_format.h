@@ -21,7 +21,9 @@ void WritePixel(void* addr, int32_t colorType, int32_t alphaType, const PMColor&
 
 // Packed premultiplied BGRA, the canvas format.
 inline uint32_t PackBgra(const PMColor& c) {
-  auto q = [](float v) { return static_cast<uint32_t>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255 + 0.5f); };
+  auto q = [](float v) {
+    return static_cast<uint32_t>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255 + 0.5f);
+  };
   return q(c.a) << 24 | q(c.r) << 16 | q(c.g) << 8 | q(c.b);
 }
 

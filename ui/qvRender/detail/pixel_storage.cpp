@@ -13,8 +13,7 @@ std::shared_ptr<PixelStorage> PixelStorage::Allocate(size_t bytes) {
   return s;
 }
 
-std::shared_ptr<PixelStorage> PixelStorage::Wrap(void* pixels, ReleaseProc release,
-                                                 void* context) {
+std::shared_ptr<PixelStorage> PixelStorage::Wrap(void* pixels, ReleaseProc release, void* context) {
   std::shared_ptr<PixelStorage> s(new PixelStorage());
   s->addr_ = pixels;
   s->release_ = release;

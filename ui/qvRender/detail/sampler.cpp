@@ -18,7 +18,8 @@ int Tile(int i, int lo, int hi, TileMode mode) {
   const int n = hi - lo;
   if (i >= lo && i < hi) return i;
   switch (mode) {
-    case TileMode::kClamp: return std::clamp(i, lo, hi - 1);
+    case TileMode::kClamp:
+      return std::clamp(i, lo, hi - 1);
     case TileMode::kRepeat: {
       int k = (i - lo) % n;
       return lo + (k < 0 ? k + n : k);
@@ -28,7 +29,8 @@ int Tile(int i, int lo, int hi, TileMode mode) {
       if (k < 0) k += 2 * n;
       return lo + (k < n ? k : 2 * n - 1 - k);
     }
-    default: return -1;
+    default:
+      return -1;
   }
 }
 
@@ -44,8 +46,7 @@ Px Fetch(const RasterImage& img, const SampleSpec& s, int x, int y) {
 float Cubic(float x, float B, float C) {
   x = std::fabs(x);
   if (x < 1) {
-    return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) /
-           6;
+    return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) / 6;
   }
   if (x < 2) {
     return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x +

@@ -26,7 +26,7 @@ struct SampleSpec {
 
 // Fills area (destination coordinates) of a premultiplied BGRA buffer whose first pixel is
 // at originX, originY.
-void SampleInto(const RasterImage& bgra, const SampleSpec& spec, uint32_t* dst,
-                size_t dstRowBytes, int originX, int originY, const RECT& area);
+void SampleInto(const RasterImage& bgra, const SampleSpec& spec, uint32_t* dst, size_t dstRowBytes,
+                int originX, int originY, const RECT& area);
 
 }  // namespace qvr::detail

@@ -104,10 +104,8 @@ TEST(Region, SetRectRefusesEmptyAndOversized) {
     RECT rc;
     bool ok;
   } cases[] = {
-      {R(0, 0, 10, 10), true},
-      {R(5, 0, 5, 10), false},
-      {R(10, 0, 5, 10), false},
-      {R(INT_MIN, 0, 1, 10), false},  // width 2^31 + 1
+      {R(0, 0, 10, 10), true},           {R(5, 0, 5, 10), false},
+      {R(10, 0, 5, 10), false},          {R(INT_MIN, 0, 1, 10), false},  // width 2^31 + 1
       {R(0, 0, INT_MAX, 10), false},  // right edge at the largest value
       {R(-1, 0, INT_MAX - 1, 10), true},
   };
@@ -137,12 +135,12 @@ TEST(Region, OperationsCombineRectangles) {
     RECT bounds;
     bool inLeft, inOverlap, inRight;
   } cases[] = {
-      {0, R(0, 0, 5, 10), true, false, false},   // difference
-      {1, R(5, 0, 10, 10), false, true, false},  // intersect
-      {2, R(0, 0, 15, 10), true, true, true},    // union
-      {3, R(0, 0, 15, 10), true, false, true},   // exclusive or
-      {4, R(10, 0, 15, 10), false, false, true}, // reverse difference
-      {5, R(5, 0, 15, 10), false, true, true},   // replace
+      {0, R(0, 0, 5, 10), true, false, false},    // difference
+      {1, R(5, 0, 10, 10), false, true, false},   // intersect
+      {2, R(0, 0, 15, 10), true, true, true},     // union
+      {3, R(0, 0, 15, 10), true, false, true},    // exclusive or
+      {4, R(10, 0, 15, 10), false, false, true},  // reverse difference
+      {5, R(5, 0, 15, 10), false, true, true},    // replace
   };
   for (const auto& c : cases) {
     auto r = Region::Make(nullptr);

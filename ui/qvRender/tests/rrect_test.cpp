@@ -65,7 +65,8 @@ TEST(RRect, HugeRectanglesStayFinite) {
   EXPECT_TRUE(std::isfinite(r.radii(0).x));
   EXPECT_EQ(r.radii(0).x, FLT_MAX);
   r.setRectXY(huge, FLT_MAX, FLT_MAX);
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(r.radii(i).x) && std::isfinite(r.radii(i).y));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(std::isfinite(r.radii(i).x) && std::isfinite(r.radii(i).y));
 }
 
 TEST(RRect, SerialisedFormRoundTrips) {
