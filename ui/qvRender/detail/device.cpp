@@ -184,11 +184,11 @@ void Device::restoreToCount(int count) {
 void Device::clipRect(const Rect& r, ClipOp op, bool antiAlias) {
   if (op == ClipOp::kIntersect && matrix_.rectStaysRect()) {
     const Rect dr = matrix_.mapRect(r);
-    const RECT near = RoundNearest(dr);
-    const bool aligned = near.left == dr.left && near.top == dr.top && near.right == dr.right &&
-                         near.bottom == dr.bottom;
+    const RECT snapped = RoundNearest(dr);
+    const bool aligned = snapped.left == dr.left && snapped.top == dr.top &&
+                         snapped.right == dr.right && snapped.bottom == dr.bottom;
     if (!antiAlias || aligned) {
-      clip_.bounds = Intersect(clip_.bounds, near);
+      clip_.bounds = Intersect(clip_.bounds, snapped);
       return;
     }
   }

@@ -112,7 +112,9 @@ TEST(Region, SetRectRefusesEmptyAndOversized) {
   for (const auto& c : cases) {
     EXPECT_EQ(r->setRect(c.rc), c.ok) << c.rc.left << "," << c.rc.right;
     const RECT b = r->getBounds();
-    if (!c.ok) EXPECT_EQ(b.left | b.top | b.right | b.bottom, 0);
+    if (!c.ok) {
+      EXPECT_EQ(b.left | b.top | b.right | b.bottom, 0);
+    }
   }
 }
 
