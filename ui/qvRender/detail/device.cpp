@@ -66,30 +66,26 @@ struct Pt {
   double x, y;
 };
 
-void ConicTo(cairo_t* cr, Pt p0, Pt p1, Pt p2, double w, int depth) {
-  if (depth == 0) {
-    // The conic's control point as a quadratic, raised to a cubic.
-    cairo_curve_to(cr, p0.x + 2.0 / 3 * (p1.x - p0.x), p0.y + 2.0 / 3 * (p1.y - p0.y),
-                   p2.x + 2.0 / 3 * (p1.x - p2.x), p2.y + 2.0 / 3 * (p1.y - p2.y), p2.x, p2.y);
+// A conic as cubics: each piece takes the cubic whose handles lie 4w / (3 (1 + w)) along
+// the control polygon (exact tangents; the usual circle constant for quarter arcs), split in
+// half until its midpoint is within the tolerance of the conic's.
+void ConicTo(cairo_t* cr, Pt p0, Pt p1, Pt p2, double w, double tol, int depth) {
+  const double k = 4 * w / (3 * (1 + w));
+  const Pt c1{p0.x + k * (p1.x - p0.x), p0.y + k * (p1.y - p0.y)};
+  const Pt c2{p2.x + k * (p1.x - p2.x), p2.y + k * (p1.y - p2.y)};
+  const double s = 1 / (1 + w);
+  const Pt mid{(p0.x + 2 * w * p1.x + p2.x) * s * 0.5, (p0.y + 2 * w * p1.y + p2.y) * s * 0.5};
+  const double ex = (p0.x + 3 * c1.x + 3 * c2.x + p2.x) / 8 - mid.x;
+  const double ey = (p0.y + 3 * c1.y + 3 * c2.y + p2.y) / 8 - mid.y;
+  if (depth >= 5 || ex * ex + ey * ey <= tol * tol) {
+    cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p2.x, p2.y);
     return;
   }
-  const double s = 1 / (1 + w);
   const Pt q1{(p0.x + w * p1.x) * s, (p0.y + w * p1.y) * s};
   const Pt q3{(w * p1.x + p2.x) * s, (w * p1.y + p2.y) * s};
-  const Pt mid{(p0.x + 2 * w * p1.x + p2.x) * s * 0.5, (p0.y + 2 * w * p1.y + p2.y) * s * 0.5};
   const double nw = std::sqrt(0.5 + w * 0.5);
-  ConicTo(cr, p0, q1, mid, nw, depth - 1);
-  ConicTo(cr, mid, q3, p2, nw, depth - 1);
-}
-
-int ConicDepth(Pt p0, Pt p1, Pt p2, double w, double tol) {
-  const double a = w - 1;
-  const double k = a / (4 * (2 + a));
-  const double x = k * (p0.x - 2 * p1.x + p2.x), y = k * (p0.y - 2 * p1.y + p2.y);
-  double err = std::sqrt(x * x + y * y);
-  int depth = 0;
-  for (; depth < 5 && err > tol; ++depth) err *= 0.25;
-  return depth;
+  ConicTo(cr, p0, q1, mid, nw, tol, depth + 1);
+  ConicTo(cr, mid, q3, p2, nw, tol, depth + 1);
 }
 
 // A device-sized A8 buffer as a Cairo surface (the buffer must outlive it).
@@ -115,13 +111,13 @@ void EmitPath(cairo_t* cr, const PathData& path, float tolerance) {
         cur = {p[0].x, p[0].y};
         break;
       case kQuad_Verb:
-        ConicTo(cr, cur, {p[0].x, p[0].y}, {p[1].x, p[1].y}, 1, 0);
+        ConicTo(cr, cur, {p[0].x, p[0].y}, {p[1].x, p[1].y}, 1, tolerance, 0);
         cur = {p[1].x, p[1].y};
         break;
       case kConic_Verb: {
         const double w = path.weights[wi++];
         const Pt c{p[0].x, p[0].y}, e{p[1].x, p[1].y};
-        ConicTo(cr, cur, c, e, w, ConicDepth(cur, c, e, w, tolerance));
+        ConicTo(cr, cur, c, e, w, tolerance, 0);
         cur = e;
         break;
       }
@@ -162,11 +158,15 @@ std::unique_ptr<Device> Device::Make(const ImageInfo& info, void* pixels, size_t
   std::unique_ptr<Device> d(new Device());
   d->info_ = info;
   d->surface_ = s;
+  d->cr_ = cairo_create(s);
   d->clip_.bounds = {0, 0, info.width, info.height};
   return d;
 }
 
-Device::~Device() { cairo_surface_destroy(surface_); }
+Device::~Device() {
+  cairo_destroy(cr_);
+  cairo_surface_destroy(surface_);
+}
 
 void Device::save() { stack_.push_back({matrix_, clip_}); }
 
@@ -411,7 +411,10 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
     }
     cairo_surface_mark_dirty(sampled);
   }
-  cairo_t* cr = cairo_create(t.surface);
+  // The canvas keeps one context for its own surface; layers get a fresh one.
+  const bool onMain = t.surface == surface_;
+  cairo_t* cr = onMain ? cr_ : cairo_create(t.surface);
+  if (onMain) cairo_save(cr);
   auto setSource = [&](cairo_t* c) {
     if (sampled) {
       cairo_identity_matrix(c);
@@ -466,9 +469,14 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
   };
   const bool direct = !mask && !inverse;
   if (direct) {
-    cairo_rectangle(cr, clipRect.left - t.originX, clipRect.top - t.originY,
-                    clipRect.right - clipRect.left, clipRect.bottom - clipRect.top);
-    cairo_clip(cr);
+    const bool whole = clipRect.left <= t.originX && clipRect.top <= t.originY &&
+                       clipRect.right >= t.originX + cairo_image_surface_get_width(t.surface) &&
+                       clipRect.bottom >= t.originY + cairo_image_surface_get_height(t.surface);
+    if (!whole) {
+      cairo_rectangle(cr, clipRect.left - t.originX, clipRect.top - t.originY,
+                      clipRect.right - clipRect.left, clipRect.bottom - clipRect.top);
+      cairo_clip(cr);
+    }
     cairo_set_operator(cr, Operator(spec.blend));
     setSource(cr);
     shape(cr);
@@ -505,7 +513,11 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
     cairo_mask_surface(cr, cs, area.left - t.originX, area.top - t.originY);
     cairo_surface_destroy(cs);
   }
-  cairo_destroy(cr);
+  if (onMain) {
+    cairo_restore(cr);
+  } else {
+    cairo_destroy(cr);
+  }
   if (sampled) cairo_surface_destroy(sampled);
   cairo_surface_flush(t.surface);
 }

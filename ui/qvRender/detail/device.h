@@ -83,6 +83,7 @@ class Device {
 
   ImageInfo info_;
   cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
   M33 matrix_;
   Clip clip_;
   struct Saved {
