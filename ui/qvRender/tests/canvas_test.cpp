@@ -110,6 +110,33 @@ TEST_F(CanvasTest, IntegerAndFloatLinesMatch) {
   EXPECT_EQ(px_, ints);
 }
 
+TEST_F(CanvasTest, MiterFieldIsNotApplied) {
+  // A sharp corner: under a miter limit of 4 it is bevelled, whatever the paint says.
+  auto path = Path::Make();
+  path->moveTo(6, 18)->lineTo(10, 2)->lineTo(14, 18);
+  Paint p = Stroke(kRed, 3);
+  p.miter = 100;
+  canvas_->drawPath(path, p);
+  const std::vector<uint32_t> with = px_;
+  std::fill(px_.begin(), px_.end(), 0);
+  p.miter = 0;
+  canvas_->drawPath(path, p);
+  EXPECT_EQ(px_, with);
+  EXPECT_TRUE(PixelNear(view(), 10, 3, kRed));
+  EXPECT_TRUE(PixelNear(view(), 10, 0, kNone));
+}
+
+TEST_F(CanvasTest, RegionsFillTheirRectangles) {
+  auto r = Region::Make(nullptr);
+  r->setRects({RECT{1, 1, 4, 4}, RECT{10, 10, 12, 15}});
+  canvas_->drawRegion(r, Paint(kBlue));
+  canvas_->drawRegion(nullptr, Paint(kRed));
+  EXPECT_TRUE(PixelNear(view(), 3, 3, kBlue));
+  EXPECT_TRUE(PixelNear(view(), 11, 14, kBlue));
+  EXPECT_TRUE(PixelNear(view(), 4, 4, kNone));
+  EXPECT_TRUE(PixelNear(view(), 7, 7, kNone));
+}
+
 TEST_F(CanvasTest, AntiAliasingOnAndOffDiffer) {
   Paint p(kRed);
   canvas_->drawCircle(10, 10, 7.3f, p);
