@@ -1,9 +1,14 @@
-# Build functions shared by every subsystem folder.
+# Build functions shared by every subsystem folder. README.md ("Development") says how to add
+# a library, a test program, a program or a DLL with them.
 #
-# Sources of a folder: *.cpp beside its CMakeLists.txt (and in detail/). Files named
-# *_win.cpp hold Win32 calls and build only in the Winelib configuration; *_posix.cpp hold
-# the native seams and build only in the native configuration. Tests live in tests/:
-# *_test.cpp build in both configurations, *_win_test.cpp only under Winelib.
+# Sources of a library: *.cpp beside its CMakeLists.txt and in detail/, plus the same in each
+# folder it lists as SUBFOLDERS. Files named *_win.cpp hold Win32 calls and build only for
+# Windows (Winelib and MinGW); *_posix.cpp hold the native seams and build only natively.
+# Tests live in tests/: *_test.cpp build in every configuration that has Google Test,
+# *_win_test.cpp only under Winelib.
+#
+# Configurations: native (plain g++, sanitizers), Winelib (wineg++, PAVOKE_WINELIB) and MinGW
+# (PAVOKE_MINGW, the PE programs built for Windows proper: the crash reporter).
 
 include_guard(GLOBAL)
 
@@ -20,6 +25,8 @@ function(pavoke_target_options target)
     -Wno-missing-field-initializers)
   if(PAVOKE_WINELIB)
     target_compile_definitions(${target} PUBLIC PAVOKE_WINELIB=1)
+  elseif(PAVOKE_MINGW)
+    target_compile_definitions(${target} PUBLIC PAVOKE_MINGW=1)
   else()
     target_compile_definitions(${target} PUBLIC PAVOKE_NATIVE=1)
     if(PAVOKE_SANITIZE)
@@ -30,37 +37,35 @@ function(pavoke_target_options target)
   endif()
 endfunction()
 
-# Project targets are linked only once they exist, so a folder can name a neighbour that
-# lands later.
-function(_pavoke_links out)
-  set(result)
-  foreach(l ${ARGN})
-    if(l MATCHES "^pavoke_")
-      list(APPEND result "$<TARGET_NAME_IF_EXISTS:${l}>")
-    else()
-      list(APPEND result ${l})
-    endif()
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
+# Every plain name in a link list must be a target: a misspelled project library fails the
+# configure instead of vanishing from the link line. Flags (-lfoo) and paths still pass.
+set(CMAKE_LINK_LIBRARIES_ONLY_TARGETS ON)
 
-# Adds every subfolder that has a CMakeLists.txt.
-function(pavoke_add_subfolders)
-  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
-      add_subdirectory(${child})
+if(PAVOKE_WINELIB OR PAVOKE_MINGW)
+  set(PAVOKE_WINDOWS ON)
+else()
+  set(PAVOKE_WINDOWS OFF)
+endif()
+
+# pavoke_folders(<folder> ...)
+# Adds the listed folders, relative to the current one; a listed folder without a
+# CMakeLists.txt is an error.
+function(pavoke_folders)
+  foreach(dir ${ARGN})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}: listed folder has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
 function(_pavoke_filter_sources out)
   set(result)
   foreach(f ${ARGN})
-    if(PAVOKE_WINELIB AND f MATCHES "_posix(_test)?\\.cpp$")
+    if(PAVOKE_WINDOWS AND f MATCHES "_posix(_test)?\\.cpp$")
       continue()
     endif()
-    if(NOT PAVOKE_WINELIB AND f MATCHES "_win(_test)?\\.cpp$")
+    if(NOT PAVOKE_WINDOWS AND f MATCHES "_win(_test)?\\.cpp$")
       continue()
     endif()
     list(APPEND result ${f})
@@ -68,47 +73,59 @@ function(_pavoke_filter_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# pavoke_library(<name> [WIN_ONLY] [SOURCES ...] [LINK ...] [WIN_LINK ...] [NATIVE_LINK ...])
-# One static library per subsystem folder. Without SOURCES the folder is globbed.
+# pavoke_library(<name> [WIN_ONLY] [SOURCES ...] [SUBFOLDERS ...] [LINK ...] [WIN_LINK ...]
+#                [NATIVE_LINK ...])
+# One static library per subsystem folder. Without SOURCES its sources are found in the folder
+# and in each listed subfolder (a missing subfolder is an error). WIN_LINK is linked for
+# Windows (Winelib and MinGW), NATIVE_LINK natively.
 function(pavoke_library name)
-  cmake_parse_arguments(A "WIN_ONLY" "" "SOURCES;LINK;WIN_LINK;NATIVE_LINK" ${ARGN})
-  if(A_WIN_ONLY AND NOT PAVOKE_WINELIB)
+  cmake_parse_arguments(A "WIN_ONLY" "" "SOURCES;SUBFOLDERS;LINK;WIN_LINK;NATIVE_LINK" ${ARGN})
+  if(A_WIN_ONLY AND NOT PAVOKE_WINDOWS)
     return()
   endif()
   if(A_SOURCES)
     set(srcs ${A_SOURCES})
   else()
-    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp)
+    set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp)
+    foreach(sub ${A_SUBFOLDERS})
+      if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
+        message(FATAL_ERROR "${name}: subfolder ${CMAKE_CURRENT_SOURCE_DIR}/${sub} does not exist")
+      endif()
+      list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/detail/*.cpp)
+    endforeach()
+    file(GLOB srcs CONFIGURE_DEPENDS ${patterns})
   endif()
   _pavoke_filter_sources(srcs ${srcs})
-  if(PAVOKE_WINELIB)
+  if(PAVOKE_WINDOWS)
     list(APPEND A_LINK ${A_WIN_LINK})
   else()
     list(APPEND A_LINK ${A_NATIVE_LINK})
   endif()
-  _pavoke_links(links ${A_LINK})
   if(NOT srcs)
     # Headers only (or nothing yet).
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/gen)
-    target_link_libraries(${name} INTERFACE ${links})
+    target_link_libraries(${name} INTERFACE ${A_LINK})
     return()
   endif()
   add_library(${name} STATIC ${srcs})
   pavoke_target_options(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/gen)
-  target_link_libraries(${name} PUBLIC ${links})
+  target_link_libraries(${name} PUBLIC ${A_LINK})
 endfunction()
 
-# pavoke_tests(<program> [WIN_ONLY] [SOURCES ...] [LINK ...] [LOCKS ...] [TIMEOUT s]
-#              [INSTALLED] [SERIAL])
-# One GoogleTest program; each case becomes a CTest test. LOCKS names shared prefix state
+# pavoke_tests(<program> [WIN_ONLY] [SOURCES ...] [HELPERS ...] [LINK ...] [LOCKS ...]
+#              [TIMEOUT s] [INSTALLED] [SERIAL])
+# One GoogleTest program; each case becomes a CTest test. Without SOURCES the cases are
+# tests/*_test.cpp; HELPERS are further sources of the program (fakes, servers). LOCKS names shared prefix state
 # (a registry key, a named object, the data folder) the cases touch. INSTALLED makes the
 # cases wait for the install step, so they can start the installed programs.
 function(pavoke_tests name)
-  cmake_parse_arguments(A "WIN_ONLY;INSTALLED;SERIAL" "TIMEOUT" "SOURCES;LINK;LOCKS" ${ARGN})
-  if(A_WIN_ONLY AND NOT PAVOKE_WINELIB)
+  cmake_parse_arguments(A "WIN_ONLY;INSTALLED;SERIAL" "TIMEOUT" "SOURCES;HELPERS;LINK;LOCKS"
+    ${ARGN})
+  # MinGW has no Google Test; its programs are checked by the configuration's own tests.
+  if((A_WIN_ONLY AND NOT PAVOKE_WINELIB) OR PAVOKE_MINGW)
     return()
   endif()
   if(A_SOURCES)
@@ -120,13 +137,13 @@ function(pavoke_tests name)
   if(NOT srcs)
     return()
   endif()
+  list(APPEND srcs ${A_HELPERS})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 60)
   endif()
   add_executable(${name} ${srcs})
   pavoke_target_options(${name})
-  _pavoke_links(links ${A_LINK})
-  target_link_libraries(${name} PRIVATE ${links} pavoke_testing GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_LINK} pavoke_testing GTest::gmock GTest::gtest_main)
   set(props TIMEOUT ${A_TIMEOUT})
   if(A_INSTALLED)
     list(APPEND props FIXTURES_REQUIRED installed)
@@ -147,10 +164,12 @@ function(pavoke_tests name)
 endfunction()
 
 # pavoke_program(<target> <Windows name> [GUI] [SOURCES ...] [LINK ...] [RC file.rc])
-# A Winelib program installed under its Windows name, so Wine runs it as a real process.
+# A Windows program installed under its Windows name. Under Winelib an ELF module that Wine
+# runs as a real process; under MinGW a PE with the GCC run times linked in, so that it needs
+# no DLL beside it. Not built natively.
 function(pavoke_program target winname)
   cmake_parse_arguments(A "GUI;CONSOLE" "RC" "SOURCES;LINK" ${ARGN})
-  if(NOT PAVOKE_WINELIB)
+  if(NOT PAVOKE_WINDOWS)
     return()
   endif()
   set(srcs ${A_SOURCES})
@@ -161,14 +180,54 @@ function(pavoke_program target winname)
   add_executable(${target} ${srcs})
   pavoke_target_options(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/gen)
-  _pavoke_links(links ${A_LINK})
-  target_link_libraries(${target} PRIVATE ${links})
+  target_link_libraries(${target} PRIVATE ${A_LINK})
   if(A_GUI)
     target_link_options(${target} PRIVATE -mwindows -municode)
   else()
     target_link_options(${target} PRIVATE -mconsole -municode)
   endif()
-  pavoke_install_module(${target} ${winname})
+  if(PAVOKE_MINGW)
+    string(REGEX REPLACE "\\.exe$" "" base ${winname})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${base})
+    target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -static)
+    install(TARGETS ${target} RUNTIME DESTINATION bin)
+  else()
+    pavoke_install_module(${target} ${winname})
+  endif()
+endfunction()
+
+# pavoke_dll(<target> <file name> [SOURCES file.c ...] [RC file.rc] [LIBS -lfoo ...] [INSTALL])
+# A PE DLL made by MinGW's x64 gcc, for Wine to load as Windows would: from C sources, or
+# resource-only from a resource script (no entry point, no run time). The target builds it
+# and carries its path in the property PAVOKE_DLL_FILE; INSTALL puts it beside the programs.
+function(pavoke_dll target file)
+  cmake_parse_arguments(A "INSTALL" "RC" "SOURCES;LIBS" ${ARGN})
+  if(NOT PAVOKE_WINDOWS)
+    return()
+  endif()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  set(dll ${dir}/${file})
+  set(inputs)
+  set(commands COMMAND ${CMAKE_COMMAND} -E make_directory ${dir})
+  if(A_RC)
+    get_filename_component(rc ${A_RC} ABSOLUTE)
+    list(APPEND inputs ${rc})
+    list(APPEND commands COMMAND x86_64-w64-mingw32-windres ${rc} -O coff -o ${dir}/${target}.o
+      COMMAND x86_64-w64-mingw32-gcc -shared -nostdlib -Wl,-e,0 -o ${dll} ${dir}/${target}.o)
+  else()
+    foreach(src ${A_SOURCES})
+      get_filename_component(abs ${src} ABSOLUTE)
+      list(APPEND inputs ${abs})
+    endforeach()
+    list(APPEND commands COMMAND x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -Wno-unused-parameter
+      -shared -o ${dll} ${inputs} ${A_LIBS})
+  endif()
+  add_custom_command(OUTPUT ${dll} ${commands} DEPENDS ${inputs} COMMENT "${file}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${dll})
+  set_target_properties(${target} PROPERTIES PAVOKE_DLL_FILE ${dll})
+  if(A_INSTALL)
+    install(FILES ${dll} DESTINATION bin)
+  endif()
 endfunction()
 
 # Copies the business-library stand-in beside a test program, where the program's import of
@@ -177,10 +236,10 @@ function(pavoke_business_beside test_target)
   if(NOT PAVOKE_WINELIB OR NOT TARGET ${test_target})
     return()
   endif()
-  set(standin ${PROJECT_BINARY_DIR}/stand-ins/kovar_business/kovar_business.dll)
   get_target_property(out_dir ${test_target} BINARY_DIR)
   add_custom_command(TARGET ${test_target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${standin} ${out_dir}/kovar_business.dll)
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+            $<TARGET_PROPERTY:kovar_business_dll,PAVOKE_DLL_FILE> ${out_dir}/kovar_business.dll)
   add_dependencies(${test_target} kovar_business_dll)
 endfunction()
 

@@ -3,9 +3,15 @@
 // defined only around the Windows headers and removed again afterwards.
 #pragma once
 
-#ifndef PAVOKE_WINELIB
-#error "platform/win32.h is for the Winelib build only"
+#if defined(PAVOKE_MINGW)
+// A Windows compiler: the target macros are its own and every header expects them.
+#ifndef NOMINMAX
+#define NOMINMAX
 #endif
+#include <windows.h>
+#elif !defined(PAVOKE_WINELIB)
+#error "platform/win32.h is for the Windows builds only"
+#else
 
 #define WIN32
 #define _WIN32
@@ -45,3 +51,5 @@
 // windows.h leaves a few lower-case or common names as macros.
 #undef interface
 #undef small
+
+#endif  // PAVOKE_MINGW

@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# Configures and builds both configurations:
-#   build/wine    Winelib programs and libraries, run under Wine
-#   build/native  the portable libraries with plain g++, AddressSanitizer and UBSan
+# Configures and builds the configurations (all of them by default):
+#   build/native   the portable libraries with plain g++, AddressSanitizer and UBSan
+#   build/wine     Winelib programs and libraries, run under Wine
+#   build/mingw64  the PE programs for Windows proper built by MinGW for x64 (crash reporter)
+#   build/mingw32  the same for x86
+#   scripts/build.sh [all|native|wine|mingw64|mingw32]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${PAVOKE_JOBS:-$(nproc)}
 what=${1:-all}
+
+case "$what" in
+  all | native | wine | mingw64 | mingw32) ;;
+  *)
+    echo "build.sh: unknown configuration '$what' (all, native, wine, mingw64, mingw32)" >&2
+    exit 2
+    ;;
+esac
 
 if [ "$what" = all ] || [ "$what" = native ]; then
   cmake -S "$root" -B "$root/build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -17,3 +28,10 @@ if [ "$what" = all ] || [ "$what" = wine ]; then
   cmake --build "$root/build/wine" -j "$jobs"
   cmake --install "$root/build/wine" >/dev/null
 fi
+for bits in 64 32; do
+  if [ "$what" = all ] || [ "$what" = "mingw$bits" ]; then
+    cmake -S "$root" -B "$root/build/mingw$bits" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw$bits-toolchain.cmake" >/dev/null
+    cmake --build "$root/build/mingw$bits" -j "$jobs"
+  fi
+done

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/crash/crash_block.h"
+#include "app/crash/block/crash_block.h"
 #include "ime/base/wide_string.h"
 
 namespace pavoke::app {

@@ -9,7 +9,7 @@
 #include "app/crash/detail/load_time.h"
 #include "app/crash/detail/system_function_win.h"
 #include "app/crash/detail/thread_environment.h"
-#include "app/crash/reporter_command.h"
+#include "app/crash/block/reporter_command.h"
 #include "ime/base/file_helpers.h"
 #include "ime/base/product_paths.h"
 #include "platform/win32.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/crash/crash_block.h"
+#include "app/crash/block/crash_block.h"
 #include "ime/base/wide_string.h"
 #include "platform/win32.h"
 

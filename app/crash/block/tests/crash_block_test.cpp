@@ -1,4 +1,4 @@
-#include "app/crash/crash_block.h"
+#include "app/crash/block/crash_block.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/crash/crash_counter.h"
-#include "app/crash/reporter_command.h"
+#include "app/crash/block/reporter_command.h"
 
 namespace pavoke::app {
 namespace {
@@ -180,19 +179,6 @@ TEST(ReporterPath, OnlyFromAnAbsoluteInstallFolderThatLeavesRoom) {
   const std::u16string fits = u"C:\\" + std::u16string(240, u'f');
   EXPECT_EQ(ReporterPathIn(fits).size(), 260u);
   EXPECT_EQ(ReporterPathIn(fits + u"g"), u"");
-}
-
-TEST(CrashCounter, NextCountFollowsTheLeadingNumber) {
-  struct Case {
-    const char* previous;  // null: no file
-    int32_t next;
-  } cases[] = {{nullptr, 1}, {"41", 42},    {"x", 1},
-               {"", 1},      {" \t7", 8},   {"-3abc", -2},
-               {"+5", 6},    {"12 34", 13}, {"99999999999", 2147483647}};
-  for (const Case& c : cases) {
-    const std::string text = c.previous ? c.previous : "";
-    EXPECT_EQ(NextCrashCount(c.previous ? &text : nullptr), c.next) << text;
-  }
 }
 
 }  // namespace

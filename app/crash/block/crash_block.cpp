@@ -1,4 +1,4 @@
-#include "app/crash/crash_block.h"
+#include "app/crash/block/crash_block.h"
 
 #include <cstdlib>
 #include <cstring>
