@@ -19,8 +19,8 @@ struct Shape {
 const std::vector<Shape>& Shapes() {
   static const std::vector<Shape> shapes = [] {
     std::mt19937 rng(28);
-    std::uniform_real_distribution<float> px(0, kWidth - 120), py(0, kHeight - 120),
-        size(20, 120), radius(2, 12);
+    std::uniform_real_distribution<float> px(0, kWidth - 120), py(0, kHeight - 120), size(20, 120),
+        radius(2, 12);
     std::vector<Shape> s;
     for (int i = 0; i < kShapes; ++i) {
       s.push_back({px(rng), py(rng), size(rng), size(rng), radius(rng),
@@ -115,9 +115,9 @@ void CairoFinish(cairo_t* cr, bool stroke) {
 void Cairo_RRects(benchmark::State& state) {
   const bool stroke = state.range(0);
   Pixels buf;
-  cairo_surface_t* s = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(buf.px.data()), CAIRO_FORMAT_ARGB32, kWidth, kHeight,
-      kWidth * 4);
+  cairo_surface_t* s =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buf.px.data()),
+                                          CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
   cairo_t* cr = cairo_create(s);
   cairo_set_miter_limit(cr, 4);
   for (auto _ : state) {
@@ -141,9 +141,9 @@ void Cairo_RRects(benchmark::State& state) {
 void Cairo_Paths(benchmark::State& state) {
   const bool stroke = state.range(0);
   Pixels buf;
-  cairo_surface_t* s = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(buf.px.data()), CAIRO_FORMAT_ARGB32, kWidth, kHeight,
-      kWidth * 4);
+  cairo_surface_t* s =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buf.px.data()),
+                                          CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
   cairo_t* cr = cairo_create(s);
   cairo_set_miter_limit(cr, 4);
   for (auto _ : state) {
@@ -157,8 +157,8 @@ void Cairo_Paths(benchmark::State& state) {
       cairo_get_current_point(cr, &x0, &y0);
       const double cx = sh.x, cy = sh.y;
       cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0),
-                     pts[9][0] + 2.0 / 3 * (cx - pts[9][0]),
-                     pts[9][1] + 2.0 / 3 * (cy - pts[9][1]), pts[9][0], pts[9][1]);
+                     pts[9][0] + 2.0 / 3 * (cx - pts[9][0]), pts[9][1] + 2.0 / 3 * (cy - pts[9][1]),
+                     pts[9][0], pts[9][1]);
       cairo_close_path(cr);
       CairoSource(cr, sh.argb);
       CairoFinish(cr, stroke);
