@@ -224,6 +224,9 @@ void Device::clipRegion(const RegionData& region, ClipOp op) {
 
 void Device::combineClip(const PathData& path, const M33& m, ClipOp op, bool antiAlias) {
   if (Empty(clip_.bounds)) return;
+  for (const Point& p : path.points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+  }
   const int w = info_.width, h = info_.height;
   auto mask = std::make_shared<ClipMask>();
   mask->stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
@@ -299,6 +302,10 @@ void Device::drawPath(const PathData& path, const DrawSpec& spec, const Source& 
   if (Empty(clip_.bounds)) return;
   const bool inverse = spec.style == DrawSpec::kFill && (static_cast<int>(path.fillType) & 2);
   if (path.verbs.empty() && !inverse) return;
+  // Non-finite coordinates draw nothing (and would leave Cairo's context in an error state).
+  for (const Point& p : path.points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+  }
   RECT area = clip_.bounds;
   if (!inverse) {
     Rect b{};
@@ -515,6 +522,11 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
   }
   if (onMain) {
     cairo_restore(cr);
+    // A Cairo error is sticky: start again with a fresh context rather than draw nothing.
+    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+      cairo_destroy(cr_);
+      cr_ = cairo_create(surface_);
+    }
   } else {
     cairo_destroy(cr);
   }

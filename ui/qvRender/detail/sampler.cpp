@@ -42,6 +42,12 @@ Px Fetch(const RasterImage& img, const SampleSpec& s, int x, int y) {
   return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
+// Floor as an int, saturated (NaN becomes 0) so far-off coordinates stay defined.
+int FloorInt(float v) {
+  if (!(v == v)) return 0;
+  return static_cast<int>(std::clamp(std::floor(v), -1073741824.0f, 1073741824.0f));
+}
+
 // Mitchell-Netravali family weights.
 float Cubic(float x, float B, float C) {
   x = std::fabs(x);
@@ -98,7 +104,7 @@ void SampleInto(const RasterImage& img, const SampleSpec& s, uint32_t* dst, size
       Px c;
       if (cubic) {
         const float fx = u.x - 0.5f, fy = u.y - 0.5f;
-        const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+        const int ix = FloorInt(fx), iy = FloorInt(fy);
         const float dx = fx - ix, dy = fy - iy;
         float wx[4], wy[4];
         for (int k = 0; k < 4; ++k) {
@@ -119,7 +125,7 @@ void SampleInto(const RasterImage& img, const SampleSpec& s, uint32_t* dst, size
         c.r = std::clamp(c.r, 0.0f, c.a);
       } else if (linear) {
         const float fx = u.x - 0.5f, fy = u.y - 0.5f;
-        const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+        const int ix = FloorInt(fx), iy = FloorInt(fy);
         const float dx = fx - ix, dy = fy - iy;
         const Px p00 = Fetch(img, s, ix, iy), p10 = Fetch(img, s, ix + 1, iy);
         const Px p01 = Fetch(img, s, ix, iy + 1), p11 = Fetch(img, s, ix + 1, iy + 1);
@@ -129,7 +135,7 @@ void SampleInto(const RasterImage& img, const SampleSpec& s, uint32_t* dst, size
         };
         c = lerp(lerp(p00, p10, dx), lerp(p01, p11, dx), dy);
       } else {
-        c = Fetch(img, s, static_cast<int>(std::floor(u.x)), static_cast<int>(std::floor(u.y)));
+        c = Fetch(img, s, FloorInt(u.x), FloorInt(u.y));
       }
       row[x - originX] = PackBgra({c.r * s.alpha, c.g * s.alpha, c.b * s.alpha, c.a * s.alpha});
     }

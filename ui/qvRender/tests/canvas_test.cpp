@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <vector>
@@ -124,6 +125,18 @@ TEST_F(CanvasTest, MiterFieldIsNotApplied) {
   EXPECT_EQ(px_, with);
   EXPECT_TRUE(PixelNear(view(), 10, 3, kRed));
   EXPECT_TRUE(PixelNear(view(), 10, 0, kNone));
+}
+
+TEST_F(CanvasTest, BadGeometryDoesNotStopLaterDrawing) {
+  auto path = Path::Make();
+  path->moveTo(0, 0)->lineTo(NAN, 5)->lineTo(5, 5);
+  canvas_->drawPath(path, Paint(kRed));
+  canvas_->drawRect(Rect{-1e30f, -1e30f, 1e30f, 1e30f}, Stroke(kRed, 1e30f));
+  canvas_->scale(1e-30f, 1e-30f);
+  canvas_->drawCircle(0, 0, 1e30f, Paint(kRed));
+  canvas_->resetMatrix();
+  canvas_->drawRect(Rect{0, 0, 2, 2}, Paint(kBlue));
+  EXPECT_TRUE(PixelNear(view(), 1, 1, kBlue));
 }
 
 TEST_F(CanvasTest, RegionsFillTheirRectangles) {
