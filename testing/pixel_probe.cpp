@@ -1,5 +1,6 @@
 #include "testing/pixel_probe.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
