@@ -4,11 +4,13 @@
 
 namespace pavoke::qvkv {
 
+#if PAVOKE_TEST_HOOKS
 namespace detail {
 WriteStepHook g_writeStepHook = nullptr;
 }
 
 void setWriteStepHook(WriteStepHook hook) { detail::g_writeStepHook = hook; }
+#endif
 
 const char* writeStepName(WriteStep step) {
   static const char* const kNames[] = {

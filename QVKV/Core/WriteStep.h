@@ -1,9 +1,12 @@
 // Named points between the store's writes to its files, for crash trials: a hook set by a
 // trial program sees every point as it is passed (and may end the process there). Without
-// a hook each point costs one load of a null pointer.
+// a hook each point costs one load of a null pointer; without test hooks in the build,
+// nothing.
 #pragma once
 
 #include <cstdint>
+
+#include "generated/settings.h"
 
 namespace pavoke::qvkv {
 
@@ -31,6 +34,7 @@ enum class WriteStep : uint8_t {
 
 const char* writeStepName(WriteStep step);
 
+#if PAVOKE_TEST_HOOKS
 using WriteStepHook = void (*)(WriteStep step);
 void setWriteStepHook(WriteStepHook hook);
 
@@ -41,5 +45,8 @@ extern WriteStepHook g_writeStepHook;
 inline void passWriteStep(WriteStep step) {
   if (WriteStepHook hook = detail::g_writeStepHook) hook(step);
 }
+#else
+inline void passWriteStep(WriteStep) {}
+#endif
 
 }  // namespace pavoke::qvkv

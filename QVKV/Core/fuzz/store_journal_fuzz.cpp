@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Memory-backed where there is such a folder: every run flushes the files it wrote.
   static const fs::path root =
       (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-      ("qvkv_load_fuzz-" + std::to_string(getpid()));
+      ("store_journal_fuzz-" + std::to_string(getpid()));
   static const bool cleanup = [] {
     std::atexit([] {
       std::error_code ec;
