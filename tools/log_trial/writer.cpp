@@ -72,9 +72,14 @@ int RunWriter(const std::vector<std::string>& args) {
     kesk::qlog::log_gettimeofday(&info.timeval, nullptr);
     kesk::qlog::logger_write(&info, text);
     confirmed.store(i + 1);
-    // Writer passes among the lines, as the companion's flush thread makes them.
-    if (i % 100 == 99) kesk::qlog::qlog_flush();
-    if (i % 25 == 24) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Writer passes among the lines, as the companion's flush thread makes them; the pause
+    // lets the writer run even on a loaded machine, so each kill point is reached.
+    if (i % 100 == 99) {
+      kesk::qlog::qlog_flush();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else if (i % 25 == 24) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   kesk::qlog::qlog_close();
   return 0;
