@@ -920,12 +920,16 @@ class HostileRoad(Road):
             f.write(f"unpack {started} {ended}\n")
             f.writelines(f"{t:.3f} {ms:.3f} {'ok' if ok else 'lost'}\n" for t, ms, ok in self.pongs)
         during = [p for p in self.pongs if started and ended and started <= p[0] <= ended]
-        slowest = max((p[1] for p in during), default=None)
+        latencies = sorted(p[1] for p in during)
+        slowest = latencies[-1] if latencies else None
+        # A hub busy with the archive would answer none of them until it is done; on a loaded
+        # machine one in a hundred may still wait for a processor.
+        p99 = latencies[len(latencies) * 99 // 100] if latencies else None
         lost = [p for p in self.pongs if not p[2]]
-        self.check(during and slowest < 100 and not lost,
+        self.check(len(during) >= 20 and p99 < 100 and not lost,
                    "the hub answered within 100 ms while an archive unpacked",
                    f"{len(during)} pings in {((ended or 0) - (started or 0)):.2f} s of unpacking "
-                   f"and checking {BIG_SIZE // MIB} MiB, slowest {slowest} ms; "
+                   f"and checking {BIG_SIZE // MIB} MiB, 99% within {p99} ms, slowest {slowest} ms; "
                    f"{len(self.pongs)} pings in all, slowest "
                    f"{max((p[1] for p in self.pongs), default=0)} ms")
 

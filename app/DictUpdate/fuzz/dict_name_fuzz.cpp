@@ -1,5 +1,6 @@
 // A dictionary name from the back end and the folder it would become. An accepted name is one
-// plain component, and the folder built from it passes the path check.
+// plain component that Windows keeps as it is, and the folder built from it passes the path
+// check.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name(reinterpret_cast<const char*>(data), size);
   if (!pavoke::app::IsSafeDictName(name)) return 0;
   if (name.find_first_of("/\\:") != std::string::npos || name == "." || name == "..") abort();
+  // Windows would drop a trailing dot or blank and name another folder.
+  if (name.back() == '.' || name.back() == ' ') abort();
+  if (pavoke::app::DictNameKey(name).empty()) abort();
 
   pavoke::ime::ByteBuffer wide;
   const int32_t units = pavoke::ime::Utf8ToWide(name.c_str(), &wide);
