@@ -48,8 +48,7 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // 1. One instance per session. The handle stays open until the process ends.
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE instance_mutex =
-      CreateMutexW(&inheritable, FALSE, reinterpret_cast<LPCWSTR>(u"PavokeUpdate"));
+  HANDLE instance_mutex = CreateMutexW(&inheritable, FALSE, u"PavokeUpdate");
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(instance_mutex);
     return 0;

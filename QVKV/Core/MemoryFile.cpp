@@ -2,7 +2,7 @@
 
 #include "QVKV/Core/InterProcessLock.h"
 #include "QVKV/Core/KVLog.h"
-#include "QVKV/Core/detail/Utf.h"
+#include "platform/utf.h"
 
 namespace pavoke::qvkv {
 
@@ -42,11 +42,11 @@ bool MemoryFile::truncate(size_t size) {
   const size_t oldSize = m_size;
   const size_t newSize = roundToPages(size);
   if (!ftruncate(newSize)) {
-    KVError("fail to truncate [%s] to size %zu", utf16ToUtf8(m_path).c_str(), newSize);
+    KVError("fail to truncate [%s] to size %zu", platform::Utf16ToUtf8(m_path).c_str(), newSize);
     return false;
   }
   if (newSize > oldSize && !zeroFillFile(oldSize, newSize - oldSize)) {
-    KVError("fail to zeroFile [%s] to size %zu", utf16ToUtf8(m_path).c_str(), newSize);
+    KVError("fail to zeroFile [%s] to size %zu", platform::Utf16ToUtf8(m_path).c_str(), newSize);
     return false;
   }
   unmapView();  // the old view, of the old size

@@ -11,7 +11,7 @@
 #include "QVKV/Core/InterProcessLock.h"
 #include "QVKV/Core/MemoryFile.h"
 #include "QVKV/Core/StorePaths.h"
-#include "QVKV/Core/detail/Utf.h"
+#include "platform/utf.h"
 
 namespace pavoke::qvkv {
 
@@ -42,7 +42,7 @@ void initializeQVKV(const std::u16string& rootDir, int logLevel, KVLogHandler ha
   ThreadOnce(&g_onceToken, initialize);
   g_rootDir = rootDir;
   mkPath(g_rootDir);
-  KVInfo("root dir: %s", utf16ToUtf8(g_rootDir).c_str());
+  KVInfo("root dir: %s", platform::Utf16ToUtf8(g_rootDir).c_str());
 }
 
 void kv_register_log_handler(KVLogHandler handler) {

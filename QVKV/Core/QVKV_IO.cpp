@@ -11,7 +11,7 @@
 #include "QVKV/Core/MemoryFile.h"
 #include "QVKV/Core/MiniPBCoder.h"
 #include "QVKV/Core/QVKV.h"
-#include "QVKV/Core/detail/Utf.h"
+#include "platform/utf.h"
 
 namespace pavoke::qvkv {
 
@@ -31,7 +31,7 @@ void QVKV::loadFromFile() {
 
   if (!m_dataFile->isMapped()) m_dataFile->reloadFromFile();
   if (!m_dataFile->isMapped()) {
-    KVError("file [%s] not valid", utf16ToUtf8(m_dataPath).c_str());
+    KVError("file [%s] not valid", platform::Utf16ToUtf8(m_dataPath).c_str());
     m_needLoad = false;
     return;
   }

@@ -41,7 +41,7 @@ void InitLog() {
 void InitLogIn(const std::u16string& log_folder) {
   ime::WideString folder(log_folder.c_str());
   const std::string folder_utf8 = folder.ToUtf8();
-  const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(folder.c_str()));
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
   if (folder.IsBlank() || attributes == INVALID_FILE_ATTRIBUTES ||
       !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     // A relative folder cannot be made here; the appender creates its folder itself as well.

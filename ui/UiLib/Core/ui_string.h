@@ -75,7 +75,7 @@ class CUiString {
   bool LoadString(uint32_t id);
 #endif
 
-  // Each UTF-16 unit is taken as one code point.
+  // UTF-8; a surrogate pair is one character, an unpaired surrogate becomes U+FFFD.
   std::string ToUtf8() const;
 
  private:

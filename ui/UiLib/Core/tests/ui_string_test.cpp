@@ -109,8 +109,8 @@ TEST(CUiString, CompareLowerAndUtf8) {
   s.MakeLower();
   EXPECT_EQ(Text(s), u"windowinit\u00C4");
   EXPECT_EQ(CUiString(u"a\u00E9\u4E2D").ToUtf8(), "a\xC3\xA9\xE4\xB8\xAD");
-  // A surrogate pair is two code points of three bytes each.
-  EXPECT_EQ(CUiString(u"\U0001F600").ToUtf8(), "\xED\xA0\xBD\xED\xB8\x80");
+  // A surrogate pair is one character of four bytes (three-byte halves are not UTF-8).
+  EXPECT_EQ(CUiString(u"\U0001F600").ToUtf8(), "\xF0\x9F\x98\x80");
 }
 
 }  // namespace
