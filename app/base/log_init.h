@@ -11,7 +11,7 @@ namespace pavoke::app {
 // "QV_PAVOKE", the log public key, zlib, no cache folder.
 kesk::qlog::LogConfig MakeLogConfig(std::string log_folder_utf8);
 
-// Start-up step 3: opens the logger in the data folder's "log\" (the relative "log\" when
+// At start-up, opens the logger in the data folder's "log\" (the relative "log\" when
 // the data folder is unknown) with InitLogIn.
 void InitLog();
 
@@ -20,7 +20,7 @@ void InitLog();
 // When the thread cannot be started, WriteLog writes nothing for the rest of the run.
 void InitLogIn(const std::u16string& log_folder);
 
-// Shut-down step 4: asks the flush thread to stop and waits for it. WriteLog keeps treating
+// At shut-down, asks the flush thread to stop and waits for it. WriteLog keeps treating
 // the logger as set up; the appender is closed next (kesk::qlog::qlog_close).
 void StopLogFlushThread();
 
