@@ -260,3 +260,52 @@ function(pavoke_resource name rc outvar)
   set_source_files_properties(${out} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   set(${outvar} ${out} PARENT_SCOPE)
 endfunction()
+
+# The fuzz configuration (build/fuzz): clang, every library instrumented for libFuzzer's
+# coverage on top of AddressSanitizer and UBSan. Only the fuzz targets are built there.
+option(PAVOKE_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+set(PAVOKE_FUZZ_SECONDS 20 CACHE STRING "Length of each fuzz target's run under CTest")
+if(PAVOKE_FUZZ)
+  add_compile_options(-O1 -g -fsanitize=fuzzer-no-link
+    -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz-ignorelist.txt)
+  if(NOT TARGET pavoke_fuzz_targets)
+    add_custom_target(pavoke_fuzz_targets)
+  endif()
+  file(WRITE ${PROJECT_BINARY_DIR}/fuzz-targets.txt "")
+endif()
+
+# pavoke_fuzz(<name> [SOURCES ...] [LINK ...] [CORPUS dir])
+# A libFuzzer target <name>_fuzz, from fuzz/<name>_fuzz.cpp unless SOURCES says otherwise,
+# seeded from fuzz/corpus/<name>/. CTest runs it for PAVOKE_FUZZ_SECONDS (label "fuzz"); new
+# inputs and findings go to the build tree, never to the seeds. Nothing outside the fuzz
+# configuration.
+function(pavoke_fuzz name)
+  if(NOT PAVOKE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LINK" ${ARGN})
+  if(NOT A_SOURCES)
+    set(A_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}_fuzz.cpp)
+  endif()
+  if(NOT A_CORPUS)
+    set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
+  endif()
+  get_filename_component(seeds ${A_CORPUS} ABSOLUTE)
+  set(target ${name}_fuzz)
+  add_executable(${target} ${A_SOURCES})
+  pavoke_target_options(${target})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/gen)
+  target_link_libraries(${target} PRIVATE ${A_LINK})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(pavoke_fuzz_targets ${target})
+
+  set(work ${PROJECT_BINARY_DIR}/fuzz-work/${name})
+  file(MAKE_DIRECTORY ${work}/corpus ${work}/findings)
+  file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt
+    "${name} ${CMAKE_CURRENT_BINARY_DIR}/${target} ${seeds}\n")
+  add_test(NAME fuzz.${name}
+    COMMAND ${target} -max_total_time=${PAVOKE_FUZZ_SECONDS} -timeout=25 -print_final_stats=1
+            -artifact_prefix=${work}/findings/ ${work}/corpus ${seeds})
+  math(EXPR limit "${PAVOKE_FUZZ_SECONDS} + 120")
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
+endfunction()

@@ -4,16 +4,17 @@
 #   build/wine     Winelib programs and libraries, run under Wine
 #   build/mingw64  the PE programs for Windows proper built by MinGW for x64 (crash reporter)
 #   build/mingw32  the same for x86
-#   scripts/build.sh [all|native|wine|mingw64|mingw32]
+#   build/fuzz     the libFuzzer targets with clang, AddressSanitizer and UBSan
+#   scripts/build.sh [all|native|wine|mingw64|mingw32|fuzz]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${PAVOKE_JOBS:-$(nproc)}
 what=${1:-all}
 
 case "$what" in
-  all | native | wine | mingw64 | mingw32) ;;
+  all | native | wine | mingw64 | mingw32 | fuzz) ;;
   *)
-    echo "build.sh: unknown configuration '$what' (all, native, wine, mingw64, mingw32)" >&2
+    echo "build.sh: unknown configuration '$what' (all, native, wine, mingw64, mingw32, fuzz)" >&2
     exit 2
     ;;
 esac
@@ -35,3 +36,8 @@ for bits in 64 32; do
     cmake --build "$root/build/mingw$bits" -j "$jobs"
   fi
 done
+if [ "$what" = all ] || [ "$what" = fuzz ]; then
+  cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPAVOKE_FUZZ=ON >/dev/null
+  cmake --build "$root/build/fuzz" -j "$jobs" --target pavoke_fuzz_targets
+fi

@@ -4,13 +4,16 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git python3 clang-format
+  clang libfuzzer-14-dev libclang-rt-14-dev llvm
   wine wine64 wine64-tools libwine-dev xvfb xauth
   gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
   libprotobuf-dev protobuf-compiler libabsl-dev
   libcurl4-openssl-dev libssl-dev libzstd-dev zlib1g-dev libminizip-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcairo2-dev libstb-dev
   libspdlog-dev libfmt-dev liblmdb-dev libsqlite3-dev
+  libicu-dev
   curl openssl unzip
 )
 

@@ -20,4 +20,6 @@ scripts/with-wine.sh build/wine bash -c "rc=0
   (cd build/wine && ctest -j $((jobs * 2)) --output-on-failure) || rc=1
   (cd build/mingw64 && ctest --output-on-failure) || rc=1
   exit \$rc" || rc=1
+echo "== fuzz targets, a short run each"
+(cd build/fuzz && ctest -L fuzz -j "$jobs" --output-on-failure) || rc=1
 exit $rc

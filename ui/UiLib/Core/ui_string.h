@@ -75,7 +75,7 @@ class CUiString {
   bool LoadString(uint32_t id);
 #endif
 
-  // UTF-8; a surrogate pair is one character, an unpaired surrogate becomes U+FFFD.
+  // A surrogate pair becomes one four-byte sequence; a lone surrogate becomes U+FFFD.
   std::string ToUtf8() const;
 
  private:
