@@ -40,64 +40,62 @@ void InitUiEngine(HINSTANCE instance) {
 extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   using pavoke::app::EventCenter;
 
-  // 1. One instance per session. The handle stays open until the process ends.
+  // One instance per session. The handle stays open until the process ends.
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE instance_mutex =
-      CreateMutexW(&inheritable, FALSE, reinterpret_cast<LPCWSTR>(u"PavokeUpdate"));
+  HANDLE instance_mutex = CreateMutexW(&inheritable, FALSE, u"PavokeUpdate");
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(instance_mutex);
     return 0;
   }
 
-  // 2. Accelerators for the skinned windows; null translates nothing.
+  // Accelerators for the skinned windows; null translates nothing.
   HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
 
-  // 3. The logger and its flush thread; from here on lines are written.
+  // The logger and its flush thread; from here on lines are written.
   pavoke::app::InitLog();
   PV_LOG(pavoke::app::kLogInfo, "PavokeUpdate", "wWinMain", "start");
 
-  // 4. The IME code base's lines go to the logger.
+  // The IME code base's lines go to the logger.
   sorq::Logging::OpenStream("", &pavoke::app::SorqLogSink);
 
-  // 5. The crash client: its block, filter and vectored handler.
+  // The crash client: its block, filter and vectored handler.
   pavoke::app::SetupCrashReporting();
 
-  // 6. The UI engine.
+  // The UI engine.
   InitUiEngine(instance);
 
-  // 7. The key-value stores under "QVKV\" of the data folder.
+  // The key-value stores under "QVKV\" of the data folder.
   pavoke::app::QVKVUtils::InitQVKV();
 
-  // 8. The event hub and its dispatch window.
+  // The event hub and its dispatch window.
   EventCenter::getInstance()->init();
 
-  // 9. libcurl's global set-up; a failure is logged and start-up goes on.
+  // libcurl's global set-up; a failure is logged and start-up goes on.
   pavoke::app::CurlHttpClient::init();
 
-  // 10. The hidden hub window; its "windowinit" initialises the business library. From here
+  // The hidden hub window; its "windowinit" initialises the business library. From here
   // on event 6 and WM_DPICHANGED at the hub window end the program.
   pavoke::app::CreateUtilWindow();
   if (pavoke::app::UtilWindow* hub = pavoke::app::GetUtilWindow()) {
     hub->setAccelerators(accelerators);
   }
 
-  // 12. Until WM_QUIT, and nothing else ends it.
+  // The message loop, until WM_QUIT; nothing else ends it.
   pavoke::app::RunMessageLoop(pavoke::app::ThreadMessageLoopEnv());
 
-  // Shut-down 1 and 2. Transfers still running on the pool are not waited for.
+  // Shut-down: the downloads and libcurl. Transfers still running on the pool are not waited for.
   pavoke::app::HttpClient::ClearDownloadingList();
   pavoke::app::CurlHttpClient::cleanup();
 
-  // Shut-down 3. Flush and close the key-value stores.
+  // Flush and close the key-value stores.
   pavoke::app::QVKVUtils::UnInitQVKV();
 
-  // Shut-down 4 and 5. Stop the flush thread before the appender closes.
+  // Stop the flush thread before the appender closes.
   pavoke::app::StopLogFlushThread();
   kesk::qlog::qlog_close();
 
-  // Shut-down 6. Undo the crash client's patch and handlers and free its block.
+  // Undo the crash client's patch and handlers and free its block.
   pavoke::app::UninstallCrashClient();
 
-  // 7.
   return 0;
 }

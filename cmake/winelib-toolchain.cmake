@@ -13,6 +13,7 @@ set(_pavoke_unwin "-fPIC -fno-short-wchar -UWINE_UNICODE_NATIVE -U_WIN32 -UWIN32
 set(CMAKE_C_FLAGS_INIT "${_pavoke_unwin}")
 set(CMAKE_CXX_FLAGS_INIT "${_pavoke_unwin}")
 # CTest runs each test's launcher script, which execs `wine foo.exe.so`, so exit codes come
-# through (`wine foo.exe` on the script would always exit 0).
-set(CMAKE_CROSSCOMPILING_EMULATOR /bin/sh)
+# through (`wine foo.exe` on the script would always exit 0); wine-test-run.sh keeps CTest's
+# pipes away from the processes Wine starts for the program.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-test-run.sh)
 set(PAVOKE_WINELIB ON CACHE BOOL "Winelib build" FORCE)

@@ -6,14 +6,9 @@
 
 #include "demo/commands.h"
 #include "ime/base/util.h"
+#include "platform/utf.h"
 
 namespace {
-
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  sorq::Util::WideToUtf8(text.c_str(), &out);
-  return out;
-}
 
 int Usage() {
   std::fprintf(stderr,
@@ -35,7 +30,8 @@ extern "C" int wmain(int argc, char16_t** argv) {
   if (command == u"install-path" && !args.empty()) return pavoke::demo::InstallPath(args);
   if (command == u"stop-server" && args.size() == 1) return pavoke::demo::StopServer(args[0]);
   if (command == u"log" && args.size() == 2) {
-    return pavoke::demo::PrintLog(Utf8(args[0]), Utf8(args[1]));
+    return pavoke::demo::PrintLog(pavoke::platform::Utf16ToUtf8(args[0]),
+                                  pavoke::platform::Utf16ToUtf8(args[1]));
   }
   return Usage();
 }

@@ -10,16 +10,11 @@
 #include "ime/base/util.h"
 #include "ime/ipc/ipc_client.h"
 #include "platform/win32.h"
+#include "platform/utf.h"
 
 namespace pavoke::demo {
 
 namespace {
-
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  sorq::Util::WideToUtf8(text.c_str(), &out);
-  return out;
-}
 
 std::string UnixPath(const std::u16string& windows_path) {
   char* unix_path = wine_get_unix_file_name(windows_path.c_str());
@@ -30,7 +25,8 @@ std::string UnixPath(const std::u16string& windows_path) {
 }
 
 void PrintPath(const char* what, const std::u16string& windows_path) {
-  std::printf("%s\t%s\t%s\n", what, Utf8(windows_path).c_str(), UnixPath(windows_path).c_str());
+  std::printf("%s\t%s\t%s\n", what, pavoke::platform::Utf16ToUtf8(windows_path).c_str(),
+              UnixPath(windows_path).c_str());
 }
 
 }  // namespace
@@ -53,7 +49,8 @@ int InstallPath(const std::vector<std::u16string>& args) {
   if (args.empty()) return 2;
   if (args[0] == u"get") {
     const auto value = app::ReadInstallPath();
-    std::printf("install_path\t%s\n", value ? Utf8(*value).c_str() : "absent");
+    std::printf("install_path\t%s\n",
+                value ? pavoke::platform::Utf16ToUtf8(*value).c_str() : "absent");
     return 0;
   }
   HKEY key = nullptr;
@@ -77,7 +74,7 @@ int InstallPath(const std::vector<std::u16string>& args) {
 
 int StopServer(const std::u16string& server_path) {
   // The IPC name of the converter server's pipe and key file.
-  const bool ended = sorq::TerminateServer("session", Utf8(server_path));
+  const bool ended = sorq::TerminateServer("session", pavoke::platform::Utf16ToUtf8(server_path));
   std::printf("stop_server\t%s\n", ended ? "ok" : "another program serves the pipe");
   return ended ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 #include "QVKV/Core/InterProcessLock.h"
 #include "QVKV/Core/KVLog.h"
 #include "QVKV/Core/WriteStep.h"
-#include "QVKV/Core/detail/Utf.h"
+#include "platform/utf.h"
 
 namespace pavoke::qvkv {
 
@@ -53,7 +53,7 @@ bool MemoryFile::truncate(size_t size) {
     if (filled) passWriteStep(WriteStep::kGrowFilled);
     filled = filled && zeroFillFile(onDisk + half, newSize - onDisk - half);
     if (!filled) {
-      KVError("fail to zeroFile [%s] to size %zu", utf16ToUtf8(m_path).c_str(), newSize);
+      KVError("fail to zeroFile [%s] to size %zu", platform::Utf16ToUtf8(m_path).c_str(), newSize);
       ftruncate(onDisk);
       return false;
     }

@@ -7,7 +7,7 @@
 
 #include "QVKV/Core/KVLog.h"
 #include "QVKV/Core/MemoryFile.h"
-#include "QVKV/Core/detail/Utf.h"
+#include "platform/utf.h"
 
 namespace pavoke::qvkv {
 
@@ -15,7 +15,7 @@ namespace {
 
 // Store paths are built with backslashes; here they are POSIX paths.
 std::string nativePath(const std::u16string& path) {
-  std::string out = utf16ToUtf8(path);
+  std::string out = platform::Utf16ToUtf8(path);
   for (char& c : out) {
     if (c == '\\') c = '/';
   }

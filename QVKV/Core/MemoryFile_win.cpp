@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "QVKV/Core/KVLog.h"
-#include "QVKV/Core/detail/Utf.h"
+#include "platform/utf.h"
 #include "platform/win32.h"
 
 namespace pavoke::qvkv {
@@ -12,7 +12,7 @@ namespace {
 
 HANDLE toHandle(FileHandle fd) { return reinterpret_cast<HANDLE>(fd); }
 
-std::string narrow(const std::u16string& path) { return utf16ToUtf8(path); }
+std::string narrow(const std::u16string& path) { return platform::Utf16ToUtf8(path); }
 
 const uint8_t kZeros[4096] = {};
 
@@ -29,7 +29,7 @@ size_t pageSize() {
 
 bool MemoryFile::open() {
   if (m_fd != kInvalidFileHandle) return true;
-  HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(m_path.c_str()), GENERIC_READ | GENERIC_WRITE,
+  HANDLE file = CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -143,9 +143,9 @@ bool mkPath(const std::u16string& path) {
     if (pos >= path.size()) break;
     while (pos < path.size() && path[pos] != u'\\') ++pos;
     const std::u16string prefix = path.substr(0, pos);
-    DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(prefix.c_str()));
+    DWORD attributes = GetFileAttributesW(prefix.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-      if (!CreateDirectoryW(reinterpret_cast<LPCWSTR>(prefix.c_str()), nullptr)) {
+      if (!CreateDirectoryW(prefix.c_str(), nullptr)) {
         KVError("fail to create dir:%s, %d", narrow(path).c_str(),
                 static_cast<int>(GetLastError()));
         return false;

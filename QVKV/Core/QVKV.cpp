@@ -12,7 +12,7 @@
 #include "QVKV/Core/MemoryFile.h"
 #include "QVKV/Core/StorePaths.h"
 #include "QVKV/Core/WriteStep.h"
-#include "QVKV/Core/detail/Utf.h"
+#include "platform/utf.h"
 
 namespace pavoke::qvkv {
 
@@ -48,7 +48,7 @@ void initializeQVKV(const std::u16string& rootDir, int logLevel, KVLogHandler ha
   }
   g_rootDir = rootDir;
   mkPath(g_rootDir);
-  KVInfo("root dir: %s", utf16ToUtf8(g_rootDir).c_str());
+  KVInfo("root dir: %s", platform::Utf16ToUtf8(g_rootDir).c_str());
 }
 
 void kv_register_log_handler(KVLogHandler handler) {

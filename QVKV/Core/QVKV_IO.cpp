@@ -16,7 +16,7 @@
 #include "QVKV/Core/SideFile.h"
 #include "QVKV/Core/StorePaths.h"
 #include "QVKV/Core/WriteStep.h"
-#include "QVKV/Core/detail/Utf.h"
+#include "platform/utf.h"
 
 namespace pavoke::qvkv {
 
@@ -50,7 +50,7 @@ void QVKV::loadFromFile() {
   }
   if (!m_dataFile->isMapped()) m_dataFile->reloadFromFile();
   if (!m_dataFile->isMapped()) {
-    KVError("file [%s] not valid", utf16ToUtf8(m_dataPath).c_str());
+    KVError("file [%s] not valid", platform::Utf16ToUtf8(m_dataPath).c_str());
     m_needLoad = false;
     return;
   }
@@ -105,9 +105,9 @@ void QVKV::loadFromFile() {
 }
 
 bool QVKV::keepUndecodableFiles() {
-  const std::u16string aside =
-      m_dataPath + kUndecodableSuffix +
-      utf8ToUtf16(std::to_string(m_metaInfo.m_sequence) + "-" + std::to_string(time(nullptr)));
+  const std::u16string aside = m_dataPath + kUndecodableSuffix +
+                               platform::Utf8ToUtf16(std::to_string(m_metaInfo.m_sequence) + "-" +
+                                                     std::to_string(time(nullptr)));
   bool kept = false;
   {
     SideFile data(aside);
@@ -121,7 +121,8 @@ bool QVKV::keepUndecodableFiles() {
     KVError("[%s] data does not decode and cannot be kept aside", m_id.c_str());
     return false;
   }
-  KVError("[%s] data does not decode, files kept as %s", m_id.c_str(), utf16ToUtf8(aside).c_str());
+  KVError("[%s] data does not decode, files kept as %s", m_id.c_str(),
+          platform::Utf16ToUtf8(aside).c_str());
   passWriteStep(WriteStep::kResetAside);
   return true;
 }

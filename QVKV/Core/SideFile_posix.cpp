@@ -5,14 +5,14 @@
 
 #include "QVKV/Core/KVLog.h"
 #include "QVKV/Core/SideFile.h"
-#include "QVKV/Core/detail/Utf.h"
+#include "platform/utf.h"
 
 namespace pavoke::qvkv {
 
 namespace {
 
 std::string nativePath(const std::u16string& path) {
-  std::string out = utf16ToUtf8(path);
+  std::string out = platform::Utf16ToUtf8(path);
   for (char& c : out) {
     if (c == '\\') c = '/';
   }

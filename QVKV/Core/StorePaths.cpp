@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include "QVKV/Core/detail/Utf.h"
+#include "platform/utf.h"
 
 namespace pavoke::qvkv {
 
@@ -23,10 +23,10 @@ std::u16string storeFileName(std::string_view id, bool* special) {
   constexpr std::string_view kReserved("\\/:*?\"<>|\0", 10);
   const bool needsDigest = id.find_first_of(kReserved) != std::string_view::npos;
   if (special) *special = needsDigest;
-  if (!needsDigest) return utf8ToUtf16(id);
+  if (!needsDigest) return platform::Utf8ToUtf16(id);
   std::u16string name = kSpecialCharacterFolder;
   name += u'\\';
-  name += utf8ToUtf16(md5Hex(id));
+  name += platform::Utf8ToUtf16(md5Hex(id));
   return name;
 }
 

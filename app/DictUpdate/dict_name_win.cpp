@@ -5,7 +5,7 @@ namespace pavoke::app::detail {
 
 void UpperCaseUnits(std::u16string* text) {
   // The per-unit mapping the file system applies to names.
-  if (!text->empty()) CharUpperBuffW(reinterpret_cast<WCHAR*>(text->data()), text->size());
+  if (!text->empty()) CharUpperBuffW(text->data(), text->size());
 }
 
 }  // namespace pavoke::app::detail

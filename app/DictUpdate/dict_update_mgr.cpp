@@ -10,6 +10,7 @@
 #include "app/http_client/http_client.h"
 #include "ime/base/string_conv.h"
 #include "ime/base/wide_string.h"
+#include "platform/utf.h"
 
 namespace pavoke::app {
 
@@ -28,15 +29,6 @@ constexpr int32_t kSubNormal = 5;
 constexpr int32_t kSubHot = 6;
 // Longest wait one delayed event carries; a longer one is re-checked and re-armed.
 constexpr uint64_t kMaxDelayMs = 0xFFFFFFFFull;
-
-std::u16string FromUtf8(const std::string& text) {
-  ime::ByteBuffer wide;
-  const int32_t units = ime::Utf8ToWide(text.c_str(), &wide);
-  if (units <= 0) return u"";
-  return std::u16string(static_cast<const char16_t*>(wide.data()), units);
-}
-
-std::string ToUtf8(const std::u16string& text) { return ime::WideString(text.c_str()).ToUtf8(); }
 
 std::string LocalTime(int64_t seconds) {
   if (seconds <= 0) return "";
@@ -259,10 +251,10 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
   if (!IsSafeDictName(item.name())) return failed("unsafe name");
   if (profile.empty()) return failed("no profile folder");
 
-  const std::u16string name = FromUtf8(item.name());
+  const std::u16string name = platform::Utf8ToUtf16(item.name());
   const std::u16string root = profile + u"\\Dict\\";
   const std::string version = std::to_string(item.version());
-  const std::u16string folder = root + name + u"\\" + FromUtf8(version) + u"\\";
+  const std::u16string folder = root + name + u"\\" + platform::Utf8ToUtf16(version) + u"\\";
   if (!ime::WideString(folder.c_str()).IsSafePath()) return failed("unsafe path");
   if (!env_.reset_folder(folder, root)) return failed("folder not made");
 
@@ -279,8 +271,8 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
 
   HttpRequest request;
   request.eventId = kEventDictDownloaded;
-  request.requestId = FromUtf8(version);
-  request.url = item.has_full() ? FromUtf8(item.full().cdnurl()) : u"";
+  request.requestId = platform::Utf8ToUtf16(version);
+  request.url = item.has_full() ? platform::Utf8ToUtf16(item.full().cdnurl()) : u"";
   request.toFile = true;
   request.timeoutClass = 2;
   request.itemIndex = item_index;
@@ -319,9 +311,9 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
 void DictUpdateMgr::OnDownloaded(const QVHttpResponse& response) {
   const List list = response.isNormal ? List::kNormal : List::kHot;
   Cycle& c = cycle(list);
-  const std::string name = ToUtf8(response.name);
-  const int32_t version =
-      static_cast<int32_t>(std::strtol(ToUtf8(response.requestId).c_str(), nullptr, 10));
+  const std::string name = platform::Utf16ToUtf8(response.name);
+  const int32_t version = static_cast<int32_t>(
+      std::strtol(platform::Utf16ToUtf8(response.requestId).c_str(), nullptr, 10));
   auto pending = c.pending.find({DictNameKey(name), version});
   if (pending == c.pending.end()) {
     // A download of an earlier cycle: the current one does not stand on it.
@@ -335,7 +327,7 @@ void DictUpdateMgr::OnDownloaded(const QVHttpResponse& response) {
   bool added = false;
   if (!response.ok) {
     PV_LOG(kLogError, kModule, kEventProc, "DownLoadDict False : {}, retCode:{}",
-           ToUtf8(response.path), response.retCode);
+           platform::Utf16ToUtf8(response.path), response.retCode);
   } else if (!done.outcome->checked) {
     PV_LOG(kLogError, kModule, kEventProc, "download of {} {} was not checked", name, version);
   } else {

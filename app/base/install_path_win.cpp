@@ -9,15 +9,14 @@ namespace pavoke::app {
 std::optional<std::u16string> ReadUserRegistryString(const char16_t* key, const char16_t* value,
                                                      size_t max_units) {
   HKEY handle = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(key), 0, KEY_READ, &handle) !=
-      ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   // One unit more than allowed, so a value that only just does not fit is seen as too long.
   std::vector<char16_t> buffer(max_units + 1, u'\0');
   DWORD type = 0;
   DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(char16_t));
-  const LSTATUS status = RegQueryValueExW(handle, reinterpret_cast<LPCWSTR>(value), nullptr, &type,
+  const LSTATUS status = RegQueryValueExW(handle, value, nullptr, &type,
                                           reinterpret_cast<BYTE*>(buffer.data()), &bytes);
   RegCloseKey(handle);
   if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;

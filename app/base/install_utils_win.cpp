@@ -6,6 +6,7 @@
 #include "app/base/qv_singleton.h"
 #include "ime/base/product_paths.h"
 #include "platform/win32.h"
+#include "platform/utf.h"
 
 namespace pavoke::app {
 
@@ -22,11 +23,8 @@ uint64_t UnixTimeNow() {
 }
 
 std::u16string Utf8ToWString(const std::string& text) {
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (units <= 0) return std::u16string();
-  std::vector<char16_t> buffer(static_cast<size_t>(units) + 1, u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, buffer.data(), units);
-  return std::u16string(buffer.data());
+  // Up to the first NUL, as a C string.
+  return platform::Utf8ToUtf16(text.c_str());
 }
 
 ime::WideString GetInstalledVersion() {

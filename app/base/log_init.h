@@ -11,7 +11,7 @@ namespace pavoke::app {
 // "QV_PAVOKE", the log public key, zlib, no cache folder.
 kesk::qlog::LogConfig MakeLogConfig(std::string log_folder_utf8);
 
-// Start-up: opens the logger in the data folder's "log\" with InitLogIn. When the data
+// At start-up, opens the logger in the data folder's "log\" with InitLogIn. When the data
 // folder is unknown nothing is opened, and WriteLog writes nothing for the whole run.
 void InitLog();
 
@@ -21,7 +21,7 @@ void InitLog();
 // with nothing opened or created, for a folder that is not absolute ("X:\..." or "\\host\...").
 bool InitLogIn(const std::u16string& log_folder);
 
-// Shut-down step 4: asks the flush thread to stop and waits for it. WriteLog keeps treating
+// At shut-down, asks the flush thread to stop and waits for it. WriteLog keeps treating
 // the logger as set up; the appender is closed next (kesk::qlog::qlog_close).
 void StopLogFlushThread();
 

@@ -53,7 +53,7 @@ bool InitLogIn(const std::u16string& log_folder) {
   if (!IsAbsoluteFolder(log_folder)) return false;
   ime::WideString folder(log_folder.c_str());
   const std::string folder_utf8 = folder.ToUtf8();
-  const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(folder.c_str()));
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     // The appender creates its folder itself as well.
     folder.CreateDirectories();

@@ -54,8 +54,6 @@ struct ClientState {
 };
 ClientState client;
 
-const WCHAR* W(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
-
 // kernel32's export, which every module's import reaches; the program's own
 // &SetUnhandledExceptionFilter would be its import thunk.
 SetFilterFn SetUnhandledExceptionFilterExport() {
@@ -153,7 +151,7 @@ enum class HandOver { kNotStarted, kNoReporter, kReporterEnded, kReleased };
 // Starts the reporter and waits until it ends or sets the release event.
 HandOver StartReporterAndWait(EXCEPTION_POINTERS* pointers, HANDLE event, HANDLE process) {
   const char16_t* reporter = client.reporter_path;
-  if (reporter[0] == u'\0' || PathFileExistsW(W(reporter)) != TRUE) return HandOver::kNoReporter;
+  if (reporter[0] == u'\0' || PathFileExistsW(reporter) != TRUE) return HandOver::kNoReporter;
   AddCrashMemoryRange(reinterpret_cast<uintptr_t>(pointers), sizeof(EXCEPTION_POINTERS));
   AddCrashMemoryRange(reinterpret_cast<uintptr_t>(pointers->ExceptionRecord),
                       sizeof(EXCEPTION_RECORD));
@@ -168,8 +166,8 @@ HandOver StartReporterAndWait(EXCEPTION_POINTERS* pointers, HANDLE event, HANDLE
   startup.wShowWindow = SW_SHOWNORMAL;
   SetErrorMode(0);
   PROCESS_INFORMATION started{};
-  if (!CreateProcessW(W(reporter), reinterpret_cast<WCHAR*>(command_line), nullptr, nullptr, TRUE,
-                      CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &startup, &started)) {
+  if (!CreateProcessW(reporter, command_line, nullptr, nullptr, TRUE, CREATE_BREAKAWAY_FROM_JOB,
+                      nullptr, nullptr, &startup, &started)) {
     char text[255] = {};
     std::snprintf(text, sizeof(text), "%d", static_cast<int>(GetLastError()));
     OutputDebugStringA(text);
@@ -325,7 +323,7 @@ void IncrementCrashCountIn(const WideString& data_folder) {
   path.Append(kCrashCounterFile);
   std::string previous;
   const std::string* seen = nullptr;
-  if (!path.IsBlank() && PathFileExistsW(W(path.c_str())) == TRUE) {
+  if (!path.IsBlank() && PathFileExistsW(path.c_str()) == TRUE) {
     previous = ime::ReadFileToString(path);
     seen = &previous;
   }

@@ -33,16 +33,16 @@ class Win32EventPort final : public EventPort {
  public:
   bool create() override {
     HINSTANCE module = GetModuleHandleW(nullptr);
-    UnregisterClassW(reinterpret_cast<LPCWSTR>(kDispatchClass), nullptr);
+    UnregisterClassW(kDispatchClass, nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = EventDispatchWndProc;
     wc.hInstance = module;
-    wc.lpszClassName = reinterpret_cast<LPCWSTR>(kDispatchClass);
+    wc.lpszClassName = kDispatchClass;
     RegisterClassExW(&wc);
-    window_ = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(kDispatchClass), nullptr, WS_POPUP, 0, 0,
-                              0, 0, nullptr, nullptr, module, nullptr);
+    window_ = CreateWindowExW(0, kDispatchClass, nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                              module, nullptr);
     if (!window_) last_error_ = GetLastError();
     return window_ != nullptr;
   }

@@ -9,6 +9,7 @@
 #include "app/http_client/thread_pool.h"
 #include "ime/base/file_helpers.h"
 #include "platform/win32.h"
+#include "platform/utf.h"
 
 namespace pavoke::app {
 
@@ -58,8 +59,6 @@ ime::WideString Wide(const std::u16string& text) {
   wide.Assign(text.c_str(), static_cast<int32_t>(text.size()));
   return wide;
 }
-
-std::string Utf8(const std::u16string& text) { return Wide(text).ToUtf8(); }
 
 bool FileExists(const ime::WideString& path) {
   return !path.IsBlank() && PathFileExistsW(path.c_str());
@@ -118,7 +117,7 @@ void Deliver(const HttpRequest& task, QVHttpResponse* response) {
 }  // namespace
 
 bool HttpClient::doHttpDownload(const HttpRequest& request) {
-  const std::string url = Utf8(request.url);
+  const std::string url = platform::Utf16ToUtf8(request.url);
   PV_LOG(kLogInfo, kModule, "HttpClient::doHttpDownload", "http download start url={} ",
          MaskUrl(url));
   if (request.url.empty()) {
@@ -153,14 +152,14 @@ void HttpClient::RunRequest(HttpRequest* task) {
   } catch (...) {
     RemoveDownloading(task->url);
     PV_LOG(kLogError, kModule, "HttpClient::RunRequest", "request ended by an exception: {}",
-           MaskUrl(Utf8(task->url)));
+           MaskUrl(platform::Utf16ToUtf8(task->url)));
   }
   delete task;
 }
 
 void HttpClient::do_download(HttpRequest* task) {
   const auto start = std::chrono::steady_clock::now();
-  const std::string url = Utf8(task->url);
+  const std::string url = platform::Utf16ToUtf8(task->url);
   const ime::WideString path = Wide(task->path);
   ime::ByteBuffer body;
   int code = kCurlOk;
@@ -194,12 +193,12 @@ void HttpClient::do_download(HttpRequest* task) {
 
 void HttpClient::do_post(HttpRequest* task) {
   const auto start = std::chrono::steady_clock::now();
-  const std::string url = Utf8(task->url);
+  const std::string url = platform::Utf16ToUtf8(task->url);
   ime::ByteBuffer body;
   bool ok = doCurlHttpPost(url, task->body, body, task->postHeaders);
   PV_LOG(kLogInfo, kModule, "HttpClient::do_post",
-         "http post end id={}  fileSize = {},timeConsuming={},  url={}", Utf8(task->requestId),
-         body.size(), ElapsedMs(start), MaskUrl(url));
+         "http post end id={}  fileSize = {},timeConsuming={},  url={}",
+         platform::Utf16ToUtf8(task->requestId), body.size(), ElapsedMs(start), MaskUrl(url));
   RemoveDownloading(task->url);
 
   const ime::WideString path = Wide(task->path);

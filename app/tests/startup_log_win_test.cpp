@@ -19,7 +19,7 @@ std::vector<std::u16string> LogFiles(const std::u16string& folder) {
   std::vector<std::u16string> files;
   WIN32_FIND_DATAW found;
   const std::u16string pattern = folder + u"QV_PAVOKE*.qlog";
-  HANDLE find = FindFirstFileW(reinterpret_cast<LPCWSTR>(pattern.c_str()), &found);
+  HANDLE find = FindFirstFileW(pattern.c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return files;
   do {
     files.push_back(folder + reinterpret_cast<const char16_t*>(found.cFileName));
@@ -30,8 +30,8 @@ std::vector<std::u16string> LogFiles(const std::u16string& folder) {
 
 std::string ReadWinFile(const std::u16string& path) {
   std::string bytes;
-  HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path.c_str()), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return bytes;
   char chunk[65536];
   DWORD got = 0;
@@ -44,7 +44,7 @@ TEST(PavokeUpdateLog, OneRunLeavesADecodableLogWithItsStartLine) {
   const std::u16string folder = pavoke::ime::GetDataDirectory().ToStdWString() + u"log\\";
   ASSERT_GT(folder.size(), 4u);
   for (const std::u16string& old : LogFiles(folder)) {
-    DeleteFileW(reinterpret_cast<LPCWSTR>(old.c_str()));
+    DeleteFileW(old.c_str());
   }
 
   pavoke::testing::StartedProcess program;

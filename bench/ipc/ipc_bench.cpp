@@ -15,6 +15,7 @@
 #include "ime/ipc/named_event.h"
 #include "platform/win32.h"
 #include "protocol/commands.pb.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -41,12 +42,6 @@ std::u16string Windows(const fs::path& path) {
   return out;
 }
 
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  sorq::Util::WideToUtf8(text.c_str(), &out);
-  return out;
-}
-
 class Child {
  public:
   // Starts `module` copied as `name` with `arguments` and waits for `ready`.
@@ -56,8 +51,8 @@ class Child {
     std::u16string line = u"\"" + Windows(image_) + u"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    started_ = CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(line.data()), nullptr, nullptr,
-                              FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info_) &&
+    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                              nullptr, nullptr, &startup, &info_) &&
                WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
   }
   ~Child() {
@@ -68,7 +63,7 @@ class Child {
     CloseHandle(info_.hProcess);
   }
   bool started() const { return started_; }
-  std::string image() const { return Utf8(Windows(image_)); }
+  std::string image() const { return pavoke::platform::Utf16ToUtf8(Windows(image_)); }
 
  private:
   fs::path image_;
@@ -92,7 +87,7 @@ size_t ReplySize() {
 
 void BM_ConverterRoundTrip(benchmark::State& state) {
   const std::u16string event_name = sorq::Util::Utf8ToWide(sorq::BuildReadyEventName());
-  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, reinterpret_cast<LPCWSTR>(event_name.c_str()));
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
   Child server(PAVOKE_SERVER_MODULE, "pavoke_server.exe", u"", ready);
   CloseHandle(ready);
   if (!server.started()) {
@@ -120,7 +115,7 @@ void BM_BarePipePingPong(benchmark::State& state) {
       u"\\\\.\\pipe\\pavoke_bench_" + sorq::Util::Utf8ToWide(std::to_string(GetCurrentProcessId()));
   const std::u16string event_name =
       u"Local\\pavoke_bench_ready_" + sorq::Util::Utf8ToWide(std::to_string(GetCurrentProcessId()));
-  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, reinterpret_cast<LPCWSTR>(event_name.c_str()));
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
   Child server(PAVOKE_PIPE_PEER_MODULE, "pipe_peer.exe",
                u"\"" + pipe + u"\" " + event_name + u" 0 size " +
                    sorq::Util::Utf8ToWide(std::to_string(ReplySize())),
@@ -131,7 +126,7 @@ void BM_BarePipePingPong(benchmark::State& state) {
     return;
   }
   const std::string request = Request();
-  const LPCWSTR name = reinterpret_cast<LPCWSTR>(pipe.c_str());
+  const LPCWSTR name = pipe.c_str();
   for (auto _ : state) {
     HANDLE handle;
     // The server takes one connection at a time: wait while the last one is being closed.

@@ -2,12 +2,11 @@
 
 #include <vector>
 
+#include "platform/scoped_handle.h"
 #include "platform/win32.h"
 
 namespace pavoke::ime {
 namespace {
-
-const WCHAR* W(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
 
 bool EndsWithSeparator(const WideString& path) {
   const int32_t n = path.length();
@@ -15,9 +14,9 @@ bool EndsWithSeparator(const WideString& path) {
 }
 
 void ClearReadOnly(const char16_t* path) {
-  const DWORD attributes = GetFileAttributesW(W(path));
+  const DWORD attributes = GetFileAttributesW(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
   }
 }
 
@@ -27,7 +26,7 @@ std::u16string FolderKey(const WideString& path) {
   for (char16_t& c : key) {
     if (c == u'/') c = u'\\';
   }
-  if (!key.empty()) CharLowerBuffW(reinterpret_cast<WCHAR*>(key.data()), key.size());
+  if (!key.empty()) CharLowerBuffW(key.data(), key.size());
   return key;
 }
 
@@ -58,19 +57,19 @@ bool IsInsideRoot(const WideString& path, const WideString& root) {
 bool WideString::CreateDirectories() {
   if (empty() || !IsSafePath()) return false;
   if (!EndsWithSeparator(*this)) Append(u"\\");
-  const int result = SHCreateDirectoryExW(nullptr, W(c_str()), nullptr);
+  const int result = SHCreateDirectoryExW(nullptr, c_str(), nullptr);
   return result == ERROR_SUCCESS || result == ERROR_ALREADY_EXISTS;
 }
 
 bool WideString::RemoveFile() const {
   if (empty() || !IsSafePath()) return false;
   ClearReadOnly(c_str());
-  return DeleteFileW(W(c_str())) != FALSE;
+  return DeleteFileW(c_str()) != FALSE;
 }
 
 void* WideString::OpenReadWrite() const {
   if (empty() || !IsSafePath()) return INVALID_HANDLE_VALUE;
-  return CreateFileW(W(c_str()), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+  return CreateFileW(c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -79,35 +78,34 @@ bool WideString::RemoveProductDirectory(WideString keep, const WideString& allow
     return false;
   }
   DeleteDirectoryContents(*this, std::move(keep));
-  return RemoveDirectoryW(W(c_str())) != FALSE;
+  return RemoveDirectoryW(c_str()) != FALSE;
 }
 
 std::string ReadFileToString(WideString path) {
   if (path.empty() || !path.IsSafePath()) return std::string();
-  HANDLE file = CreateFileW(W(path.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
-  const DWORD size = GetFileSize(file, nullptr);
+  pavoke::platform::ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                  nullptr));
+  if (!file) return std::string();
+  const DWORD size = GetFileSize(file.get(), nullptr);
   std::string bytes;
   if (size != INVALID_FILE_SIZE && size > 0) {
     bytes.assign(size, '\0');
     DWORD read = 0;
-    if (!ReadFile(file, bytes.data(), size, &read, nullptr)) bytes.clear();
+    if (!ReadFile(file.get(), bytes.data(), size, &read, nullptr)) bytes.clear();
   }
-  CloseHandle(file);
   return bytes;
 }
 
 int64_t WriteWholeFile(const WideString& path, const void* data, uint32_t count) {
-  HANDLE file = path.OpenReadWrite();
-  if (file == INVALID_HANDLE_VALUE) return -1;
-  if (GetFileSize(file, nullptr) != 0) {
-    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-    SetEndOfFile(file);
+  pavoke::platform::ScopedHandle file(path.OpenReadWrite());
+  if (!file) return -1;
+  if (GetFileSize(file.get(), nullptr) != 0) {
+    SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
+    SetEndOfFile(file.get());
   }
   DWORD written = 0;
-  const bool ok = WriteFile(file, data, count, &written, nullptr) != FALSE;
-  CloseHandle(file);
+  const bool ok = WriteFile(file.get(), data, count, &written, nullptr) != FALSE;
   return ok ? static_cast<int64_t>(written) : 0;
 }
 
@@ -129,7 +127,7 @@ void DeleteDirectoryContents(WideString folder, WideString keep) {
   WideString pattern = folder;
   pattern.Append(u"*.*");
   WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW(W(pattern.c_str()), &entry);
+  HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     const auto* name = reinterpret_cast<const char16_t*>(entry.cFileName);
@@ -143,10 +141,10 @@ void DeleteDirectoryContents(WideString folder, WideString keep) {
       if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         DeleteDirectoryContents(child, WideString());
       }
-      RemoveDirectoryW(W(child.c_str()));
+      RemoveDirectoryW(child.c_str());
     } else {
       ClearReadOnly(child.c_str());
-      DeleteFileW(W(child.c_str()));
+      DeleteFileW(child.c_str());
     }
   } while (FindNextFileW(find, &entry));
   FindClose(find);

@@ -6,6 +6,7 @@
 #include "ime/base/system_util.h"
 #include "ime/base/util.h"
 #include "ime/base/win_util.h"
+#include "platform/scoped_handle.h"
 #include "platform/win32.h"
 
 namespace sorq {
@@ -43,14 +44,13 @@ bool Process::SpawnProcess(const std::string& path, const std::string& arguments
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_FORCEOFFFEEDBACK;
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(buffer.data()), nullptr, nullptr, FALSE,
-                      CREATE_DEFAULT_ERROR_MODE, nullptr,
-                      reinterpret_cast<LPCWSTR>(SystemUtil::GetSystemDir()), &startup, &info)) {
+  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
+                      nullptr, SystemUtil::GetSystemDir(), &startup, &info)) {
     LOG(ERROR) << "Create process failed: " << GetLastError();
     return false;
   }
-  CloseHandle(info.hProcess);
-  CloseHandle(info.hThread);
+  pavoke::platform::ScopedHandle process(info.hProcess);
+  pavoke::platform::ScopedHandle thread(info.hThread);
   return true;
 }
 
@@ -61,15 +61,14 @@ bool Process::WaitProcess(size_t pid, uint32_t timeout_ms) {
     LOG(WARNING) << "pid is 0. ignored";
     return true;
   }
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-  if (process == nullptr) {
+  pavoke::platform::ScopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
+  if (!process) {
     const DWORD error = GetLastError();
     LOG(ERROR) << "Cannot get handle id";
     // A process that exists but cannot be watched has not been seen to end.
     return error != ERROR_ACCESS_DENIED;
   }
-  const DWORD result = WaitForSingleObject(process, timeout_ms);
-  CloseHandle(process);
+  const DWORD result = WaitForSingleObject(process.get(), timeout_ms);
   if (result == WAIT_TIMEOUT) {
     LOG(ERROR) << pid << " didn't terminate within " << timeout_ms << " msec";
     return false;

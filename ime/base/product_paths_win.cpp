@@ -3,12 +3,11 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/scoped_handle.h"
 #include "platform/win32.h"
 
 namespace pavoke::ime {
 namespace {
-
-const WCHAR* W(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
 
 // Seconds between 1601-01-01 and 1970-01-01.
 constexpr int64_t kFileTimeToUnixSeconds = 11644473600;
@@ -34,7 +33,7 @@ WideString ShellAppDataFolder() {
 WideString DataDirectoryIn(const WideString& roaming_folder, bool* created) {
   *created = false;
   WCHAR short_path[MAX_PATH] = {};
-  if (!roaming_folder.empty()) GetShortPathNameW(W(roaming_folder.c_str()), short_path, MAX_PATH);
+  if (!roaming_folder.empty()) GetShortPathNameW(roaming_folder.c_str(), short_path, MAX_PATH);
   WideString folder(reinterpret_cast<const char16_t*>(short_path));
   if (folder.empty()) return folder;
   folder.Append(u"\\Veltrix").Append(u"\\Pavoke\\");
@@ -81,15 +80,15 @@ std::u16string GetTipDllPath() {
 
 FileVersion GetFileVersion(const WideString& path) {
   FileVersion version;
-  const DWORD size = GetFileVersionInfoSizeW(W(path.c_str()), nullptr);
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
   if (size == 0) return version;
   std::vector<BYTE> block(static_cast<size_t>(size) * 2 + 2);
-  if (!GetFileVersionInfoW(W(path.c_str()), 0, static_cast<DWORD>(block.size()), block.data())) {
+  if (!GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data())) {
     return version;
   }
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT fixed_size = 0;
-  if (!VerQueryValueW(block.data(), W(u"\\"), reinterpret_cast<void**>(&fixed), &fixed_size) ||
+  if (!VerQueryValueW(block.data(), u"\\", reinterpret_cast<void**>(&fixed), &fixed_size) ||
       fixed == nullptr || fixed_size < sizeof(VS_FIXEDFILEINFO)) {
     return version;
   }
@@ -102,7 +101,7 @@ FileVersion GetFileVersion(const WideString& path) {
 
 FileVersion GetTipDllVersion() {
   const WideString path(GetTipDllPath().c_str());
-  if (path.IsBlank() || PathFileExistsW(W(path.c_str())) != TRUE) return FileVersion();
+  if (path.IsBlank() || PathFileExistsW(path.c_str()) != TRUE) return FileVersion();
   return GetFileVersion(path);
 }
 
@@ -112,7 +111,7 @@ WideString GetTipDllVersionString() {
   std::lock_guard<std::mutex> guard(lock);
   if (cache.empty()) {
     const WideString path(GetTipDllPath().c_str());
-    if (path.IsBlank() || PathFileExistsW(W(path.c_str())) != TRUE) return WideString();
+    if (path.IsBlank() || PathFileExistsW(path.c_str()) != TRUE) return WideString();
     const FileVersion version = GetFileVersion(path);
     cache.Format(u"%d", version.major);
     cache.AppendFormat(u".%d", version.minor);
@@ -133,12 +132,12 @@ bool IsUpdating() {
 }
 
 bool IsUpdatingAt(const WideString& marker, int64_t now_unix_seconds) {
-  HANDLE file = CreateFileW(W(marker.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  pavoke::platform::ScopedHandle file(CreateFileW(marker.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                  nullptr));
+  if (!file) return false;
   FILETIME created;
-  const bool have_time = GetFileTime(file, &created, nullptr, nullptr);
-  CloseHandle(file);
+  const bool have_time = GetFileTime(file.get(), &created, nullptr, nullptr);
   if (!have_time) return false;
   // Unsigned, so a creation time in the future is far from recent.
   const uint64_t age = static_cast<uint64_t>(now_unix_seconds) -

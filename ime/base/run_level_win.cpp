@@ -14,15 +14,14 @@ constexpr char16_t kElevatedProcessDisabled[] = u"elevated_process_disabled";
 
 bool ElevatedProcessDisabled() {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(kPolicyKey), 0, KEY_READ, &key) !=
-      ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kPolicyKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
     return false;
   }
   DWORD value = 0;
   DWORD type = 0;
   DWORD size = sizeof(value);
-  const LSTATUS result = RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(kElevatedProcessDisabled),
-                                          nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  const LSTATUS result = RegQueryValueExW(key, kElevatedProcessDisabled, nullptr, &type,
+                                          reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
   return result == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) && value > 0;
 }

@@ -90,8 +90,7 @@ TokenLists ComputeLists(HANDLE token, int level) {
   // Privileges: level 0 deletes all, 1 to 4 all but SeChangeNotifyPrivilege, 5 and 6 none.
   if (level <= USER_NON_ADMIN) {
     LUID change_notify = {};
-    LookupPrivilegeValueW(nullptr, reinterpret_cast<LPCWSTR>(u"SeChangeNotifyPrivilege"),
-                          &change_notify);
+    LookupPrivilegeValueW(nullptr, u"SeChangeNotifyPrivilege", &change_notify);
     const std::vector<BYTE> privileges_buffer = ReadTokenInformation(token, TokenPrivileges);
     if (!privileges_buffer.empty()) {
       const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(privileges_buffer.data());
@@ -161,7 +160,7 @@ bool SetIntegrityLevel(HANDLE token, int level) {
   const char16_t* text = IntegrityLevelSid(level);
   if (text == nullptr) return true;
   ScopedLocal<void> sid;
-  if (!ConvertStringSidToSidW(reinterpret_cast<LPCWSTR>(text), sid.out())) return false;
+  if (!ConvertStringSidToSidW(text, sid.out())) return false;
   TOKEN_MANDATORY_LABEL label = {};
   label.Label.Sid = sid.get();
   label.Label.Attributes = SE_GROUP_INTEGRITY;
@@ -227,9 +226,9 @@ bool CreateSandboxedProcessSuspended(std::vector<char16_t>* command_line,
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessAsUserW(primary.get(), nullptr, reinterpret_cast<LPWSTR>(command_line->data()),
+  if (!CreateProcessAsUserW(primary.get(), nullptr, command_line->data(),
                             has_security ? &security : nullptr, nullptr, FALSE, flags, nullptr,
-                            reinterpret_cast<LPCWSTR>(folder), &startup, &info)) {
+                            folder, &startup, &info)) {
     return false;
   }
   out->process.reset(info.hProcess);

@@ -1,4 +1,4 @@
-// UTF-8 and UTF-16 conversions for the Windows calls of the IME code base.
+// UTF-8 and UTF-16 conversions for the Windows calls of the IME code base (platform/utf.h).
 #pragma once
 
 #include <string>

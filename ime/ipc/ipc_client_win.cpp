@@ -214,7 +214,7 @@ void IPCClient::Init(const std::string& name, const std::string& server_path) {
       continue;
     }
     const std::u16string wide_name = Util::Utf8ToWide(pipe_name);
-    const LPCWSTR wide = reinterpret_cast<LPCWSTR>(wide_name.c_str());
+    const LPCWSTR wide = wide_name.c_str();
     // On one processor, yield to the server before the open.
     if (ProcessorCount() == 1) WaitNamedPipeW(wide, NMPWAIT_NOWAIT);
 

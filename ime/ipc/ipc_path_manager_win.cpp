@@ -12,6 +12,7 @@
 #include "ime/base/win_util.h"
 #include "ime/ipc/ipc_key.h"
 #include "ime/ipc/ipc_path_manager.h"
+#include "platform/scoped_handle.h"
 #include "platform/win32.h"
 
 namespace sorq {
@@ -31,20 +32,6 @@ ManagerRegistry& Registry() {
   static ManagerRegistry* const registry = new ManagerRegistry;
   return *registry;
 }
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  ~FileHandle() {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
 
 }  // namespace
 
@@ -91,12 +78,12 @@ bool IPCPathManager::LoadKeyFile() {
   const std::string path = GetKeyFilePath(name_);
   const std::u16string wide = Util::Utf8ToWide(path);
   // The server may rewrite or delete the file while it is open here.
-  FileHandle file(wide.empty()
-                      ? INVALID_HANDLE_VALUE
-                      : CreateFileW(wide.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
+  pavoke::platform::ScopedHandle file(
+      wide.empty() ? INVALID_HANDLE_VALUE
+                   : CreateFileW(wide.c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     LOG(ERROR) << "cannot open: " << path << " " << GetLastError();
     return false;
   }

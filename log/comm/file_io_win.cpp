@@ -1,5 +1,5 @@
 #include "log/comm/file_io.h"
-#include "log/comm/strutil.h"
+#include "platform/utf.h"
 #include "platform/win32.h"
 
 namespace kesk::comm {
@@ -80,11 +80,10 @@ class Win32File : public LogFile {
 }  // namespace
 
 std::unique_ptr<LogFile> OpenLogFile(const std::string& utf8_path, FileMode mode, int* error) {
-  const std::u16string path = to_wide(utf8_path, CP_UTF8);
+  const std::u16string path = pavoke::platform::Utf8ToUtf16(utf8_path);
   const bool append = mode == FileMode::kAppend;
   // Other processes may append to the same file ("ab" sharing).
-  HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(path.c_str()),
-                              append ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+  HANDLE handle = CreateFileW(path.c_str(), append ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               append ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -98,15 +97,11 @@ std::unique_ptr<LogFile> OpenLogFile(const std::string& utf8_path, FileMode mode
 
 std::string ErrorText(int error) {
   char16_t text[512] = {};
-  const DWORD n =
-      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(error), 0, reinterpret_cast<LPWSTR>(text), 512, nullptr);
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, static_cast<DWORD>(error), 0, text, 512, nullptr);
   DWORD len = 0;
   while (len < n && text[len] != u'\r' && text[len] != u'\n') ++len;
-  char out[1024];
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(text),
-                                        static_cast<int>(len), out, sizeof(out), nullptr, nullptr);
-  return std::string(out, bytes > 0 ? static_cast<size_t>(bytes) : 0);
+  return pavoke::platform::Utf16ToUtf8(std::u16string_view(text, len));
 }
 
 }  // namespace kesk::comm

@@ -1,25 +1,13 @@
 #include "log/comm/file_io.h"
 #include "log/comm/file_system.h"
-#include "log/comm/strutil.h"
+#include "platform/utf.h"
 #include "platform/win32.h"
 
 namespace kesk::comm {
 namespace {
 
-std::u16string Wide(const std::string& path) { return to_wide(path, CP_UTF8); }
-
-LPCWSTR W(const std::u16string& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
-
-std::string Narrow(const char16_t* text) {
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(text), -1, nullptr, 0,
-                                        nullptr, nullptr);
-  if (bytes <= 1) return {};
-  std::string out(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(text), -1, out.data(), bytes, nullptr,
-                      nullptr);
-  out.pop_back();
-  return out;
-}
+using pavoke::platform::Utf16ToUtf8;
+using pavoke::platform::Utf8ToUtf16;
 
 bool Fail(std::string* error) {
   if (error != nullptr) *error = ErrorText(static_cast<int>(GetLastError()));
@@ -38,17 +26,17 @@ bool IsDotEntry(const char16_t* name) {
 }  // namespace
 
 bool PathExists(const std::string& path) {
-  return GetFileAttributesW(W(Wide(path))) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Utf8ToUtf16(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsDirectory(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(W(Wide(path)));
+  const DWORD attributes = GetFileAttributesW(Utf8ToUtf16(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 int64_t FileSize(const std::string& path, std::string* error) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(W(Wide(path)), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(Utf8ToUtf16(path).c_str(), GetFileExInfoStandard, &data)) {
     Fail(error);
     return -1;
   }
@@ -57,15 +45,15 @@ int64_t FileSize(const std::string& path, std::string* error) {
 }
 
 bool ListDirectory(const std::string& path, std::vector<DirEntry>* entries, std::string* error) {
-  const std::u16string pattern = Wide(path) + u"\\*";
+  const std::u16string pattern = Utf8ToUtf16(path) + u"\\*";
   WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileW(W(pattern), &data);
+  HANDLE find = FindFirstFileW(pattern.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return Fail(error);
   do {
     const auto* name = reinterpret_cast<const char16_t*>(data.cFileName);
     if (IsDotEntry(name)) continue;
     DirEntry entry;
-    entry.name = Narrow(name);
+    entry.name = Utf16ToUtf8(name);
     entry.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.is_regular = !entry.is_directory && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
     entry.last_write_time = ToUnixSeconds(data.ftLastWriteTime);
@@ -81,7 +69,7 @@ bool ListDirectory(const std::string& path, std::vector<DirEntry>* entries, std:
 }
 
 bool RemoveFile(const std::string& path, std::string* error) {
-  if (DeleteFileW(W(Wide(path)))) return true;
+  if (DeleteFileW(Utf8ToUtf16(path).c_str())) return true;
   const DWORD last = GetLastError();
   if (last == ERROR_FILE_NOT_FOUND || last == ERROR_PATH_NOT_FOUND) return true;
   return Fail(error);
@@ -94,7 +82,7 @@ bool RemoveAll(const std::string& path, std::string* error) {
   for (const auto& entry : entries) {
     if (!RemoveAll(path + "/" + entry.name, error)) return false;
   }
-  if (RemoveDirectoryW(W(Wide(path)))) return true;
+  if (RemoveDirectoryW(Utf8ToUtf16(path).c_str())) return true;
   return Fail(error);
 }
 
@@ -109,7 +97,8 @@ bool CreateDirectories(const std::string& path, std::string* error) {
       return false;
     }
   }
-  if (CreateDirectoryW(W(Wide(path)), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
+  if (CreateDirectoryW(Utf8ToUtf16(path).c_str(), nullptr) ||
+      GetLastError() == ERROR_ALREADY_EXISTS) {
     return IsDirectory(path);
   }
   return Fail(error);
@@ -117,7 +106,8 @@ bool CreateDirectories(const std::string& path, std::string* error) {
 
 bool GetSpaceInfo(const std::string& path, SpaceInfo* info, std::string* error) {
   ULARGE_INTEGER available{}, total{}, free{};
-  if (!GetDiskFreeSpaceExW(W(Wide(path)), &available, &total, &free)) return Fail(error);
+  if (!GetDiskFreeSpaceExW(Utf8ToUtf16(path).c_str(), &available, &total, &free))
+    return Fail(error);
   info->capacity = total.QuadPart;
   info->free = free.QuadPart;
   info->available = available.QuadPart;

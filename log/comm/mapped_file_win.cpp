@@ -1,15 +1,15 @@
 #include "log/comm/mapped_file.h"
-#include "log/comm/strutil.h"
+#include "platform/utf.h"
 #include "platform/win32.h"
 
 namespace kesk::comm {
 
 bool MappedFile::Open(const std::string& utf8_path, size_t min_size) {
   Close();
-  const std::u16string path = to_wide(utf8_path, CP_UTF8);
-  HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path.c_str()), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::u16string path = pavoke::platform::Utf8ToUtf16(utf8_path);
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) {

@@ -10,7 +10,4 @@ namespace kesk::comm {
 bool starts_with(std::string_view text, std::string_view prefix);
 bool ends_with(std::string_view text, std::string_view suffix);
 
-// Narrow text in the given Windows code page as UTF-16 (Winelib build only).
-std::u16string to_wide(std::string_view text, unsigned code_page);
-
 }  // namespace kesk::comm

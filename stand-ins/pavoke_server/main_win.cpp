@@ -29,14 +29,14 @@ constexpr DWORD kRequestMax = 1 << 20;
 
 std::u16string ProgramFolder() {
   char16_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path), MAX_PATH);
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
   std::u16string folder(path, length);
   return folder.substr(0, folder.find_last_of(u'\\') + 1);
 }
 
 std::string ReadWholeFile(const std::u16string& path) {
-  HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path.c_str()), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   std::string text;
   char chunk[4096];
@@ -47,9 +47,8 @@ std::string ReadWholeFile(const std::u16string& path) {
 }
 
 bool WriteWholeFile(const std::u16string& path, const std::string& bytes) {
-  HANDLE file =
-      CreateFileW(reinterpret_cast<LPCWSTR>(path.c_str()), GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const bool ok =
@@ -62,7 +61,7 @@ bool WriteWholeFile(const std::u16string& path, const std::string& bytes) {
 class Journal {
  public:
   explicit Journal(const std::u16string& path)
-      : file_(CreateFileW(reinterpret_cast<LPCWSTR>(path.c_str()), FILE_APPEND_DATA,
+      : file_(CreateFileW(path.c_str(), FILE_APPEND_DATA,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_ALWAYS, 0, nullptr)) {}
   ~Journal() {
@@ -114,8 +113,7 @@ int Run(const char16_t* command_line_arguments) {
 
   Switches parsed = ParseSwitches(ReadWholeFile(folder + u"pavoke_server.switches"));
   const std::u16string exited_marker = folder + u"pavoke_server.exited";
-  if (GetFileAttributesW(reinterpret_cast<LPCWSTR>(exited_marker.c_str())) !=
-      INVALID_FILE_ATTRIBUTES) {
+  if (GetFileAttributesW(exited_marker.c_str()) != INVALID_FILE_ATTRIBUTES) {
     parsed.exit_after = 0;  // it left mid-way once already
   }
   ServerState state(std::move(parsed), (static_cast<uint64_t>(GetCurrentProcessId()) << 20) + 1);
@@ -132,11 +130,10 @@ int Run(const char16_t* command_line_arguments) {
   info.set_protocol_version(switches.protocol_version);
   info.set_product_version(switches.product_version);
   const std::string pipe_name = "\\\\.\\pipe\\pavoke." + info.key() + "." + kIpcName;
-  HANDLE pipe =
-      CreateNamedPipeW(reinterpret_cast<LPCWSTR>(sorq::Util::Utf8ToWide(pipe_name).c_str()),
-                       PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
-                       kPipeBufferSize, kPipeBufferSize, 0, nullptr);
+  HANDLE pipe = CreateNamedPipeW(
+      sorq::Util::Utf8ToWide(pipe_name).c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, kPipeBufferSize,
+      kPipeBufferSize, 0, nullptr);
   if (pipe == INVALID_HANDLE_VALUE) {
     journal.Line("exit cannot create the pipe " + std::to_string(GetLastError()));
     return 3;
@@ -148,10 +145,9 @@ int Run(const char16_t* command_line_arguments) {
   }
 
   const std::u16string event_name = sorq::Util::Utf8ToWide(sorq::BuildReadyEventName());
-  HANDLE ready =
-      OpenEventW(EVENT_MODIFY_STATE, FALSE, reinterpret_cast<LPCWSTR>(event_name.c_str()));
+  HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name.c_str());
   if (ready == nullptr) {
-    ready = CreateEventW(nullptr, TRUE, FALSE, reinterpret_cast<LPCWSTR>(event_name.c_str()));
+    ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
   }
   if (ready != nullptr) SetEvent(ready);
 
@@ -172,7 +168,7 @@ int Run(const char16_t* command_line_arguments) {
     if (served == switches.exit_after) {
       journal.Line("exit mid-way");
       WriteWholeFile(exited_marker, "");
-      DeleteFileW(reinterpret_cast<LPCWSTR>(key_file.c_str()));
+      DeleteFileW(key_file.c_str());
       ExitProcess(6);
     }
     sorq::commands::Output output;
@@ -186,7 +182,7 @@ int Run(const char16_t* command_line_arguments) {
     DisconnectNamedPipe(pipe);
     if (parsed && input.type() == sorq::commands::Input::SHUTDOWN) break;
   }
-  DeleteFileW(reinterpret_cast<LPCWSTR>(key_file.c_str()));
+  DeleteFileW(key_file.c_str());
   CloseHandle(pipe);
   if (ready != nullptr) CloseHandle(ready);
   journal.Line("exit shutdown");

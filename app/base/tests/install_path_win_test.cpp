@@ -17,12 +17,12 @@ std::u16string TestKey() {
 
 void SetValue(const std::u16string& text, DWORD type = REG_SZ, bool terminate = true) {
   HKEY key;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(TestKey().c_str()), 0,
-                            nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, TestKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &key, nullptr),
             ERROR_SUCCESS);
   const DWORD bytes = static_cast<DWORD>((text.size() + (terminate ? 1 : 0)) * sizeof(char16_t));
-  RegSetValueExW(key, reinterpret_cast<LPCWSTR>(kInstallPathValue), 0, type,
-                 reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+  RegSetValueExW(key, kInstallPathValue, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                 bytes);
   RegCloseKey(key);
 }
 
@@ -54,7 +54,7 @@ TEST(InstallPath, UnterminatedWrongTypeEmptyAndMissingValues) {
   EXPECT_FALSE(Read().has_value());
   SetValue(u"C:\\x", REG_BINARY);
   EXPECT_FALSE(Read().has_value());
-  RegDeleteTreeW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(TestKey().c_str()));
+  RegDeleteTreeW(HKEY_CURRENT_USER, TestKey().c_str());
   EXPECT_FALSE(Read().has_value());
 }
 

@@ -26,11 +26,9 @@ T Copy(T value) {
   return value;
 }
 
-const WCHAR* W(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
-
 SetFilterFn KernelSetFilter() {
   return reinterpret_cast<SetFilterFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(W(u"kernel32")), "SetUnhandledExceptionFilter")));
+      GetProcAddress(GetModuleHandleW(u"kernel32"), "SetUnhandledExceptionFilter")));
 }
 
 std::string FirstBytes(SetFilterFn function) {
@@ -96,7 +94,7 @@ TEST_F(CrashClient, SetupTwiceKeepsOneBlockAndTheFirstSavedBytes) {
 }
 
 TEST_F(CrashClient, NoModuleReplacesTheFilterUntilUninstall) {
-  HMODULE probe_dll = LoadLibraryW(W(WinPath(PAVOKE_FILTER_PROBE_DLL).c_str()));
+  HMODULE probe_dll = LoadLibraryW(WinPath(PAVOKE_FILTER_PROBE_DLL).c_str());
   ASSERT_NE(probe_dll, nullptr);
   auto probe = reinterpret_cast<ProbeFn>(
       reinterpret_cast<void*>(GetProcAddress(probe_dll, "ProbeSetFilter")));

@@ -15,9 +15,10 @@ bool LoopbackServer::Start(const std::filesystem::path& folder) {
       pavoke::testing::SourceDir() / "app" / "http_client" / "tests" / "loopback_server.py";
   const std::string ports = (folder / "ports.json").string();
   if (!process_.Start({"python3", script.string(), folder.string()})) return false;
-  // Up to 20 s for the certificates and the ports, unless the script ends first.
+  // Up to 45 s for the certificates and the ports, unless the script ends first: making the
+  // certificates took over 20 s on a loaded machine.
   bool ready = false;
-  for (int i = 0; i < 400 && !ready && process_.Wait(0) == -1 && process_.running(); ++i) {
+  for (int i = 0; i < 900 && !ready && process_.Wait(0) == -1 && process_.running(); ++i) {
     ready = pavoke::testing::WaitForFile(ports, 50);
   }
   if (!ready) {

@@ -17,7 +17,6 @@ using pavoke::testing::TempDir;
 using pavoke::testing::WriteFile;
 
 WideString Win(const fs::path& path) { return WideString(pavoke::testing::WinPath(path).c_str()); }
-const WCHAR* W(const WideString& text) { return reinterpret_cast<const WCHAR*>(text.c_str()); }
 
 TEST(CreateDirectories, AppendsTheSeparatorAndMakesTheChain) {
   TempDir temp;
@@ -46,7 +45,7 @@ TEST(RemoveFile, ClearsReadOnlyAndRefusesUnsafePaths) {
   TempDir temp;
   WriteFile(temp.path() / "locked.txt", "x");
   const WideString locked = Win(temp.path() / "locked.txt");
-  ASSERT_TRUE(SetFileAttributesW(W(locked), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_TRUE(locked.RemoveFile());
   EXPECT_FALSE(fs::exists(temp.path() / "locked.txt"));
   EXPECT_FALSE(locked.RemoveFile());
@@ -136,7 +135,7 @@ void MakeTree(const fs::path& dict) {
   WriteFile(dict / "old" / "sub" / "g", "g");
   WriteFile(dict / "file", "x");
   WriteFile(dict / "readonly", "r");
-  SetFileAttributesW(W(Win(dict / "readonly")), FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW(Win(dict / "readonly").c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
 TEST(DeleteDirectoryContents, KeepsOnlyTheNamedTopLevelEntry) {

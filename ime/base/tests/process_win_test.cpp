@@ -24,7 +24,7 @@ std::string Utf8(const std::u16string& text) {
 
 std::string SystemCmd() {
   char16_t dir[MAX_PATH];
-  GetSystemDirectoryW(reinterpret_cast<LPWSTR>(dir), MAX_PATH);
+  GetSystemDirectoryW(dir, MAX_PATH);
   return Utf8(dir) + "\\cmd.exe";
 }
 
@@ -35,7 +35,7 @@ struct SuspendedChild {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     started =
-        CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(line.data()), security, nullptr, FALSE,
+        CreateProcessW(nullptr, line.data(), security, nullptr, FALSE,
                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
   }
   ~SuspendedChild() {
@@ -69,8 +69,8 @@ TEST(Process, SpawnProcessStartsAProgramWhosePathHasBlanks) {
   const auto folder = dir.path() / "a folder with blanks";
   std::filesystem::create_directories(folder);
   const std::string program = Utf8(pavoke::testing::WinPath(folder / "my cmd.exe"));
-  ASSERT_TRUE(CopyFileW(reinterpret_cast<LPCWSTR>(Util::Utf8ToWide(SystemCmd()).c_str()),
-                        reinterpret_cast<LPCWSTR>(Util::Utf8ToWide(program).c_str()), FALSE));
+  ASSERT_TRUE(
+      CopyFileW(Util::Utf8ToWide(SystemCmd()).c_str(), Util::Utf8ToWide(program).c_str(), FALSE));
   const auto marker = dir.path() / "ran.txt";
   ASSERT_TRUE(Process::SpawnProcess(
       program, "/c echo ran>\"" + Utf8(pavoke::testing::WinPath(marker)) + "\""));

@@ -14,16 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 using pavoke::testing::TempDir;
 
-const WCHAR* W(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
-
 bool IsFolder(const WideString& path) {
-  const DWORD attributes = GetFileAttributesW(W(path.c_str()));
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::u16string ShortForm(const std::u16string& path) {
   WCHAR out[MAX_PATH] = {};
-  GetShortPathNameW(W(path.c_str()), out, MAX_PATH);
+  GetShortPathNameW(path.c_str(), out, MAX_PATH);
   return reinterpret_cast<const char16_t*>(out);
 }
 
@@ -79,8 +77,8 @@ TEST(UpdateMarker, CountsForSixtySecondsAfterItsCreation) {
   const fs::path marker_path = temp.path() / "setup" / "setup.ini";
   pavoke::testing::WriteFile(marker_path, "[setup]\r\n");
   const WideString marker(pavoke::testing::WinPath(marker_path).c_str());
-  HANDLE file = CreateFileW(W(marker.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(marker.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   FILETIME created;
   ASSERT_TRUE(GetFileTime(file, &created, nullptr, nullptr));
@@ -100,8 +98,7 @@ TEST(UpdateMarker, CountsForSixtySecondsAfterItsCreation) {
   }
 
   // A marker held open for writing by the installer cannot be read: not updating.
-  HANDLE writer =
-      CreateFileW(W(marker.c_str()), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE writer = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(IsUpdatingAt(marker, created_unix + 1));
   CloseHandle(writer);

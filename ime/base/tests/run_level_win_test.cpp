@@ -13,13 +13,13 @@ class PolicyValue {
  public:
   PolicyValue(DWORD type, const void* data, DWORD size) {
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(kPolicyKey), 0, nullptr, 0,
-                    KEY_WRITE, nullptr, &key, nullptr);
-    RegSetValueExW(key, reinterpret_cast<LPCWSTR>(u"elevated_process_disabled"), 0, type,
-                   static_cast<const BYTE*>(data), size);
+    RegCreateKeyExW(HKEY_CURRENT_USER, kPolicyKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                    nullptr);
+    RegSetValueExW(key, u"elevated_process_disabled", 0, type, static_cast<const BYTE*>(data),
+                   size);
     RegCloseKey(key);
   }
-  ~PolicyValue() { RegDeleteKeyW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(kPolicyKey)); }
+  ~PolicyValue() { RegDeleteKeyW(HKEY_CURRENT_USER, kPolicyKey); }
 };
 
 bool ProcessTokenIsElevated() {

@@ -86,8 +86,7 @@ HANDLE ProcessToken() {
 }
 
 bool UnderWine() {
-  return GetProcAddress(GetModuleHandleW(reinterpret_cast<LPCWSTR>(u"ntdll.dll")),
-                        "wine_get_version") != nullptr;
+  return GetProcAddress(GetModuleHandleW(u"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 constexpr char kUsers[] = "S-1-5-32-545";
@@ -244,7 +243,7 @@ WinSandbox::SandboxedLaunchSettings ServerSettings(bool use_job) {
 
 std::string SystemCmd() {
   char16_t dir[MAX_PATH];
-  GetSystemDirectoryW(reinterpret_cast<LPWSTR>(dir), MAX_PATH);
+  GetSystemDirectoryW(dir, MAX_PATH);
   std::string out;
   Util::WideToUtf8(dir, &out);
   return out + "\\cmd.exe";
@@ -271,8 +270,8 @@ TEST(WinSandbox, PathWithBlanksIsOneArgument) {
   std::filesystem::create_directories(folder);
   std::string program;
   Util::WideToUtf8(pavoke::testing::WinPath(folder / "my cmd.exe").c_str(), &program);
-  ASSERT_TRUE(CopyFileW(reinterpret_cast<LPCWSTR>(Util::Utf8ToWide(SystemCmd()).c_str()),
-                        reinterpret_cast<LPCWSTR>(Util::Utf8ToWide(program).c_str()), FALSE));
+  ASSERT_TRUE(
+      CopyFileW(Util::Utf8ToWide(SystemCmd()).c_str(), Util::Utf8ToWide(program).c_str(), FALSE));
   const Launched child = Launch(program, "/c exit 5", ServerSettings(true));
   ASSERT_TRUE(child.launched);
   EXPECT_EQ(child.exit_code, 5u);

@@ -14,13 +14,12 @@ std::u16string SystemToWide(const std::string& utf8) {
   const int n =
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::u16string out(n, u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                      reinterpret_cast<WCHAR*>(out.data()), n);
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
   return out;
 }
 
 std::string SystemToUtf8(const std::u16string& wide) {
-  const auto* text = reinterpret_cast<const WCHAR*>(wide.data());
+  const auto* text = wide.data();
   const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(wide.size()), nullptr, 0,
                                     nullptr, nullptr);
   std::string out(n, '\0');

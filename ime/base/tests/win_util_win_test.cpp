@@ -2,13 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "ime/base/mmap.h"
+#include "ime/base/system_util.h"
 #include "ime/base/tests/log_capture.h"
 #include "ime/base/util.h"
 #include "ime/base/win_util.h"
 #include "testing/test_support.h"
 // clang-format off
+#include "platform/scoped_handle.h"
 #include "platform/win32.h"
 // clang-format on
 
@@ -56,8 +59,34 @@ TEST(WinUtilWin, NotAService) {
   EXPECT_FALSE(WinUtil::IsServiceProcess(nullptr));
 }
 
+// The processes this process started that still run.
+std::vector<DWORD> Children() {
+  std::vector<DWORD> ids;
+  pavoke::platform::ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ParentProcessID == GetCurrentProcessId()) ids.push_back(entry.th32ProcessID);
+  }
+  return ids;
+}
+
 TEST(WinUtilWin, ShellOpenInSystemFolder) {
-  EXPECT_TRUE(WinUtil::ShellOpenInSystemFolder(u"open", u"cmd.exe", u"/c exit 0"));
+  pavoke::testing::TempDir dir;
+  const std::u16string parameters = u"/c cd > \"" + dir.win() + u"\\cwd.txt\"";
+  ASSERT_TRUE(WinUtil::ShellOpenInSystemFolder(u"open", u"cmd.exe", parameters.c_str()));
+  // The started program holds this process's standard handles, which are CTest's output pipes:
+  // CTest waits for them to close, so the case waits for the program before it ends.
+  for (DWORD id : Children()) {
+    pavoke::platform::ScopedHandle child(OpenProcess(SYNCHRONIZE, FALSE, id));
+    if (child) EXPECT_EQ(WaitForSingleObject(child.get(), 30000), WAIT_OBJECT_0) << id;
+  }
+  // cmd.exe wrote the folder it ran in.
+  std::string cwd = pavoke::testing::ReadFile(dir.path() / "cwd.txt");
+  while (!cwd.empty() && (cwd.back() == '\n' || cwd.back() == '\r' || cwd.back() == ' '))
+    cwd.pop_back();
+  EXPECT_EQ(lstrcmpiW(Util::Utf8ToWide(cwd).c_str(), SystemUtil::GetSystemDir()), 0) << cwd;
 }
 
 TEST(Mmap, MapsWholeFileReadOnly) {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "ui/UiLib/Core/detail/utf.h"
 #include "ui/UiLib/Core/detail/wide_char.h"
 #include "ui/UiLib/Core/ui_memory.h"
+#include "platform/utf.h"
 
 namespace UiLib {
 
@@ -108,14 +108,15 @@ bool CLayoutMarkup::LoadFromMem(const char* bytes, size_t length) {
     Release();
     return false;
   }
-  const size_t units = detail::Utf8ToUtf16(bytes, length, nullptr);
+  const std::u16string wide = pavoke::platform::Utf8ToUtf16(std::string_view(bytes, length));
+  const size_t units = wide.size();
   void* block = ReallocOrAlloc(text_, (units + 1) * sizeof(char16_t));
   if (block == nullptr) {
     Release();
     return false;
   }
   text_ = static_cast<char16_t*>(block);
-  detail::Utf8ToUtf16(bytes, length, text_);
+  std::memcpy(text_, wide.data(), units * sizeof(char16_t));
   text_[units] = u'\0';
   if (!Parse()) {
     Release();

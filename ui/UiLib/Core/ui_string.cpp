@@ -1,11 +1,10 @@
 #include "ui/UiLib/Core/ui_string.h"
+#include "platform/utf.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string_view>
-
-#include "ui/UiLib/Core/detail/utf.h"
 
 namespace UiLib {
 
@@ -214,6 +213,6 @@ int CUiString::Replace(const char16_t* from, const char16_t* to) {
   return count;
 }
 
-std::string CUiString::ToUtf8() const { return detail::Utf16ToUtf8(text_); }
+std::string CUiString::ToUtf8() const { return pavoke::platform::Utf16ToUtf8(text_); }
 
 }  // namespace UiLib

@@ -8,6 +8,7 @@
 #include "ui/UiLib/Core/modal_manager.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/UiLib/Core/window_center.h"
+#include "platform/utf.h"
 
 namespace UiLib {
 
@@ -25,15 +26,6 @@ std::unordered_set<HWND>& LoggedWindows() {
   return *logged;
 }
 
-std::string ToUtf8(const char16_t* text) {
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 1) return std::string();
-  std::string out(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), bytes, nullptr, nullptr);
-  out.resize(static_cast<size_t>(bytes) - 1);
-  return out;
-}
-
 // The format shows handles and objects as 32-bit hex numbers.
 unsigned Low32(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -47,7 +39,7 @@ void LogWindowPtrErrorOnlyOnce(HWND hwnd, void* wrong_object) {
             "window ptr is wrong HWND : 0x%x,window ptr : 0x%x , correct window ptr is 0x%x , "
             "window class name : %s",
             Low32(hwnd), Low32(wrong_object), Low32(CWindowWnd::FindWindowObject(hwnd)),
-            ToUtf8(class_name).c_str());
+            pavoke::platform::Utf16ToUtf8(class_name).c_str());
   LoggedWindows().insert(hwnd);
 }
 

@@ -23,19 +23,17 @@ using pavoke::testing::TempDir;
 using pavoke::testing::WinPath;
 using Record = std::map<std::string, std::string>;
 
-const WCHAR* W(const std::u16string& text) { return reinterpret_cast<const WCHAR*>(text.c_str()); }
-
 void SetInstallPath(const std::optional<std::u16string>& folder) {
   HKEY key;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W(kPavokeRegistryKey), 0, nullptr, 0, KEY_WRITE,
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPavokeRegistryKey, 0, nullptr, 0, KEY_WRITE,
                             nullptr, &key, nullptr),
             ERROR_SUCCESS);
   if (folder) {
-    RegSetValueExW(key, W(kInstallPathValue), 0, REG_SZ,
+    RegSetValueExW(key, kInstallPathValue, 0, REG_SZ,
                    reinterpret_cast<const BYTE*>(folder->c_str()),
                    static_cast<DWORD>((folder->size() + 1) * sizeof(char16_t)));
   } else {
-    RegDeleteValueW(key, W(kInstallPathValue));
+    RegDeleteValueW(key, kInstallPathValue);
   }
   RegCloseKey(key);
 }
@@ -67,12 +65,12 @@ class HandOver : public ::testing::Test {
   }
 
   static void SetStandInMode(const std::u16string& mode) {
-    SetEnvironmentVariableW(W(u"PAVOKE_STAND_IN_MODE"), mode.empty() ? nullptr : W(mode));
+    SetEnvironmentVariableW(u"PAVOKE_STAND_IN_MODE", mode.empty() ? nullptr : mode.c_str());
   }
 
   // The Unix form of a Windows path, through Wine.
   static std::string Unix(const std::u16string& windows_path) {
-    char* unix_path = wine_get_unix_file_name(W(windows_path));
+    char* unix_path = wine_get_unix_file_name(windows_path.c_str());
     std::string result = unix_path ? unix_path : "";
     HeapFree(GetProcessHeap(), 0, unix_path);
     return result;

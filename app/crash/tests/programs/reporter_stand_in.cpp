@@ -72,8 +72,8 @@ class Record {
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::u16string file(reinterpret_cast<const char16_t*>(path));
     file = file.substr(0, file.rfind(u'\\') + 1) + u"reporter.txt";
-    HANDLE out = CreateFileW(reinterpret_cast<const WCHAR*>(file.c_str()), GENERIC_WRITE, 0,
-                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     WriteFile(out, text_.data(), static_cast<DWORD>(text_.size()), &written, nullptr);
     CloseHandle(out);
@@ -221,7 +221,7 @@ extern "C" int wmain(int, WCHAR**) {
   record.Write();
 
   WCHAR mode[32] = {};
-  GetEnvironmentVariableW(reinterpret_cast<const WCHAR*>(u"PAVOKE_STAND_IN_MODE"), mode, 32);
+  GetEnvironmentVariableW(u"PAVOKE_STAND_IN_MODE", mode, 32);
   if (std::u16string(reinterpret_cast<const char16_t*>(mode)) != u"no-release") {
     SetEvent(reinterpret_cast<HANDLE>(event));
   }

@@ -8,22 +8,21 @@
 namespace pavoke::ime {
 namespace {
 
-const WCHAR* W(const std::u16string& text) { return reinterpret_cast<const WCHAR*>(text.c_str()); }
-
 class TipDll : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = GetTipDllPath();
     ASSERT_FALSE(path_.empty());
-    DeleteFileW(W(path_));
+    DeleteFileW(path_.c_str());
   }
-  void TearDown() override { DeleteFileW(W(path_)); }
+  void TearDown() override { DeleteFileW(path_.c_str()); }
 
   // Copied beside it and renamed, so that a reader never sees half a file.
   bool PutDll() const {
     const std::u16string part = path_ + u".part";
-    return CopyFileW(W(pavoke::testing::WinPath(PAVOKE_TIP_VERSION_DLL)), W(part), FALSE) &&
-           MoveFileExW(W(part), W(path_), MOVEFILE_REPLACE_EXISTING);
+    return CopyFileW(pavoke::testing::WinPath(PAVOKE_TIP_VERSION_DLL).c_str(), part.c_str(),
+                     FALSE) &&
+           MoveFileExW(part.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
   }
 
   std::u16string path_;
@@ -38,7 +37,7 @@ TEST_F(TipDll, PresentGivesItsVersionWordsAndText) {
   EXPECT_EQ(version.revision, 15u);
   EXPECT_EQ(GetTipDllVersionString().ToStdWString(), u"3.1.4.15");
   // Cached once found.
-  DeleteFileW(W(path_));
+  DeleteFileW(path_.c_str());
   EXPECT_EQ(GetTipDllVersionString().ToStdWString(), u"3.1.4.15");
   EXPECT_EQ(GetTipDllVersion().major, 0u);
 }

@@ -55,7 +55,7 @@ void Serve(HANDLE pipe, const std::u16string& mode, long value, char* landing) {
 
 extern "C" int wmain(int argc, char16_t** argv) {
   if (argc < 5) return 2;
-  const LPCWSTR name = reinterpret_cast<LPCWSTR>(argv[1]);
+  const LPCWSTR name = argv[1];
   const long connections = Number(argv[3]);
   const std::u16string mode = argv[4];
   const long value = argc > 5 ? Number(argv[5]) : 0;
@@ -72,7 +72,7 @@ extern "C" int wmain(int argc, char16_t** argv) {
       return 4;
     }
   }
-  HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, reinterpret_cast<LPCWSTR>(argv[2]));
+  HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[2]);
   if (ready == nullptr) return 5;
   SetEvent(ready);
   CloseHandle(ready);

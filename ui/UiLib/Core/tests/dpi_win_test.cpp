@@ -21,7 +21,7 @@ DWORD WINAPI DismissDpiBox(void* param) {
   auto* seen = static_cast<BoxSeen*>(param);
   for (int i = 0; i < 500; ++i) {
     if (HWND box = FindWindowW(u"#32770", u"CDPI")) {
-      GetDlgItemTextW(box, 0xFFFF, reinterpret_cast<LPWSTR>(seen->text), 256);
+      GetDlgItemTextW(box, 0xFFFF, seen->text, 256);
       seen->found = true;
       PostMessageW(box, WM_COMMAND, IDOK, 0);
       return 0;

@@ -48,14 +48,13 @@ class Peer {
     std::filesystem::copy_file(PAVOKE_PIPE_PEER_MODULE, image_);
     const std::u16string event_name =
         u"Local\\pavoke_pipe_peer_" + Util::Utf8ToWide(std::to_string(GetCurrentProcessId()));
-    HANDLE ready =
-        CreateEventW(nullptr, TRUE, FALSE, reinterpret_cast<LPCWSTR>(event_name.c_str()));
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
     std::u16string line = u"\"" + WinPath(image_) + u"\" \"" + Util::Utf8ToWide(PipeName()) +
                           u"\" " + event_name + u" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    started_ = CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(line.data()), nullptr, nullptr,
-                              FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info_);
+    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                              nullptr, nullptr, &startup, &info_);
     if (started_) {
       HANDLE both[] = {ready, info_.hProcess};
       started_ = WaitForMultipleObjects(2, both, FALSE, 10000) == WAIT_OBJECT_0;

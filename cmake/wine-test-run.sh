@@ -1,0 +1,11 @@
+#!/bin/sh
+# Runs a Winelib program's launcher script for CTest, with the program's output going to a
+# file that is printed when it ends. Processes that Wine starts on the program's behalf (the
+# desktop's explorer.exe, a program opened through the shell) inherit its standard handles
+# and may outlive it; CTest waits until its pipes are closed, so they must not be CTest's.
+out=$(mktemp)
+/bin/sh "$@" >"$out" 2>&1
+rc=$?
+cat "$out"
+rm -f "$out"
+exit $rc
