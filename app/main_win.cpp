@@ -12,14 +12,15 @@
 #include "ime/base/logging.h"
 #include "platform/system_function.h"
 #include "platform/win32.h"
+#include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 
 namespace {
 
 using SetProcessDpiAwarenessFn = HRESULT(WINAPI*)(int awareness);
 
-// The parts of the UI engine that exist so far: its module instance, its resource language
-// and the process's DPI awareness.
+// The parts of the UI engine that exist so far: its module instance, its resource language,
+// the process's DPI awareness and the DPI scaler.
 void InitUiEngine(HINSTANCE instance) {
   UiLib::CPaintManagerUI::SetInstance(instance);
   UiLib::CPaintManagerUI::SetResourceLanguageChinese();
@@ -31,6 +32,7 @@ void InitUiEngine(HINSTANCE instance) {
     }
     FreeLibrary(shcore);
   }
+  UiLib::CDPI::GetInstance()->Init();
 }
 
 }  // namespace

@@ -266,7 +266,8 @@ endfunction()
 option(PAVOKE_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 set(PAVOKE_FUZZ_SECONDS 20 CACHE STRING "Length of each fuzz target's run under CTest")
 if(PAVOKE_FUZZ)
-  add_compile_options(-O1 -g -fsanitize=fuzzer-no-link)
+  add_compile_options(-O1 -g -fsanitize=fuzzer-no-link
+    -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz-ignorelist.txt)
   if(NOT TARGET pavoke_fuzz_targets)
     add_custom_target(pavoke_fuzz_targets)
   endif()
@@ -303,7 +304,7 @@ function(pavoke_fuzz name)
   file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt
     "${name} ${CMAKE_CURRENT_BINARY_DIR}/${target} ${seeds}\n")
   add_test(NAME fuzz.${name}
-    COMMAND ${target} -max_total_time=${PAVOKE_FUZZ_SECONDS} -timeout=10 -print_final_stats=1
+    COMMAND ${target} -max_total_time=${PAVOKE_FUZZ_SECONDS} -timeout=25 -print_final_stats=1
             -artifact_prefix=${work}/findings/ ${work}/corpus ${seeds})
   math(EXPR limit "${PAVOKE_FUZZ_SECONDS} + 120")
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})

@@ -15,6 +15,10 @@ set(PAVOKE_STORE_KEY "${PAVOKE_DEV_STORE_KEY}" CACHE STRING "Key-value store key
 # or a converter server that did not answer.
 set(PAVOKE_DICT_MIN_RETRY_SECONDS 300 CACHE STRING "Minimum dictionary-list retry delay (s)")
 
+# What one dictionary archive may unpack to: bytes in all and entries; over either it is refused.
+set(PAVOKE_DICT_UNPACK_MAX_BYTES 536870912 CACHE STRING "Largest unpacked dictionary archive (bytes)")
+set(PAVOKE_DICT_UNPACK_MAX_ENTRIES 10000 CACHE STRING "Most entries of a dictionary archive")
+
 # Test hooks: settings that tests and the demo change at run time (the wait before DICT_DEL
 # through PAVOKE_TEST_DICT_DEL_DELAY_MS, the update reply's delay through a test function).
 # A release build has none of them and refuses the development keys.

@@ -16,6 +16,7 @@
 #include "app/report/stat_report_win.h"
 #include "app/update/update_check_win.h"
 #include "platform/win32.h"
+#include "ui/UiLib/Core/dpi.h"
 
 namespace pavoke::app {
 
@@ -170,8 +171,9 @@ void UtilWindow::ShowConfigMenu(std::string_view payload) {
     taskbar.cbSize = sizeof(taskbar);
     if (SHAppBarMessage(ABM_GETTASKBARPOS, &taskbar)) placement.taskbar_edge = taskbar.uEdge;
   }
-  // 96-DPI units stay unscaled until the DPI scaler is initialised.
-  show_menu_(PlaceConfigMenu(placement, DpiScale{}));
+  // The engine's scaler works as MulDiv(v, dpi, 96), so 96 scales to its DPI.
+  UiLib::CDPI* dpi = UiLib::CDPI::GetInstance();
+  show_menu_(PlaceConfigMenu(placement, DpiScale{dpi->ScaleX(96), dpi->ScaleY(96)}));
 }
 
 void UtilWindow::OnSetupFinish() {

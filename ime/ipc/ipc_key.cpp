@@ -21,6 +21,27 @@ bool IsWellFormedKey(const std::string& key) {
   return true;
 }
 
+bool ParseKeyFile(std::string_view bytes, ipc::IPCPathInfo* info) {
+  info->Clear();
+  if (!info->ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
+    LOG(ERROR) << "ParseFromStream failed";
+    info->Clear();
+    return false;
+  }
+  if (!IsWellFormedKey(info->key())) {
+    LOG(ERROR) << "IPCServer::key is invalid";
+    info->Clear();
+    return false;
+  }
+  // A server writes its own process id; without one the record was not written by a server.
+  if (info->process_id() == 0) {
+    LOG(ERROR) << "IPCServer::process_id is invalid";
+    info->Clear();
+    return false;
+  }
+  return true;
+}
+
 std::string KeyFromDigest(const std::string& digest) {
   static const char kHex[] = "0123456789abcdef";
   std::string key;

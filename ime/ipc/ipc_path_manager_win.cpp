@@ -119,23 +119,7 @@ bool IPCPathManager::LoadKeyFile() {
     LOG(ERROR) << "read_size != size";
     return false;
   }
-  path_info_.Clear();
-  if (!path_info_.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
-    LOG(ERROR) << "ParseFromStream failed";
-    path_info_.Clear();
-    return false;
-  }
-  if (!IsWellFormedKey(path_info_.key())) {
-    LOG(ERROR) << "IPCServer::key is invalid";
-    path_info_.Clear();
-    return false;
-  }
-  // A server writes its own process id; without one the record was not written by a server.
-  if (path_info_.process_id() == 0) {
-    LOG(ERROR) << "IPCServer::process_id is invalid";
-    path_info_.Clear();
-    return false;
-  }
+  if (!ParseKeyFile(std::string_view(bytes.data(), bytes.size()), &path_info_)) return false;
   VLOG(1) << "ClientIPCKey: " << path_info_.key();
   VLOG(1) << "ProtocolVersion: " << path_info_.protocol_version();
   return true;

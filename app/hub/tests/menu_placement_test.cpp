@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace pavoke::app {
 namespace {
 
@@ -59,6 +61,18 @@ TEST(PlaceConfigMenu, StatusBarAndTaskbarRules) {
        {40, 838}},
       {"empty request", {0, 0, false, std::nullopt, kEdgeLeft, 1000}, dpi96, {0, 0}},
       {"unknown edge counts as left", {5, 5, false, std::nullopt, 9, 1000}, dpi96, {5, 5}},
+      {"request at the int32 minimum saturates",
+       {INT32_MIN, INT32_MIN, false, std::nullopt, kEdgeBottom, 1000},
+       dpi96,
+       {INT32_MIN, INT32_MIN}},
+      {"request at the int32 maximum is pushed up",
+       {INT32_MAX, INT32_MAX, false, std::nullopt, kEdgeLeft, 1000},
+       dpi96,
+       {INT32_MAX, 838}},
+      {"taskbar top at the minimum",
+       {INT32_MIN, 0, false, std::nullopt, kEdgeTop, 1000},
+       dpi96,
+       {INT32_MIN, 0}},
   };
   for (const Case& c : cases) {
     const MenuPoint got = PlaceConfigMenu(c.in, c.scale);

@@ -17,6 +17,7 @@
 #include "platform/win32.h"
 #include "testing/stand_in_journal.h"
 #include "testing/test_support.h"
+#include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 
 namespace pavoke::app {
@@ -119,6 +120,7 @@ class UtilWindowTest : public ::testing::Test {
     // hold the test's pipes).
     RegDeleteKeyValueW(HKEY_CURRENT_USER, u"Software\\Veltrix\\Pavoke", u"InstallPath");
     UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+    UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
     EventCenter::getInstance()->init();
     g_renderer.clear();
   }
@@ -285,6 +287,18 @@ TEST_F(UtilWindowTest, MenuBesideTheStatusBarOrByTheTaskbar) {
   ASSERT_EQ(menus_.size(), 4u);
   EXPECT_EQ(menus_[2], by_taskbar);
   EXPECT_EQ(menus_[3], by_taskbar);
+  DestroyWindow(renderer);
+}
+
+TEST_F(UtilWindowTest, MenuPlacementScalesWithTheEngineDpi) {
+  UiLib::CDPI::GetInstance()->InitWithScreenDpi(144, 144);
+  UtilWindow* hub = Hub();
+  HWND renderer = MakeWindow(u"TestImeRenderer", 0, 0, 10, 10);
+  HWND bar = MakeWindow(u"StatusBarWnd", 1000, 900, 100, 30);
+  SendMenuRequest(hub, renderer, 1000, 1040, true);
+  ASSERT_EQ(menus_.size(), 1u);
+  EXPECT_EQ(menus_[0], (MenuPoint{1000 - 371, 930 - 278}));  // 247 and 185 at 1.5
+  DestroyWindow(bar);
   DestroyWindow(renderer);
 }
 

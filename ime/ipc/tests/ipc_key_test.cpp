@@ -41,5 +41,28 @@ TEST(IpcKey, KeyFromDigestIsLowerHexOfTheFirstSixteenBytes) {
   EXPECT_TRUE(IsWellFormedKey(KeyFromDigest(std::string(20, '\0'))));
 }
 
+TEST(IpcKey, KeyFileParsesOnlyWithAWellFormedKey) {
+  ipc::IPCPathInfo written;
+  written.set_key("0123456789abcdef0123456789abcdef");
+  written.set_protocol_version(3);
+  written.set_process_id(42);
+  ipc::IPCPathInfo read;
+  ASSERT_TRUE(ParseKeyFile(written.SerializeAsString(), &read));
+  EXPECT_EQ(read.SerializeAsString(), written.SerializeAsString());
+
+  ipc::IPCPathInfo no_process = written;
+  no_process.set_process_id(0);
+  written.set_key("0123456789ABCDEF0123456789abcdef");
+  const std::string bad_key = written.SerializeAsString();
+  for (const std::string& bytes : {bad_key, no_process.SerializeAsString(),
+                                   std::string("\x0a\x20", 2), std::string("\xff")}) {
+    testing::LogCapture log;
+    read.set_key("x");
+    EXPECT_FALSE(ParseKeyFile(bytes, &read));
+    EXPECT_FALSE(read.has_key());
+    EXPECT_TRUE(log.Has("LOG(ERROR)"));
+  }
+}
+
 }  // namespace
 }  // namespace sorq

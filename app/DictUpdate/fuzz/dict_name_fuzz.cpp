@@ -1,0 +1,25 @@
+// A dictionary name from the back end and the folder it would become. An accepted name is one
+// plain component, and the folder built from it passes the path check.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "app/DictUpdate/dict_update_mgr.h"
+#include "ime/base/string_conv.h"
+#include "ime/base/wide_string.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string name(reinterpret_cast<const char*>(data), size);
+  if (!pavoke::app::IsSafeDictName(name)) return 0;
+  if (name.find_first_of("/\\:") != std::string::npos || name == "." || name == "..") abort();
+
+  pavoke::ime::ByteBuffer wide;
+  const int32_t units = pavoke::ime::Utf8ToWide(name.c_str(), &wide);
+  const std::u16string component =
+      units > 0 ? std::u16string(static_cast<const char16_t*>(wide.data()), units) : u"";
+  const std::u16string folder =
+      u"C:\\Users\\u\\AppData\\Roaming\\Pavoke\\Dict\\" + component + u"\\7\\";
+  pavoke::ime::WideString(folder.c_str()).IsSafePath();
+  return 0;
+}
