@@ -30,12 +30,15 @@ void PV_BUSINESS_CALL OnListReply(uint64_t context, int32_t, int32_t, const char
   EventCenter::getInstance()->postEvent({context != 0 ? kManual : kAutomatic, 1, param});
 }
 
-// The time DICT_DEL waits after DICT_UPDATE; tests shorten it through the environment.
+// The time DICT_DEL waits after DICT_UPDATE; builds with test hooks let the environment
+// shorten it.
 uint32_t DictDeleteDelayMs() {
+#if PAVOKE_TEST_HOOKS
   if (const char* text = std::getenv("PAVOKE_TEST_DICT_DEL_DELAY_MS")) {
     const long ms = std::strtol(text, nullptr, 10);
     if (ms > 0) return static_cast<uint32_t>(ms);
   }
+#endif
   return 600000;
 }
 
