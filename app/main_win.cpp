@@ -7,18 +7,20 @@
 #include "app/http_client/curl_http_client.h"
 #include "app/http_client/http_client.h"
 #include "app/hub/util_window.h"
+#include "app/message_loop.h"
 #include "app/resource.h"
 #include "ime/base/logging.h"
 #include "platform/system_function.h"
 #include "platform/win32.h"
+#include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 
 namespace {
 
 using SetProcessDpiAwarenessFn = HRESULT(WINAPI*)(int awareness);
 
-// The parts of the UI engine that exist so far: its module instance, its resource language
-// and the process's DPI awareness.
+// The parts of the UI engine that exist so far: its module instance, its resource language,
+// the process's DPI awareness and the DPI scaler.
 void InitUiEngine(HINSTANCE instance) {
   UiLib::CPaintManagerUI::SetInstance(instance);
   UiLib::CPaintManagerUI::SetResourceLanguageChinese();
@@ -30,15 +32,7 @@ void InitUiEngine(HINSTANCE instance) {
     }
     FreeLibrary(shcore);
   }
-}
-
-// Runs GetMessageW until WM_QUIT.
-void MessageLoop() {
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  UiLib::CDPI::GetInstance()->Init();
 }
 
 }  // namespace
@@ -87,8 +81,8 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     hub->setAccelerators(accelerators);
   }
 
-  // 12. Until WM_QUIT.
-  MessageLoop();
+  // 12. Until WM_QUIT, and nothing else ends it.
+  pavoke::app::RunMessageLoop(pavoke::app::ThreadMessageLoopEnv());
 
   // Shut-down 1 and 2. Transfers still running on the pool are not waited for.
   pavoke::app::HttpClient::ClearDownloadingList();

@@ -5,13 +5,50 @@ include_guard(GLOBAL)
 # Public key (secp256k1, X||Y as 128 hex characters) that log blocks are encrypted to.
 # The development default pairs with the private key in tools/dev-keys/log_private_key.txt.
 # Anything that is not 128 hex characters turns log encryption off.
-set(PAVOKE_LOG_PUBLIC_KEY "d41c7c0df7a6660b7a108769e211838f99c9215f57c23508e8e3a8e716dbc0e7f6d4c5b32a2b9521dbfbf4dc27071635c69ace488c15340d96744b6cca663f42" CACHE STRING "Log encryption public key (128 hex characters)")
+set(PAVOKE_DEV_LOG_PUBLIC_KEY "d41c7c0df7a6660b7a108769e211838f99c9215f57c23508e8e3a8e716dbc0e7f6d4c5b32a2b9521dbfbf4dc27071635c69ace488c15340d96744b6cca663f42")
+set(PAVOKE_LOG_PUBLIC_KEY "${PAVOKE_DEV_LOG_PUBLIC_KEY}" CACHE STRING "Log encryption public key (128 hex characters)")
 # Key of the key-value stores: 24 ASCII characters, the first 16 bytes are the AES key.
-set(PAVOKE_STORE_KEY "PavokeDevStoreKey-24char" CACHE STRING "Key-value store key (24 ASCII characters)")
+set(PAVOKE_DEV_STORE_KEY "PavokeDevStoreKey-24char")
+set(PAVOKE_STORE_KEY "${PAVOKE_DEV_STORE_KEY}" CACHE STRING "Key-value store key (24 ASCII characters)")
 
 # Shortest wait before a dictionary list is asked for again, after a reply without an interval
 # or a converter server that did not answer.
 set(PAVOKE_DICT_MIN_RETRY_SECONDS 300 CACHE STRING "Minimum dictionary-list retry delay (s)")
+
+# What one dictionary archive may unpack to: bytes in all and entries; over either it is refused.
+set(PAVOKE_DICT_UNPACK_MAX_BYTES 536870912 CACHE STRING "Largest unpacked dictionary archive (bytes)")
+set(PAVOKE_DICT_UNPACK_MAX_ENTRIES 10000 CACHE STRING "Most entries of a dictionary archive")
+
+# Test hooks: settings that tests and the demo change at run time (the wait before DICT_DEL
+# through PAVOKE_TEST_DICT_DEL_DELAY_MS, the update reply's delay through a test function).
+# A release build has none of them and refuses the development keys.
+option(PAVOKE_RELEASE "Build the deliverable for shipping" OFF)
+if(PAVOKE_RELEASE)
+  set(_pavoke_test_hooks_default OFF)
+else()
+  set(_pavoke_test_hooks_default ON)
+endif()
+option(PAVOKE_TEST_HOOKS "Compile in the settings tests change at run time"
+       ${_pavoke_test_hooks_default})
+if(PAVOKE_RELEASE)
+  if(PAVOKE_TEST_HOOKS)
+    message(FATAL_ERROR "PAVOKE_RELEASE=ON cannot have test hooks: configure with "
+                        "-DPAVOKE_TEST_HOOKS=OFF.")
+  endif()
+  set(_pavoke_dev_keys)
+  if(PAVOKE_LOG_PUBLIC_KEY STREQUAL PAVOKE_DEV_LOG_PUBLIC_KEY)
+    list(APPEND _pavoke_dev_keys "PAVOKE_LOG_PUBLIC_KEY")
+  endif()
+  if(PAVOKE_STORE_KEY STREQUAL PAVOKE_DEV_STORE_KEY)
+    list(APPEND _pavoke_dev_keys "PAVOKE_STORE_KEY")
+  endif()
+  if(_pavoke_dev_keys)
+    list(JOIN _pavoke_dev_keys " and " _pavoke_dev_keys)
+    message(FATAL_ERROR "PAVOKE_RELEASE=ON refuses the development value of "
+                        "${_pavoke_dev_keys}: the development values are published with the "
+                        "sources. Give the release values with -D<name>=<value>.")
+  endif()
+endif()
 
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/gen/generated)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/settings.h.in ${PROJECT_BINARY_DIR}/gen/generated/settings.h @ONLY)

@@ -8,9 +8,10 @@
 namespace pavoke::demo {
 
 // Starts PavokeUpdate.exe from this program's folder, waits for its hub window, shows that a
-// second instance exits at once with 0, prints "ready", then waits for a line on standard
-// input (or its end), ends the program the way the product does (WM_DPICHANGED to the hub
-// window) and prints its full exit code. 0 when every step held.
+// second instance exits at once with 0, prints "ready", then reads lines on standard input:
+// "ping <ms>" times the hub window's answers to WM_NULL for that long ("pong" lines, then
+// "ping_done"); any other line, or the end of input, ends the program the way the product does
+// (WM_DPICHANGED to the hub window) and prints its full exit code. 0 when every step held.
 int RunProgram();
 
 // The folders and files of the prefix that the road touches, Windows and Unix forms:

@@ -1,5 +1,6 @@
 // Runs PavokeUpdate from its install folder the way a user session does: one instance, a
 // second one that gives way, and the end through the hub window.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -80,6 +81,34 @@ void Print(const char* format, unsigned long long a = 0, unsigned long long b = 
   std::fflush(stdout);
 }
 
+uint64_t UnixMs() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return ticks / 10000 - 11644473600000ull;
+}
+
+// One "pong <unix ms> <microseconds>" line per answer of the hub's message loop to WM_NULL,
+// for `duration_ms`, then "ping_done".
+void PingHub(HWND hub, uint64_t duration_ms) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  const ULONGLONG end = GetTickCount64() + duration_ms;
+  while (GetTickCount64() < end) {
+    LARGE_INTEGER t0;
+    LARGE_INTEGER t1;
+    DWORD_PTR result = 0;
+    QueryPerformanceCounter(&t0);
+    const bool answered = SendMessageTimeoutW(hub, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+    QueryPerformanceCounter(&t1);
+    const uint64_t us =
+        static_cast<uint64_t>((t1.QuadPart - t0.QuadPart) * 1000000 / frequency.QuadPart);
+    Print(answered ? "pong\t%llu\t%llu\n" : "pong\t%llu\t%llu\tlost\n", UnixMs(), us);
+    Sleep(5);
+  }
+  Print("ping_done\n");
+}
+
 }  // namespace
 
 int RunProgram() {
@@ -116,9 +145,14 @@ int RunProgram() {
   }
   Print("ready\n");
 
-  // The road script says when; the end of its pipe means the same.
+  // The road script says when to end ("quit", or the end of its pipe); "ping <ms>" first
+  // times the hub's answers for that long.
   char line[64];
-  if (std::fgets(line, sizeof(line), stdin) == nullptr) line[0] = 0;
+  while (std::fgets(line, sizeof(line), stdin) != nullptr) {
+    unsigned long long ms = 0;
+    if (std::sscanf(line, "ping %llu", &ms) != 1) break;
+    PingHub(hub, ms);
+  }
 
   // The product ends on WM_DPICHANGED at its hub window (the loop then gets WM_QUIT).
   RECT suggested{0, 0, 0, 0};

@@ -55,14 +55,36 @@ class Dictionary:
     """One listed dictionary: what the back end announces and what the download serves."""
 
     def __init__(self, name, version, type_id, files=None, archive=True, deleted=False,
-                 dict_type="DictTypeCellDict"):
+                 dict_type="DictTypeCellDict", md5=None, compression_md5=None, file_name=None,
+                 url=None, entries=None, served=True):
         self.name, self.version, self.type_id = name, version, type_id
         self.files = files or {}
         self.archive, self.deleted, self.dict_type = archive, deleted, dict_type
         self.payload = b""
+        # Overrides of what the back end announces, as a hostile one would.
+        self.md5, self.compression_md5, self.url = md5, compression_md5, url
+        self.file_name = file_name
+        # Archive entries written as they stand, in order, without folder entries.
+        self.entries = entries
+        self.served = served  # False: the download server answers 404
+
+    def served_name(self):
+        return self.file_name or f"{self.name}_{self.version}.{'zip' if self.archive else 'bin'}"
+
+    def dictionary_md5(self):
+        """MD5 of the file named after the dictionary, which the product checks."""
+        data = self.files.get(f"{self.name}.dict", self.files.get(self.name, b""))
+        return hashlib.md5(data).hexdigest()
 
     def make(self, www):
         """Writes the served file; returns its URL path."""
+        if self.entries is not None:
+            buffer = io.BytesIO()
+            with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+                for path, data in self.entries:
+                    archive.writestr(path, data)
+            self.payload = buffer.getvalue()
+            return self.write(www)
         if self.archive:
             buffer = io.BytesIO()
             with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
@@ -76,25 +98,28 @@ class Dictionary:
                 for path, data in self.files.items():
                     archive.writestr(path, data)
             self.payload = buffer.getvalue()
-            file_name = f"{self.name}_{self.version}.zip"
         else:
             self.payload = next(iter(self.files.values()))
-            file_name = f"{self.name}_{self.version}.bin"
-        with open(os.path.join(www, "dict", file_name), "wb") as out:
-            out.write(self.payload)
-        return "/dict/" + file_name
+        return self.write(www)
+
+    def write(self, www):
+        self.payload_md5 = hashlib.md5(self.payload).hexdigest()
+        if self.served:
+            with open(os.path.join(www, "dict", self.served_name()), "wb") as out:
+                out.write(self.payload)
+        return "/dict/" + self.served_name()
 
     def text_item(self, base_url, url_path):
-        content_md5 = hashlib.md5(b"".join(self.files.values())).hexdigest()
-        fields = [f'name: "{self.name}"', f"version: {self.version}", f"typeId: {self.type_id}",
-                  f"dictType: {self.dict_type}", f'md5: "{content_md5}"']
+        md5 = self.md5 if self.md5 is not None else self.dictionary_md5()
+        fields = [f"name: {text_string(self.name)}", f"version: {self.version}",
+                  f"typeId: {self.type_id}", f"dictType: {self.dict_type}", f'md5: "{md5}"']
         if self.deleted:
             fields.append("del: true")
         else:
-            full = [f'cdnUrl: "{base_url}{url_path}"']
+            full = [f'cdnUrl: "{self.url or base_url + url_path}"']
             if self.archive:
-                full += ["algorithm: CompressionAlgorithmZlib",
-                         f'compressionMd5: "{hashlib.md5(self.payload).hexdigest()}"']
+                archive_md5 = self.compression_md5 or self.payload_md5
+                full += ["algorithm: CompressionAlgorithmZlib", f'compressionMd5: "{archive_md5}"']
             fields.append("full { " + " ".join(full) + " }")
         return " ".join(fields)
 
@@ -123,6 +148,69 @@ HOT_LIST = [
     Dictionary("hot_emoji", 3, 22, {"hot_emoji": b"PVDICT hot_emoji v3 (plain)\n"},
                archive=False),
 ]
+
+
+class ZeroDictionary(Dictionary):
+    """An archive of one entry of `size` zero bytes, written streamed (never held whole)."""
+
+    def __init__(self, name, version, type_id, size):
+        super().__init__(name, version, type_id)
+        self.size = size
+        self.entry = f"{name}.dict"
+
+    def make(self, www):
+        path = os.path.join(www, "dict", self.served_name())
+        content = hashlib.md5()
+        chunk = bytes(1 << 20)
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+            info = zipfile.ZipInfo(self.entry)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.file_size = self.size
+            with archive.open(info, "w") as out:
+                for _ in range(self.size // len(chunk)):
+                    out.write(chunk)
+                    content.update(chunk)
+        archive_md5 = hashlib.md5()
+        with open(path, "rb") as f:
+            for block in iter(lambda: f.read(1 << 20), b""):
+                archive_md5.update(block)
+        self.payload_md5 = archive_md5.hexdigest()
+        self.md5 = content.hexdigest()
+        return "/dict/" + self.served_name()
+
+
+MIB = 1 << 20
+UNPACK_LIMIT = 512 * MIB  # the build's default limit of one archive
+BIG_SIZE = 256 * MIB      # within the limit: unpacked while the hub is pinged
+BOMB_SIZE = 1024 * MIB
+
+# A hostile back end's list, against INSTALLED; (what the item tries, the item).
+HOSTILE_NORMAL = [
+    ("wrong digest", Dictionary("sys_phrase", 5, 11, {"sys_phrase.dict": b"tampered v5\n"},
+                                md5="0" * 32, compression_md5="1" * 32)),
+    ("installed name in upper case", Dictionary("SYS_PHRASE", 3, 11,
+                                                {"sys_phrase.dict": b"alias of v3\n"})),
+    ("trailing dot, unreachable", Dictionary("cell_city.", 2, 12, {"cell_city.dict": b"dot\n"},
+                                             url="http://127.0.0.1:9/cell_city.zip")),
+    ("trailing blank", Dictionary("sys_phrase ", 9, 11, {"sys_phrase.dict": b"blank\n"})),
+    ("device name", Dictionary("CON.dict", 1, 16, {"CON.dict.dict": b"device\n"})),
+    ("listed twice", Dictionary("cell_dup", 1, 17, {"cell_dup.dict": b"PVDICT cell_dup v1\n"})),
+    ("listed twice", Dictionary("cell_dup", 1, 17, {"cell_dup.dict": b"PVDICT cell_dup v1\n"},
+                                file_name="cell_dup_1_mirror.zip")),
+    ("1 GiB of zeros", ZeroDictionary("cell_city", 3, 12, BOMB_SIZE)),
+    ("large archive", ZeroDictionary("cell_big", 1, 18, BIG_SIZE)),
+    ("entry leaving the folder", Dictionary(
+        "cell_bad", 1, 19, {"cell_bad.dict": b"PVDICT cell_bad\n"},
+        entries=[("cell_bad.dict", b"PVDICT cell_bad\n"), ("extra.txt", b"x" * 100),
+                 ("../escape.txt", b"escaped")])),
+    ("404", Dictionary("cell_404", 1, 20, {"cell_404.dict": b"never\n"}, served=False)),
+    ("empty body", Dictionary("cell_empty", 1, 21, {"cell_empty": b""}, archive=False)),
+]
+HOSTILE_HOT = [Dictionary("hot_words", 6, 21, {"hot_words.dict": b"same as installed\n"})]
+# What the hostile list may add on disk; everything else under Dict\ stays as it was.
+HOSTILE_INSTALLS = {("cell_dup", 1), ("cell_big", 1)}
+HOSTILE_MERGED = {("sys_phrase", 3), ("cell_city", 2), ("cell_old", 1), ("cell_dup", 1),
+                  ("cell_big", 1)}
 
 UPDATE_OFFER = {
     "version_new": {"version_desc": "Pavoke 1.3", "version_joint": "1.3.0.0",
@@ -239,6 +327,29 @@ class ProgramRun:
                 return line.split("\t")
         return None
 
+    def ping(self, ms):
+        """Asks the driver to time the hub's answers for `ms`."""
+        self.process.stdin.write(f"ping {ms}\n".encode())
+        self.process.stdin.flush()
+
+    def pongs(self, timeout):
+        """The driver's answers to `ping`: (unix seconds, latency ms, answered)."""
+        out = []
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            try:
+                line = self.lines.get(timeout=max(0.0, end - time.monotonic()))
+            except queue.Empty:
+                break
+            if line is None or line == "ping_done":
+                break
+            parts = line.split("\t")
+            if parts[0] == "pong":
+                out.append((int(parts[1]) / 1000, int(parts[2]) / 1000, len(parts) < 4))
+            else:
+                self.seen.append(parts)
+        return out
+
     def field(self, name):
         """The fields after `name` of the driver's first line of that name."""
         for parts in self.seen:
@@ -296,6 +407,9 @@ def update_type(request):
 # ---- the road ---------------------------------------------------------------------------
 
 class Road:
+    normal_list = NORMAL_LIST
+    hot_list = HOT_LIST
+
     def __init__(self, build, work):
         self.build = os.path.abspath(build)
         self.work = os.path.abspath(work)
@@ -393,8 +507,9 @@ class Road:
             return "\n".join(lines + [f"interval: {interval}"])
 
         replies = {
-            5: ("GetImeDictListConfigResp", reply(NORMAL_LIST, "dictItemList", NORMAL_INTERVAL)),
-            6: ("GetImeNewHotDictConfigResp", reply(HOT_LIST, "dictItem", HOT_INTERVAL)),
+            5: ("GetImeDictListConfigResp",
+                reply(self.normal_list, "dictItemList", NORMAL_INTERVAL)),
+            6: ("GetImeNewHotDictConfigResp", reply(self.hot_list, "dictItem", HOT_INTERVAL)),
             13: ("GetKBFeaturesRsp",
                  f"features: {text_string(json.dumps({'win_config': json.dumps(UPDATE_OFFER)}))}"
                  "\nsynckey: 4242"),
@@ -674,6 +789,188 @@ class Road:
         return not failed
 
 
+# ---- the road against a hostile back end ---------------------------------------------------
+
+PING_MS = 20000
+
+
+def snapshot(root):
+    """Every file under `root`: relative path -> (size, MD5 of the first MiB)."""
+    out = {}
+    for folder, _, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                head = f.read(MIB)
+            out[os.path.relpath(path, root)] = (os.path.getsize(path), hashlib.md5(head).hexdigest())
+    return out
+
+
+class UnpackWatcher(threading.Thread):
+    """When the big dictionary file appeared and when its unpack and check were over (the file
+    whole and the archive deleted), in Unix seconds."""
+
+    def __init__(self, folder, file_name, size):
+        super().__init__(daemon=True)
+        self.file = os.path.join(folder, file_name)
+        self.archive = os.path.join(folder, file_name.rsplit(".", 1)[0] + ".zip")
+        self.size = size
+        self.started = self.ended = None
+        self.stop = False
+
+    def run(self):
+        while not self.stop and self.ended is None:
+            try:
+                size = os.path.getsize(self.file)
+            except OSError:
+                size = None
+            if size is not None and self.started is None:
+                self.started = time.time()
+            if size == self.size and not os.path.exists(self.archive):
+                self.ended = time.time()
+            time.sleep(0.005)
+
+
+class HostileRoad(Road):
+    """One run of PavokeUpdate against a back end that lists tampered, aliasing, repeated and
+    oversized dictionaries; checks that only the sound items change the disk."""
+
+    normal_list = [d for _, d in HOSTILE_NORMAL]
+    hot_list = HOSTILE_HOT
+
+    def prepare(self):
+        say("making the hostile list (a 1 GiB archive of zeros among it)")
+        super().prepare()
+        # The installed versions on disk, as the converter-server stand-in reports them.
+        for name, version, _ in INSTALLED:
+            folder = os.path.join(self.dict_root, name, str(version))
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, f"{name}.dict"), "wb") as out:
+                out.write(f"PVDICT {name} v{version} installed\n".encode())
+        self.before = snapshot(self.dict_root)
+
+    def first_run(self):
+        say("hostile run: PavokeUpdate until the normal DICT_UPDATE, the hub pinged meanwhile")
+        run = ProgramRun(self.demo)
+        self.record_start(run, "hostile run")
+        watcher = UnpackWatcher(os.path.join(self.dict_root, "cell_big", "1"), "cell_big.dict",
+                                BIG_SIZE)
+        watcher.start()
+        run.ping(PING_MS)
+        self.pongs = run.pongs(PING_MS / 1000 + 30)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if any(r.startswith("type: DICT_UPDATE") for r in server_requests(self.server_journal)):
+                break
+            time.sleep(0.2)
+        # The hot list is up to date: no DICT_UPDATE of its own is due; give it a moment.
+        time.sleep(1)
+        watcher.stop = True
+        self.unpack = (watcher.started, watcher.ended)
+        self.record_end(run, "hostile run")
+
+    def check_first_run(self):
+        gets = [f for e, f in read_journal(self.download_journal) if e == "get"]
+        fetched = [g.get("path") for g in gets]
+
+        def count(*names):
+            return sum(fetched.count("/dict/" + n) for n in names)
+
+        items = dict((what, d) for what, d in HOSTILE_NORMAL)
+        refused = [items[w].served_name() for w in ("installed name in upper case",
+                                                    "trailing blank", "device name")]
+        self.check(count(*refused) == 0, "aliasing, blank-ended and device names are not fetched",
+                   ", ".join(refused))
+        self.check(count("cell_dup_1.zip", "cell_dup_1_mirror.zip") == 1,
+                   "an item listed twice is downloaded once", f"{len(fetched)} downloads in all")
+
+        after = snapshot(self.dict_root)
+        changed = sorted(p for p in set(self.before) | set(after)
+                         if self.before.get(p) != after.get(p) and
+                         tuple(p.split(os.sep)[:2]) not in
+                         {(n, str(v)) for n, v in HOSTILE_INSTALLS})
+        self.check(not changed, "the hostile items changed nothing on disk but the sound ones",
+                   ", ".join(changed) or f"{len(self.before)} installed files as they were")
+        folders = sorted(os.listdir(self.dict_root))
+        expected_folders = sorted({n for n, _, _ in INSTALLED} | {n for n, _ in HOSTILE_INSTALLS})
+        self.check(folders == expected_folders, "no folder of a failed or refused item is left",
+                   "Dict\\ holds " + ", ".join(folders))
+        for name in ("cell_city", "sys_phrase"):
+            versions = sorted(os.listdir(os.path.join(self.dict_root, name)))
+            self.check(len(versions) == 1, f"{name}: only the installed version is on disk",
+                       ", ".join(versions))
+        escaped = [os.path.join(folder, f) for base in (self.profile, self.work)
+                   for folder, _, files in os.walk(base) for f in files if f == "escape.txt"]
+        self.check(not escaped, "the entry leaving its folder wrote nothing",
+                   ", ".join(escaped) or "no escape.txt")
+        big = os.path.join(self.dict_root, "cell_big", "1", "cell_big.dict")
+        self.check(os.path.exists(big) and os.path.getsize(big) == BIG_SIZE,
+                   f"a {BIG_SIZE // MIB} MiB archive within the limit is unpacked", big)
+
+        requests = server_requests(self.server_journal)
+        updates = [r for r in requests if r.startswith("type: DICT_UPDATE")]
+        merged = {update_type(r): dict_list(r) for r in updates}
+        normal = merged.get("normal", [])
+        self.check(len(updates) == 1 and sorted(normal) == sorted(HOSTILE_MERGED),
+                   "the round completed with the installed versions kept", fmt_dicts(normal))
+        self.merged = merged
+
+        started, ended = self.unpack
+        with open(os.path.join(self.work, "pings.txt"), "w") as f:
+            f.write(f"unpack {started} {ended}\n")
+            f.writelines(f"{t:.3f} {ms:.3f} {'ok' if ok else 'lost'}\n" for t, ms, ok in self.pongs)
+        during = [p for p in self.pongs if started and ended and started <= p[0] <= ended]
+        slowest = max((p[1] for p in during), default=None)
+        lost = [p for p in self.pongs if not p[2]]
+        self.check(during and slowest < 100 and not lost,
+                   "the hub answered within 100 ms while an archive unpacked",
+                   f"{len(during)} pings in {((ended or 0) - (started or 0)):.2f} s of unpacking "
+                   f"and checking {BIG_SIZE // MIB} MiB, slowest {slowest} ms; "
+                   f"{len(self.pongs)} pings in all, slowest "
+                   f"{max((p[1] for p in self.pongs), default=0)} ms")
+
+    def check_log(self):
+        say("decoding the log")
+        out = subprocess.run(["wine", self.demo.exe, "log", self.log_folder,
+                              os.path.join(ROOT, "tools", "dev-keys", "log_private_key.txt")],
+                             env=self.env, capture_output=True, timeout=60, check=False)
+        lines = out.stdout.decode(errors="replace").splitlines()
+        with open(os.path.join(self.work, "decoded.log"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        road = [
+            ("dict sys_phrase 5: archive md5 mismatch", "wrong digest"),
+            ("dict cell_city. not downloaded: unsafe name", "trailing dot refused"),
+            ("dict sys_phrase  not downloaded: unsafe name", "trailing blank refused"),
+            ("dict CON.dict not downloaded: unsafe name", "device name refused"),
+            ("dict cell_dup 1 listed again", "repeated item"),
+            (f"archive larger than {UNPACK_LIMIT} bytes", "size limit"),
+            ("invalid path: ../escape.txt", "entry named"),
+            ("retCode:22", "HTTP failure code"),
+            ("retCode:52", "empty body"),
+            ("unzip dict success", "unpacked"),
+        ]
+        missing = [label for text, label in road if not any(text in line for line in lines)]
+        sizes = [l for l in lines if "http download end  fileSize = " in l and
+                 "fileSize = 0," not in l]
+        self.check(not missing and sizes, "the decoded log says what happened",
+                   "missing: " + ", ".join(missing) if missing else
+                   f"{len(road)} lines found; {len(sizes)} download ends with their size")
+        self.log_lines = [l for l in lines if any(text in l for text, _ in road)]
+
+    def summary(self):
+        failed = [r for r in self.results if not r[0]]
+        print()
+        print("Dictionary road against a hostile back end: " + ("FAILED" if failed else "passed"))
+        for ok, what, detail in self.results:
+            print(f"  {'ok  ' if ok else 'FAIL'} {what}" + (f": {detail}" if detail else ""))
+        if getattr(self, "log_lines", None):
+            print()
+            print("In the decoded log:")
+            for line in self.log_lines:
+                print("  " + brief_log_line(line))
+        return not failed
+
+
 def brief_log_line(line):
     """"[I][date time][pid, tid][tag][file:line, function][text" as "time tag text"."""
     fields = line.split("][", 5)
@@ -702,18 +999,22 @@ def main():
     parser.add_argument("--work", help="work folder (default <build>/demo-road)")
     parser.add_argument("--cleanup", action="store_true",
                         help="also remove the dictionary folders at the end")
+    parser.add_argument("--hostile", action="store_true",
+                        help="run against a back end listing tampered and aliasing items")
     args = parser.parse_args()
     if "WINEPREFIX" not in os.environ:
         print("run_road.py: run it inside scripts/with-wine.sh <build dir>", file=sys.stderr)
         return 2
-    road = Road(args.build, args.work or os.path.join(args.build, "demo-road"))
+    kind = HostileRoad if args.hostile else Road
+    road = kind(args.build, args.work or os.path.join(args.build, "demo-road"))
     try:
         road.prepare()
         road.first_run()
         road.check_first_run()
-        road.check_due("after the first run")
-        road.second_run()
-        road.check_due("after a restart")
+        if not args.hostile:
+            road.check_due("after the first run")
+            road.second_run()
+            road.check_due("after a restart")
         road.check_log()
     except (Failure, subprocess.TimeoutExpired, OSError, KeyError, IndexError) as error:
         road.check(False, "the road ran to its end", str(error))

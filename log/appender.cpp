@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -8,6 +9,7 @@
 #include "log/comm/ptr_buffer.h"
 #include "log/comm/tick.h"
 #include "log/detail/appender.h"
+#include "log/detail/write_steps.h"
 #include "log/formatter.h"
 #include "log/log_zlib_buffer.h"
 #include "log/log_zstd_buffer.h"
@@ -25,6 +27,20 @@ constexpr int64_t kMoveDelayMs = 180000;
 // Lines written from inside the appender's own work on this thread.
 thread_local uint32_t t_write_depth = 0;
 thread_local std::string t_pending_notice;
+// Set while this thread works on the files with the file mutex held: a line logged from
+// there may go to the buffer, but a note or a synchronous line would take the mutex again.
+thread_local bool t_in_file_work = false;
+
+std::atomic<WriteStepHook> g_write_step_hook{nullptr};
+
+constexpr size_t kSeqOffset = 1;
+constexpr size_t kKeyOffset = 9;
+constexpr size_t kKeyLength = 64;
+
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 class SystemClock : public AppenderClock {
  public:
@@ -35,6 +51,18 @@ class SystemClock : public AppenderClock {
 SystemClock g_system_clock;
 
 }  // namespace
+
+void SetWriteStepHook(WriteStepHook hook) { g_write_step_hook = hook; }
+
+void RunWriteStepHook(WriteStep step, const std::string& path, const void* data, size_t len) {
+  if (WriteStepHook hook = g_write_step_hook.load()) hook(step, path, data, len);
+}
+
+QloggerAppender::FileWork::FileWork() : outer_(!t_in_file_work) { t_in_file_work = true; }
+
+QloggerAppender::FileWork::~FileWork() {
+  if (outer_) t_in_file_work = false;
+}
 
 QloggerAppender::QloggerAppender(uint64_t max_file_size, int64_t max_alive_duration,
                                  AppenderClock* clock, comm::Thread::DelayWait delay_wait)
@@ -108,41 +136,51 @@ void QloggerAppender::Open(const LogConfig& config) {
            (config_.cachedir.empty() ? config_.logdir : config_.cachedir).c_str(),
            config_.nameprefix.c_str());
 
-  comm::AutoBuffer salvaged(128);
   uint32_t dropped = 0;
+  bool salvaging = false;
   {
     std::lock_guard<std::mutex> lock(buffer_mutex_);
-    void* window = nullptr;
-    if (OpenMmapFile(mmap_path, kBufferBlockLength, mapping_)) {
-      window = mapping_.data();
+    if (OpenMmapFile(mmap_path, kCrashMemorySize, mapping_)) {
+      crash_ = mapping_.data();
     } else {
-      heap_window_.assign(kBufferBlockLength, 0);
-      window = heap_window_.data();
+      heap_window_.assign(kCrashMemorySize, 0);
+      crash_ = heap_window_.data();
     }
     if (config_.compress_mode == 1) {
-      buffer_ = std::make_unique<LogZstdBuffer>(window, kBufferBlockLength, true,
+      buffer_ = std::make_unique<LogZstdBuffer>(crash_, kBufferBlockLength, true,
                                                 config_.pubkey.c_str(), config_.compress_level);
     } else {
       buffer_ =
-          std::make_unique<LogZlibBuffer>(window, kBufferBlockLength, true, config_.pubkey.c_str());
+          std::make_unique<LogZlibBuffer>(crash_, kBufferBlockLength, true, config_.pubkey.c_str());
     }
-    buffer_->Flush(salvaged);
     dropped = buffer_->DroppedSalvageLength();
+    // An earlier process may have ended anywhere between taking a block and writing it:
+    // each line is salvaged from exactly one place.
+    if (FlightLength() != 0 && FlightAlreadyWritten()) ReleaseFlight();
+    if (FlightLength() != 0 && WindowIsInFlight()) buffer_->Clear();
+    salvaging = FlightLength() != 0 || buffer_->GetData().Length() != 0;
+  }
+  const std::string mark = MarkText();
+  if (salvaging) {
+    WriteNoteToFile("~~~~~ begin of mmap ~~~~~\n");
+    bool kept = DrainBlocks(false);
+    if (!kept) {
+      // New lines must not be appended to a salvaged block: it belongs to another key.
+      std::lock_guard<std::mutex> lock(buffer_mutex_);
+      kept = buffer_->GetData().Length() == 0;
+      buffer_->Clear();
+    }
+    WriteNoteToFile("~~~~~ end of mmap ~~~~~%s\n", mark.c_str());
+    if (!kept) WriteNoteToFile("~~~~~ mmap block dropped, the file could not take it ~~~~~\n");
+  }
+  if (dropped != 0) {
+    WriteNoteToFile("~~~~~ mmap block dropped, payload length:%u beyond the buffer ~~~~~%s\n",
+                    dropped, mark.c_str());
   }
   {
     std::lock_guard<std::mutex> lock(file_mutex_);
     closed_ = false;
     SetMode(config_.mode);
-  }
-  const std::string mark = MarkText();
-  if (salvaged.Length() != 0) {
-    WriteNoteToFile("~~~~~ begin of mmap ~~~~~\n");
-    PutBlockToFile(salvaged.Ptr(), salvaged.Length(), false);
-    WriteNoteToFile("~~~~~ end of mmap ~~~~~%s\n", mark.c_str());
-  }
-  if (dropped != 0) {
-    WriteNoteToFile("~~~~~ mmap block dropped, payload length:%u beyond the buffer ~~~~~%s\n",
-                    dropped, mark.c_str());
   }
   char line[512];
   snprintf(line, sizeof(line), "^^^^^^^^^^" __DATE__ "^^^" __TIME__ "^^^^^^^^^^%s", mark.c_str());
@@ -187,8 +225,11 @@ void QloggerAppender::Write(const LogEntryInfo* info, const char* text) {
   if (closed_) return;
   const int saved_errno = errno;
   ++t_write_depth;
-  if (t_write_depth == 1) {
-    if (!t_pending_notice.empty()) {
+  // A synchronous line from inside the file work (a note's, say) counts as nested: it would
+  // take the file mutex again.
+  const uint32_t depth = t_write_depth == 1 && t_in_file_work && mode_ == 1 ? 2 : t_write_depth;
+  if (depth == 1) {
+    if (!t_pending_notice.empty() && !t_in_file_work) {
       const std::string notice = std::move(t_pending_notice);
       t_pending_notice.clear();
       WriteNoteToFile("%s", notice.c_str());
@@ -198,14 +239,13 @@ void QloggerAppender::Write(const LogEntryInfo* info, const char* text) {
     } else {
       WriteLineAsync(info, text);
     }
-  } else if (t_write_depth <= 10) {
+  } else if (depth <= 10) {
     // A line from inside the logger's own work: written as one notice before the thread's
     // next line, never recursively.
     LogEntryInfo copy = info != nullptr ? *info : LogEntryInfo{};
     copy.level = Fatal;
     char body[128];
-    snprintf(body, sizeof(body), "ERROR!!! qlogger_appender Recursive calls!!!, count:%u",
-             t_write_depth);
+    snprintf(body, sizeof(body), "ERROR!!! qlogger_appender Recursive calls!!!, count:%u", depth);
     // Room enough that the formatter's size check passes.
     std::vector<char> memory(8192);
     comm::PtrBuffer out(memory.data(), 0, memory.size());
@@ -268,14 +308,95 @@ void QloggerAppender::WriteNoteToFile(const char* format, ...) {
   PutBlockToFile(block.Ptr(), block.Length(), false);
 }
 
-void QloggerAppender::TakeAndPutBlock(bool move_file) {
-  comm::AutoBuffer block(128);
+size_t QloggerAppender::FlightLength() const {
+  if (crash_ == nullptr) return 0;
+  const uint8_t* flight = Flight();
+  const uint32_t payload = LogCrypt::PayloadLength(flight, kBufferBlockLength);
+  const uint64_t length = LogCrypt::kHeaderLength + uint64_t{payload} + LogCrypt::kEndMagicLength;
+  if (payload == 0 || length > kBufferBlockLength) return 0;
+  return static_cast<size_t>(length);
+}
+
+bool QloggerAppender::TakeIntoFlight() {
+  const size_t length = buffer_->Finish();
+  if (length == 0) {
+    buffer_->Clear();
+    return false;
+  }
+  const uint8_t* window = buffer_->GetData().Ptr();
+  uint8_t* flight = Flight();
+  // The start magic last: a flight area caught half-copied holds no block.
+  memcpy(flight + 1, window + 1, length - 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  flight[0] = window[0];
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  RunWriteStepHook(WriteStep::kTaken);
+  buffer_->Clear();
+  RunWriteStepHook(WriteStep::kWindowCleared);
+  return true;
+}
+
+bool QloggerAppender::PutFlight(bool move_file) {
+  const size_t length = FlightLength();
+  if (length == 0) return true;
+  PutBlockToFile(Flight(), length, move_file, true);
+  return FlightLength() == 0;
+}
+
+bool QloggerAppender::DrainBlocks(bool move_file) {
+  if (!PutFlight(move_file)) return false;
   {
     std::lock_guard<std::mutex> lock(buffer_mutex_);
-    if (!buffer_) return;
-    buffer_->Flush(block);
+    if (!buffer_ || !TakeIntoFlight()) return true;
   }
-  if (block.Length() != 0) PutBlockToFile(block.Ptr(), block.Length(), move_file);
+  return PutFlight(move_file);
+}
+
+void QloggerAppender::RecordWrite(int64_t pos, size_t len) {
+  uint8_t* record = crash_ + kWriteRecordOffset;
+  const uint64_t length = len;
+  memcpy(record, &pos, 8);
+  memcpy(record + 8, &length, 8);
+  const size_t n = std::min(file_path_.size(), kWriteRecordPath - 1);
+  memcpy(record + 16, file_path_.data(), n);
+  record[16 + n] = 0;
+}
+
+void QloggerAppender::ReleaseFlight() {
+  Flight()[0] = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+bool QloggerAppender::FlightAlreadyWritten() {
+  const uint8_t* record = crash_ + kWriteRecordOffset;
+  int64_t pos = 0;
+  uint64_t length = 0;
+  memcpy(&pos, record, 8);
+  memcpy(&length, record + 8, 8);
+  const size_t flight_length = FlightLength();
+  if (pos < 0 || length != flight_length) return false;
+  const char* path = reinterpret_cast<const char*>(record + 16);
+  auto file = comm::OpenLogFile(std::string(path, strnlen(path, kWriteRecordPath)),
+                                comm::FileMode::kRead, nullptr);
+  if (!file || !file->Seek(pos)) return false;
+  std::vector<uint8_t> bytes(flight_length);
+  size_t have = 0;
+  while (have < bytes.size()) {
+    const size_t n = file->Read(bytes.data() + have, bytes.size() - have);
+    if (n == 0) return false;
+    have += n;
+  }
+  return memcmp(bytes.data(), Flight(), flight_length) == 0;
+}
+
+bool QloggerAppender::WindowIsInFlight() {
+  const uint8_t* window = buffer_->GetData().Ptr();
+  const uint8_t* flight = Flight();
+  if (buffer_->GetData().Length() == 0 || window[0] != flight[0]) return false;
+  // A sequence number and a client key of this run's own name one block.
+  return memcmp(window + kSeqOffset, flight + kSeqOffset, 2) == 0 &&
+         memcmp(window + kKeyOffset, flight + kKeyOffset, kKeyLength) == 0 &&
+         Le32(window + 5) <= Le32(flight + 5);
 }
 
 void QloggerAppender::WriterLoop() {
@@ -288,7 +409,8 @@ void QloggerAppender::WriterLoop() {
       std::lock_guard<std::mutex> lock(buffer_mutex_);
       if (!buffer_) return;
     }
-    TakeAndPutBlock(true);
+    // A block the file did not take stays in flight and is tried again on the next pass.
+    DrainBlocks(true);
     std::unique_lock<std::mutex> lock(wake_mutex_);
     if (closed_) return;
     // A wake-up that came while the block was written is kept, so none is lost.
@@ -307,17 +429,19 @@ void QloggerAppender::Close() {
   wake_.notify_all();
   writer_.Join();
   // Whatever the writer's last pass missed, the close line among it.
-  TakeAndPutBlock(true);
+  const bool drained = DrainBlocks(true);
   {
     std::lock_guard<std::mutex> lock(buffer_mutex_);
     if (mapping_.is_open()) {
-      // The next start finds nothing to salvage.
-      memset(mapping_.data(), 0, kBufferBlockLength);
+      // The next start finds nothing to salvage, unless a file refused a block: that one
+      // waits in the crash buffer for the next start.
+      if (drained) memset(mapping_.data(), 0, kCrashMemorySize);
       CloseMmapFile(mapping_);
     } else {
       heap_window_.clear();
       heap_window_.shrink_to_fit();
     }
+    crash_ = nullptr;
     buffer_.reset();
   }
   std::lock_guard<std::mutex> lock(file_mutex_);

@@ -9,6 +9,8 @@
 #include "log/comm/file_system.h"
 #include "log/comm/strutil.h"
 #include "log/detail/appender.h"
+#include "log/detail/write_steps.h"
+#include "log/log_file_tail.h"
 #include "log/formatter.h"
 #include "log/qlogger.h"
 
@@ -64,20 +66,22 @@ void QloggerAppender::ReportFileSystemError(const char* what, const std::string&
   logger.DoTypeSafeFormat("file system error:%_", {&arg});
 }
 
-void QloggerAppender::PutBlockToFile(const void* data, size_t len, bool move_file) {
-  if (data == nullptr || len == 0 || config_.logdir.empty()) return;
+bool QloggerAppender::PutBlockToFile(const void* data, size_t len, bool move_file, bool flight) {
+  if (data == nullptr || len == 0 || config_.logdir.empty()) return false;
   std::lock_guard<std::mutex> lock(file_mutex_);
+  const FileWork file_work;
   const bool async = mode_ == 0;
+  bool written = false;
   if (config_.cachedir.empty()) {
-    if (OpenDayFile(config_.logdir)) WriteBlock(data, len, file_.get());
+    if (OpenDayFile(config_.logdir)) written = WriteBlock(data, len, file_.get(), flight);
     if (async) CloseDayFile();
-    return;
+    return written;
   }
   const std::string cache_path =
       BuildFilePath(Now(), config_.cachedir, config_.nameprefix, kExtension);
   const bool use_cache = ShouldUseCache();
   if (use_cache || comm::PathExists(cache_path)) {
-    if (OpenDayFile(config_.cachedir)) WriteBlock(data, len, file_.get());
+    if (OpenDayFile(config_.cachedir)) written = WriteBlock(data, len, file_.get(), flight);
     if (async) CloseDayFile();
     if (!use_cache && move_file) {
       const std::string log_path =
@@ -88,15 +92,15 @@ void QloggerAppender::PutBlockToFile(const void* data, size_t len, bool move_fil
         if (!comm::RemoveFile(cache_path, &error)) ReportFileSystemError("remove", error);
       }
     }
-    return;
+    return written;
   }
-  bool written = false;
-  if (OpenDayFile(config_.logdir)) written = WriteBlock(data, len, file_.get());
+  if (OpenDayFile(config_.logdir)) written = WriteBlock(data, len, file_.get(), flight);
   if (async) CloseDayFile();
-  if (written) return;
+  if (written) return true;
   if (!async) CloseDayFile();
-  if (OpenDayFile(config_.cachedir)) WriteBlock(data, len, file_.get());
+  if (OpenDayFile(config_.cachedir)) written = WriteBlock(data, len, file_.get(), flight);
   if (async) CloseDayFile();
+  return written;
 }
 
 bool QloggerAppender::OpenDayFile(const std::string& folder) {
@@ -118,8 +122,11 @@ bool QloggerAppender::OpenDayFile(const std::string& folder) {
       snprintf(report, sizeof(report), "open file error:%d %s, path:%s", error,
                comm::ErrorText(error).c_str(), last_file_path_.c_str());
       ReportToConsole(report);
+      return false;
     }
-    return file_ != nullptr;
+    file_path_ = last_file_path_;
+    CutTornTail();
+    return true;
   }
   int error = 0;
   file_ = comm::OpenLogFile(path, comm::FileMode::kAppend, &error);
@@ -127,6 +134,9 @@ bool QloggerAppender::OpenDayFile(const std::string& folder) {
     snprintf(report, sizeof(report), "open file error:%d %s, path:%s", error,
              comm::ErrorText(error).c_str(), path.c_str());
     ReportToConsole(report);
+  } else {
+    file_path_ = path;
+    CutTornTail();
   }
   if (file_ && last_open_time_ != 0) {
     const int64_t time_diff = static_cast<int64_t>(now - last_open_time_);
@@ -150,26 +160,61 @@ bool QloggerAppender::OpenDayFile(const std::string& folder) {
   return file_ != nullptr;
 }
 
+void QloggerAppender::CutTornTail() {
+  // Once per file and process: later blocks of this process are cut back on failure.
+  if (file_path_ == tail_checked_path_) return;
+  tail_checked_path_ = file_path_;
+  if (!file_->SeekEnd()) return;
+  const int64_t size = file_->Tell();
+  if (size <= 0) return;
+  const int64_t end = TornTailStart(*file_, size);
+  file_->SeekEnd();
+  if (end >= size || !file_->Truncate(end) || !file_->SeekEnd()) return;
+  char note[1400];
+  const int n =
+      snprintf(note, sizeof(note), "~~~~~ torn tail cut back, path:%s size:%lld to %lld ~~~~~\n",
+               file_path_.c_str(), static_cast<long long>(size), static_cast<long long>(end));
+  comm::AutoBuffer block(128);
+  if (n > 0 && MakeNoteBlock(note, std::min(static_cast<size_t>(n), sizeof(note) - 1), block)) {
+    WriteBlock(block.Ptr(), block.Length(), file_.get());
+  }
+}
+
 void QloggerAppender::CloseDayFile() {
   file_.reset();
+  file_path_.clear();
   file_open_time_ = 0;
 }
 
-bool QloggerAppender::WriteBlock(const void* data, size_t len, comm::LogFile* file) {
+bool QloggerAppender::WriteBlock(const void* data, size_t len, comm::LogFile* file, bool flight) {
   if (file == nullptr) return false;
   const int64_t pos = file->Tell();
   // Past a signed 32-bit offset the position counts as unreadable.
   if (pos < 0 || pos > INT32_MAX) return false;
-  if (file->Write(data, len)) return true;
+  if (flight) RecordWrite(pos, len);
+  RunWriteStepHook(WriteStep::kBeforeWrite, file_path_, data, len);
+  if (file->Write(data, len)) {
+    RunWriteStepHook(WriteStep::kWritten, file_path_, data, len);
+    if (flight) {
+      ReleaseFlight();
+      RunWriteStepHook(WriteStep::kFlightDone);
+    }
+    return true;
+  }
   char text[64];
   snprintf(text, sizeof(text), "write file error:%d", file->Error());
   ReportToConsole(text);
-  // Never leave a partial block: cut back, then record the failure.
+  // Never leave a partial block: cut back, then record the failure, which a full disk may
+  // refuse as well.
   file->Truncate(pos);
   file->SeekEnd();
   const int n = snprintf(text, sizeof(text), "\nwrite file error:%d\n", file->Error());
   comm::AutoBuffer block(128);
-  if (MakeNoteBlock(text, static_cast<size_t>(n), block)) file->Write(block.Ptr(), block.Length());
+  if (MakeNoteBlock(text, static_cast<size_t>(n), block) &&
+      !file->Write(block.Ptr(), block.Length())) {
+    file->Truncate(pos);
+    file->SeekEnd();
+  }
   return false;
 }
 

@@ -1,5 +1,6 @@
 #include "log/log_buffer.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace kesk::qlog {
@@ -25,7 +26,11 @@ LogBaseBuffer::LogBaseBuffer(void* memory, size_t size, bool is_compress, const 
 LogBaseBuffer::~LogBaseBuffer() { delete log_crypt_; }
 
 void LogBaseBuffer::Clear() {
-  if (buff_.MaxLength() != 0) memset(buff_.Ptr(), 0, buff_.MaxLength());
+  if (buff_.MaxLength() != 0) {
+    buff_.Ptr()[0] = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    memset(buff_.Ptr() + 1, 0, buff_.MaxLength() - 1);
+  }
   buff_.SetLength(0, 0);
   plain_tail_length_ = 0;
 }
@@ -69,14 +74,18 @@ bool LogBaseBuffer::Write(const void* data, size_t len, comm::AutoBuffer& out) {
   return true;
 }
 
+size_t LogBaseBuffer::Finish() {
+  if (LogCrypt::PayloadLength(buff_.Ptr(), buff_.Length()) == 0) return 0;
+  log_crypt_->SetEndHour(buff_.Ptr());
+  const size_t length = buff_.Length();
+  LogCrypt::PutEndMagic(buff_.Ptr() + length);
+  buff_.SetLength(static_cast<int64_t>(length + 1), length + 1);
+  return buff_.Length();
+}
+
 void LogBaseBuffer::Flush(comm::AutoBuffer& out) {
-  if (LogCrypt::PayloadLength(buff_.Ptr(), buff_.Length()) != 0) {
-    log_crypt_->SetEndHour(buff_.Ptr());
-    const size_t length = buff_.Length();
-    LogCrypt::PutEndMagic(buff_.Ptr() + length);
-    buff_.SetLength(static_cast<int64_t>(length + 1), length + 1);
-    out.Write(buff_.Ptr(), buff_.Length());
-  }
+  const size_t length = Finish();
+  if (length != 0) out.Write(buff_.Ptr(), length);
   Clear();
 }
 

@@ -31,7 +31,14 @@ class LogBaseBuffer {
   // A stand-alone synchronous block of `data` in `out`, stored as it is. False for no data.
   bool Write(const void* data, size_t len, comm::AutoBuffer& out);
   // Moves a block with content into `out` and empties the window either way.
-  virtual void Flush(comm::AutoBuffer& out);
+  void Flush(comm::AutoBuffer& out);
+  // Finishes a block with content in place (end hour and end magic) and gives its length,
+  // end magic included; 0 when the window holds no such block. The window keeps the block
+  // until Clear, so it survives in the crash buffer until it has been copied elsewhere.
+  virtual size_t Finish();
+  // Empties the window. The start magic goes first, so a window interrupted while being
+  // cleared holds no block.
+  void Clear();
 
   comm::PtrBuffer& GetData() { return buff_; }
   bool IsCrypt() const { return is_crypt_; }
@@ -47,8 +54,6 @@ class LogBaseBuffer {
   virtual uint8_t AsyncMagic() const = 0;
 
   bool is_compress() const { return is_compress_; }
-  // Zeroes the whole window and empties it.
-  void Clear();
 
  private:
   comm::PtrBuffer buff_;

@@ -15,9 +15,9 @@ void LogZlibBuffer::EndStream() {
   stream_open_ = false;
 }
 
-void LogZlibBuffer::Flush(comm::AutoBuffer& out) {
+size_t LogZlibBuffer::Finish() {
   EndStream();
-  LogBaseBuffer::Flush(out);
+  return LogBaseBuffer::Finish();
 }
 
 bool LogZlibBuffer::StartBlock() {

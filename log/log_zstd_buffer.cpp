@@ -26,9 +26,9 @@ void LogZstdBuffer::EndWithoutOutput() {
   ZSTD_compressStream2(ctx_, &out, &in, ZSTD_e_end);
 }
 
-void LogZstdBuffer::Flush(comm::AutoBuffer& out) {
+size_t LogZstdBuffer::Finish() {
   EndWithoutOutput();
-  LogBaseBuffer::Flush(out);
+  return LogBaseBuffer::Finish();
 }
 
 bool LogZstdBuffer::StartBlock() {

@@ -14,7 +14,7 @@ class LogZstdBuffer : public LogBaseBuffer {
                 LogCrypt::HourFunc hour = nullptr);
   ~LogZstdBuffer() override;
 
-  void Flush(comm::AutoBuffer& out) override;
+  size_t Finish() override;
 
  protected:
   size_t Compress(const void* src, size_t src_len, void* dst, size_t dst_avail) override;

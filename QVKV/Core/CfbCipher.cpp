@@ -72,6 +72,11 @@ void CfbCipher::saveState(CipherState& state) const {
   memcpy(state.reg, m_register, kAesKeyLength);
 }
 
+void CfbCipher::restoreState(const CipherState& state) {
+  m_feedbackPos = state.feedbackPos % kAesKeyLength;
+  memcpy(m_register, state.reg, kAesKeyLength);
+}
+
 std::unique_ptr<CfbCipher> CfbCipher::cloneAtState(const CipherState& state) const {
   return std::unique_ptr<CfbCipher>(new CfbCipher(*this, state));
 }

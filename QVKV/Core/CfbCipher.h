@@ -34,6 +34,8 @@ class CfbCipher {
   void decrypt(const void* in, void* out, size_t length);
 
   void saveState(CipherState& state) const;
+  // Back to a state saved from this stream, after work that is given up.
+  void restoreState(const CipherState& state);
   // A cipher at `state` that shares this one's key schedule; it must not outlive this one.
   std::unique_ptr<CfbCipher> cloneAtState(const CipherState& state) const;
 

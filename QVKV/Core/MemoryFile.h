@@ -28,9 +28,12 @@ class MemoryFile {
   // Opens when needed, sizes the file to whole pages and maps it, holding an exclusive lock
   // on byte 0 meanwhile so two processes never size one file at once.
   void reloadFromFile();
-  // Resizes to `size` rounded up to whole pages, zero-fills growth and remaps. A failure
-  // keeps the old size; a failed remap leaves the file closed.
+  // Grows the file to `size` rounded up to whole pages, written with zeros before it is
+  // mapped, and maps all of it; a file already as long is only remapped, never shortened. A
+  // failure keeps the old size and the old mapping.
   bool truncate(size_t size);
+  // truncate, holding the exclusive lock on byte 0 of the file as reloadFromFile does.
+  bool grow(size_t size);
   bool mmap();
   bool msync(bool synchronous);
   void close();

@@ -28,18 +28,27 @@ void MetaInfo::read(const uint8_t* from) {
 }
 
 void MetaInfo::write(uint8_t* to) const {
-  writeLittle32(to + 0, m_crcDigest);
+  writeHeader(to);
+  writeSizes(to);
+}
+
+void MetaInfo::writeHeader(uint8_t* to) const {
   writeLittle32(to + 4, m_version);
   writeLittle32(to + 8, m_sequence);
   memcpy(to + 12, m_iv, sizeof(m_iv));
-  writeLittle32(to + 28, actualSize);
-  writeLittle32(to + 32, lastActualSize);
-  writeLittle32(to + 36, lastActualCRC);
   for (size_t i = 0; i < 16; ++i) writeLittle32(to + 40 + 4 * i, reserved[i]);
 }
 
-void MetaInfo::writeCrcAndActualSize(uint8_t* to) const {
+void MetaInfo::writeSizes(uint8_t* to) const {
+  writeLittle32(to + 32, lastActualSize);
+  writeLittle32(to + 36, lastActualCRC);
+  writeLittle32(to + kActualSizeOffset, actualSize);
   writeLittle32(to + kCrcOffset, m_crcDigest);
+}
+
+void MetaInfo::writeCrc(uint8_t* to) const { writeLittle32(to + kCrcOffset, m_crcDigest); }
+
+void MetaInfo::writeActualSize(uint8_t* to) const {
   writeLittle32(to + kActualSizeOffset, actualSize);
 }
 

@@ -22,9 +22,16 @@ struct MetaInfo {
   uint32_t reserved[16] = {};
 
   void read(const uint8_t* from);
+  // The whole record: writeHeader, then writeSizes.
   void write(uint8_t* to) const;
-  // Only the CRC and the actual size, as an append changes them.
-  void writeCrcAndActualSize(uint8_t* to) const;
+  // Version, sequence, IV and the reserved words. A rewrite writes them before the sizes
+  // and CRCs, so a record torn in between never vouches for a region under an old IV.
+  void writeHeader(uint8_t* to) const;
+  // The last confirmed state, the actual size and the CRC, in that order.
+  void writeSizes(uint8_t* to) const;
+  // What an append changes, one word each: first the CRC, then the actual size.
+  void writeCrc(uint8_t* to) const;
+  void writeActualSize(uint8_t* to) const;
 };
 
 uint32_t readLittle32(const uint8_t* from);

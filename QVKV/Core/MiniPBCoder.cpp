@@ -31,7 +31,7 @@ KVBuffer MiniPBCoder::encodeDataWithObject(const Pairs& pairs) {
   }
 }
 
-void MiniPBCoder::decodeOneMap(KVIndex& index, const uint8_t* region, size_t size,
+bool MiniPBCoder::decodeOneMap(KVIndex& index, const uint8_t* region, size_t size,
                                CfbCipher& cipher, size_t start, bool greedy) {
   KVIndex fresh;
   KVIndex& target = greedy ? index : fresh;
@@ -54,8 +54,10 @@ void MiniPBCoder::decodeOneMap(KVIndex& index, const uint8_t* region, size_t siz
       }
     }
     if (!greedy) index = std::move(fresh);
+    return true;
   } catch (const std::exception& e) {
     KVError("%s", e.what());
+    return false;
   }
 }
 

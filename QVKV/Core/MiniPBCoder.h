@@ -25,7 +25,8 @@ class MiniPBCoder {
   // Decodes the region's records (after its placeholder, or from `start` where the cipher
   // already stands) into `index`. Greedy: straight into the index, keeping what was decoded
   // before an error. Otherwise the index is replaced only when the whole region decodes.
-  static void decodeOneMap(KVIndex& index, const uint8_t* region, size_t size, CfbCipher& cipher,
+  // False after an error.
+  static bool decodeOneMap(KVIndex& index, const uint8_t* region, size_t size, CfbCipher& cipher,
                            size_t start, bool greedy);
 };
 

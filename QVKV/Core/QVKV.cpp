@@ -11,6 +11,7 @@
 #include "QVKV/Core/InterProcessLock.h"
 #include "QVKV/Core/MemoryFile.h"
 #include "QVKV/Core/StorePaths.h"
+#include "QVKV/Core/WriteStep.h"
 #include "QVKV/Core/detail/Utf.h"
 
 namespace pavoke::qvkv {
@@ -40,6 +41,11 @@ void initializeQVKV(const std::u16string& rootDir, int logLevel, KVLogHandler ha
   setLogLevel(logLevel);
   setLogHandler(handler);
   ThreadOnce(&g_onceToken, initialize);
+  {
+    // After kv_on_exit the registry starts again empty.
+    ScopedLock<ThreadLock> guard(*g_instanceLock);
+    if (!g_instanceDic) g_instanceDic = new std::unordered_map<std::string, QVKV*>;
+  }
   g_rootDir = rootDir;
   mkPath(g_rootDir);
   KVInfo("root dir: %s", utf16ToUtf8(g_rootDir).c_str());
@@ -87,6 +93,7 @@ QVKV::QVKV(const std::string& id, int mode, const std::string& cryptKey) : m_id(
   // Exactly one separator is inserted, also behind a root that ends with one.
   m_dataPath = g_rootDir + u"\\" + name;
   m_metaPath = m_dataPath + kMetaSuffix;
+  m_journalPath = m_dataPath + kJournalSuffix;
 
   m_dataFile = std::make_unique<MemoryFile>(m_dataPath);
   m_metaFile = std::make_unique<MemoryFile>(m_metaPath);
@@ -100,6 +107,7 @@ QVKV::QVKV(const std::string& id, int mode, const std::string& cryptKey) : m_id(
   m_sharedLock->setEnable(m_isInterProcess);
   m_exclusiveLock->setEnable(m_isInterProcess);
 
+  passWriteStep(WriteStep::kOpenMapped);
   ScopedLock<InterProcessLockHandle> shared(*m_sharedLock);
   loadFromFile();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "QVKV/Core/KVBuffer.h"
 #include "QVKV/Core/KVLog.h"
@@ -83,6 +84,12 @@ class QVKV {
     KVBuffer smallValues;  // from encodeDataWithObject, or empty
     size_t regionLength = 0;
   };
+  // Where a large record lands in a rewritten region, applied once the rewrite holds.
+  struct Placement {
+    OffsetValue* value;
+    uint32_t offset;
+    CipherState state;
+  };
 
   // Loading and change detection.
   void loadFromFile();
@@ -97,7 +104,15 @@ class QVKV {
   bool ensureMemorySize(size_t newSize);
   RewritePlan measureForRewrite();
   bool rewriteDataRegion(const RewritePlan& plan);
-  void compactRecords(const RewritePlan& plan);
+  // Builds the new region into `out` (plan.regionLength bytes) with the cipher at its IV.
+  void compactRecords(const RewritePlan& plan, uint8_t* out, std::vector<Placement>& placed);
+  // The journal beside the data file: the whole new region and meta record of a rewrite,
+  // on disk before the region is overwritten, removed once the rewrite is flushed.
+  bool writeJournal(const MetaInfo& next, const uint8_t* region, size_t length);
+  // Completes a rewrite that was cut off, when the files hold neither state.
+  bool rollForwardFromJournal();
+  // Copies both files aside before a region that checks but does not decode is dropped.
+  bool keepUndecodableFiles();
 
   uint8_t* dataRegion() const;
   size_t dataFileSize() const;
@@ -105,6 +120,7 @@ class QVKV {
   std::string m_id;
   std::u16string m_dataPath;
   std::u16string m_metaPath;
+  std::u16string m_journalPath;
   KVIndex m_index;
   std::unique_ptr<MemoryFile> m_dataFile;
   std::unique_ptr<MemoryFile> m_metaFile;

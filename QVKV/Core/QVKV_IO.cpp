@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "QVKV/Core/CfbCipher.h"
@@ -11,6 +13,9 @@
 #include "QVKV/Core/MemoryFile.h"
 #include "QVKV/Core/MiniPBCoder.h"
 #include "QVKV/Core/QVKV.h"
+#include "QVKV/Core/SideFile.h"
+#include "QVKV/Core/StorePaths.h"
+#include "QVKV/Core/WriteStep.h"
 #include "QVKV/Core/detail/Utf.h"
 
 namespace pavoke::qvkv {
@@ -18,6 +23,10 @@ namespace pavoke::qvkv {
 namespace {
 
 constexpr size_t kSizeWordLength = 4;
+// Journal: this magic, the new meta record, the region length (uint32), the region, and
+// the CRC-32 of everything before it.
+constexpr char kJournalMagic[8] = {'Q', 'V', 'K', 'V', 'J', 'R', 'N', '1'};
+constexpr size_t kJournalHead = 8 + MetaInfo::kSize + 4;
 
 uint32_t crcOf(uint32_t crc, const uint8_t* data, size_t length) {
   return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(length)));
@@ -26,9 +35,19 @@ uint32_t crcOf(uint32_t crc, const uint8_t* data, size_t length) {
 }  // namespace
 
 void QVKV::loadFromFile() {
-  if (m_metaFile->isMapped()) m_metaInfo.read(m_metaFile->memory());
-  if (m_metaInfo.m_version >= 2) m_cipher->resetIv(m_metaInfo.m_iv, sizeof(m_metaInfo.m_iv));
+  // A full load may mend, complete or reset the files, so it runs alone; after the wait for
+  // the lock everything is read afresh.
+  ScopedLock<InterProcessLockHandle> exclusive(*m_exclusiveLock);
+  auto readMeta = [this] {
+    if (m_metaFile->isMapped()) m_metaInfo.read(m_metaFile->memory());
+    if (m_metaInfo.m_version >= 2) m_cipher->resetIv(m_metaInfo.m_iv, sizeof(m_metaInfo.m_iv));
+  };
+  readMeta();
 
+  // A mapping made before the lock was taken may predate another process's growth.
+  if (m_dataFile->isMapped() && m_dataFile->sizeOnDisk() != m_dataFile->mappedSize()) {
+    m_dataFile->unmapAndClose();
+  }
   if (!m_dataFile->isMapped()) m_dataFile->reloadFromFile();
   if (!m_dataFile->isMapped()) {
     KVError("file [%s] not valid", utf16ToUtf8(m_dataPath).c_str());
@@ -38,22 +57,39 @@ void QVKV::loadFromFile() {
 
   bool load = false;
   checkDataValid(load);
+  if (!load && rollForwardFromJournal()) {
+    readMeta();
+    checkDataValid(load);
+  }
   KVInfo(
       "loading [%s] with %zu actual size, file size %zu, InterProcess %d, meta info "
       "version:%u",
       m_id.c_str(), m_actualSize, dataFileSize(), m_isInterProcess ? 1 : 0, m_metaInfo.m_version);
   const size_t writerSpace = dataFileSize() - kSizeWordLength;
+  bool decoded = true;
   if (load && m_actualSize > 0) {
     KVInfo("loading [%s] with crc %u sequence %u version %u", m_id.c_str(), m_metaInfo.m_crcDigest,
            m_metaInfo.m_sequence, m_metaInfo.m_version);
     m_index.clear();
-    MiniPBCoder::decodeOneMap(m_index, dataRegion(), m_actualSize, *m_cipher, 0, false);
-    m_writer = std::make_unique<CodedWriter>(dataRegion(), writerSpace);
-    m_writer->skip(m_actualSize);
-  } else {
+    decoded = MiniPBCoder::decodeOneMap(m_index, dataRegion(), m_actualSize, *m_cipher, 0, false);
+    if (decoded) {
+      m_writer = std::make_unique<CodedWriter>(dataRegion(), writerSpace);
+      m_writer->skip(m_actualSize);
+    } else if (!keepUndecodableFiles()) {
+      // Nothing is dropped that could not be kept: the store stays unusable until it reloads.
+      m_index.clear();
+      m_writer.reset();
+      m_dataFile->unmapAndClose();
+      m_actualSize = 0;
+      m_needLoad = false;
+      return;
+    }
+  }
+  if (!load || m_actualSize == 0 || !decoded) {
     // Nothing to load, or nothing to trust: start an empty region. The old bytes stay in
     // the file unread.
-    ScopedLock<InterProcessLockHandle> exclusive(*m_exclusiveLock);
+    m_index.clear();
+    m_cipher->resetIv(m_metaInfo.m_version >= 2 ? m_metaInfo.m_iv : nullptr);
     m_writer = std::make_unique<CodedWriter>(dataRegion(), writerSpace);
     if (m_actualSize > 0) {
       writeActualSize(0, 0, nullptr, true);
@@ -62,8 +98,84 @@ void QVKV::loadFromFile() {
       writeActualSize(0, 0, nullptr, false);
     }
   }
+  // Whatever journal is left belongs to a rewrite that completed or never began.
+  SideFile::remove(m_journalPath);
   KVInfo("loaded [%s] with %zu key-values", m_id.c_str(), m_index.size());
   m_needLoad = false;
+}
+
+bool QVKV::keepUndecodableFiles() {
+  const std::u16string aside =
+      m_dataPath + kUndecodableSuffix +
+      utf8ToUtf16(std::to_string(m_metaInfo.m_sequence) + "-" + std::to_string(time(nullptr)));
+  bool kept = false;
+  {
+    SideFile data(aside);
+    SideFile meta(aside + kMetaSuffix);
+    kept = data.append(m_dataFile->memory(), m_dataFile->mappedSize()) && data.sync() &&
+           meta.append(m_metaFile->memory(), m_metaFile->mappedSize()) && meta.sync();
+  }
+  if (!kept) {
+    SideFile::remove(aside);
+    SideFile::remove(aside + kMetaSuffix);
+    KVError("[%s] data does not decode and cannot be kept aside", m_id.c_str());
+    return false;
+  }
+  KVError("[%s] data does not decode, files kept as %s", m_id.c_str(), utf16ToUtf8(aside).c_str());
+  passWriteStep(WriteStep::kResetAside);
+  return true;
+}
+
+bool QVKV::rollForwardFromJournal() {
+  std::string journal;
+  if (!m_metaFile->isMapped() || !SideFile::read(m_journalPath, journal)) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(journal.data());
+  if (journal.size() < kJournalHead + 4 || memcmp(bytes, kJournalMagic, 8) != 0) return false;
+  const size_t length = readLittle32(bytes + kJournalHead - 4);
+  if (journal.size() != kJournalHead + length + 4 ||
+      crcOf(0, bytes, kJournalHead + length) != readLittle32(bytes + kJournalHead + length)) {
+    return false;
+  }
+  MetaInfo next;
+  next.read(bytes + 8);
+  // Only the rewrite of the state in the meta file, raised or not yet raised to its sequence.
+  if (next.m_sequence != m_metaInfo.m_sequence && next.m_sequence != m_metaInfo.m_sequence + 1) {
+    return false;
+  }
+  if (kSizeWordLength + length > dataFileSize() && !m_dataFile->grow(kSizeWordLength + length)) {
+    return false;
+  }
+  KVInfo("[%s] completing the rewrite to sequence %u from its journal", m_id.c_str(),
+         next.m_sequence);
+  memcpy(dataRegion(), bytes + kJournalHead, length);
+  writeLittle32(m_dataFile->memory(), static_cast<uint32_t>(length));
+  next.write(m_metaFile->memory());
+  m_dataFile->msync(true);
+  m_metaFile->msync(true);
+  return true;
+}
+
+bool QVKV::writeJournal(const MetaInfo& next, const uint8_t* region, size_t length) {
+  uint8_t head[kJournalHead];
+  memcpy(head, kJournalMagic, 8);
+  next.write(head + 8);
+  writeLittle32(head + kJournalHead - 4, static_cast<uint32_t>(length));
+  uint8_t tail[4];
+  writeLittle32(tail, crcOf(crcOf(0, head, sizeof(head)), region, length));
+  bool written = false;
+  {
+    SideFile journal(m_journalPath);
+    written = journal.append(head, sizeof(head)) && journal.append(region, length) &&
+              journal.append(tail, sizeof(tail));
+    if (written) passWriteStep(WriteStep::kRewriteJournal);
+    written = written && journal.sync();
+  }
+  if (!written) {
+    SideFile::remove(m_journalPath);
+    return false;
+  }
+  passWriteStep(WriteStep::kRewriteJournalSync);
+  return true;
 }
 
 void QVKV::checkDataValid(bool& load) {
@@ -177,6 +289,7 @@ bool QVKV::writeActualSize(size_t size, uint32_t crcDigest, const uint8_t* iv,
                            bool increaseSequence) {
   writeLittle32(m_dataFile->memory(), static_cast<uint32_t>(size));
   if (!m_metaFile->isMapped()) return false;
+  uint8_t* const meta = m_metaFile->memory();
 
   m_metaInfo.actualSize = static_cast<uint32_t>(size);
   m_metaInfo.m_crcDigest = crcDigest;
@@ -202,9 +315,15 @@ bool QVKV::writeActualSize(size_t size, uint32_t crcDigest, const uint8_t* iv,
            m_metaInfo.m_sequence, crcDigest, static_cast<unsigned>(size));
   }
   if (fullWrite) {
-    m_metaInfo.write(m_metaFile->memory());
+    m_metaInfo.writeHeader(meta);
+    if (iv) passWriteStep(WriteStep::kRewriteMetaIv);
+    m_metaInfo.writeSizes(meta);
   } else {
-    m_metaInfo.writeCrcAndActualSize(m_metaFile->memory());
+    // Torn here, the size word and the CRC still check together.
+    passWriteStep(WriteStep::kSizeWord);
+    m_metaInfo.writeCrc(meta);
+    passWriteStep(WriteStep::kMetaCrc);
+    m_metaInfo.writeActualSize(meta);
   }
   return true;
 }
@@ -238,12 +357,15 @@ QVKV::AppendResult QVKV::doAppendDataWithKey(const KVBuffer& data, const std::st
     m_writer->rewindTo(m_actualSize);
     return result;
   }
+  passWriteStep(WriteStep::kAppendPlain);
   uint8_t* record = dataRegion() + m_actualSize;
   m_cipher->encrypt(record, record, recordLength);
+  passWriteStep(WriteStep::kAppendEncrypted);
 
   result.offset = static_cast<uint32_t>(m_actualSize);
   m_crcDigest = crcOf(m_crcDigest, record, recordLength);
   writeActualSize(m_actualSize + recordLength, m_crcDigest, nullptr, false);
+  passWriteStep(WriteStep::kAppendDone);
 
   result.ok = true;
   result.keySize = keySize;
@@ -271,12 +393,14 @@ bool QVKV::ensureMemorySize(size_t newSize) {
     } while (lenNeeded + futureUsage >= newFileSize);
     KVInfo("extending [%s] file size from %zu to %zu, incoming size:%zu, future usage:%zu",
            m_id.c_str(), fileSize, newFileSize, newSize, futureUsage);
-    // The writer points into the old view; the rewrite below replaces it.
-    if (!m_dataFile->truncate(newFileSize)) return false;
+    if (!m_dataFile->grow(newFileSize)) return false;
     if (!m_dataFile->isMapped()) {
       KVWarning("[%s] file not valid", m_id.c_str());
       return false;
     }
+    // The old view is gone; the writer follows, in case the rewrite fails.
+    m_writer = std::make_unique<CodedWriter>(dataRegion(), dataFileSize() - kSizeWordLength);
+    m_writer->skip(m_actualSize);
   }
   return rewriteDataRegion(plan);
 }
@@ -312,17 +436,59 @@ bool QVKV::rewriteDataRegion(const RewritePlan& plan) {
     KVError("[%s] no random IV for the rewrite", m_id.c_str());
     return false;
   }
+  const size_t length = plan.regionLength;
+  if (kSizeWordLength + length > dataFileSize()) return false;
+  CipherState before;
+  m_cipher->saveState(before);
   m_cipher->resetIv(iv, sizeof(iv));
+  // The new region is built apart and put in the journal first: until it is on disk the old
+  // region stays whole.
+  std::vector<uint8_t> region(length);
+  std::vector<Placement> placed;
+  compactRecords(plan, region.data(), placed);
+  const uint32_t crc = crcOf(0, region.data(), length);
+
+  MetaInfo next = m_metaInfo;
+  next.m_crcDigest = crc;
+  next.actualSize = next.lastActualSize = static_cast<uint32_t>(length);
+  next.lastActualCRC = crc;
+  memcpy(next.m_iv, iv, sizeof(iv));
+  next.m_sequence += 1;
+  next.m_version = std::max<uint32_t>(next.m_version, 3);
+  if (!writeJournal(next, region.data(), length)) {
+    KVError("[%s] rewrite given up: no journal", m_id.c_str());
+    m_cipher->restoreState(before);
+    return false;
+  }
+
+  // Others see the sequence move before the first byte of the old region changes, and
+  // reload (rolling the journal forward if this process dies before the end).
+  if (m_metaFile->isMapped()) {
+    writeLittle32(m_metaFile->memory() + MetaInfo::kSequenceOffset, next.m_sequence);
+  }
+  passWriteStep(WriteStep::kRewriteSequence);
+  const size_t half = length / 2;
+  memcpy(dataRegion(), region.data(), half);
+  passWriteStep(WriteStep::kRewriteRegionHalf);
+  memcpy(dataRegion() + half, region.data() + half, length - half);
+  passWriteStep(WriteStep::kRewriteRegion);
+
+  for (const Placement& p : placed) {
+    p.value->offset = p.offset;
+    p.value->state = p.state;
+  }
   m_writer = std::make_unique<CodedWriter>(dataRegion(), dataFileSize() - kSizeWordLength);
-  compactRecords(plan);
-  m_actualSize = plan.regionLength;
-  m_crcDigest = crcOf(0, dataRegion(), m_actualSize);
-  writeActualSize(m_actualSize, m_crcDigest, iv, true);
+  m_writer->skip(length);
+  writeActualSize(length, crc, iv, true);
+  passWriteStep(WriteStep::kRewriteMeta);
   flushFiles();
+  passWriteStep(WriteStep::kRewriteFlushed);
+  SideFile::remove(m_journalPath);
+  passWriteStep(WriteStep::kRewriteDone);
   return true;
 }
 
-void QVKV::compactRecords(const RewritePlan& plan) {
+void QVKV::compactRecords(const RewritePlan& plan, uint8_t* out, std::vector<Placement>& placed) {
   std::vector<OffsetValue*> large;
   for (auto& [key, ref] : m_index) {
     if (auto* value = std::get_if<OffsetValue>(&ref)) large.push_back(value);
@@ -330,7 +496,7 @@ void QVKV::compactRecords(const RewritePlan& plan) {
   std::sort(large.begin(), large.end(),
             [](const OffsetValue* a, const OffsetValue* b) { return a->offset < b->offset; });
 
-  // A placeholder sized to end where the first large record begins lets it stay in place.
+  // A placeholder that ends where the first large record began keeps that record's place.
   uint32_t placeholder = 0x00FFFFFF;
   if (!large.empty()) {
     switch (large.front()->offset) {
@@ -350,13 +516,13 @@ void QVKV::compactRecords(const RewritePlan& plan) {
         break;
     }
   }
-  uint8_t* region = dataRegion();
-  m_writer->putVarint32(placeholder);
-  const size_t placeholderSize = m_writer->position();
-  m_cipher->encrypt(region, region, placeholderSize);
+  const uint8_t* region = dataRegion();
+  CodedWriter header(out, plan.regionLength);
+  header.putVarint32(placeholder);
+  const size_t placeholderSize = header.position();
+  m_cipher->encrypt(out, out, placeholderSize);
 
-  // Move runs of adjacent large records down, decrypting them with their old states; the
-  // write position never passes the read position, so front-to-back is overlap-safe.
+  // Runs of adjacent large records, decrypted with their old states.
   size_t writePosition = placeholderSize;
   for (size_t i = 0; i < large.size();) {
     const size_t sectionStart = large[i]->offset;
@@ -368,30 +534,28 @@ void QVKV::compactRecords(const RewritePlan& plan) {
       ++next;
     }
     std::unique_ptr<CfbCipher> old = m_cipher->cloneAtState(sectionState);
-    old->decrypt(region + sectionStart, region + writePosition, sectionEnd - sectionStart);
+    old->decrypt(region + sectionStart, out + writePosition, sectionEnd - sectionStart);
     writePosition += sectionEnd - sectionStart;
     i = next;
   }
 
-  // Re-encrypt them under the new IV, noting each one's new place and state.
+  // Re-encrypted under the new IV, each one's new place and state noted.
   size_t position = placeholderSize;
   for (OffsetValue* value : large) {
-    value->offset = static_cast<uint32_t>(position);
-    m_cipher->saveState(value->state);
-    m_cipher->encrypt(region + position, region + position, value->recordLength());
+    Placement p{value, static_cast<uint32_t>(position), {}};
+    m_cipher->saveState(p.state);
+    placed.push_back(p);
+    m_cipher->encrypt(out + position, out + position, value->recordLength());
     position += value->recordLength();
   }
 
-  size_t payloadLength = 0;
   if (plan.smallValues.length() > 0) {
     CodedReader reader(plan.smallValues.data(), plan.smallValues.length());
-    payloadLength = static_cast<uint32_t>(reader.getVarint32());
+    const size_t payloadLength = static_cast<uint32_t>(reader.getVarint32());
     if (payloadLength > 0) {
-      m_cipher->encrypt(plan.smallValues.data() + reader.position(), region + position,
-                        payloadLength);
+      m_cipher->encrypt(plan.smallValues.data() + reader.position(), out + position, payloadLength);
     }
   }
-  m_writer->skip(position - placeholderSize + payloadLength);
 }
 
 void QVKV::flushFiles() {

@@ -15,5 +15,10 @@ std::string md5Hex(std::string_view data);
 
 constexpr char16_t kSpecialCharacterFolder[] = u"specialCharacter";
 constexpr char16_t kMetaSuffix[] = u".crc";
+// Beside the data file while a rewrite is under way.
+constexpr char16_t kJournalSuffix[] = u".journal";
+// Copies of a store whose region checks but does not decode: data file + this + a number,
+// and its meta file with ".crc" behind that.
+constexpr char16_t kUndecodableSuffix[] = u".undecodable.";
 
 }  // namespace pavoke::qvkv

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 
+#include "app/DictUpdate/dict_install.h"
 #include "app/base/log.h"
 #include "app/base/qvkv_utils.h"
 #include "app/http_client/http_client.h"
@@ -77,14 +79,6 @@ std::string BuildListRequest(const Output& installed, int32_t feature_flags) {
 }
 
 }  // namespace
-
-bool IsSafeDictName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':') return false;
-  }
-  return true;
-}
 
 DictUpdateMgr::DictUpdateMgr(Env env) : env_(std::move(env)) {}
 
@@ -223,21 +217,28 @@ void DictUpdateMgr::OnReply(List list, bool manual,
     ScheduleCheck(list, due);
   }
 
+  // One folder per (name, version), and names that differ only in case share it.
+  std::set<std::pair<std::u16string, int32_t>> listed;
   for (int32_t i = 0; i < c.expected; ++i) {
     const ImeDictItem& item = c.server[i];
     if (item.del()) {
       ++c.done;
       continue;
     }
-    auto installed = std::find_if(c.local.begin(), c.local.end(),
-                                  [&](const LocalDictInfo& l) { return l.name == item.name(); });
-    if (installed == c.local.end()) {
+    if (!listed.insert({DictNameKey(item.name()), item.version()}).second) {
+      PV_LOG(kLogError, kModule, kEventProc, "dict {} {} listed again, item {} ignored",
+             item.name(), item.version(), i);
+      ++c.done;
+      continue;
+    }
+    const int32_t installed = FindInstalled(c, item.name());
+    if (installed < 0) {
       DownloadDict(list, item, i, -1);
-    } else if (item.version() > installed->version) {
-      DownloadDict(list, item, i, static_cast<int32_t>(installed - c.local.begin()));
+    } else if (item.version() > c.local[installed].version) {
+      DownloadDict(list, item, i, installed);
     } else {
       // Never downgraded.
-      c.results.push_back(*installed);
+      c.results.push_back(c.local[installed]);
       ++c.done;
     }
   }
@@ -265,6 +266,17 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
   if (!ime::WideString(folder.c_str()).IsSafePath()) return failed("unsafe path");
   if (!env_.reset_folder(folder, root)) return failed("folder not made");
 
+  const bool archive = item.full().algorithm() == pavoke::update::CompressionAlgorithmZlib &&
+                       !item.full().compressionmd5().empty();
+  DictDownload download;
+  download.name = item.name();
+  download.version = item.version();
+  download.md5 = item.md5();
+  download.compression_md5 = archive ? item.full().compressionmd5() : "";
+  download.folder = folder;
+  download.archive = archive;
+  download.path = folder + name + (archive ? u".zip" : u"");
+
   HttpRequest request;
   request.eventId = kEventDictDownloaded;
   request.requestId = FromUtf8(version);
@@ -275,17 +287,31 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
   request.localIndex = local_index;
   request.isNormal = list == List::kNormal;
   request.name = name;
-  const bool archive = item.full().algorithm() == pavoke::update::CompressionAlgorithmZlib &&
-                       !item.full().compressionmd5().empty();
-  if (archive) {
-    request.extractDir = folder;
-    request.path = folder + name + u".zip";
-  } else {
-    request.path = folder + name;
-  }
-  c.pending[{item.name(), item.version()}] = {item_index, local_index};
+  request.path = download.path;
+  if (archive) request.extractDir = folder;
+
+  DictInstallOps ops;
+  ops.file_md5 = env_.file_md5;
+  ops.extract = env_.extract;
+  ops.delete_file = env_.delete_file;
+  ops.remove_folder = [remove = env_.remove_folder, root](const std::u16string& f) {
+    remove(f, root);
+  };
+  auto outcome = std::make_shared<InstallOutcome>();
+  // Checked and unpacked on the worker, before the response reaches the UI thread.
+  request.onComplete = [download, ops, outcome](QVHttpResponse* response) {
+    if (response->ok) {
+      outcome->installed = InstallDownloadedDict(download, ops);
+    } else {
+      DiscardFailedDownload(download, ops);
+    }
+    outcome->checked = true;
+  };
+  const auto key = std::make_pair(DictNameKey(item.name()), item.version());
+  c.pending[key] = Pending{item_index, local_index, outcome};
   if (!env_.download(request)) {
-    c.pending.erase({item.name(), item.version()});
+    c.pending.erase(key);
+    env_.remove_folder(folder, root);
     failed("download refused");
   }
 }
@@ -296,45 +322,43 @@ void DictUpdateMgr::OnDownloaded(const QVHttpResponse& response) {
   const std::string name = ToUtf8(response.name);
   const int32_t version =
       static_cast<int32_t>(std::strtol(ToUtf8(response.requestId).c_str(), nullptr, 10));
-  auto pending = c.pending.find({name, version});
+  auto pending = c.pending.find({DictNameKey(name), version});
   if (pending == c.pending.end()) {
     // A download of an earlier cycle: the current one does not stand on it.
     PV_LOG(kLogInfo, kModule, kEventProc, "ignore download of an earlier cycle : {} {}", name,
            version);
     return;
   }
-  const auto [item_index, local_index] = pending->second;
+  const Pending done = pending->second;
   c.pending.erase(pending);
 
   bool added = false;
   if (!response.ok) {
     PV_LOG(kLogError, kModule, kEventProc, "DownLoadDict False : {}, retCode:{}",
            ToUtf8(response.path), response.retCode);
-  } else if (response.extractDir.empty()) {
-    added = true;
+  } else if (!done.outcome->checked) {
+    PV_LOG(kLogError, kModule, kEventProc, "download of {} {} was not checked", name, version);
   } else {
-    const int code = env_.extract(response.path, response.extractDir);
-    if (code == 0) {
-      PV_LOG(kLogInfo, kModule, kEventProc, "unzip dict success : {}", ToUtf8(response.path));
-      added = true;
-    } else {
-      PV_LOG(kLogError, kModule, kEventProc, "unzip dict fail : {}, retCode:{}",
-             ToUtf8(response.path), code);
-    }
-    if (!env_.delete_file(response.path)) {
-      PV_LOG(kLogError, kModule, kEventProc, "delete zip file fail:{}", ToUtf8(response.path));
-    }
+    added = done.outcome->installed;
   }
-  if (added && item_index >= 0 && item_index < static_cast<int32_t>(c.server.size())) {
-    const ImeDictItem& item = c.server[item_index];
+  if (added && done.item_index >= 0 && done.item_index < static_cast<int32_t>(c.server.size())) {
+    const ImeDictItem& item = c.server[done.item_index];
     c.results.push_back(LocalDictInfo{item.name(), item.version(), item.typeid_(), false,
                                       item.dicttype(), item.md5(), env_.now()});
   } else if (!added) {
-    KeepInstalled(c, local_index);
+    KeepInstalled(c, done.local_index);
   }
   ++c.download_outcomes;
   ++c.done;
   CompleteIfDone(list);
+}
+
+int32_t DictUpdateMgr::FindInstalled(const Cycle& c, const std::string& name) {
+  const std::u16string key = DictNameKey(name);
+  for (size_t j = 0; j < c.local.size(); ++j) {
+    if (DictNameKey(c.local[j].name) == key) return static_cast<int32_t>(j);
+  }
+  return -1;
 }
 
 void DictUpdateMgr::KeepInstalled(Cycle& c, int32_t local_index) {
@@ -353,11 +377,16 @@ void DictUpdateMgr::CompleteIfDone(List list) {
   input.set_type(Input::DICT_UPDATE);
   input.set_update_type(list == List::kNormal ? sorq::commands::UpdateTypeGeneral
                                               : sorq::commands::UpdateTypeHot);
-  for (const LocalDictInfo& info : c.results) ToDictItem(info, input.add_dict_list());
+  // An installed entry kept for two items of its name is reported once.
+  std::set<std::pair<std::u16string, int32_t>> added;
+  std::set<std::u16string> reported;
+  for (const LocalDictInfo& info : c.results) {
+    if (!added.insert({DictNameKey(info.name), info.version}).second) continue;
+    ToDictItem(info, input.add_dict_list());
+    reported.insert(DictNameKey(info.name));
+  }
   for (const LocalDictInfo& info : c.local) {
-    const bool reported = std::any_of(c.results.begin(), c.results.end(),
-                                      [&](const LocalDictInfo& r) { return r.name == info.name; });
-    if (!reported) ToDictItem(info, input.add_dict_list());
+    if (!reported.count(DictNameKey(info.name))) ToDictItem(info, input.add_dict_list());
   }
   PV_LOG(kLogInfo, kModule, kEventProc, "DICT_UPDATE {} list with {} dicts",
          list == List::kNormal ? "normal" : "hot", input.dict_list_size());

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/DictUpdate/dict_name.h"
 #include "app/event/event_center.h"
 #include "protocol/commands.pb.h"
 #include "protocol/update.pb.h"
@@ -39,10 +41,6 @@ struct GetHotDictInfoResp : EventParam {
   pavoke::update::GetImeNewHotDictConfigResp rsp;
 };
 
-// A dictionary name from the back end becomes a folder name: it must be a single plain path
-// component.
-bool IsSafeDictName(const std::string& name);
-
 class DictUpdateMgr : public EventHandler {
  public:
   struct Env {
@@ -53,10 +51,20 @@ class DictUpdateMgr : public EventHandler {
     // request. The reply comes back as event 8/9 (normal) or 10/11 (hot).
     std::function<void(int32_t sub_command, const std::string& request, uint64_t context)>
         start_task;
-    // Queues a download; false when the HTTP client refuses it (no event 12 follows).
+    // Queues a download; false when the HTTP client refuses it (no event 12 follows). The
+    // request's onComplete must run with the response before event 12 is posted.
     std::function<bool(const HttpRequest&)> download;
-    // Unpacks an archive into a folder; 0 on success.
-    std::function<int(const std::u16string& zip, const std::u16string& folder)> extract;
+    // The next four run on the download's worker (any thread).
+    // Unpacks an archive into a folder within the archive limits; 0 on success, when `written`
+    // lists the files unpacked. A failure leaves nothing of the archive behind.
+    std::function<int(const std::u16string& zip, const std::u16string& folder,
+                      std::vector<std::u16string>* written)>
+        extract;
+    // MD5 of a file as hexadecimal digits; false when it cannot be read.
+    std::function<bool(const std::u16string& file, std::string* hex)> file_md5;
+    // Removes a version folder with everything in it; acts only strictly inside `dict_root`.
+    std::function<void(const std::u16string& folder, const std::u16string& dict_root)>
+        remove_folder;
     // Due times in the dictionary store; get returns false when there is no store.
     std::function<bool(const std::string& key, uint64_t* value)> get_due;
     std::function<void(const std::string& key, uint64_t value)> set_due;
@@ -92,6 +100,16 @@ class DictUpdateMgr : public EventHandler {
 
  private:
   enum class List { kNormal, kHot };
+  // Written on the download's worker before event 12 is posted, read on the UI thread after.
+  struct InstallOutcome {
+    bool checked = false;
+    bool installed = false;
+  };
+  struct Pending {
+    int32_t item_index;
+    int32_t local_index;  // the installed entry it replaces, or -1
+    std::shared_ptr<InstallOutcome> outcome;
+  };
   struct Cycle {
     int32_t expected = -1;
     int32_t done = -1;
@@ -100,8 +118,8 @@ class DictUpdateMgr : public EventHandler {
     std::vector<LocalDictInfo> results;
     std::vector<pavoke::update::ImeDictItem> server;
     std::vector<LocalDictInfo> local;
-    // Downloads of this cycle, by (name, version): item and installed entry they stand for.
-    std::map<std::pair<std::string, int32_t>, std::pair<int32_t, int32_t>> pending;
+    // Downloads of this cycle, by (name key, version).
+    std::map<std::pair<std::u16string, int32_t>, Pending> pending;
   };
 
   Cycle& cycle(List list) { return list == List::kNormal ? normal_ : hot_; }
@@ -115,6 +133,8 @@ class DictUpdateMgr : public EventHandler {
                     int32_t local_index);
   void OnDownloaded(const QVHttpResponse& response);
   void KeepInstalled(Cycle& c, int32_t local_index);
+  // The installed entry of that name (compared as Windows compares file names), or -1.
+  static int32_t FindInstalled(const Cycle& c, const std::string& name);
   void CompleteIfDone(List list);
   std::string DumpDictInfo(int32_t update_type, const char* label, const char* time_label);
 

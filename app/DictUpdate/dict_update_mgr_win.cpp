@@ -7,12 +7,14 @@
 #include "app/base/qvkv_utils.h"
 #include "app/business/business_api.h"
 #include "app/business/business_setup.h"
+#include "app/DictUpdate/file_md5.h"
 #include "app/http_client/http_client.h"
 #include "app/zip/zip_utils.h"
 #include "generated/settings.h"
 #include "ime/base/system_util.h"
 #include "ime/base/util.h"
 #include "ime/base/wide_string.h"
+#include "platform/win32.h"
 
 namespace pavoke::app {
 
@@ -37,6 +39,24 @@ uint32_t DictDeleteDelayMs() {
   return 600000;
 }
 
+// Creates `folder` and the folders between it and `root` with plain CreateDirectoryW: the
+// shell's SHCreateDirectoryExW announces each folder it makes, which under Wine held the UI
+// thread for tens of milliseconds per dictionary of a list.
+bool CreateBelow(const std::u16string& root, const std::u16string& folder) {
+  ime::WideString top(root.c_str());
+  if (GetFileAttributesW(top.c_str()) == INVALID_FILE_ATTRIBUTES && !top.CreateDirectories()) {
+    return false;
+  }
+  for (size_t at = folder.find(u'\\', root.size()); at != std::u16string::npos;
+       at = folder.find(u'\\', at + 1)) {
+    const std::u16string step = folder.substr(0, at);
+    if (!CreateDirectoryW(step.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      return false;
+    }
+  }
+  return true;
+}
+
 DictUpdateMgr::Env ProcessEnv() {
   DictUpdateMgr::Env env;
   env.hub = EventCenter::getInstance();
@@ -52,8 +72,23 @@ DictUpdateMgr::Env ProcessEnv() {
                             static_cast<uint32_t>(request.size()), context, reply);
   };
   env.download = [](const HttpRequest& request) { return HttpClient::doHttpDownload(request); };
-  env.extract = [](const std::u16string& zip, const std::u16string& folder) {
-    return ZipUtils::ExtractZipToDir(ime::WideString(zip.c_str()), ime::WideString(folder.c_str()));
+  env.extract = [](const std::u16string& zip, const std::u16string& folder,
+                   std::vector<std::u16string>* written) {
+    return ZipUtils::ExtractZipToDir(ime::WideString(zip.c_str()), ime::WideString(folder.c_str()),
+                                     ZipUtils::DefaultLimits(), written);
+  };
+  env.file_md5 = &FileMd5Hex;
+  env.remove_folder = [](const std::u16string& folder, const std::u16string& root) {
+    ime::WideString path(folder.c_str());
+    path.RemoveProductDirectory(ime::WideString(), ime::WideString(root.c_str()));
+    // The dictionary's own folder goes too when nothing else is in it.
+    std::u16string parent = folder;
+    while (!parent.empty() && parent.back() == u'\\') parent.pop_back();
+    const size_t cut = parent.find_last_of(u'\\');
+    if (cut != std::u16string::npos && cut > root.size()) {
+      parent.resize(cut);
+      RemoveDirectoryW(parent.c_str());
+    }
   };
   env.get_due = [](const std::string& key, uint64_t* value) {
     qvkv::QVKV* store = QVKVUtils::GetSafeQVKV(kUpdateDictStore);
@@ -69,7 +104,7 @@ DictUpdateMgr::Env ProcessEnv() {
   env.reset_folder = [](const std::u16string& folder, const std::u16string& root) {
     ime::WideString path(folder.c_str());
     path.RemoveProductDirectory(ime::WideString(), ime::WideString(root.c_str()));
-    return path.CreateDirectories();
+    return CreateBelow(root, folder);
   };
   env.delete_file = [](const std::u16string& file) {
     return ime::WideString(file.c_str()).RemoveFile();

@@ -21,6 +21,15 @@ DWORD WINAPI LogFlushThreadProc(LPVOID) {
   return 0;
 }
 
+bool IsAbsoluteFolder(const std::u16string& folder) {
+  const auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+  const bool drive =
+      folder.size() >= 3 && folder[1] == u':' && separator(folder[2]) &&
+      ((folder[0] >= u'A' && folder[0] <= u'Z') || (folder[0] >= u'a' && folder[0] <= u'z'));
+  const bool unc = folder.size() >= 3 && separator(folder[0]) && separator(folder[1]);
+  return drive || unc;
+}
+
 }  // namespace
 
 namespace detail {
@@ -34,17 +43,19 @@ void RunLogFlushLoop(void* stop_event, uint32_t period_ms, void (*flush)()) {
 
 void InitLog() {
   ime::WideString folder = ime::GetDataDirectory();
+  // Without a data folder the log would land wherever the current directory is.
+  if (folder.empty()) return;
   folder.Append(u"log\\");
   InitLogIn(folder.ToStdWString());
 }
 
-void InitLogIn(const std::u16string& log_folder) {
+bool InitLogIn(const std::u16string& log_folder) {
+  if (!IsAbsoluteFolder(log_folder)) return false;
   ime::WideString folder(log_folder.c_str());
   const std::string folder_utf8 = folder.ToUtf8();
   const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(folder.c_str()));
-  if (folder.IsBlank() || attributes == INVALID_FILE_ATTRIBUTES ||
-      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    // A relative folder cannot be made here; the appender creates its folder itself as well.
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // The appender creates its folder itself as well.
     folder.CreateDirectories();
   }
   kesk::qlog::qlog_set_file_size_limit(kFileSizeLimit);
@@ -54,9 +65,10 @@ void InitLogIn(const std::u16string& log_folder) {
 
   // Manual reset: once set, the stop stays visible however late the thread waits.
   g_flush_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!g_flush_stop) return;
+  if (!g_flush_stop) return true;
   HANDLE thread = CreateThread(nullptr, 0, &LogFlushThreadProc, nullptr, 0, nullptr);
   detail::LogReadyMarker().store(thread, std::memory_order_release);
+  return true;
 }
 
 void StopLogFlushThread() {

@@ -205,10 +205,9 @@ LONG LaunchBugReporter(EXCEPTION_POINTERS* pointers, const char16_t* extended_te
   if (event != nullptr) CloseHandle(event);
   // The duplicated process handle stays open: the reporter may still hold its copy.
 
-  // Released, or no reporter to start: end with the exception code.
-  if (outcome == HandOver::kReleased || outcome == HandOver::kNoReporter) {
-    EndProcess(pointers->ExceptionRecord->ExceptionCode);
-  }
+  if (outcome == HandOver::kReleased) EndProcess(pointers->ExceptionRecord->ExceptionCode);
+  // No reporter, or one that let go without releasing: the system's own handling ends the
+  // process.
   SetErrorMode(0);
   return EXCEPTION_CONTINUE_SEARCH;
 }

@@ -210,6 +210,9 @@ int CurlHttpClient::PerformGet(bool https) {
       // 204, or a 3xx that was not followed: no body the caller asked for.
       PV_LOG(kLogInfo, kModule, function, "{} failed, errorcode:{}, retcode:{}", name, 0, status);
       rc = kCurlHttpStatus;
+    } else if (target_ != nullptr && bytes_written_ == 0) {
+      PV_LOG(kLogInfo, kModule, function, "{} failed, empty body", name);
+      rc = kCurlGotNothing;
     }
   }
   if (target_ != nullptr) target_->Close(rc == kCurlOk);

@@ -56,6 +56,7 @@ inline constexpr int kCurlOk = 0;
 inline constexpr int kCurlFailedInit = 2;   // no easy handle, or the target file failed to open
 inline constexpr int kCurlHttpStatus = 22;  // the transfer ended with a status other than 200
 inline constexpr int kCurlWriteError = 23;  // a chunk could not be stored
+inline constexpr int kCurlGotNothing = 52;  // a GET to file received an empty body
 
 class CurlHttpClient {
  public:
@@ -78,7 +79,8 @@ class CurlHttpClient {
   int Get(const std::string& url, const std::string& header, int32_t timeout_class,
           const ProgressFn& progress, std::string* out);
   // GET streamed into `target`, which is emptied first and deleted again unless the
-  // transfer succeeds. `header` is one raw request-header line, sent over HTTPS only.
+  // transfer succeeds; an empty body fails with kCurlGotNothing, as nothing downloaded to a
+  // file may be empty. `header` is one raw request-header line, sent over HTTPS only.
   int GetToFile(const std::string& url, DownloadTarget* target, const std::string& header,
                 int32_t timeout_class, const ProgressFn& progress);
   // POST of the whole body (NUL bytes included) with the given header lines; the response
@@ -87,6 +89,9 @@ class CurlHttpClient {
                const std::vector<std::string>& header_lines, std::string* out);
   int HttpsPost(const std::string& url, const std::string& body,
                 const std::vector<std::string>& header_lines, std::string* out);
+
+  // Bytes the last GET to file wrote.
+  uint64_t bytesWritten() const { return bytes_written_; }
 
  private:
   friend struct CurlCallbacks;

@@ -47,8 +47,8 @@ struct HttpRequest {
 // Posted with flag 0 when `ok`, else 1; the hub owns it once posted.
 struct QVHttpResponse : EventParam {
   bool ok = false;
-  int32_t retCode = 0;
-  int32_t size = 0;  // bytes received into memory; 0 for a GET to file and on failure
+  int32_t retCode = 0;  // libcurl's result of a failed transfer (0 on success)
+  int32_t size = 0;     // bytes received into memory; 0 for a GET to file and on failure
   std::u16string requestId;
   std::u16string url;
   std::u16string path;
@@ -74,12 +74,16 @@ class HttpClient {
   static void RunRequest(HttpRequest* task);
 
   // Transfers on the calling thread; true exactly for a complete transfer with status 200.
+  // `code` (when given) receives libcurl's result.
   static bool doCurlHttpGet(const std::string& url, ime::ByteBuffer& out, const std::string& header,
-                            int32_t timeoutClass, IBindStatusCallback* progress);
-  // The file at `path` holds exactly the body afterwards, or is gone.
+                            int32_t timeoutClass, IBindStatusCallback* progress,
+                            int* code = nullptr);
+  // The file at `path` holds exactly the body afterwards, or is gone; an empty body is a
+  // failure. `code` and `bytes` (when given) receive libcurl's result and the bytes written.
   static bool doCurlHttpGet(const std::string& url, const ime::WideString& path,
                             const std::string& header, int32_t timeoutClass,
-                            IBindStatusCallback* progress);
+                            IBindStatusCallback* progress, int* code = nullptr,
+                            uint64_t* bytes = nullptr);
   static bool doCurlHttpPost(const std::string& url, const std::string& body, ime::ByteBuffer& out,
                              const std::vector<std::pair<std::string, std::string>>& postHeaders);
 

@@ -163,12 +163,16 @@ void HttpClient::do_download(HttpRequest* task) {
   const std::string url = Utf8(task->url);
   const ime::WideString path = Wide(task->path);
   ime::ByteBuffer body;
+  int code = kCurlOk;
+  uint64_t file_bytes = 0;
   bool ok = task->toFile
-                ? doCurlHttpGet(url, path, task->header, task->timeoutClass, task->progress)
-                : doCurlHttpGet(url, body, task->header, task->timeoutClass, task->progress);
+                ? doCurlHttpGet(url, path, task->header, task->timeoutClass, task->progress, &code,
+                                &file_bytes)
+                : doCurlHttpGet(url, body, task->header, task->timeoutClass, task->progress, &code);
   PV_LOG(kLogInfo, kModule, "HttpClient::do_download",
-         "http download end  fileSize = {}, timeConsuming={}, url={}", body.size(),
-         ElapsedMs(start), MaskUrl(url));
+         "http download end  fileSize = {}, timeConsuming={}, url={}",
+         task->toFile ? file_bytes : static_cast<uint64_t>(body.size()), ElapsedMs(start),
+         MaskUrl(url));
   RemoveDownloading(task->url);
 
   if (ok && !task->toFile && !path.empty() && body.size() > 0) {
@@ -182,6 +186,8 @@ void HttpClient::do_download(HttpRequest* task) {
   if (ok) {
     response->size = body.size();
     if (path.empty()) response->data = std::move(body);
+  } else {
+    response->retCode = code;
   }
   Deliver(*task, response);
 }
@@ -210,10 +216,11 @@ void HttpClient::do_post(HttpRequest* task) {
 
 bool HttpClient::doCurlHttpGet(const std::string& url, ime::ByteBuffer& out,
                                const std::string& header, int32_t timeoutClass,
-                               IBindStatusCallback* progress) {
+                               IBindStatusCallback* progress, int* code) {
   CurlHttpClient client;
   std::string body;
   const int rc = client.Get(url, header, timeoutClass, ProgressOf(progress), &body);
+  if (code != nullptr) *code = rc;
   if (rc != kCurlOk) {
     PV_LOG(kLogError, kModule, "HttpClient::doCurlHttpGet",
            "CURL buffer download url failed,error={} url:{}", rc, MaskUrl(url));
@@ -224,10 +231,12 @@ bool HttpClient::doCurlHttpGet(const std::string& url, ime::ByteBuffer& out,
 
 bool HttpClient::doCurlHttpGet(const std::string& url, const ime::WideString& path,
                                const std::string& header, int32_t timeoutClass,
-                               IBindStatusCallback* progress) {
+                               IBindStatusCallback* progress, int* code, uint64_t* bytes) {
   CurlHttpClient client;
   WinFileTarget target(path);
   const int rc = client.GetToFile(url, &target, header, timeoutClass, ProgressOf(progress));
+  if (code != nullptr) *code = rc;
+  if (bytes != nullptr) *bytes = client.bytesWritten();
   if (rc != kCurlOk) {
     PV_LOG(kLogError, kModule, "HttpClient::doCurlHttpGet",
            "CURL file download url failed,error={} url:{}", rc, MaskUrl(url));

@@ -52,6 +52,12 @@ void ThreadPool::Post(TaskFunction function, void* argument) {
 }
 
 void ThreadPool::WorkerLoop() {
+  // The loop ends only through an exception out of a task: the worker is then gone, and the
+  // next Post may start another in its place.
+  struct Ended {
+    std::atomic<int32_t>& running;
+    ~Ended() { --running; }
+  } ended{runningCount_};
   for (;;) {
     Task task;
     {

@@ -7,7 +7,7 @@ CheckedCopyData CheckCopyData(uint64_t command, const void* data, size_t bytes) 
   if (command == kCopyDataPeerHandle) return {CopyDataVerdict::kAccepted, {}};
   if (bytes > kMaxCopyDataBytes) return {CopyDataVerdict::kOversizedPayload, {}};
   if (bytes > 0 && data == nullptr) return {CopyDataVerdict::kNullPayload, {}};
-  if (bytes == 0) return {CopyDataVerdict::kNoPayload, {}};
+  if (bytes == 0) return {CopyDataVerdict::kAccepted, {}};
   return {CopyDataVerdict::kAccepted, std::string_view(static_cast<const char*>(data), bytes)};
 }
 
@@ -17,8 +17,6 @@ const char* CopyDataVerdictName(CopyDataVerdict verdict) {
       return "accepted";
     case CopyDataVerdict::kUnknownCommand:
       return "unknown command";
-    case CopyDataVerdict::kNoPayload:
-      return "no payload";
     case CopyDataVerdict::kNullPayload:
       return "null payload";
     case CopyDataVerdict::kOversizedPayload:

@@ -1,5 +1,6 @@
 // Checks of a WM_COPYDATA command before anything reads it: the payload is taken strictly
-// within its byte count, and null, oversized or missing payloads are refused.
+// within its byte count, and null or oversized payloads are refused. An empty payload is an
+// empty message.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,6 @@ inline constexpr size_t kMaxCopyDataBytes = 64 * 1024;
 enum class CopyDataVerdict {
   kAccepted,
   kUnknownCommand,
-  kNoPayload,         // a command that needs a message came without one
   kNullPayload,       // a byte count with no data behind it
   kOversizedPayload,  // more than kMaxCopyDataBytes
 };

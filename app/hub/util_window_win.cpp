@@ -16,6 +16,7 @@
 #include "app/report/stat_report_win.h"
 #include "app/update/update_check_win.h"
 #include "platform/win32.h"
+#include "ui/UiLib/Core/dpi.h"
 
 namespace pavoke::app {
 
@@ -31,13 +32,6 @@ bool g_business_ready = false;
 uintptr_t Handle(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd); }
 
 HWND PeerWindow() { return g_util_window ? g_util_window->imePeerWindow() : nullptr; }
-
-// Each report message must at least parse before anything is done with it.
-template <typename Message>
-bool Parses(std::string_view payload) {
-  Message message;
-  return message.ParseFromArray(payload.data(), static_cast<int>(payload.size()));
-}
 
 }  // namespace
 
@@ -122,12 +116,10 @@ LRESULT UtilWindow::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
            CopyDataVerdictName(checked.verdict), data->cbData);
     return 0;
   }
+  // A message that does not parse completely still runs with the fields that did.
   const std::string_view payload = checked.payload;
-  bool parsed = true;
   switch (data->dwData) {
     case kCopyDataShowMenu:
-      parsed = Parses<update::ShowMenuWndReq>(payload);
-      if (!parsed) break;
       PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage", "receive show menu message");
       ime_peer_window_ = sender;
       ShowConfigMenu(payload);
@@ -141,43 +133,30 @@ LRESULT UtilWindow::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
       PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage", "HandleMessage receive handle");
       break;
     case kCopyDataKeyboardActiveReport:
-      parsed = Parses<sorq::commands::PkStatKeyboardActiveReport>(payload);
-      if (parsed) {
-        PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage",
-               "doreport pk_stat_keyboard_active_report");
-        if (reporter_) reporter_->ForwardCopyDataReport(data->dwData, payload);
-      }
+      PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage",
+             "doreport pk_stat_keyboard_active_report");
+      if (reporter_) reporter_->ForwardCopyDataReport(data->dwData, payload);
       break;
     case kCopyDataCandidateClickReport:
-      parsed = Parses<sorq::commands::PkStatCandidateClickReport>(payload);
-      if (parsed) {
-        PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage",
-               "doreport pk_stat_candidate_click_report");
-        if (reporter_) reporter_->ForwardCopyDataReport(data->dwData, payload);
-      }
+      PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage",
+             "doreport pk_stat_candidate_click_report");
+      if (reporter_) reporter_->ForwardCopyDataReport(data->dwData, payload);
       break;
     case kCopyDataCloudCandidateReport:
-      parsed = Parses<sorq::commands::PkStatCloudCandidateActionReport>(payload);
-      if (parsed) {
-        PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage",
-               "doreport pk_stat_cloud_candidate_action_report");
-        if (reporter_) reporter_->ForwardCopyDataReport(data->dwData, payload);
-      }
+      PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage",
+             "doreport pk_stat_cloud_candidate_action_report");
+      if (reporter_) reporter_->ForwardCopyDataReport(data->dwData, payload);
       break;
     default:
       break;
-  }
-  if (!parsed) {
-    PV_LOG(kLogWarning, kModule, "UtilWindow::HandleMessage",
-           "WM_COPYDATA {} ignored: the message does not parse ({} bytes)", data->dwData,
-           payload.size());
   }
   return 0;
 }
 
 void UtilWindow::ShowConfigMenu(std::string_view payload) {
   update::ShowMenuWndReq request;
-  request.ParseFromArray(payload.data(), static_cast<int>(payload.size()));
+  // An empty or broken request places the menu by the taskbar from (0, 0).
+  request.ParsePartialFromArray(payload.data(), static_cast<int>(payload.size()));
   MenuPlacement placement;
   placement.request_x = request.x();
   placement.request_y = request.y();
@@ -192,8 +171,9 @@ void UtilWindow::ShowConfigMenu(std::string_view payload) {
     taskbar.cbSize = sizeof(taskbar);
     if (SHAppBarMessage(ABM_GETTASKBARPOS, &taskbar)) placement.taskbar_edge = taskbar.uEdge;
   }
-  // 96-DPI units stay unscaled until the DPI scaler is initialised.
-  show_menu_(PlaceConfigMenu(placement, DpiScale{}));
+  // The engine's scaler works as MulDiv(v, dpi, 96), so 96 scales to its DPI.
+  UiLib::CDPI* dpi = UiLib::CDPI::GetInstance();
+  show_menu_(PlaceConfigMenu(placement, DpiScale{dpi->ScaleX(96), dpi->ScaleY(96)}));
 }
 
 void UtilWindow::OnSetupFinish() {

@@ -12,18 +12,25 @@ namespace pavoke::app {
 
 namespace {
 
+#if PAVOKE_TEST_HOOKS
 std::atomic<uint32_t> g_reply_delay_ms{kUpdateReplyDelayMs};
+uint32_t ReplyDelayMs() { return g_reply_delay_ms.load(); }
+#else
+constexpr uint32_t ReplyDelayMs() { return kUpdateReplyDelayMs; }
+#endif
 
 // Business-library thread: only parses and hands the reply to the UI thread, 10 s later.
 void PV_BUSINESS_CALL OnQueryUpdateInfoReply(uint64_t, int32_t, int32_t, const char* data,
                                              int32_t length) {
-  EventCenter::getInstance()->delayPostEvent(g_reply_delay_ms.load(), kEventUpdateInfo, 1,
+  EventCenter::getInstance()->delayPostEvent(ReplyDelayMs(), kEventUpdateInfo, 1,
                                              ParseFeaturesReply(data, length));
 }
 
 }  // namespace
 
+#if PAVOKE_TEST_HOOKS
 void SetUpdateReplyDelayForTest(uint32_t delay_ms) { g_reply_delay_ms = delay_ms; }
+#endif
 
 UpdateCheck::Env MakeUpdateCheckEnv(std::function<void()> show_about_window) {
   UpdateCheck::Env env;

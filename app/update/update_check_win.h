@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/update/update_check.h"
+#include "generated/settings.h"
 
 namespace pavoke::app {
 
@@ -15,7 +16,9 @@ inline constexpr uint32_t kUpdateQueryIntervalMs = 7200000;
 // Queries go out as business task 4814/13; replies are delay-posted as event 4.
 UpdateCheck::Env MakeUpdateCheckEnv(std::function<void()> show_about_window);
 
+#if PAVOKE_TEST_HOOKS
 // Tests shorten the reply's delay.
 void SetUpdateReplyDelayForTest(uint32_t delay_ms);
+#endif
 
 }  // namespace pavoke::app

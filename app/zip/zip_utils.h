@@ -1,9 +1,19 @@
-// Unpacking of a downloaded dictionary archive into its folder (UI thread).
+// Unpacking of a downloaded dictionary archive into its folder (a pool worker).
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ime/base/wide_string.h"
 
 namespace pavoke::app {
+
+// What one archive may unpack to; over either limit the archive is refused.
+struct ZipLimits {
+  uint64_t max_total_bytes = 0;  // sum of the entries' sizes
+  uint64_t max_entries = 0;      // folder entries included
+};
 
 class ZipUtils {
  public:
@@ -12,17 +22,27 @@ class ZipUtils {
     kZipNotFound = 0x200,      // `folder` empty, `zipPath` blank, or no file at `zipPath`
     kZipCannotCreate = 0x200,  // an entry's file cannot be created
     kZipWriteFailed = 0x400,
-    // The archive cannot be opened, an entry is damaged, or an entry's name would leave the
-    // folder (absolute, with a drive or stream colon, or climbing out with "..").
+    // The archive cannot be opened, an entry is damaged (also: it inflates to another size
+    // than it declares), or an entry's name would leave the folder (absolute, with a drive or
+    // stream colon, or climbing out with "..").
     kZipDamaged = 0x700,
     kZipReadFailed = 0x800,
+    kZipTooLarge = 0x900,  // more entries or bytes than the limits allow
   };
 
+  // The limits of the build settings.
+  static ZipLimits DefaultLimits();
+
   // Windows build only. Unpacks every entry of the archive under `folder` (created when
-  // missing) in stored order, replacing files of the same name. Stops at the first entry
-  // that is refused or fails, removes that entry's partly written file, and returns its code;
-  // 0 only when every entry was unpacked. Nothing is ever written outside `folder`.
+  // missing) in stored order, replacing files of the same name, within the build settings'
+  // limits. 0 only when every entry was unpacked; otherwise the code of the first entry that
+  // was refused or failed, and every file and folder this call created is removed again.
+  // Nothing is ever written outside `folder`.
   static int ExtractZipToDir(ime::WideString zipPath, ime::WideString folder);
+  // The same with explicit limits; on success `written` (when given) receives the names of
+  // the files unpacked, as stored in the archive.
+  static int ExtractZipToDir(ime::WideString zipPath, ime::WideString folder,
+                             const ZipLimits& limits, std::vector<std::u16string>* written);
 };
 
 // Where an entry goes: `folder` joined with the entry's name, "\" as the separator.

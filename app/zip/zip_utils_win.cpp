@@ -1,9 +1,11 @@
 #include "app/zip/zip_utils.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/base/log.h"
+#include "generated/settings.h"
 #include "platform/win32.h"
 // After the Windows headers: minizip must see the Linux build's calling convention.
 #include <unzip.h>
@@ -140,11 +142,17 @@ int ExtractCurrent(unzFile zip, const Entry& entry, const ime::WideString& targe
   }
   int code = ZipUtils::kZipOk;
   std::vector<char> buffer(1 << 16);
+  uint64_t inflated = 0;
   for (;;) {
     const int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
     if (got == 0) break;
     if (got < 0) {
       code = got == UNZ_ERRNO ? ZipUtils::kZipReadFailed : ZipUtils::kZipDamaged;
+      break;
+    }
+    inflated += static_cast<uint64_t>(got);
+    if (inflated > entry.info.uncompressed_size) {
+      code = ZipUtils::kZipDamaged;
       break;
     }
     DWORD written = 0;
@@ -156,7 +164,9 @@ int ExtractCurrent(unzFile zip, const Entry& entry, const ime::WideString& targe
   }
   // Checks the CRC once the whole entry was read.
   const int closed = unzCloseCurrentFile(zip);
-  if (code == ZipUtils::kZipOk && closed != UNZ_OK) code = ZipUtils::kZipDamaged;
+  if (code == ZipUtils::kZipOk && (closed != UNZ_OK || inflated != entry.info.uncompressed_size)) {
+    code = ZipUtils::kZipDamaged;
+  }
   if (code == ZipUtils::kZipOk) ApplyStamps(file, entry);
   CloseHandle(file);
   if (code != ZipUtils::kZipOk) {
@@ -213,48 +223,122 @@ class Archive {
   unzFile zip_ = nullptr;
 };
 
+// What one call created, removed again when the archive fails.
+struct Undo {
+  std::vector<ime::WideString> files;
+  std::vector<ime::WideString> folders;  // in creation order
+
+  void Run() {
+    for (auto it = files.rbegin(); it != files.rend(); ++it) it->RemoveFile();
+    // Deepest first; a folder that holds something this call did not write stays.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryW(it->c_str());
+  }
+};
+
+// Creates the folders of `target` below `root` that are missing, recording each one.
+bool MakeFolders(const ime::WideString& root, const ime::WideString& target, Undo* undo) {
+  const std::u16string path = target.ToStdWString();
+  size_t at = static_cast<size_t>(root.length());
+  while (at < path.size()) {
+    size_t end = path.find_first_of(u"\\/", at + 1);
+    if (end == std::u16string::npos) end = path.size();
+    const std::u16string prefix = path.substr(0, end);
+    ime::WideString step(prefix.c_str());
+    if (!prefix.empty() && prefix.back() != u'\\' && !Exists(step)) {
+      if (!CreateDirectoryW(step.c_str(), nullptr)) return false;
+      undo->folders.push_back(step);
+    }
+    at = end;
+  }
+  return true;
+}
+
+int ExtractAll(const ime::WideString& zipPath, const ime::WideString& folder,
+               const ZipLimits& limits, Undo* undo, std::vector<std::u16string>* names) {
+  Archive archive(zipPath);
+  if (archive.get() == nullptr) {
+    if (IsEmptyArchive(zipPath)) return ZipUtils::kZipOk;
+    PV_LOG(kLogError, kModule, kFunction, "open zip failed: {}", zipPath.ToUtf8());
+    return ZipUtils::kZipDamaged;
+  }
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return ZipUtils::kZipDamaged;
+  if (global.number_entry > limits.max_entries) {
+    PV_LOG(kLogError, kModule, kFunction, "too many entries: {}, limit {}", global.number_entry,
+           limits.max_entries);
+    return ZipUtils::kZipTooLarge;
+  }
+
+  uint64_t total = 0;
+  for (ZPOS64_T j = 0; j < global.number_entry; ++j) {
+    const int moved = j == 0 ? unzGoToFirstFile(archive.get()) : unzGoToNextFile(archive.get());
+    Entry entry;
+    if (moved != UNZ_OK || !ReadEntry(archive.get(), &entry)) {
+      PV_LOG(kLogError, kModule, kFunction, "damaged entry {}", j);
+      return ZipUtils::kZipDamaged;
+    }
+    ime::WideString target;
+    if (!ZipEntryTarget(folder, entry.name, &target)) {
+      PV_LOG(kLogError, kModule, kFunction, "invalid path: {}",
+             ime::WideString(entry.name.c_str()).ToUtf8());
+      return ZipUtils::kZipDamaged;
+    }
+    if (entry.folder) {
+      if (!MakeFolders(folder, target, undo)) {
+        PV_LOG(kLogError, kModule, kFunction, "folder not made: {}", target.ToUtf8());
+        return ZipUtils::kZipCannotCreate;
+      }
+      continue;
+    }
+    // Checked before anything is written; what inflates is held to the declared size.
+    const uint64_t declared = entry.info.uncompressed_size;
+    if (declared > limits.max_total_bytes || total + declared > limits.max_total_bytes) {
+      PV_LOG(kLogError, kModule, kFunction, "archive larger than {} bytes at entry {} ({} bytes)",
+             limits.max_total_bytes, target.ToUtf8(), declared);
+      return ZipUtils::kZipTooLarge;
+    }
+    total += declared;
+    const int code = ExtractCurrent(archive.get(), entry, target);
+    if (code != ZipUtils::kZipOk) {
+      PV_LOG(kLogError, kModule, kFunction, "extract failed: {}, code={}", target.ToUtf8(), code);
+      return code;
+    }
+    undo->files.push_back(target);
+    names->push_back(entry.name);
+  }
+  return ZipUtils::kZipOk;
+}
+
 }  // namespace
 
+ZipLimits ZipUtils::DefaultLimits() {
+  return ZipLimits{settings::kDictUnpackMaxBytes, settings::kDictUnpackMaxEntries};
+}
+
 int ZipUtils::ExtractZipToDir(ime::WideString zipPath, ime::WideString folder) {
+  return ExtractZipToDir(std::move(zipPath), std::move(folder), DefaultLimits(), nullptr);
+}
+
+int ZipUtils::ExtractZipToDir(ime::WideString zipPath, ime::WideString folder,
+                              const ZipLimits& limits, std::vector<std::u16string>* written) {
   if (folder.empty() || zipPath.IsBlank() || !PathFileExistsW(zipPath.c_str())) {
     PV_LOG(kLogError, kModule, kFunction,
            "ExtractZipToDir zip file not exist. zipFullName:{}, extractFilePath:{}",
            zipPath.ToUtf8(), folder.ToUtf8());
     return kZipNotFound;
   }
-  if (!Exists(folder)) folder.CreateDirectories();
-
-  Archive archive(zipPath);
-  if (archive.get() == nullptr) {
-    if (IsEmptyArchive(zipPath)) return kZipOk;
-    PV_LOG(kLogError, kModule, kFunction, "open zip failed: {}", zipPath.ToUtf8());
-    return kZipDamaged;
+  Undo undo;
+  if (!Exists(folder)) {
+    folder.CreateDirectories();
+    if (Exists(folder)) undo.folders.push_back(folder);
   }
-  unz_global_info64 global{};
-  if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return kZipDamaged;
-
-  for (ZPOS64_T j = 0; j < global.number_entry; ++j) {
-    const int moved = j == 0 ? unzGoToFirstFile(archive.get()) : unzGoToNextFile(archive.get());
-    Entry entry;
-    if (moved != UNZ_OK || !ReadEntry(archive.get(), &entry)) {
-      PV_LOG(kLogError, kModule, kFunction, "damaged entry {}", j);
-      return kZipDamaged;
-    }
-    ime::WideString target;
-    if (!ZipEntryTarget(folder, entry.name, &target)) {
-      PV_LOG(kLogError, kModule, kFunction, "invalid path");
-      return kZipDamaged;
-    }
-    if (entry.folder) {
-      if (!Exists(target)) target.CreateDirectories();
-      continue;
-    }
-    const int code = ExtractCurrent(archive.get(), entry, target);
-    if (code != kZipOk) {
-      PV_LOG(kLogError, kModule, kFunction, "extract failed: {}, code={}", target.ToUtf8(), code);
-      return code;
-    }
+  std::vector<std::u16string> names;
+  const int code = ExtractAll(zipPath, folder, limits, &undo, &names);
+  if (code != kZipOk) {
+    undo.Run();
+    return code;
   }
+  if (written != nullptr) *written = std::move(names);
   return kZipOk;
 }
 

@@ -40,6 +40,8 @@ class IPCClientInterface {
   // record when the key file could not be read); the server is not asked.
   virtual uint32_t GetServerProtocolVersion() const = 0;
   virtual std::string GetServerProductVersion() const = 0;
+  // The process at the server end of the opened pipe as the system reports it; 0 when no
+  // pipe was opened or the system could not tell.
   virtual uint32_t GetServerProcessId() const = 0;
   // The error of the last connection attempt or exchange.
   virtual IPCErrorCode GetLastCallError() const = 0;

@@ -285,7 +285,9 @@ std::string IPCClient::GetServerProductVersion() const {
 }
 
 uint32_t IPCClient::GetServerProcessId() const {
-  return path_manager_ ? path_manager_->GetPathInfo().process_id() : 0;
+  // The process serving the pipe, never the key record's id, which processes of lower
+  // integrity can write: the client waits on this process after a shut-down.
+  return pipe_server_process_id_ == kInvalidProcessId ? 0 : pipe_server_process_id_;
 }
 
 IPCErrorCode IPCClient::GetLastCallError() const { return last_error_; }

@@ -33,6 +33,12 @@ bool ParseKeyFile(std::string_view bytes, ipc::IPCPathInfo* info) {
     info->Clear();
     return false;
   }
+  // A server writes its own process id; without one the record was not written by a server.
+  if (info->process_id() == 0) {
+    LOG(ERROR) << "IPCServer::process_id is invalid";
+    info->Clear();
+    return false;
+  }
   return true;
 }
 

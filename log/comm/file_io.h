@@ -22,10 +22,13 @@ class LogFile {
   // Cuts (or extends) the file to `size` bytes.
   virtual bool Truncate(int64_t size) = 0;
   virtual bool SeekEnd() = 0;
+  // Moves the position for the next read; appended writes still go to the end.
+  virtual bool Seek(int64_t pos) = 0;
   // The system's code of the last failure.
   virtual int Error() const = 0;
 };
 
+// kAppend also reads, so a file's tail can be checked before it is appended to.
 enum class FileMode { kAppend, kRead };
 
 // Null when the file cannot be opened; then `error` holds the system's code.

@@ -56,6 +56,12 @@ class PosixFile : public LogFile {
     return false;
   }
 
+  bool Seek(int64_t pos) override {
+    if (lseek(fd_, static_cast<off_t>(pos), SEEK_SET) >= 0) return true;
+    error_ = errno;
+    return false;
+  }
+
   int Error() const override { return error_; }
 
  private:
@@ -67,7 +73,7 @@ class PosixFile : public LogFile {
 
 std::unique_ptr<LogFile> OpenLogFile(const std::string& utf8_path, FileMode mode, int* error) {
   const int flags =
-      mode == FileMode::kAppend ? O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+      mode == FileMode::kAppend ? O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
   const int fd = open(utf8_path.c_str(), flags, 0644);
   if (fd < 0) {
     if (error != nullptr) *error = errno;

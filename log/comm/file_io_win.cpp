@@ -61,6 +61,14 @@ class Win32File : public LogFile {
     return false;
   }
 
+  bool Seek(int64_t pos) override {
+    LARGE_INTEGER to{};
+    to.QuadPart = pos;
+    if (SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return true;
+    error_ = static_cast<int>(GetLastError());
+    return false;
+  }
+
   int Error() const override { return error_; }
 
  private:

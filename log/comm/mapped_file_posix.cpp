@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "log/comm/mapped_file.h"
 
 namespace kesk::comm {
@@ -16,16 +18,14 @@ bool MappedFile::Open(const std::string& utf8_path, size_t min_size) {
     close(fd);
     return false;
   }
-  size_t size = static_cast<size_t>(st.st_size);
-  if (size < min_size) {
-    if (ftruncate(fd, static_cast<off_t>(min_size)) != 0) {
-      close(fd);
-      return false;
-    }
-    size = min_size;
+  size_t size = std::max(static_cast<size_t>(st.st_size), min_size);
+  // Really allocated, not a sparse extension: touching a page the disk has no room for
+  // would end the process with SIGBUS.
+  if (size == 0 || posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) {
+    close(fd);
+    return false;
   }
-  void* view =
-      size == 0 ? MAP_FAILED : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   close(fd);  // the mapping keeps the file
   if (view == MAP_FAILED) return false;
   data_ = static_cast<uint8_t*>(view);

@@ -17,13 +17,24 @@ bool MappedFile::Open(const std::string& utf8_path, size_t min_size) {
     return false;
   }
   if (static_cast<uint64_t>(size.QuadPart) < min_size) {
-    LARGE_INTEGER end{};
-    end.QuadPart = static_cast<LONGLONG>(min_size);
-    if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+    // Zeros written, not a sparse extension (SetEndOfFile is one under Wine): a page the
+    // disk has no room for would fault when the mapping first touches it.
+    if (!SetFilePointerEx(file, size, nullptr, FILE_BEGIN)) {
       CloseHandle(file);
       return false;
     }
-    size = end;
+    static const char kZeros[4096] = {};
+    uint64_t left = min_size - static_cast<uint64_t>(size.QuadPart);
+    while (left > 0) {
+      const DWORD chunk = left > sizeof(kZeros) ? sizeof(kZeros) : static_cast<DWORD>(left);
+      DWORD written = 0;
+      if (!WriteFile(file, kZeros, chunk, &written, nullptr) || written != chunk) {
+        CloseHandle(file);
+        return false;
+      }
+      left -= chunk;
+    }
+    size.QuadPart = static_cast<LONGLONG>(min_size);
   }
   HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, 0, nullptr);
   if (mapping == nullptr) {

@@ -37,6 +37,14 @@ class QloggerAppender {
  public:
   static constexpr size_t kBufferBlockLength = 153600;
   static constexpr int64_t kDefaultMaxAliveDuration = 864000;
+  // The crash memory: the window of the open block; the flight area, where a finished block
+  // waits until it is in a file, so the window can take new lines meanwhile; the record of
+  // the file write under way (offset, length, path), so the next start can tell whether a
+  // block left in flight reached its file.
+  static constexpr size_t kFlightOffset = kBufferBlockLength;
+  static constexpr size_t kWriteRecordOffset = 2 * kBufferBlockLength;
+  static constexpr size_t kWriteRecordPath = 1024;
+  static constexpr size_t kCrashMemorySize = kWriteRecordOffset + 16 + kWriteRecordPath;
 
   // `clock` (null: the system's) must outlive the appender; `delay_wait` is how the
   // maintenance threads wait their 120 s and 180 s (null: they sleep).
@@ -60,11 +68,15 @@ class QloggerAppender {
   void WriteNoteToFile(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // The log files (called with the file mutex held, except the two tasks).
-  void PutBlockToFile(const void* data, size_t len, bool move_file);
+  // True when the block reached a file. `flight` marks the block of the flight area, which
+  // is released once it is in the file.
+  bool PutBlockToFile(const void* data, size_t len, bool move_file, bool flight = false);
+  // Opening a file for the first time, a torn last block is cut back, with a note.
   bool OpenDayFile(const std::string& folder);
   void CloseDayFile();
-  // Appends one block; a failed write is cut back and followed by an error block.
-  bool WriteBlock(const void* data, size_t len, comm::LogFile* file);
+  // Appends one block; a failed write is cut back and followed by an error block, itself
+  // cut back when it does not fit either.
+  bool WriteBlock(const void* data, size_t len, comm::LogFile* file, bool flight = false);
   std::string BuildFilePath(time_t t, const std::string& folder, const std::string& prefix,
                             const std::string& ext);
   std::string BuildDatedPrefix(time_t t, const std::string& prefix) const;
@@ -87,12 +99,38 @@ class QloggerAppender {
   std::mutex& file_mutex() { return file_mutex_; }
 
  private:
+  // Marks the calling thread as working on the files for its lifetime.
+  class FileWork {
+   public:
+    FileWork();
+    ~FileWork();
+
+   private:
+    bool outer_;
+  };
+
   void WriterLoop();
   void WriteLineSync(const LogEntryInfo* info, const char* text);
   void WriteLineAsync(const LogEntryInfo* info, const char* text);
   // A synchronous block of `text` in `out`; false when there is no buffer.
   bool MakeNoteBlock(const char* text, size_t len, comm::AutoBuffer& out);
-  void TakeAndPutBlock(bool move_file);
+  // The flight area: a finished block there, and its length (0 for none).
+  uint8_t* Flight() const { return crash_ + kFlightOffset; }
+  size_t FlightLength() const;
+  // Moves the finished block of the window into the flight area, then empties the window;
+  // false when there was none. Called with the buffer mutex held and the flight area free.
+  bool TakeIntoFlight();
+  // Writes the flight block; true when the flight area is free afterwards.
+  bool PutFlight(bool move_file);
+  // The flight block, then the window's block, into files; true when nothing is left.
+  bool DrainBlocks(bool move_file);
+  void RecordWrite(int64_t pos, size_t len);
+  void ReleaseFlight();
+  // Whether the flight block left by an earlier process is already in its file.
+  bool FlightAlreadyWritten();
+  // Whether the window's block is the one in flight (a process ended between the two).
+  bool WindowIsInFlight();
+  void CutTornTail();
   void ReportToConsole(const char* text);
   void ReportFileSystemError(const char* what, const std::string& error);
   time_t Now();
@@ -106,6 +144,7 @@ class QloggerAppender {
   std::unique_ptr<LogBaseBuffer> buffer_;
   comm::MappedFile mapping_;
   std::vector<uint8_t> heap_window_;
+  uint8_t* crash_ = nullptr;  // the mapping, or heap_window_ when the file cannot be mapped
 
   std::mutex wake_mutex_;
   std::condition_variable wake_;
@@ -117,6 +156,8 @@ class QloggerAppender {
 
   std::mutex file_mutex_;
   std::unique_ptr<comm::LogFile> file_;
+  std::string file_path_;          // of the open file
+  std::string tail_checked_path_;  // the last file whose tail was checked
   time_t file_open_time_ = 0;
   time_t last_open_time_ = 0;
   int64_t last_open_tick_ = 0;

@@ -185,8 +185,8 @@ class FailingFile : public comm::LogFile {
   explicit FailingFile(std::unique_ptr<comm::LogFile> real) : real_(std::move(real)) {}
   int64_t Tell() override { return real_->Tell(); }
   bool Write(const void* data, size_t len) override {
-    if (fail_next_) {
-      fail_next_ = false;
+    if (failures_ > 0) {
+      --failures_;
       real_->Write(data, len / 2);
       return false;
     }
@@ -195,8 +195,9 @@ class FailingFile : public comm::LogFile {
   size_t Read(void* data, size_t len) override { return real_->Read(data, len); }
   bool Truncate(int64_t size) override { return real_->Truncate(size); }
   bool SeekEnd() override { return real_->SeekEnd(); }
+  bool Seek(int64_t pos) override { return real_->Seek(pos); }
   int Error() const override { return 28; }
-  bool fail_next_ = true;
+  int failures_ = 1;  // the next writes that fail
 
  private:
   std::unique_ptr<comm::LogFile> real_;
@@ -219,6 +220,10 @@ TEST(AppenderFiles, FailedWriteIsCutBackAndFollowedByTheErrorBlock) {
   EXPECT_EQ(rest.Text(), "\nwrite file error:28\n");
   EXPECT_EQ(bytes.size(), 11u + 74u + 21u);
   EXPECT_FALSE(h.appender().WriteBlock(block.data(), block.size(), nullptr));
+  // A disk that refuses the error block too: that is cut back as well.
+  file.failures_ = 2;
+  EXPECT_FALSE(h.appender().WriteBlock(block.data(), block.size(), &file));
+  EXPECT_EQ(ReadFile(path), bytes);
 }
 
 TEST(AppenderFiles, NotesAreSynchronousBlocksInTheFile) {

@@ -106,7 +106,7 @@ TEST_P(QlogAsyncTest, LinesReachTheFileInOrderAndDecode) {
   EXPECT_TRUE(StartsWith(all.back(), "$$$$$$$$$$")) << all.back();
   // Closing zeroed the crash buffer.
   const std::string mmap = pavoke::testing::ReadFile(dir.path() / "log/QV_PAVOKE.mmap3");
-  EXPECT_EQ(mmap.size(), QloggerAppender::kBufferBlockLength);
+  EXPECT_EQ(mmap.size(), QloggerAppender::kCrashMemorySize);
   EXPECT_TRUE(std::all_of(mmap.begin(), mmap.end(), [](char c) { return c == 0; }));
 }
 
@@ -234,7 +234,7 @@ TEST(Qlog, ShortCrashBufferFileIsExtendedBeforeUse) {
   logger_set_level(Info);
   for (int i = 0; i < 200; ++i) Log(Info, std::string(500, 'k'));
   qlog_close();
-  EXPECT_EQ(fs::file_size(dir.path() / "log/QV_PAVOKE.mmap3"), QloggerAppender::kBufferBlockLength);
+  EXPECT_EQ(fs::file_size(dir.path() / "log/QV_PAVOKE.mmap3"), QloggerAppender::kCrashMemorySize);
   EXPECT_EQ(LinesWith(DecodeFolder(dir.path() / "log"), std::string(500, 'k')).size(), 200u);
 }
 
@@ -315,6 +315,77 @@ TEST(QloggerAppender, LineFromInsideTheLoggersWorkBecomesANoticeBeforeTheNextLin
   EXPECT_EQ(lines[1], "[I][][0, 0*][T][:0, ][line two");
   EXPECT_TRUE(LinesWith(result, "nested line").empty());
   EXPECT_TRUE(LinesWith(result, "line one").empty());
+}
+
+// In synchronous mode a file-system error met while a note is written (the file mutex held)
+// becomes a notice; the line that reports it would otherwise wait for that mutex forever.
+TEST(QloggerAppender, FileSystemErrorInsideANoteInSyncModeBecomesANotice) {
+  pavoke::testing::TempDir dir;
+  testing::FakeClock clock;
+  testing::Gate gate;
+  clock.now = 1673496000;  // 2023-01-12 12:00 at +8
+  {
+    QloggerAppender appender(0, QloggerAppender::kDefaultMaxAliveDuration, &clock, gate.Wait());
+    LogConfig config = Config(dir, 1);
+    config.cachedir = testing::LogPath(dir) + "/cache";
+    config.cache_days = 1;
+    appender.Open(config);
+    // A new day, so the open file is left and the next one chosen again.
+    clock.now = 1673575200;
+    clock.ticks = clock.ticks + (1673575200 - 1673496000) * 1000LL;
+    g_target = &appender;
+    const auto previous_output = logger_set_output(
+        [](const LogEntryInfo* info, const char* text) { g_target->Write(info, text); });
+    logger_set_level(Info);
+    // The volume of a missing cache folder cannot be asked: a file-system error.
+    fs::remove_all(dir.path() / "cache");
+    appender.WriteNoteToFile("note while the cache folder is gone\n");
+    LogEntryInfo info{};
+    info.level = Info;
+    appender.Write(&info, "next line");
+    logger_set_output(previous_output);
+    gate.Release();
+    appender.Close();
+  }
+  const DecodeResult result = DecodeFolder(dir.path() / "log");
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_EQ(LinesWith(result, "note while the cache folder is gone").size(), 1u);
+  EXPECT_FALSE(LinesWith(result, "Recursive calls!!!, count:2").empty());
+  EXPECT_EQ(LinesWith(result, "next line").size(), 1u);
+}
+
+// A block torn at the end of the day's file (a crash during the write) is cut back when the
+// file is next opened, with a note: the lines before the tear and all after it decode.
+TEST(Qlog, TornTailIsCutBackBeforeTheNextRunAppends) {
+  pavoke::testing::TempDir dir;
+  qlog_open(Config(dir, 1));
+  logger_set_level(Info);
+  for (int i = 0; i < 20; ++i) Log(Info, "before " + std::to_string(i));
+  qlog_close();
+  fs::path file;
+  for (const auto& e : fs::directory_iterator(dir.path() / "log")) {
+    if (e.path().extension() == ".qlog") file = e.path();
+  }
+  ASSERT_FALSE(file.empty());
+  const std::string whole = pavoke::testing::ReadFile(file);
+  pavoke::testing::WriteFile(file, whole + whole.substr(0, 30));
+
+  qlog_open(Config(dir, 0));
+  for (int i = 0; i < 100; ++i) Log(Info, "clean " + std::to_string(i));
+  qlog_close();
+  const DecodeResult result = DecodeFolder(dir.path() / "log");
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_EQ(result.skipped_bytes, 0u);
+  EXPECT_EQ(LinesWith(result, "][before ").size(), 20u);
+  const auto clean = LinesWith(result, "][clean ");
+  ASSERT_EQ(clean.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(clean[i].ends_with("][clean " + std::to_string(i)));
+  const auto notes = LinesWith(result, "~~~~~ torn tail cut back, path:");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find(" size:" + std::to_string(whole.size() + 30) + " to " +
+                          std::to_string(whole.size()) + " ~~~~~"),
+            std::string::npos)
+      << notes[0];
 }
 
 }  // namespace

@@ -225,21 +225,73 @@ void DecipherPayload(uint8_t* data, size_t len, const uint32_t key[4]) {
   }
 }
 
+namespace {
+
+// Why no whole block starts at `offset`, or empty when one does.
+std::string BlockFault(const uint8_t* data, size_t size, size_t offset) {
+  Magic info{};
+  if (!MagicInfo(data[offset], &info)) return "bad start magic " + std::to_string(data[offset]);
+  if (size - offset < kHeader + 1) return "block cut short inside its header";
+  const uint32_t payload = Le32(data + offset + 5);
+  const uint64_t end = offset + kHeader + uint64_t{payload};
+  if (end >= size) {
+    return "payload length " + std::to_string(payload) + " runs past the end of the file";
+  }
+  if (data[end] != 0) return "end magic is " + std::to_string(data[end]) + ", not 0";
+  const bool seq_zero = data[offset + 1] == 0 && data[offset + 2] == 0;
+  if (info.synchronous != seq_zero) {
+    const int seq = data[offset + 1] | data[offset + 2] << 8;
+    return "sequence " + std::to_string(seq) + " in " +
+           (info.synchronous ? "a synchronous" : "an asynchronous") + " block";
+  }
+  if (data[offset + 3] > 23 || data[offset + 4] > 23) return "hour out of range";
+  return {};
+}
+
+// A whole block with payload (the logger writes no other) followed by another whole block
+// or the end: damaged bytes rarely pass for that by chance.
+bool IsResyncPoint(const uint8_t* data, size_t size, size_t offset) {
+  if (!BlockFault(data, size, offset).empty() || Le32(data + offset + 5) == 0) return false;
+  const size_t next = offset + kHeader + Le32(data + offset + 5) + 1;
+  return next == size || BlockFault(data, size, next).empty();
+}
+
+}  // namespace
+
 DecodeResult DecodeLog(std::string_view bytes, std::string_view private_key_hex) {
   DecodeResult result;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t offset = 0;
   while (offset < bytes.size()) {
     const std::string where = "offset " + std::to_string(offset) + ": ";
+    std::string fault = BlockFault(data, bytes.size(), offset);
+    if (fault.empty()) {
+      // A torn block's length may end by chance on a zero inside the blocks after it; then
+      // no block follows it, and a whole block starts inside it.
+      const size_t next = offset + kHeader + Le32(data + offset + 5) + 1;
+      Magic following{};
+      if (next != bytes.size() && !MagicInfo(data[next], &following)) {
+        for (size_t at = offset + 1; at < next; ++at) {
+          if (IsResyncPoint(data, bytes.size(), at)) {
+            fault = "block overlaps the whole block at offset " + std::to_string(at);
+            break;
+          }
+        }
+      }
+    }
+    if (!fault.empty()) {
+      // Resynchronise: the next offset where a whole block starts.
+      size_t next = offset + 1;
+      while (next < bytes.size() && !IsResyncPoint(data, bytes.size(), next)) ++next;
+      result.skipped_bytes += next - offset;
+      result.errors.push_back(
+          where + fault + "; skipped " + std::to_string(next - offset) + " bytes to " +
+          (next < bytes.size() ? "offset " + std::to_string(next) : std::string("the end")));
+      offset = next;
+      continue;
+    }
     Magic info{};
-    if (!MagicInfo(data[offset], &info)) {
-      result.errors.push_back(where + "bad start magic " + std::to_string(data[offset]));
-      break;
-    }
-    if (bytes.size() - offset < kHeader + 1) {
-      result.errors.push_back(where + "block cut short inside its header");
-      break;
-    }
+    MagicInfo(data[offset], &info);
     DecodedBlock block;
     block.offset = offset;
     block.magic = data[offset];
@@ -251,21 +303,6 @@ DecodeResult DecodeLog(std::string_view bytes, std::string_view private_key_hex)
     block.key_agreed = info.key_agreed;
     block.compressor = info.compressor;
     const size_t end = offset + kHeader + block.payload_length;
-    if (end >= bytes.size()) {
-      result.errors.push_back(where + "payload length " + std::to_string(block.payload_length) +
-                              " runs past the end of the file");
-      break;
-    }
-    if (data[end] != 0) {
-      result.errors.push_back(where + "end magic is " + std::to_string(data[end]) + ", not 0");
-    }
-    if (block.synchronous != (block.seq == 0)) {
-      result.errors.push_back(where + "sequence " + std::to_string(block.seq) + " in " +
-                              (block.synchronous ? "a synchronous" : "an asynchronous") + " block");
-    }
-    if (block.begin_hour > 23 || block.end_hour > 23) {
-      result.errors.push_back(where + "hour out of range");
-    }
     std::vector<uint8_t> payload(data + offset + kHeader, data + end);
     if (block.synchronous) {
       block.text.assign(payload.begin(), payload.end());

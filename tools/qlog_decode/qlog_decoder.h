@@ -29,6 +29,9 @@ struct DecodedBlock {
 struct DecodeResult {
   std::vector<DecodedBlock> blocks;
   std::vector<std::string> errors;  // one text per fault found; empty when all is well
+  // Bytes passed over where no whole block started: after each damaged stretch the
+  // decoder goes on at the next offset where a whole block starts.
+  size_t skipped_bytes = 0;
 
   // The decoded text of all blocks in order, split at newlines.
   std::vector<std::string> Lines() const;

@@ -63,6 +63,21 @@ TEST(MemoryFile, TruncateGrowsRemapsAndFlushes) {
   EXPECT_FALSE(file.msync(true));
 }
 
+TEST(MemoryFile, GrowthBehindAnotherHandleNeverShortensTheFile) {
+  TempDir dir;
+  const auto path = dir.path() / "f";
+  MemoryFile first(WinPath(path));
+  MemoryFile second(WinPath(path));
+  ASSERT_TRUE(first.grow(16384));
+  first.memory()[16000] = 'x';
+  // The second handle still maps one page and asks for less than the file now has.
+  ASSERT_EQ(second.mappedSize(), 4096u);
+  ASSERT_TRUE(second.grow(8192));
+  EXPECT_EQ(second.mappedSize(), 16384u);
+  EXPECT_EQ(second.memory()[16000], 'x');
+  EXPECT_EQ(first.sizeOnDisk(), 16384u);
+}
+
 TEST(MemoryFile, MkPathMakesParentsAndRefusesFiles) {
   TempDir dir;
   EXPECT_TRUE(mkPath(WinPath(dir.path() / "a" / "b" / "c") + u"\\"));

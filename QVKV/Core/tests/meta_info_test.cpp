@@ -91,7 +91,8 @@ TEST(MetaInfo, AnAppendTouchesOnlyTheCrcAndTheActualSize) {
   meta.actualSize = 0x1000;
   uint8_t bytes[MetaInfo::kSize];
   memset(bytes, 0x77, sizeof(bytes));
-  meta.writeCrcAndActualSize(bytes);
+  meta.writeCrc(bytes);
+  meta.writeActualSize(bytes);
   EXPECT_EQ(hexOf(bytes, 8), "ddccbbaa77777777");
   EXPECT_EQ(hexOf(bytes + 24, 12),
             "7777777700100000"

@@ -1,6 +1,7 @@
 // Files written by another process, then damaged on disk, then loaded here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -119,11 +120,10 @@ TEST_F(RecoveryTest, VersionTwoTakesTheSizeWordWithoutWarning) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(store->getUInt64("v" + std::to_string(i), 99), 0u + i);
 }
 
-TEST_F(RecoveryTest, VersionOneStoreUsesTheKeyAsIv) {
-  // A store as an old writer left it: the key is the IV, the data file holds the size.
+// A store as an old writer left it: the key is the IV, the data file holds the size.
+void writeVersionOneStore(const std::filesystem::path& data, const std::filesystem::path& metaPath,
+                          const std::string& plain) {
   const std::string key16 = kStoreKeyText.substr(0, 16);
-  const std::string plain =
-      std::string("\xFF\xFF\xFF\x07", 4) + "\x03uin\x01\x2A" + "\x0cis_debug_net\x01\x01";
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   EVP_EncryptInit_ex(ctx, EVP_aes_128_cfb128(), nullptr,
                      reinterpret_cast<const unsigned char*>(key16.data()),
@@ -134,16 +134,21 @@ TEST_F(RecoveryTest, VersionOneStoreUsesTheKeyAsIv) {
                     reinterpret_cast<const unsigned char*>(plain.data()),
                     static_cast<int>(plain.size()));
   EVP_CIPHER_CTX_free(ctx);
-  std::string data(4096, '\0');
-  data[0] = static_cast<char>(plain.size());
-  data.replace(4, enc.size(), enc);
+  std::string bytes(4096, '\0');
+  bytes[0] = static_cast<char>(plain.size());
+  bytes.replace(4, enc.size(), enc);
   std::string meta(4096, '\0');
   const uint32_t crc = crcOf(enc);
   for (int i = 0; i < 4; ++i) meta[i] = static_cast<char>(crc >> (8 * i));
   meta[4] = 1;
-  WriteFile(dataFile(), data);
-  WriteFile(metaFile(), meta);
+  WriteFile(data, bytes);
+  WriteFile(metaPath, meta);
+}
 
+TEST_F(RecoveryTest, VersionOneStoreUsesTheKeyAsIv) {
+  writeVersionOneStore(
+      dataFile(), metaFile(),
+      std::string("\xFF\xFF\xFF\x07", 4) + "\x03uin\x01\x2A" + "\x0cis_debug_net\x01\x01");
   QVKV* store = open();
   EXPECT_EQ(store->getUInt64("uin"), 42u);
   EXPECT_TRUE(store->getBool("is_debug_net"));
@@ -154,6 +159,32 @@ TEST_F(RecoveryTest, VersionOneStoreUsesTheKeyAsIv) {
   EXPECT_EQ(decoded().values["uin"], u64Bytes(43));
   store->clearMemoryCache();
   EXPECT_EQ(store->getUInt64("uin"), 43u);
+}
+
+TEST_F(RecoveryTest, DataThatChecksButDoesNotDecodeIsKeptAside) {
+  // The second record's key length runs past the end of the region; the CRC holds.
+  writeVersionOneStore(dataFile(), metaFile(),
+                       std::string("\xFF\xFF\xFF\x07", 4) + "\x03uin\x01\x2A" + "\x7F" + "ab");
+  const std::string data = readData(), meta = readMeta();
+
+  QVKV* store = open();
+  EXPECT_FALSE(store->getBool("uin"));
+  std::vector<std::filesystem::path> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(root_)) {
+    if (entry.path().filename().string().find(".undecodable.") != std::string::npos) {
+      kept.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(kept.size(), 2u);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(ReadFile(kept[0]), data);
+  EXPECT_EQ(kept[1].string(), kept[0].string() + ".crc");
+  EXPECT_EQ(ReadFile(kept[1]), meta);
+  EXPECT_EQ(countLogged("[PavokeUpdateInfo] data does not decode, files kept as "), 1u);
+  // The store itself starts again, empty and writable.
+  EXPECT_EQ(parseMeta(readMeta()).sequence, 1u);
+  ASSERT_TRUE(store->setUInt64(5, "uin"));
+  EXPECT_EQ(decoded().values.size(), 1u);
 }
 
 }  // namespace

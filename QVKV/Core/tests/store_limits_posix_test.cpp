@@ -21,7 +21,7 @@ TEST_F(StoreTest, FailedResizeLeavesTheValueUnstoredAndTheFileIntact) {
   std::string large(10000, 'L');
   EXPECT_FALSE(
       store->storeValue(KVBuffer(large.data(), large.size(), KVBuffer::Mode::kCopy), "big"));
-  EXPECT_EQ(countLogged("fail to truncate"), 1u);
+  EXPECT_EQ(countLogged("fail to zeroFile"), 1u);
   EXPECT_EQ(readData().size(), 4096u);
   EXPECT_EQ(store->lookupValue("big").length(), 0u);
   EXPECT_EQ(store->getUInt64("kept"), 1u);

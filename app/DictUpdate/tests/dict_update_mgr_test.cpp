@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/base/qvkv_utils.h"
@@ -30,7 +31,15 @@ struct Listed {
   bool archive = false;
   bool del = false;
   std::string url = "http://dl/x";
+  std::optional<std::string> md5;  // default "new" + name
+  std::string compression_md5 = "z";
 };
+
+// The last path component without its extension.
+std::u16string Stem(const std::u16string& path) {
+  const std::u16string file = path.substr(path.find_last_of(u'\\') + 1);
+  return file.substr(0, file.find(u'.'));
+}
 
 // The updater on a fake converter server, business library, HTTP client and store.
 class DictUpdateTest : public ::testing::Test {
@@ -67,9 +76,25 @@ class DictUpdateTest : public ::testing::Test {
       downloads.push_back(r);
       return true;
     };
-    env.extract = [this](const std::u16string& zip, const std::u16string& dir) {
+    env.extract = [this](const std::u16string& zip, const std::u16string&,
+                         std::vector<std::u16string>* written) {
       extracted.push_back(zip);
+      if (extract_result == 0) *written = unpacked;
       return extract_result;
+    };
+    // Archives read as "Z", every other file as "NEW" + its stem: the listed digests in
+    // another case.
+    env.file_md5 = [this](const std::u16string& file, std::string* hex) {
+      if (unreadable.count(file)) return false;
+      const std::u16string stem = Stem(file);
+      *hex = file.size() > 4 && file.substr(file.size() - 4) == u".zip"
+                 ? "Z"
+                 : "NEW" + std::string(stem.begin(), stem.end());
+      return true;
+    };
+    env.remove_folder = [this](const std::u16string& folder, const std::u16string& root) {
+      removed.push_back(folder);
+      EXPECT_EQ(root, u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\");
     };
     env.get_due = [this](const std::string& key, uint64_t* v) {
       *v = store.count(key) ? store[key] : 0;
@@ -100,12 +125,12 @@ class DictUpdateTest : public ::testing::Test {
       item->set_name(l.name);
       item->set_version(l.version);
       item->set_typeid_(l.version + 100);
-      item->set_md5("new" + l.name);
+      item->set_md5(l.md5.value_or("new" + l.name));
       item->set_del(l.del);
       if (!l.url.empty()) item->mutable_full()->set_cdnurl(l.url + l.name);
       if (l.archive) {
         item->mutable_full()->set_algorithm(pavoke::update::CompressionAlgorithmZlib);
-        item->mutable_full()->set_compressionmd5("z");
+        item->mutable_full()->set_compressionmd5(l.compression_md5);
       }
     }
     if (interval) p->rsp.set_interval(*interval);
@@ -113,11 +138,13 @@ class DictUpdateTest : public ::testing::Test {
     hub->dispatchAllEvent();
   }
 
-  // Completes the download of `index` (in issue order) with `ok`.
+  // Completes the download of `index` (in issue order) with `ok`, as the HTTP client does:
+  // onComplete first (on the worker), then event 12.
   void Finish(size_t index, bool ok) {
     const HttpRequest& r = downloads.at(index);
     auto* resp = new QVHttpResponse;
     resp->ok = ok;
+    resp->retCode = ok ? 0 : 22;
     resp->path = r.path;
     resp->extractDir = r.extractDir;
     resp->itemIndex = r.itemIndex;
@@ -125,6 +152,7 @@ class DictUpdateTest : public ::testing::Test {
     resp->name = r.name;
     resp->isNormal = r.isNormal;
     resp->requestId = r.requestId;
+    if (r.onComplete) r.onComplete(resp);
     hub->postEvent({kEventDictDownloaded, ok ? 0 : 1, resp});
     hub->dispatchAllEvent();
   }
@@ -158,7 +186,9 @@ class DictUpdateTest : public ::testing::Test {
   std::vector<Task> tasks;
   std::vector<HttpRequest> downloads;
   std::set<std::u16string> refuse;
-  std::vector<std::u16string> extracted, folders, deleted;
+  std::vector<std::u16string> extracted, folders, deleted, removed;
+  std::vector<std::u16string> unpacked = {u"readme.txt"};
+  std::set<std::u16string> unreadable;
   int extract_result = 0;
   std::map<std::string, uint64_t> store;
   int64_t now = kNow;
@@ -311,16 +341,122 @@ TEST_F(DictUpdateTest, RefusedDownloadCountsAtOnce) {
   EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"a", 1}}));
 }
 
-TEST_F(DictUpdateTest, FailedUnpackKeepsInstalledAndDeletesArchive) {
+// Every way a download can fail its checks: the item fails, the installed version stays,
+// the version folder goes, an archive is deleted and unpacked only after its digest matched.
+TEST_F(DictUpdateTest, FailedChecksKeepTheInstalledVersionAndRemoveTheDownload) {
+  const std::u16string folder = u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\z\\2\\";
+  const struct Case {
+    const char* what;
+    Listed item;
+    bool download_ok = true;
+    int extract_result = 0;
+    std::vector<std::u16string> unpacked = {u"z.dict"};
+    std::u16string unreadable;
+    bool unpacks = false;  // extract is reached
+  } cases[] = {
+      {"archive digest", {"z", 2, true, false, "http://dl/x", std::nullopt, "bad"}},
+      {"archive unreadable", {"z", 2, true}, true, 0, {u"z.dict"}, folder + u"z.zip"},
+      {"unpack fails", {"z", 2, true}, true, 0x900, {}, u"", true},
+      {"dictionary file digest",
+       {"z", 2, true, false, "http://dl/x", "bad"},
+       true,
+       0,
+       {u"readme.txt", u"z.dict"},
+       u"",
+       true},
+      {"plain file digest", {"z", 2, false, false, "http://dl/x", "bad"}},
+      {"download failed", {"z", 2, true}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    commands.clear();
+    downloads.clear();
+    extracted.clear();
+    deleted.clear();
+    removed.clear();
+    installed = {{"z", 1}};
+    extract_result = c.extract_result;
+    unpacked = c.unpacked;
+    unreadable = {c.unreadable};
+    mgr->RequestNormalDictConfig(false);
+    Reply(kEventNormalDictList, {c.item}, 60);
+    Finish(0, c.download_ok);
+    EXPECT_EQ(extracted.size(), c.unpacks ? 1u : 0u);
+    EXPECT_EQ(deleted.size(), c.item.archive && c.download_ok ? 1u : 0u);
+    EXPECT_EQ(removed, std::vector<std::u16string>{folder});
+    const auto updates = Sent(Input::DICT_UPDATE);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"z", 1}}));
+  }
+}
+
+TEST_F(DictUpdateTest, MatchingDigestsInstallWithoutRemovingAnything) {
   installed = {{"z", 1}};
-  extract_result = 3;
+  unpacked = {u"sub\\z.dict", u"Z.DICT"};  // the top-level file named after it is checked
   mgr->RequestNormalDictConfig(false);
-  Reply(kEventNormalDictList, {{"z", 2, true}}, 60);
-  Finish(0, true);
-  EXPECT_EQ(deleted.size(), 1u);
+  Reply(kEventNormalDictList, {{"z", 2, true}, {"p", 1}, {"q", 1, false, false, "u", ""}}, 60);
+  unreadable = {u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\z\\2\\sub\\z.dict"};
+  for (size_t i = 0; i < 3; ++i) Finish(i, true);
+  EXPECT_TRUE(removed.empty());
   const auto updates = Sent(Input::DICT_UPDATE);
   ASSERT_EQ(updates.size(), 1u);
-  EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"z", 1}}));
+  using N = std::vector<std::pair<std::string, int32_t>>;
+  EXPECT_EQ(Names(updates[0]), (N{{"z", 2}, {"p", 1}, {"q", 1}}));  // q: no md5 listed
+}
+
+// Names that Windows resolves to an installed dictionary's folder, or to a device.
+TEST_F(DictUpdateTest, NamesAliasingInstalledFoldersChangeNothing) {
+  installed = {{"sys_phrase", 3}, {"cell_city", 2}};
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList,
+        {{"SYS_PHRASE", 3},
+         {"cell_city.", 2},
+         {"sys_phrase ", 9},
+         {"CON.dict", 1},
+         {"Nul", 1},
+         {"CELL_CITY", 1}},
+        60);
+  EXPECT_TRUE(downloads.empty());
+  EXPECT_TRUE(folders.empty());
+  EXPECT_TRUE(removed.empty());
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(Names(updates[0]),
+            (std::vector<std::pair<std::string, int32_t>>{{"sys_phrase", 3}, {"cell_city", 2}}));
+}
+
+TEST_F(DictUpdateTest, NewerVersionInAnotherCaseReplacesTheInstalledEntry) {
+  installed = {{"sys_phrase", 3}};
+  mgr->RequestNormalDictConfig(false);
+  // The installed entry, kept for one item and for the failed other, is reported once.
+  Reply(kEventNormalDictList, {{"SYS_PHRASE", 4}, {"sys_phrase", 3}}, 60);
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(downloads[0].localIndex, 0);
+  Finish(0, false);
+  auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"sys_phrase", 3}}));
+
+  commands.clear();
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList, {{"SYS_PHRASE", 4}}, 60);
+  Finish(1, true);
+  updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"SYS_PHRASE", 4}}));
+}
+
+TEST_F(DictUpdateTest, RepeatedItemsDownloadOnceAndCompleteTheRound) {
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList,
+        {{"a", 2}, {"a", 2, false, false, "http://other/"}, {"A", 2}, {"a", 2}, {"b", 1}}, 60);
+  ASSERT_EQ(downloads.size(), 2u);
+  EXPECT_EQ(downloads[0].url, u"http://dl/xa");
+  Finish(0, true);
+  Finish(1, true);
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"a", 2}, {"b", 1}}));
 }
 
 TEST_F(DictUpdateTest, ResultsOfAnEarlierCycleAreIgnored) {
@@ -387,11 +523,24 @@ TEST_F(DictUpdateTest, RegisteringTwiceDoesNotDoubleEvents) {
 }
 
 TEST(DictName, SafeNames) {
-  for (const char* ok : {"cell", "词库", "a.b", "..a", "a b"})
+  for (const char* ok : {"cell", "词库", "a.b", "..a", "a b", "COM0", "COM10", "CONSOLE", "auxx.d",
+                         "nul_words", ".con"}) {
     EXPECT_TRUE(IsSafeDictName(ok)) << ok;
-  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "c:", "x\x01", "\x7f"}) {
+  }
+  for (const char* bad : {"",         ".",        "..",         "a/b",         "a\\b",  "c:",
+                          "x\x01",    "\x7f",     "cell_city.", "sys_phrase ", "a. ",   "CON",
+                          "con",      "CON.dict", "Nul.tar.gz", "aux",         "PRN.x", "COM1",
+                          "lpt9.txt", "CON .txt", "CONIN$",     "conout$.a"}) {
     EXPECT_FALSE(IsSafeDictName(bad)) << bad;
   }
+}
+
+TEST(DictName, KeysIgnoreCaseAsWindowsDoes) {
+  EXPECT_EQ(DictNameKey("sys_Phrase"), DictNameKey("SYS_PHRASE"));
+  EXPECT_EQ(DictNameKey("\xC3\xA9t\xC3\xA9"), DictNameKey("\xC3\x89T\xC3\x89"));  // été, ÉTÉ
+  EXPECT_EQ(DictNameKey("词库"), u"词库");
+  EXPECT_NE(DictNameKey("cell_city"), DictNameKey("cell_city."));
+  EXPECT_NE(DictNameKey("a1"), DictNameKey("a2"));
 }
 
 }  // namespace

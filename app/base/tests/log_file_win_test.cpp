@@ -1,6 +1,7 @@
 // The logger as InitLogIn sets it up, read back from its file with the log decoder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,14 @@
 #include "app/base/log_init.h"
 #include "ime/base/logging.h"
 #include "log/qlog.h"
+#include "platform/win32.h"
 #include "testing/decoded_log.h"
 #include "testing/test_support.h"
 
 namespace pavoke::app {
 namespace {
 
+namespace fs = std::filesystem;
 using pavoke::testing::LogLine;
 
 // Each case runs in a process of its own: the logger opens once per process.
@@ -87,6 +90,19 @@ TEST(LogFile, LinesAfterShutDownAreDropped) {
   std::vector<std::string> errors;
   const auto again = pavoke::testing::DecodeLogFolder(dir.path() / "log", &errors);
   EXPECT_EQ(Find(again, "QV_PAVOKEM", "after close"), nullptr);
+}
+
+TEST(LogFile, RelativeFolderOpensNothing) {
+  pavoke::testing::TempDir dir;
+  // A relative folder would resolve against the current directory: here the test's own.
+  ASSERT_TRUE(SetCurrentDirectoryW(dir.win().c_str()));
+  for (const char16_t* folder : {u"", u"log\\", u"\\log\\", u"C:log\\"}) {
+    EXPECT_FALSE(InitLogIn(folder));
+  }
+  PV_LOG(kLogError, "M", "F::f", "nowhere");
+  StopLogFlushThread();
+  kesk::qlog::qlog_close();
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace

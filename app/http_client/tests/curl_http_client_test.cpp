@@ -192,7 +192,6 @@ TEST_F(CurlHttpClientTest, GetToFileLeavesExactlyTheBody) {
   } cases[] = {
       {server_.Http("/bytes/1000"), std::string(5000, 'x'), 1000},
       {server_.Https("/chunks/200000"), "short", 200000},
-      {server_.Http("/bytes/0"), "old", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -204,7 +203,17 @@ TEST_F(CurlHttpClientTest, GetToFileLeavesExactlyTheBody) {
     EXPECT_EQ(target.opens, 1);
     EXPECT_EQ(target.closes, std::vector<bool>{true});
     EXPECT_EQ(ReadFile(file), Pattern(c.size));
+    EXPECT_EQ(client.bytesWritten(), c.size);
   }
+
+  // Nothing fetched into a file may be empty: an empty 200 fails and leaves no file.
+  const fs::path file = dir_.path() / "empty.bin";
+  WriteFile(file, "old");
+  TestFile empty(file);
+  CurlHttpClient client(settings_);
+  EXPECT_EQ(client.GetToFile(server_.Http("/bytes/0"), &empty, "", 2, {}), kCurlGotNothing);
+  EXPECT_EQ(empty.closes, std::vector<bool>{false});
+  EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(CurlHttpClientTest, RefusedOpenOrWriteFailsTheTransfer) {

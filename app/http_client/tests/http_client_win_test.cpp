@@ -200,16 +200,19 @@ TEST_F(HttpClientTest, EmptyUrlIsRefused) {
 }
 
 TEST_F(HttpClientTest, FileDownloadLeavesExactlyTheBodyOrNoFile) {
+  constexpr int kPartialFile = 18;
   const struct {
     std::string url;
     bool ok;
     size_t size;
+    int code;  // libcurl's, in the response
   } cases[] = {
-      {server_.Http("/bytes/1000"), true, 1000},
-      {server_.Http("/redirect?to=" + server_.Https("/bytes/70000")), true, 70000},
-      {server_.Https("/status/404"), false, 0},
-      {server_.Http("/status/204"), false, 0},
-      {server_.Http("/short/9000"), false, 0},
+      {server_.Http("/bytes/1000"), true, 1000, kCurlOk},
+      {server_.Http("/redirect?to=" + server_.Https("/bytes/70000")), true, 70000, kCurlOk},
+      {server_.Https("/status/404"), false, 0, kCurlHttpStatus},
+      {server_.Http("/status/204"), false, 0, kCurlHttpStatus},
+      {server_.Http("/short/9000"), false, 0, kPartialFile},
+      {server_.Http("/bytes/0"), false, 0, kCurlGotNothing},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -224,9 +227,14 @@ TEST_F(HttpClientTest, FileDownloadLeavesExactlyTheBodyOrNoFile) {
     request.extractDir = u"X:\\dir";
     request.name = u"dict";
     request.isNormal = true;
-    request.onComplete = [](QVHttpResponse* response) { response->retCode = -7; };
+    int code = -1;  // written on the worker before the post, read after it
+    request.onComplete = [&code](QVHttpResponse* response) {
+      code = response->retCode;
+      response->retCode = -7;
+    };
     ASSERT_TRUE(HttpClient::doHttpDownload(request));
     const Seen s = Await(1)[0];
+    EXPECT_EQ(code, c.code);
     EXPECT_EQ(s.id, kEventId);
     EXPECT_EQ(s.ok, c.ok);
     EXPECT_EQ(s.flag, c.ok ? 0 : 1);

@@ -94,5 +94,22 @@ TEST(ThreadPool, ProcessPoolRunsEveryTask) {
   EXPECT_LE(pool->runningCount(), 2);
 }
 
+void Throws(void*) { throw 1; }
+
+TEST(ThreadPool, AWorkerEndedByAnExceptionIsReplaced) {
+  auto* pool = new ThreadPool();
+  pool->Post(&Throws, nullptr);
+  const ULONGLONG end = GetTickCount64() + kWaitMs;
+  while (pool->runningCount() != 0 && GetTickCount64() < end) Sleep(5);
+  ASSERT_EQ(pool->runningCount(), 0);
+
+  Gate gates[2];
+  pool->Post(&Blocking, &gates[0]);
+  ASSERT_TRUE(gates[0].Started());
+  pool->Post(&Blocking, &gates[1]);
+  ASSERT_TRUE(gates[1].Started());
+  EXPECT_EQ(pool->runningCount(), 2);
+}
+
 }  // namespace
 }  // namespace pavoke::app

@@ -20,8 +20,9 @@ TEST(CheckCopyData, RefusesWhatCannotBeReadSafely) {
       {kCopyDataKeyboardActiveReport, bytes, kMaxCopyDataBytes + 1,
        CopyDataVerdict::kOversizedPayload, 0},
       {kCopyDataCandidateClickReport, nullptr, 5, CopyDataVerdict::kNullPayload, 0},
-      {kCopyDataShowMenu, bytes, 0, CopyDataVerdict::kNoPayload, 0},
-      {kCopyDataCandidateClickReport, nullptr, 0, CopyDataVerdict::kNoPayload, 0},
+      // No bytes is an empty message.
+      {kCopyDataShowMenu, bytes, 0, CopyDataVerdict::kAccepted, 0},
+      {kCopyDataCandidateClickReport, nullptr, 0, CopyDataVerdict::kAccepted, 0},
       // The peer-handle command carries nothing and reads nothing.
       {kCopyDataPeerHandle, nullptr, 0, CopyDataVerdict::kAccepted, 0},
       {kCopyDataPeerHandle, nullptr, 99, CopyDataVerdict::kAccepted, 0},

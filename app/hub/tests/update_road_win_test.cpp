@@ -51,7 +51,9 @@ class UpdateRoadTest : public ::testing::Test {
     SetEnvironmentVariableW(u"KOVAR_BUSINESS_JOURNAL", testing::WinPath(journal_).c_str());
     const std::string endpoint = backend_->endpoint();
     SetEnvironmentVariableA("KOVAR_BUSINESS_ENDPOINT", endpoint.c_str());
-    SetUpdateReplyDelayForTest(100);
+#if PAVOKE_TEST_HOOKS
+    SetUpdateReplyDelayForTest(100);  // else the reply's real 10 s
+#endif
     // No converter server: one left registered by another run would be started (and would
     // hold the test's pipes).
     RegDeleteKeyValueW(HKEY_CURRENT_USER, u"Software\\Veltrix\\Pavoke", u"InstallPath");

@@ -5,6 +5,8 @@
 #include "protocol/commands.pb.h"
 #include "protocol/update.pb.h"
 
+#include <absl/strings/escaping.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/win32.h"
 #include "testing/stand_in_journal.h"
 #include "testing/test_support.h"
+#include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 
 namespace pavoke::app {
@@ -117,6 +120,7 @@ class UtilWindowTest : public ::testing::Test {
     // hold the test's pipes).
     RegDeleteKeyValueW(HKEY_CURRENT_USER, u"Software\\Veltrix\\Pavoke", u"InstallPath");
     UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+    UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
     EventCenter::getInstance()->init();
     g_renderer.clear();
   }
@@ -286,13 +290,24 @@ TEST_F(UtilWindowTest, MenuBesideTheStatusBarOrByTheTaskbar) {
   DestroyWindow(renderer);
 }
 
-TEST_F(UtilWindowTest, MalformedCopyDataIsIgnored) {
+TEST_F(UtilWindowTest, MenuPlacementScalesWithTheEngineDpi) {
+  UiLib::CDPI::GetInstance()->InitWithScreenDpi(144, 144);
+  UtilWindow* hub = Hub();
+  HWND renderer = MakeWindow(u"TestImeRenderer", 0, 0, 10, 10);
+  HWND bar = MakeWindow(u"StatusBarWnd", 1000, 900, 100, 30);
+  SendMenuRequest(hub, renderer, 1000, 1040, true);
+  ASSERT_EQ(menus_.size(), 1u);
+  EXPECT_EQ(menus_[0], (MenuPoint{1000 - 371, 930 - 278}));  // 247 and 185 at 1.5
+  DestroyWindow(bar);
+  DestroyWindow(renderer);
+}
+
+TEST_F(UtilWindowTest, CopyDataThatCannotBeReadSafelyIsRefused) {
   UtilWindow* hub = Hub();
   HWND renderer = MakeWindow(u"TestImeRenderer", 0, 0, 10, 10);
   update::ShowMenuWndReq request;
   request.set_x(1000);
-  const std::string valid = request.SerializeAsString();  // 10 e8 07
-  const std::string garbage("\xff\xff\xff\xff\xff", 5);
+  const std::string valid = request.SerializeAsString();
   const std::vector<char> big(kMaxCopyDataBytes + 1, 0);
   struct Case {
     const char* name;
@@ -301,14 +316,8 @@ TEST_F(UtilWindowTest, MalformedCopyDataIsIgnored) {
     const void* data;
     DWORD bytes;
   } cases[] = {
-      {"zero size", renderer, 0, valid.data(), 0},
       {"null data with a size", renderer, 0, nullptr, 5},
-      {"cut inside a varint", renderer, 0, valid.data(), 2},
-      {"garbage menu request", renderer, 0, garbage.data(), 5},
-      {"garbage keyboard report", renderer, 2, garbage.data(), 5},
-      {"garbage candidate report", renderer, 3, garbage.data(), 5},
-      {"garbage cloud report", renderer, 4, garbage.data(), 5},
-      {"oversized", renderer, 2, big.data(), static_cast<DWORD>(big.size())},
+      {"oversized", renderer, 0, big.data(), static_cast<DWORD>(big.size())},
       {"unknown command 7", renderer, 7, valid.data(), 3},
       {"unknown command 1000", renderer, 1000, nullptr, 0},
       {"sender is no window", reinterpret_cast<HWND>(0x7a5e), 1, nullptr, 0},
@@ -325,10 +334,89 @@ TEST_F(UtilWindowTest, MalformedCopyDataIsIgnored) {
   SendMenuRequest(hub, renderer, 10, 10, false);
   EXPECT_EQ(menus_.size(), 1u);
   EXPECT_EQ(hub->imePeerWindow(), renderer);
-  sorq::commands::PkStatCandidateClickReport report;
-  const std::string report_bytes = report.SerializeAsString();
-  EXPECT_EQ(Send(hub, renderer, 3, report_bytes.data(), static_cast<DWORD>(report_bytes.size())),
-            0);
+  DestroyWindow(renderer);
+}
+
+TEST_F(UtilWindowTest, BrokenMessagesRunWithTheFieldsThatParsed) {
+  UtilWindow* hub = Hub();
+  HWND renderer = MakeWindow(u"TestImeRenderer", 0, 0, 10, 10);
+  // x = 1000 (10 e8 07), then y = 40 cut inside its varint.
+  update::ShowMenuWndReq request;
+  request.set_x(1000);
+  request.set_y(40);
+  const std::string valid = request.SerializeAsString();
+  const std::string cut = valid.substr(0, valid.size() - 1) + "\x80";
+  const std::string garbage("\xff\xff\xff\xff\xff", 5);
+
+  APPBARDATA taskbar{};
+  taskbar.cbSize = sizeof(taskbar);
+  MenuPlacement placement;
+  placement.taskbar_edge = SHAppBarMessage(ABM_GETTASKBARPOS, &taskbar) ? taskbar.uEdge : ABE_LEFT;
+  placement.full_screen_height = GetSystemMetrics(SM_CYFULLSCREEN);
+  const MenuPoint from_origin = PlaceConfigMenu(placement, DpiScale{});
+  placement.request_x = 1000;
+  const MenuPoint from_x = PlaceConfigMenu(placement, DpiScale{});
+
+  struct MenuCase {
+    const char* name;
+    const void* data;
+    DWORD bytes;
+    MenuPoint want;
+  } menu_cases[] = {
+      {"no bytes", nullptr, 0, from_origin},
+      {"cut inside a varint", cut.data(), static_cast<DWORD>(cut.size()), from_x},
+      {"garbage", garbage.data(), 5, from_origin},
+  };
+  for (const MenuCase& c : menu_cases) {
+    menus_.clear();
+    EXPECT_EQ(Send(hub, renderer, 0, c.data, c.bytes), 0) << c.name;
+    ASSERT_EQ(menus_.size(), 1u) << c.name;
+    EXPECT_EQ(menus_[0], c.want) << c.name;
+    EXPECT_EQ(hub->imePeerWindow(), renderer) << c.name;
+  }
+
+  // Reports go out as far as they parsed, with the account number set; the candidate
+  // report's bytes go out unread, also when there are none.
+  sorq::commands::PkStatKeyboardActiveReport keyboard;
+  keyboard.mutable_base_log()->set_vid(hub->accountNumber());
+  const std::string keyboard_bytes = keyboard.SerializeAsString();
+  sorq::commands::PkStatCloudCandidateActionReport cloud;
+  cloud.mutable_base_log()->set_vid(hub->accountNumber());
+  const std::string cloud_bytes = cloud.SerializeAsString();
+  auto text = [](const char* name, const std::string& bytes) {
+    return std::string(name) + ", " + absl::Base64Escape(bytes);
+  };
+  struct ReportCase {
+    ULONG_PTR command;
+    const void* data;
+    DWORD bytes;
+    const char* name;
+    std::string want;
+  } report_cases[] = {
+      {2, garbage.data(), 5, "pk_stat_keyboard_active_report",
+       text("pk_stat_keyboard_active_report", keyboard_bytes)},
+      {2, nullptr, 0, "pk_stat_keyboard_active_report",
+       text("pk_stat_keyboard_active_report", keyboard_bytes)},
+      {3, garbage.data(), 5, "pk_stat_candidate_click_report",
+       text("pk_stat_candidate_click_report", garbage)},
+      {3, nullptr, 0, "pk_stat_candidate_click_report", "pk_stat_candidate_click_report, "},
+      {4, garbage.data(), 5, "pk_stat_cloud_candidate_action_report",
+       text("pk_stat_cloud_candidate_action_report", cloud_bytes)},
+  };
+  for (const ReportCase& c : report_cases) {
+    EXPECT_EQ(Send(hub, renderer, c.command, c.data, c.bytes), 0) << c.name;
+  }
+  std::vector<std::pair<std::string, std::string>> sent;
+  for (const auto& r : JournalEvents(journal_, "report")) {
+    if (r.at("name") != "pk_stat_pc_app_common_action_report") {
+      sent.emplace_back(r.at("name"), r.at("text"));
+    }
+  }
+  ASSERT_EQ(sent.size(), std::size(report_cases));
+  for (size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i].first, report_cases[i].name) << i;
+    EXPECT_EQ(sent[i].second, report_cases[i].want) << i;
+  }
   DestroyWindow(renderer);
 }
 

@@ -111,6 +111,50 @@ TEST(UpdateOffer, FeaturesAreReadOnlyWithinTheirLength) {
   EXPECT_FALSE(ParseUpdateOffer(padded).has_value());
 }
 
+TEST(UpdateOffer, FirstMemberOfANameCounts) {
+  const auto offer = ParseUpdateOffer(
+      Features("{\"version_new\":{\"FileVersionMSHigh\":\"x\",\"FileVersionMSHigh\":7},"
+               "\"md5\":\"a\",\"md5\":\"b\",\"version_new\":{\"FileVersionMSLow\":3}}"));
+  ASSERT_TRUE(offer.has_value());
+  EXPECT_EQ(offer->words(), (Words{0, 0, 0, 0}));
+  EXPECT_EQ(offer->md5, "a");
+  EXPECT_FALSE(
+      ParseUpdateOffer("{\"win_config\":5,\"win_config\":\"" + Config({2, 0, 0, 0}) + "\"}")
+          .has_value());
+  // Members of the same names deeper down are not the offer's.
+  const auto nested = ParseUpdateOffer(
+      Features("{\"x\":{\"version_new\":{\"FileVersionMSHigh\":9}},\"version_new\":{\"y\":"
+               "{\"FileVersionMSHigh\":8}},\"z\":[{\"md5\":\"c\"}]}"));
+  ASSERT_TRUE(nested.has_value());
+  EXPECT_EQ(nested->words(), (Words{0, 0, 0, 0}));
+  EXPECT_EQ(nested->md5, "");
+}
+
+TEST(UpdateOffer, DeepOrNulFilledTextIsNoOffer) {
+  const std::string open(100000, '['), close(100000, ']');
+  const std::string offer = Config({2, 0, 0, 0});
+  // Deep where the offer would be, and deep beside a valid offer: the whole text is refused
+  // before its nesting can reach the stack.
+  const std::string refused[] = {
+      open,
+      open + close,
+      "{\"a\":" + open + close + ",\"win_config\":" + Features(offer).substr(14),
+      Features(open),
+      Features(open + close),
+      Features(offer.substr(0, offer.size() - 1) + ",\"a\":" + open + close + "}"),
+      std::string("0\0\0", 3),
+      std::string("{\0}", 3),
+  };
+  for (const std::string& text : refused) {
+    EXPECT_FALSE(ParseUpdateOffer(text).has_value()) << text.substr(0, 40);
+  }
+  // Nesting that real replies could carry is read.
+  const std::string deep60 = std::string(60, '[') + std::string(60, ']');
+  EXPECT_TRUE(
+      ParseUpdateOffer(Features(offer.substr(0, offer.size() - 1) + ",\"a\":" + deep60 + "}"))
+          .has_value());
+}
+
 TEST(UpdateOffer, VersionsCompareAsTuples) {
   struct Case {
     Words offered, installed;
@@ -192,6 +236,17 @@ TEST_F(UpdateCheckTest, ReplyWithoutOfferChangesOnlyTheSyncKey) {
   EXPECT_EQ(check.sync_key(), 9u);
   EXPECT_TRUE(check.update_available());
   EXPECT_EQ(check.info().words(), (Words{2, 0, 0, 0}));
+}
+
+TEST_F(UpdateCheckTest, DeepRepliesKeepTheDefaults) {
+  const std::string open(100000, '[');
+  Reply(open, 4);
+  Reply(Features(open), 5);
+  EXPECT_EQ(check.sync_key(), 5u);
+  EXPECT_FALSE(check.update_available());
+  EXPECT_FALSE(UpdateCheck::Badge());
+  EXPECT_EQ(check.info().words(), (Words{0, 0, 0, 0}));
+  EXPECT_EQ(check.info().url, "");
 }
 
 TEST_F(UpdateCheckTest, BrokenReplyBytesKeepWhatParsed) {

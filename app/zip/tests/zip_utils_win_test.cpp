@@ -87,6 +87,10 @@ class ZipUtilsTest : public ::testing::Test {
  protected:
   int Extract(const std::vector<Item>& items) {
     WriteZip(archive_, items);
+    return ExtractArchive();
+  }
+  // The archive as it is on disk.
+  int ExtractArchive() {
     return ZipUtils::ExtractZipToDir(ime::WideString(WinPath(archive_).c_str()),
                                      ime::WideString(WinPath(out_).c_str()));
   }
@@ -134,9 +138,8 @@ TEST_F(ZipUtilsTest, RefusesNamesThatLeaveTheFolderAndWritesNothingOutside) {
                        {.name = name, .data = "escaped"},
                        {.name = "after.txt", .data = "2"}}),
               ZipUtils::kZipDamaged);
-    // The entry before the refused one stays; nothing after it is written.
-    EXPECT_EQ(Listing(root_),
-              (std::map<std::string, std::string>{{"out/", ""}, {"out/first.txt", "1"}}));
+    // What the call wrote before the refused entry goes again, the folder it made too.
+    EXPECT_TRUE(Listing(root_).empty());
     for (const std::u16string& outside :
          {u"\\" + stray16, u"C:\\" + stray16, WinPath(dir_.path()) + u"\\" + stray16}) {
       EXPECT_EQ(GetFileAttributesW(outside.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -170,7 +173,7 @@ TEST_F(ZipUtilsTest, DamagedArchivesFail) {
   EXPECT_EQ(ZipUtils::ExtractZipToDir(ime::WideString(WinPath(corrupt).c_str()),
                                       ime::WideString(WinPath(out_).c_str())),
             ZipUtils::kZipDamaged);
-  EXPECT_EQ(Listing(out_), (std::map<std::string, std::string>{{"a.txt", "a"}}));
+  EXPECT_TRUE(Listing(out_).empty());
 }
 
 TEST_F(ZipUtilsTest, MissingArchiveOrFolderNameTouchesNothing) {
@@ -205,7 +208,78 @@ TEST_F(ZipUtilsTest, FileWithoutItsFolderEntryStopsTheExtraction) {
                      {.name = "nodir/c.txt", .data = "c"},
                      {.name = "after.txt", .data = "2"}}),
             ZipUtils::kZipCannotCreate);
-  EXPECT_EQ(Listing(out_), (std::map<std::string, std::string>{{"first.txt", "1"}}));
+  EXPECT_TRUE(Listing(out_).empty());
+}
+
+TEST_F(ZipUtilsTest, FailureRemovesOnlyWhatTheCallWrote) {
+  WriteFile(out_ / "replaced.txt", "before");
+  fs::create_directories(out_ / "old");
+  EXPECT_EQ(Extract({{.name = "new/", .folder = true},
+                     {.name = "new/deep/", .folder = true},
+                     {.name = "new/deep/a.txt", .data = "a"},
+                     {.name = "old/b.txt", .data = "b"},
+                     {.name = "replaced.txt", .data = "new"},
+                     {.name = "../escape.txt", .data = "x"}}),
+            ZipUtils::kZipDamaged);
+  EXPECT_EQ(Listing(out_), (std::map<std::string, std::string>{{"old/", ""}}));
+}
+
+// Limits on entries and bytes, each at, and one past, the boundary.
+TEST_F(ZipUtilsTest, ArchivesOverTheLimitsAreRefusedBeforeWriting) {
+  const std::vector<Item> items = {{.name = "d/", .folder = true},
+                                   {.name = "d/a.bin", .data = std::string(600, 'a')},
+                                   {.name = "b.bin", .data = std::string(400, 'b')}};
+  WriteZip(archive_, items);
+  const struct {
+    ZipLimits limits;
+    int code;
+  } cases[] = {
+      {{.max_total_bytes = 1000, .max_entries = 3}, ZipUtils::kZipOk},
+      {{.max_total_bytes = 1000, .max_entries = 2}, ZipUtils::kZipTooLarge},
+      {{.max_total_bytes = 999, .max_entries = 3}, ZipUtils::kZipTooLarge},
+      {{.max_total_bytes = 599, .max_entries = 3}, ZipUtils::kZipTooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limits.max_total_bytes) + " " +
+                 std::to_string(c.limits.max_entries));
+    fs::remove_all(root_);
+    std::vector<std::u16string> written;
+    EXPECT_EQ(ZipUtils::ExtractZipToDir(ime::WideString(WinPath(archive_).c_str()),
+                                        ime::WideString(WinPath(out_).c_str()), c.limits, &written),
+              c.code);
+    if (c.code == ZipUtils::kZipOk) {
+      EXPECT_EQ(written, (std::vector<std::u16string>{u"d/a.bin", u"b.bin"}));
+      EXPECT_EQ(Listing(out_).size(), 3u);
+    } else {
+      EXPECT_TRUE(written.empty());
+      EXPECT_TRUE(Listing(root_).empty());
+    }
+  }
+  const ZipLimits defaults = ZipUtils::DefaultLimits();
+  EXPECT_EQ(defaults.max_total_bytes, 512u << 20);
+  EXPECT_EQ(defaults.max_entries, 10000u);
+}
+
+// An entry whose records declare another size than its data inflates to.
+TEST_F(ZipUtilsTest, EntryThatInflatesToAnotherSizeThanDeclaredFails) {
+  WriteZip(archive_,
+           {{.name = "first.txt", .data = "1"}, {.name = "z.bin", .data = std::string(5000, 'z')}});
+  const std::string whole = ReadFile(archive_);
+  for (const uint32_t declared : {100u, 9000u}) {
+    SCOPED_TRACE(declared);
+    std::string patched = whole;
+    // The size field of the second entry's local header (offset 22) and central record
+    // (offset 24).
+    const auto put = [&](size_t at) {
+      for (int i = 0; i < 4; ++i) patched[at + i] = static_cast<char>(declared >> (8 * i));
+    };
+    put(patched.find(std::string("PK", 4), 4) + 22);
+    put(patched.rfind(std::string("PK", 4)) + 24);
+    WriteFile(archive_, patched);
+    fs::remove_all(root_);
+    EXPECT_EQ(ExtractArchive(), ZipUtils::kZipDamaged);
+    EXPECT_TRUE(Listing(root_).empty());
+  }
 }
 
 TEST_F(ZipUtilsTest, KeepsTheEntryTimeAndWindowsAttributes) {

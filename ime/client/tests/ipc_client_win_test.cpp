@@ -105,6 +105,7 @@ TEST(IPCClient, NoServerIsNoConnection) {
   // Each failed open cleared the key record.
   EXPECT_EQ(client.GetServerProtocolVersion(), 0u);
   EXPECT_EQ(client.GetServerProductVersion(), "0.0.0.0");
+  EXPECT_EQ(client.GetServerProcessId(), 0u);
   std::vector<char> reply;
   EXPECT_EQ(Exchange(client, "x", &reply), -1);
   EXPECT_TRUE(log.Has("ERROR", "IPCClient is not connected"));
@@ -118,6 +119,8 @@ TEST(IPCClient, OneExchangeWithTheExpectedServer) {
   IPCClient client(kName, peer.image());
   ASSERT_TRUE(client.Connected()) << log.Dump();
   EXPECT_EQ(client.GetPipeServerProcessId(), peer.pid());
+  // The pipe's own server, though the key record (the SID fallback here) names no process.
+  EXPECT_EQ(client.GetServerProcessId(), peer.pid());
   EXPECT_TRUE(log.Has("VERBOSE", "Got server ProcessID: " + std::to_string(peer.pid())));
   std::vector<char> reply;
   ASSERT_EQ(Exchange(client, "ping bytes", &reply), 10) << log.Dump();

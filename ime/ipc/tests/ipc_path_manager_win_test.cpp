@@ -48,7 +48,10 @@ class KeyFile {
   std::u16string path_;
 };
 
-std::string Record(const std::string& key, uint32_t process_id = 0, size_t product_size = 0) {
+constexpr uint32_t kServerPid = 4242;
+
+std::string Record(const std::string& key, uint32_t process_id = kServerPid,
+                   size_t product_size = 0) {
   ipc::IPCPathInfo info;
   info.set_key(key);
   if (process_id != 0) info.set_process_id(process_id);
@@ -90,8 +93,9 @@ TEST(IPCPathManager, WithoutKeyFileThePipeIsNamedAfterTheSid) {
 }
 
 TEST(IPCPathManager, KeyFileCases) {
-  // 34 bytes of key, then the product version's tag and two length bytes.
-  const size_t fill_to_2095 = 2095 - 34 - 3;
+  // 34 bytes of key, 3 of process id (10 92 21), then the product version's tag and two
+  // length bytes.
+  const size_t fill_to_2095 = 2095 - 34 - 3 - 3;
   struct Case {
     const char* what;
     std::string bytes;
@@ -99,12 +103,13 @@ TEST(IPCPathManager, KeyFileCases) {
     const char* error;  // the ERROR line for a refused file
   } cases[] = {
       {"empty", "", nullptr, "Invalid file size: 2096"},
-      {"largest", Record(kKeyA, 0, fill_to_2095), kKeyA, nullptr},
-      {"one over", Record(kKeyA, 0, fill_to_2095 + 1), nullptr, "Invalid file size: 2096"},
+      {"largest", Record(kKeyA, kServerPid, fill_to_2095), kKeyA, nullptr},
+      {"one over", Record(kKeyA, kServerPid, fill_to_2095 + 1), nullptr, "Invalid file size: 2096"},
       {"upper case", Record("00112233445566778899AABBCCDDEEFF", 55), nullptr,
        "IPCServer::key is invalid"},
       {"short key", Record(std::string(kKeyA, 31), 55), nullptr, "IPCServer::key is invalid"},
       {"malformed", "\x0a\x40" + std::string(kKeyA), nullptr, "ParseFromStream failed"},
+      {"no process id", Record(kKeyA, 0), nullptr, "IPCServer::process_id is invalid"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -125,7 +130,7 @@ TEST(IPCPathManager, KeyFileCases) {
 }
 
 TEST(IPCPathManager, ValidKeyFileWithoutVersionsKeepsTheDefaults) {
-  KeyFile file("test-noversion", Record(kKeyA, 4242));
+  KeyFile file("test-noversion", Record(kKeyA));
   absl::SetFlag(&FLAGS_v, 1);
   testing::LogCapture log;
   IPCPathManager* manager = IPCPathManager::GetIPCPathManager("test-noversion");
@@ -134,7 +139,7 @@ TEST(IPCPathManager, ValidKeyFileWithoutVersionsKeepsTheDefaults) {
   EXPECT_EQ(info.key(), kKeyA);
   EXPECT_EQ(info.protocol_version(), 0u);
   EXPECT_EQ(info.product_version(), "0.0.0.0");
-  EXPECT_EQ(info.process_id(), 4242u);
+  EXPECT_EQ(info.process_id(), kServerPid);
   EXPECT_TRUE(log.Has(std::string("ClientIPCKey: ") + kKeyA)) << log.All();
   EXPECT_TRUE(log.Has("ProtocolVersion: 0")) << log.All();
 }

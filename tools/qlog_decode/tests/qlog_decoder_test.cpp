@@ -106,5 +106,36 @@ TEST(QlogDecoder, FaultsAreReported) {
   }
 }
 
+// After a damaged stretch the decoder goes on at the next whole block and counts what it
+// passed over: a torn block in the middle, or one at the end of the file.
+TEST(QlogDecoder, ResynchronisesAfterADamagedStretch) {
+  const std::string before = Block(9, 1, pavoke::testing::SyncFlushedDeflate({"before\n"}));
+  const std::string torn = Block(9, 2, pavoke::testing::SyncFlushedDeflate({"torn\n"}));
+  std::string after;
+  std::vector<std::string> want = {"before"};
+  for (int i = 0; i < 100; ++i) {
+    const std::string line = "clean " + std::to_string(i);
+    after += Block(8, 0, line + "\n");
+    want.push_back(line);
+  }
+  const std::string tear = torn.substr(0, 30);
+  const DecodeResult middle = DecodeLog(before + tear + after, "");
+  EXPECT_EQ(middle.Lines(), want);
+  EXPECT_EQ(middle.skipped_bytes, 30u);
+  ASSERT_EQ(middle.errors.size(), 1u) << middle.errors[0] << " / " << middle.errors[1];
+  EXPECT_EQ(middle.errors[0].rfind("offset " + std::to_string(before.size()) + ": ", 0), 0u)
+      << middle.errors[0];
+  EXPECT_NE(
+      middle.errors[0].find("skipped 30 bytes to offset " + std::to_string(before.size() + 30)),
+      std::string::npos)
+      << middle.errors[0];
+
+  const DecodeResult end = DecodeLog(after + torn.substr(0, torn.size() - 3), "");
+  EXPECT_EQ(end.Lines().size(), 100u);
+  EXPECT_EQ(end.skipped_bytes, torn.size() - 3);
+  ASSERT_EQ(end.errors.size(), 1u);
+  EXPECT_NE(end.errors[0].find("bytes to the end"), std::string::npos) << end.errors[0];
+}
+
 }  // namespace
 }  // namespace pavoke::qlog_decode

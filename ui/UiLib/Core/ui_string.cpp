@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "ui/UiLib/Core/detail/utf.h"
+
 namespace UiLib {
 
 namespace {
@@ -212,22 +214,6 @@ int CUiString::Replace(const char16_t* from, const char16_t* to) {
   return count;
 }
 
-std::string CUiString::ToUtf8() const {
-  std::string out;
-  for (const char16_t* p = text_; *p != u'\0'; ++p) {
-    const uint32_t c = *p;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string CUiString::ToUtf8() const { return detail::Utf16ToUtf8(text_); }
 
 }  // namespace UiLib

@@ -75,7 +75,7 @@ class CUiString {
   bool LoadString(uint32_t id);
 #endif
 
-  // Each UTF-16 unit is taken as one code point.
+  // A surrogate pair becomes one four-byte sequence; a lone surrogate becomes U+FFFD.
   std::string ToUtf8() const;
 
  private:

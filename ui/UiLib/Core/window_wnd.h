@@ -3,7 +3,10 @@
 // object's HandleMessage and tells the object when the window is gone.
 #pragma once
 
+#include <memory>
+
 #include "platform/win32.h"
+#include "ui/UiLib/Core/modal_manager.h"
 
 // The A/W guard macros of these names would hide the members below.
 #undef SendMessage
@@ -16,11 +19,12 @@ class CWindowWnd {
   CWindowWnd() = default;
   CWindowWnd(const CWindowWnd&) = delete;
   CWindowWnd& operator=(const CWindowWnd&) = delete;
-  // Removes the registry entry of a window that still exists.
+  // Removes the registry entry of a window that still exists and ends its modal state.
   virtual ~CWindowWnd();
 
   // Posts WM_CLOSE (wParam = ret); false when there is no window.
   virtual bool Close(UINT ret = IDOK);
+  // A close that open modal children do not refuse.
   virtual bool ForceClose(UINT ret = IDOK);
   virtual const char16_t* GetWindowClassName() const = 0;
   // A name here makes Create register a super-class of that system class.
@@ -40,7 +44,15 @@ class CWindowWnd {
   operator HWND() const { return hwnd_; }
   HWND GetOwner() const { return GetWindow(hwnd_, GW_OWNER); }
 
-  void ShowWindow(bool show = true, bool take_focus = true);
+  // With `modal`, the window gets a new modal manager in place of the previous one, which
+  // goes only after the new one holds the owner.
+  void ShowWindow(bool show = true, bool take_focus = true, bool modal = false);
+  // Shows the window and runs a local message loop, with the owner disabled, until the
+  // window is gone. The wParam of the WM_CLOSE that closed it, or 0; a WM_QUIT received in
+  // the loop is posted again for the outer loop.
+  UINT ShowModal();
+  // Created on the first call.
+  ModalChildSet* GetModalChildSet();
   void CenterWindow();
   void MoveRelative(HWND other, int dx, int dy);
   // From the engine instance, else from the process's own module.
@@ -60,6 +72,8 @@ class CWindowWnd {
   HWND hwnd_ = nullptr;
   WNDPROC previous_proc_ = DefWindowProcW;
   bool subclassed_ = false;
+  std::unique_ptr<ModalManager> modal_manager_;
+  std::unique_ptr<ModalChildSet> modal_children_;
 
  private:
   bool RegisterWindowClass();

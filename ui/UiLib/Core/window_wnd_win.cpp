@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "ui/UiLib/Core/engine_log.h"
+#include "ui/UiLib/Core/modal_manager.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/UiLib/Core/window_center.h"
 
@@ -52,6 +53,8 @@ void LogWindowPtrErrorOnlyOnce(HWND hwnd, void* wrong_object) {
 
 CWindowWnd::~CWindowWnd() {
   if (hwnd_ != nullptr && IsWindow(hwnd_)) Registry().erase(hwnd_);
+  modal_children_.reset();
+  modal_manager_.reset();
 }
 
 bool CWindowWnd::Close(UINT ret) {
@@ -59,7 +62,15 @@ bool CWindowWnd::Close(UINT ret) {
   return PostMessageW(hwnd_, WM_CLOSE, ret, 0) != FALSE;
 }
 
-bool CWindowWnd::ForceClose(UINT ret) { return Close(ret); }
+bool CWindowWnd::ForceClose(UINT ret) {
+  if (modal_children_) modal_children_->SetForced();
+  return Close(ret);
+}
+
+ModalChildSet* CWindowWnd::GetModalChildSet() {
+  if (!modal_children_) modal_children_ = std::make_unique<ModalChildSet>();
+  return modal_children_.get();
+}
 
 LRESULT CWindowWnd::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   return CallWindowProcW(previous_proc_, hwnd_, msg, wparam, lparam);
@@ -105,9 +116,44 @@ HWND CWindowWnd::Create(HWND parent, DWORD style, DWORD ex_style, const RECT& rc
                 rc.bottom - rc.top, nullptr);
 }
 
-void CWindowWnd::ShowWindow(bool show, bool take_focus) {
+void CWindowWnd::ShowWindow(bool show, bool take_focus, bool modal) {
   if (!IsWindow(hwnd_)) return;
   ::ShowWindow(hwnd_, !show ? SW_HIDE : take_focus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE);
+  if (modal) {
+    // The old manager goes after the new one counts, so the owner's count never drops to 0.
+    auto next = std::make_unique<ModalManager>(this);
+    modal_manager_.swap(next);
+  }
+}
+
+UINT CWindowWnd::ShowModal() {
+  // hwnd_ is cleared when the window goes, so the loop watches its own copy.
+  HWND hwnd = hwnd_;
+  HWND owner = GetWindow(hwnd, GW_OWNER);
+  ::ShowWindow(hwnd, SW_SHOWNORMAL);
+  EnableWindow(owner, FALSE);
+  UINT result = 0;
+  bool quit = false;
+  MSG msg{};
+  while (IsWindow(hwnd)) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      quit = true;
+      break;
+    }
+    if (got < 0) break;
+    if (msg.message == WM_CLOSE && msg.hwnd == hwnd) {
+      result = static_cast<UINT>(msg.wParam);
+      EnableWindow(owner, TRUE);
+      SetFocus(owner);
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  EnableWindow(owner, TRUE);
+  SetFocus(owner);
+  if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
+  return result;
 }
 
 void CWindowWnd::CenterWindow() {

@@ -229,7 +229,7 @@ TEST_F(HandOver, AReporterThatDoesNotReleaseLeavesTheExceptionToTheSystem) {
   EXPECT_GE(std::stoi(Counter()), 42);
 }
 
-TEST_F(HandOver, WithoutAReporterNothingStartsAndTheCodeEndsTheProcess) {
+TEST_F(HandOver, WithoutAReporterNothingStartsAndTheSystemEndsTheProcess) {
   const std::optional<std::u16string> install_paths[] = {
       std::nullopt,                         // no value
       WinPath(temp_.path() / "empty"),      // no reporter in the folder

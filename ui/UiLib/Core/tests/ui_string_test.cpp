@@ -109,8 +109,12 @@ TEST(CUiString, CompareLowerAndUtf8) {
   s.MakeLower();
   EXPECT_EQ(Text(s), u"windowinit\u00C4");
   EXPECT_EQ(CUiString(u"a\u00E9\u4E2D").ToUtf8(), "a\xC3\xA9\xE4\xB8\xAD");
-  // A surrogate pair is two code points of three bytes each.
-  EXPECT_EQ(CUiString(u"\U0001F600").ToUtf8(), "\xED\xA0\xBD\xED\xB8\x80");
+  // A pair is one four-byte character; a lone half, either way round, is U+FFFD.
+  EXPECT_EQ(CUiString(u"\U0001F600").ToUtf8(), "\xF0\x9F\x98\x80");
+  const char16_t lone[] = {u'a', 0xD83D, u'b', 0xDE00, 0xDE00, 0xD83D, 0};
+  EXPECT_EQ(CUiString(lone).ToUtf8(),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#include "app/DictUpdate/file_md5.h"
+
+#include <cctype>
+
+namespace pavoke::app {
+
+bool SameDigest(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace pavoke::app

@@ -1,0 +1,40 @@
+#include "app/message_loop.h"
+
+#include "app/base/log.h"
+
+namespace pavoke::app {
+
+MessageLoopEnv ThreadMessageLoopEnv() {
+  MessageLoopEnv env;
+  env.get_message = [](MSG* msg) { return GetMessageW(msg, nullptr, 0, 0); };
+  env.dispatch = [](const MSG& msg) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  };
+  env.pause = [](DWORD ms) { Sleep(ms); };
+  env.report_failure = [](uint32_t failures, DWORD error) {
+    PV_LOG(kLogError, "PavokeUpdate", "MessageLoop", "GetMessageW failed: {} ({} in a row)", error,
+           failures);
+  };
+  return env;
+}
+
+WPARAM RunMessageLoop(const MessageLoopEnv& env) {
+  MSG msg{};
+  uint32_t failures = 0;
+  for (;;) {
+    const BOOL result = env.get_message(&msg);
+    if (result == 0) return msg.wParam;
+    if (result == -1) {
+      ++failures;
+      if (failures % 1024 == 1) env.report_failure(failures, GetLastError());
+      // A failure that keeps coming back must not spin the UI thread.
+      if (failures > kFailuresBeforePause) env.pause(kFailurePauseMs);
+      continue;
+    }
+    failures = 0;
+    env.dispatch(msg);
+  }
+}
+
+}  // namespace pavoke::app

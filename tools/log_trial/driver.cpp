@@ -1,0 +1,217 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "log/detail/write_steps.h"
+#include "testing/test_support.h"
+#include "tools/log_trial/trial.h"
+#include "tools/qlog_decode/qlog_decoder.h"
+
+namespace pavoke::log_trial {
+namespace {
+
+namespace fs = std::filesystem;
+using kesk::qlog::WriteStep;
+
+constexpr int kLinesPerWriter = 600;
+constexpr int kWriterTimeoutMs = 60000;
+
+// Paths in the test folder are ASCII; the writer under Wine gets their Windows form.
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+struct KillPoint {
+  WriteStep step;
+  const char* name;
+  bool torn;
+};
+
+constexpr KillPoint kKillPoints[] = {
+    {WriteStep::kTaken, "taken into flight", false},
+    {WriteStep::kWindowCleared, "window cleared", false},
+    {WriteStep::kBeforeWrite, "before the file write", false},
+    {WriteStep::kBeforeWrite, "half the block written", true},
+    {WriteStep::kWritten, "written, flight not released", false},
+    {WriteStep::kFlightDone, "flight released", false},
+};
+constexpr int kOccurrences[] = {1, 2, 4};
+
+class Trials {
+ public:
+  Trials(std::vector<std::string> writer, int mode, int compress)
+      : writer_(std::move(writer)), mode_(mode), compress_(compress) {
+    fs::create_directories(dir_.path() / "log");
+  }
+
+  // One writer run: killed at a step (`point`), at `kill_after_ms`, or not at all. True when
+  // it ended by a kill.
+  bool Run(const KillPoint* point, int occurrence, int kill_after_ms, int lines) {
+    const int trial = static_cast<int>(confirmed_.size());
+    const fs::path progress = dir_.path() / "progress";
+    testing::WriteFile(progress, std::string(8, '\0'));
+    std::vector<std::string> argv = writer_;
+    for (const std::string& a :
+         {std::string("write"), Narrow(dir_.win()) + (Wine() ? "\\log" : "/log"),
+          Narrow(testing::WinPath(progress)), std::to_string(mode_), std::to_string(compress_),
+          std::to_string(trial), std::to_string(lines)}) {
+      argv.push_back(a);
+    }
+    if (point != nullptr) {
+      argv.push_back(std::to_string(static_cast<int>(point->step)));
+      argv.push_back(std::to_string(occurrence));
+      if (point->torn) argv.push_back("torn");
+    }
+    Child child;
+    if (!child.Start(argv)) {
+      fprintf(stderr, "cannot start %s\n", argv[0].c_str());
+      exit(1);
+    }
+    bool killed = false;
+    if (kill_after_ms >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kill_after_ms));
+      killed = child.Kill();
+    }
+    const int code = child.Wait(kWriterTimeoutMs);
+    if (code != 0 && code != -1) {
+      fprintf(stderr, "trial %d: the writer failed with %d\n", trial, code);
+      exit(1);
+    }
+    killed = killed || code == -1;
+    const std::string count = testing::ReadFile(progress);
+    int64_t confirmed = 0;
+    if (count.size() >= 8) memcpy(&confirmed, count.data(), 8);
+    confirmed_.push_back(confirmed);
+    return killed;
+  }
+
+  // Decodes every file and checks each writer's lines: 0, 1, 2, ... once each, in order,
+  // and at least as many as it confirmed. Returns the number of faults.
+  int Check(const char* label) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir_.path() / "log")) {
+      if (e.path().extension() == ".qlog") files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::string bytes;
+    for (const auto& f : files) bytes += testing::ReadFile(f);
+    const auto result = qlog_decode::DecodeLog(bytes, PrivateKey());
+    std::vector<int64_t> found(confirmed_.size(), 0);
+    int faults = 0, out_of_order = 0, lines = 0;
+    int last_trial = -1, last_line = -1;
+    for (const auto& line : result.Lines()) {
+      const size_t at = line.find("][trial ");
+      int trial = -1, number = -1;
+      if (at == std::string::npos ||
+          sscanf(line.c_str() + at, "][trial %d line %d ", &trial, &number) != 2) {
+        continue;
+      }
+      ++lines;
+      const bool next =
+          (trial == last_trial && number == last_line + 1) || (trial > last_trial && number == 0);
+      if (!next || trial < 0 || trial >= static_cast<int>(found.size())) {
+        if (++out_of_order <= 5) {
+          fprintf(stderr, "%s: trial %d line %d follows trial %d line %d\n", label, trial, number,
+                  last_trial, last_line);
+        }
+        continue;
+      }
+      found[trial] = number + 1;
+      last_trial = trial;
+      last_line = number;
+    }
+    int64_t confirmed = 0, lost = 0;
+    for (size_t t = 0; t < found.size(); ++t) {
+      confirmed += confirmed_[t];
+      if (found[t] < confirmed_[t]) {
+        lost += confirmed_[t] - found[t];
+        fprintf(stderr, "%s: trial %zu confirmed %lld lines, the files hold %lld\n", label, t,
+                static_cast<long long>(confirmed_[t]), static_cast<long long>(found[t]));
+      }
+    }
+    for (const auto& e : result.errors) fprintf(stderr, "%s: decode: %s\n", label, e.c_str());
+    faults = out_of_order + static_cast<int>(lost) + static_cast<int>(result.errors.size());
+    printf(
+        "%s: %zu writers, %lld lines confirmed, %d decoded; lost %lld, duplicated or out of "
+        "order %d, decode errors %zu, bytes skipped %zu\n",
+        label, found.size(), static_cast<long long>(confirmed), lines, static_cast<long long>(lost),
+        out_of_order, result.errors.size(), result.skipped_bytes);
+    return faults;
+  }
+
+ private:
+  bool Wine() const { return writer_.front() == "wine"; }
+
+  static std::string PrivateKey() {
+    std::string key =
+        testing::ReadFile(testing::SourceDir() / "tools/dev-keys/log_private_key.txt");
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+    return key;
+  }
+
+  testing::TempDir dir_;
+  std::vector<std::string> writer_;
+  int mode_;
+  int compress_;
+  std::vector<int64_t> confirmed_;  // per writer run, in order
+};
+
+}  // namespace
+
+int RunTrials(const std::vector<std::string>& args) {
+  size_t i = 0;
+  std::vector<std::string> writer;
+  if (i < args.size() && args[i] == "--wine") {
+    writer.push_back("wine");
+    ++i;
+  }
+  if (args.size() < i + 4) return 2;
+  writer.push_back(args[i]);
+  const int mode = atoi(args[i + 1].c_str());
+  const int compress = atoi(args[i + 2].c_str());
+  const int random_kills = atoi(args[i + 3].c_str());
+  char label[64];
+  snprintf(label, sizeof(label), "%s %s%s", mode == 1 ? "sync" : "async",
+           compress == 1 ? "zstd" : "zlib", writer.front() == "wine" ? " (Wine)" : "");
+  Trials trials(writer, mode, compress);
+
+  int point_kills = 0, points = 0;
+  for (const KillPoint& point : kKillPoints) {
+    int killed_at = 0;
+    for (int n : kOccurrences) {
+      ++points;
+      if (trials.Run(&point, n, -1, kLinesPerWriter)) ++killed_at;
+    }
+    point_kills += killed_at;
+    printf("%s: kill point \"%s\": %d of %zu occurrences reached\n", label, point.name, killed_at,
+           std::size(kOccurrences));
+  }
+  // A writer's whole run, timed, bounds the random kill moments.
+  const auto start = std::chrono::steady_clock::now();
+  trials.Run(nullptr, 0, -1, kLinesPerWriter);
+  const int run_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count());
+  std::mt19937 random(20261216u + static_cast<unsigned>(mode * 2 + compress));
+  std::uniform_int_distribution<int> moment(0, std::max(1, run_ms * 9 / 10));
+  int kills = 0, runs = 0;
+  while (kills < random_kills && runs < 2 * random_kills) {
+    ++runs;
+    if (trials.Run(nullptr, 0, moment(random), kLinesPerWriter)) ++kills;
+  }
+  // The last start salvages what the last kill left.
+  trials.Run(nullptr, 0, -1, 0);
+  printf("%s: %d deterministic kills of %d points, %d random kills in %d runs (run %d ms)\n", label,
+         point_kills, points, kills, runs, run_ms);
+  const int faults = trials.Check(label);
+  if (kills < random_kills) {
+    fprintf(stderr, "%s: only %d random kills\n", label, kills);
+    return 1;
+  }
+  return faults == 0 ? 0 : 1;
+}
+
+}  // namespace pavoke::log_trial
