@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/DictUpdate/dict_update_mgr.h"
+#include "app/DictUpdate/dict_name.h"
 #include "ime/base/string_conv.h"
 #include "ime/base/wide_string.h"
 

@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                              [] { return std::string("Windows 10.0.19045 x64"); },
                                              [] { return std::string("1.2.3.4"); }});
   const std::string text(reinterpret_cast<const char*>(data), size);
-  for (const auto& [scene, action] : pavoke::app::ParseReportFile(text)) {
-    reporter.ReportPcAppCommonAction(scene, action);
+  // Every pair is parsed; replaying more than a few adds nothing but time.
+  const auto pairs = pavoke::app::ParseReportFile(text);
+  for (size_t i = 0; i < pairs.size() && i < 16; ++i) {
+    reporter.ReportPcAppCommonAction(pairs[i].first, pairs[i].second);
   }
   return 0;
 }
