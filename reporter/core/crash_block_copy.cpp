@@ -32,8 +32,7 @@ static_assert(field::kLogInfoModule.offset64 == offsetof(CrashReportBlock, LogIn
 static_assert(field::kLogInfoOffset.offset64 == offsetof(CrashReportBlock, dwGetLogInfoOff));
 static_assert(field::kAccountText.offset64 == offsetof(CrashReportBlock, AccountText));
 static_assert(field::kAppNameOffset.offset64 == offsetof(CrashReportBlock, AppNameOffset));
-static_assert(field::kDisplayNameOffset.offset64 ==
-              offsetof(CrashReportBlock, DisplayNameOffset));
+static_assert(field::kDisplayNameOffset.offset64 == offsetof(CrashReportBlock, DisplayNameOffset));
 static_assert(field::kRestartProgramOffset.offset64 ==
               offsetof(CrashReportBlock, RestartProgramOffset));
 static_assert(field::kRestartCommandLineOffset.offset64 ==
@@ -141,8 +140,8 @@ std::u16string CrashBlockCopy::AccountText() const {
 }
 
 std::string CrashBlockCopy::ToolVersion() const {
-  const char* at = reinterpret_cast<const char*>(bytes_.data() + FieldOffset(field::kToolVersion,
-                                                                             layout_));
+  const char* at =
+      reinterpret_cast<const char*>(bytes_.data() + FieldOffset(field::kToolVersion, layout_));
   return std::string(at, strnlen(at, kToolVersionChars));
 }
 

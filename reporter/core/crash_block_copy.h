@@ -74,7 +74,13 @@ inline constexpr size_t kAccountTextUnits = 60;
 inline constexpr size_t kToolVersionChars = 261;
 
 // The five strings behind the fixed part, in block order.
-enum class BlockString { kAppName, kDisplayName, kRestartProgram, kRestartCommandLine, kModulePath };
+enum class BlockString {
+  kAppName,
+  kDisplayName,
+  kRestartProgram,
+  kRestartCommandLine,
+  kModulePath
+};
 
 enum class BlockCopyError {
   kSizeTooSmall,  // the size field is below the fixed part

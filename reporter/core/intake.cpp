@@ -112,8 +112,8 @@ bool TakeBugInfo(std::u16string_view rest, CrashedProcess& process, BlockLayout 
   const uint32_t fixed = FixedBlockSize(layout);
   const std::optional<uint32_t> size = ReadValue<uint32_t>(process, info->block_address);
   log(Cat({u"bReadBugReportInfoSizeSucc:", size ? u"1" : u"0", u",pid:", Decimal(info->process_id),
-           u",addr:", Pointer(info->block_address, layout), u",SizeValue:", Decimal(size.value_or(0)),
-           u",SizeOfStruct:", Decimal(fixed)}));
+           u",addr:", Pointer(info->block_address, layout), u",SizeValue:",
+           Decimal(size.value_or(0)), u",SizeOfStruct:", Decimal(fixed)}));
   if (!size || *size < fixed) {
     log(Cat({u"Read process bug info size failed, CmdLine=", rest}));
     return false;
@@ -137,22 +137,22 @@ void TakeExtInfo(std::u16string_view rest, CrashedProcess& process, BlockLayout 
                  const IntakeLog& log, Intake* intake) {
   const std::optional<uint64_t> address = ParseExtInfo(rest);
   if (!address || *address == 0 || !intake->attached) {
-    log(Cat({u"Parse cmd line (ext info) failed, hProcess=",
-             Pointer(process.Handle(), layout), u", CmdLine=",
-             rest}));
+    log(Cat({u"Parse cmd line (ext info) failed, hProcess=", Pointer(process.Handle(), layout),
+             u", CmdLine=", rest}));
     return;
   }
   const std::optional<uint32_t> size = ReadValue<uint32_t>(process, *address);
   if (!size || *size >= kExtInfoSizeLimit) {
-    log(Cat({u"Read InfoSize failed! hProcess=", Pointer(process.Handle(), layout),
-             u", err=", Decimal(process.LastError())}));
+    log(Cat({u"Read InfoSize failed! hProcess=", Pointer(process.Handle(), layout), u", err=",
+             Decimal(process.LastError())}));
     return;
   }
   // Room for the fixed part and a terminator even when the record says it is smaller.
   std::vector<uint8_t> record(std::max<size_t>(*size, 12) + 2, 0);
   if (process.Read(*address, record.data(), *size) != *size) {
-    log(Cat({u"Read ExtInfo failed! ptr=", Pointer(reinterpret_cast<uintptr_t>(record.data()), layout),
-             u", err=", Decimal(process.LastError())}));
+    log(Cat({u"Read ExtInfo failed! ptr=",
+             Pointer(reinterpret_cast<uintptr_t>(record.data()), layout), u", err=",
+             Decimal(process.LastError())}));
     return;
   }
   ExtInfo ext;

@@ -153,8 +153,8 @@ TEST(CrashBlockCopy, AnUnterminatedStringEndsAtTheBlocksEnd) {
     Put<uint64_t>(bytes, 2144, offset);
     const auto copy = CrashBlockCopy::Take(BlockLayout::k64, bytes);
     ASSERT_TRUE(copy);
-    const std::u16string expected = offset == 2464 ? std::u16string(4, u'\x7A7A') + u"z"
-                                                   : std::u16string(4, u'\x7A7A');
+    const std::u16string expected =
+        offset == 2464 ? std::u16string(4, u'\x7A7A') + u"z" : std::u16string(4, u'\x7A7A');
     EXPECT_EQ(copy->String(BlockString::kModulePath), expected);
   }
 }

@@ -73,8 +73,9 @@ std::vector<uint8_t> Block(uint64_t extended_text = 0) {
 std::vector<std::u16string> ClientArguments(uint64_t process, uint64_t ext_info) {
   char16_t line[512];
   const int32_t n = app::FormatReporterCommandLine(
-      line, 512, u"C:\\bin\\crashdesk_64.exe", reinterpret_cast<void*>(0x1C), reinterpret_cast<void*>(process),
-      reinterpret_cast<void*>(kBlockAt), 4242, reinterpret_cast<void*>(ext_info));
+      line, 512, u"C:\\bin\\crashdesk_64.exe", reinterpret_cast<void*>(0x1C),
+      reinterpret_cast<void*>(process), reinterpret_cast<void*>(kBlockAt), 4242,
+      reinterpret_cast<void*>(ext_info));
   EXPECT_GT(n, 0);
   std::vector<std::u16string> args;
   for (std::u16string& word : SplitLoggerWords(std::u16string_view(line, n))) {
@@ -127,11 +128,10 @@ TEST(ReporterCommandLine, TakesTheClientsCommandLine) {
   EXPECT_EQ(run.intake.block->extended_text(), u"extended");
   // The companion passes no ext-info record.
   EXPECT_FALSE(run.intake.ext_info);
-  EXPECT_THAT(run.log,
-              ElementsAre(u"bReadBugReportInfoSizeSucc:1,pid:4242,addr:0000000000010000,"
-                          u"SizeValue:2522,SizeOfStruct:2464",
-                          u"Parse cmd line (ext info) failed, hProcess=000000000000002C, "
-                          u"CmdLine=0000000000000000"));
+  EXPECT_THAT(run.log, ElementsAre(u"bReadBugReportInfoSizeSucc:1,pid:4242,addr:0000000000010000,"
+                                   u"SizeValue:2522,SizeOfStruct:2464",
+                                   u"Parse cmd line (ext info) failed, hProcess=000000000000002C, "
+                                   u"CmdLine=0000000000000000"));
 }
 
 TEST(ReporterCommandLine, ArgumentsInTheirOrder) {
@@ -148,23 +148,51 @@ TEST(ReporterCommandLine, ArgumentsInTheirOrder) {
     std::u16string log_line;  // one line the run logs
   };
   const Case cases[] = {
-      {"ext before buginfo", {u"r", u"/extinfo:50000", bug}, true, false,
+      {"ext before buginfo",
+       {u"r", u"/extinfo:50000", bug},
+       true,
+       false,
        u"Parse cmd line (ext info) failed, hProcess=0000000000000000, CmdLine=50000"},
-      {"ext after buginfo", {u"r", bug, u"/extinfo:50000"}, true, true,
+      {"ext after buginfo",
+       {u"r", bug, u"/extinfo:50000"},
+       true,
+       true,
        u"Ext1=5, Ext2=6, Ext3=abc"},
-      {"ext address 0", {u"r", bug, u"/extinfo:0"}, true, false,
+      {"ext address 0",
+       {u"r", bug, u"/extinfo:0"},
+       true,
+       false,
        u"Parse cmd line (ext info) failed, hProcess=000000000000002C, CmdLine=0"},
-      {"ext unreadable", {u"r", bug, u"/extinfo:60000"}, true, false,
+      {"ext unreadable",
+       {u"r", bug, u"/extinfo:60000"},
+       true,
+       false,
        u"Read InfoSize failed! hProcess=000000000000002C, err=299"},
-      {"logger switches are invalid here", {u"r", u"/loglevel:5", bug, u"/12"}, true, false,
+      {"logger switches are invalid here",
+       {u"r", u"/loglevel:5", bug, u"/12"},
+       true,
+       false,
        u"Invalid parameters: /12"},
-      {"switch names are case-sensitive", {u"r", u"/BugInfo:1C:2C:10000:4242"}, false, false,
+      {"switch names are case-sensitive",
+       {u"r", u"/BugInfo:1C:2C:10000:4242"},
+       false,
+       false,
        u"Invalid parameters: /BugInfo:1C:2C:10000:4242"},
-      {"too few fields", {u"r", u"/buginfo:1C:2C:10000"}, false, false,
+      {"too few fields",
+       {u"r", u"/buginfo:1C:2C:10000"},
+       false,
+       false,
        u"Parse cmd line (bug info) failed, CmdLine=1C:2C:10000"},
-      {"a later failure keeps the first", {u"r", bug, u"/buginfo:1C:2C:90000:1"}, true, false,
+      {"a later failure keeps the first",
+       {u"r", bug, u"/buginfo:1C:2C:90000:1"},
+       true,
+       false,
        u"Read process bug info size failed, CmdLine=1C:2C:90000:1"},
-      {"no arguments", {u"r"}, false, false, u"PaseCmdLine: parameter is null.__argc:1,cmdline:line"},
+      {"no arguments",
+       {u"r"},
+       false,
+       false,
+       u"PaseCmdLine: parameter is null.__argc:1,cmdline:line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
