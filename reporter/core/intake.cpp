@@ -119,11 +119,20 @@ bool TakeBugInfo(std::u16string_view rest, CrashedProcess& process, BlockLayout 
     return false;
   }
 
-  std::vector<uint8_t> bytes(*size, 0);
-  const size_t got = process.Read(info->block_address, bytes.data(), bytes.size());
+  // Grown as the reads deliver, so that a wild size costs no more than the memory behind it.
+  std::vector<uint8_t> bytes;
+  size_t got = 0;
+  while (got < *size) {
+    const size_t chunk = std::min<size_t>(*size - got, 0x10000);
+    bytes.resize(got + chunk);
+    const size_t n = process.Read(info->block_address + got, bytes.data() + got, chunk);
+    got += n;
+    if (n != chunk) break;
+  }
+  bytes.resize(got);
   std::optional<CrashBlockCopy> copy;
   // The size may have changed between the two reads: Take checks the copy as it came.
-  if (got == bytes.size()) copy = CrashBlockCopy::Take(layout, std::move(bytes));
+  if (got == *size) copy = CrashBlockCopy::Take(layout, std::move(bytes));
   if (!copy) {
     log(Cat({u"Read process bug info string failed, CmdLine=", rest}));
     return false;
@@ -172,7 +181,6 @@ void TakeExtInfo(std::u16string_view rest, CrashedProcess& process, BlockLayout 
 
 std::optional<BugInfo> ParseBugInfo(std::u16string_view text) {
   Scanner s(text);
-  BugInfo info;
   std::optional<uint64_t> event = s.Pointer();
   if (!event || !s.Literal(u':')) return std::nullopt;
   std::optional<uint64_t> process = s.Pointer();

@@ -14,7 +14,6 @@ namespace {
 constexpr char16_t kFunctionText[] = u"func";
 constexpr char16_t kSourceFile[] = u"file";
 constexpr size_t kSourceFileOffset = 104;
-constexpr size_t kSourceFileUnits = 32;
 
 // Any fixed table does; files can only be read with the table they were written with.
 constexpr std::array<char16_t, 64> MakeKeys() {
