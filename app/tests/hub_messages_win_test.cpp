@@ -19,8 +19,8 @@ class HubMessages : public ::testing::Test {
     const std::u16string exe =
         pavoke::testing::WinPath(pavoke::testing::InstallBin() / "PavokeUpdate.exe");
     ASSERT_TRUE(pavoke::testing::StartProgram(exe, &program_));
-    hub_ = static_cast<HWND>(pavoke::testing::WaitForProcessWindow(program_.pid, u"UtilWindow",
-                                                                   20000));
+    hub_ = static_cast<HWND>(
+        pavoke::testing::WaitForProcessWindow(program_.pid, u"UtilWindow", 20000));
     ASSERT_NE(hub_, nullptr);
     sender_ = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);

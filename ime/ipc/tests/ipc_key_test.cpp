@@ -54,8 +54,8 @@ TEST(IpcKey, KeyFileParsesOnlyWithAWellFormedKey) {
   no_process.set_process_id(0);
   written.set_key("0123456789ABCDEF0123456789abcdef");
   const std::string bad_key = written.SerializeAsString();
-  for (const std::string& bytes : {bad_key, no_process.SerializeAsString(),
-                                   std::string("\x0a\x20", 2), std::string("\xff")}) {
+  for (const std::string& bytes :
+       {bad_key, no_process.SerializeAsString(), std::string("\x0a\x20", 2), std::string("\xff")}) {
     testing::LogCapture log;
     read.set_key("x");
     EXPECT_FALSE(ParseKeyFile(bytes, &read));
