@@ -97,7 +97,7 @@ IntakeRun Take(const std::vector<std::u16string>& args, FakeProcess& process) {
   return run;
 }
 
-TEST(ReporterCommandLine, ScansTheFieldsAsTheRunTimeDoes) {
+TEST(ReporterIntake, ScansTheFieldsAsTheRunTimeDoes) {
   EXPECT_EQ(ParseBugInfo(u"000000000000001C:0000000000000000:0000000000010000:4242")->block_address,
             0x10000u);
   const auto info = ParseBugInfo(u"1c:0x2A: ff:17 trailing");
@@ -114,7 +114,7 @@ TEST(ReporterCommandLine, ScansTheFieldsAsTheRunTimeDoes) {
   EXPECT_FALSE(ParseExtInfo(u"x"));
 }
 
-TEST(ReporterCommandLine, TakesTheClientsCommandLine) {
+TEST(ReporterIntake, TakesTheClientsCommandLine) {
   FakeProcess process;
   process.Map(kBlockAt, Block(0x30000));
   process.MapText(0x30000, std::u16string(u"extended\0tail", 13));
@@ -134,7 +134,7 @@ TEST(ReporterCommandLine, TakesTheClientsCommandLine) {
                                    u"CmdLine=0000000000000000"));
 }
 
-TEST(ReporterCommandLine, ArgumentsInTheirOrder) {
+TEST(ReporterIntake, ArgumentsInTheirOrder) {
   std::vector<uint8_t> ext(12 + 8, 0);
   const uint32_t ext_fields[] = {20, 5, 6};
   std::memcpy(ext.data(), ext_fields, 12);
@@ -208,7 +208,7 @@ TEST(ReporterCommandLine, ArgumentsInTheirOrder) {
   EXPECT_EQ(ParseLoggerOptions(u"r /loglevel:5 /12").level, 5);
 }
 
-TEST(ReporterCommandLine, RefusesABadBlock) {
+TEST(ReporterIntake, RefusesABadBlock) {
   std::vector<uint8_t> small = Block();
   const uint32_t size2463 = 2463;
   std::memcpy(small.data(), &size2463, 4);
@@ -239,7 +239,7 @@ TEST(ReporterCommandLine, RefusesABadBlock) {
   }
 }
 
-TEST(ReporterCommandLine, OpensByIdWhenNoHandleCame) {
+TEST(ReporterIntake, OpensByIdWhenNoHandleCame) {
   FakeProcess process;
   process.Map(kBlockAt, Block());
   EXPECT_TRUE(Take({u"r", u"/buginfo:1C:0:10000:4242"}, process).intake.bug_info_taken);
