@@ -1,0 +1,182 @@
+#include "reporter/core/tlg_record.h"
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <system_error>
+#include <thread>
+
+namespace pavoke::reporter {
+namespace {
+
+constexpr char16_t kFunctionText[] = u"func";
+constexpr char16_t kSourceFile[] = u"file";
+constexpr size_t kSourceFileOffset = 104;
+
+// Any fixed table does; files can only be read with the table they were written with.
+constexpr std::array<char16_t, 64> MakeKeys() {
+  std::array<char16_t, 64> keys{};
+  uint32_t x = 0x2F6B1D3Bu;
+  for (char16_t& k : keys) {
+    x = x * 1103515245u + 12345u;
+    k = static_cast<char16_t>(x >> 16);
+  }
+  return keys;
+}
+constexpr std::array<char16_t, 64> kKeys = MakeKeys();
+
+bool IsSpace(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+}
+
+std::u16string_view Trim(std::u16string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+template <typename T>
+void Put(uint8_t* at, T value) {
+  std::memcpy(at, &value, sizeof(value));
+}
+
+template <typename T>
+T Get(const uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof(value));
+  return value;
+}
+
+size_t RecordSize(size_t data, size_t module, size_t message) {
+  return kTlgHeadSize +
+         ((data + 2 * (std::size(kFunctionText) - 1 + module + message) + 9) & ~size_t{3});
+}
+
+// Writes the text and its terminator scrambled; the position after it.
+size_t PutScrambled(uint8_t* record, size_t at, std::u16string_view text) {
+  for (size_t j = 0; j <= text.size(); ++j) {
+    const char16_t unit = j < text.size() ? text[j] : u'\0';
+    Put<char16_t>(record + at + 2 * j, static_cast<char16_t>(unit ^ TlgKey(j)));
+  }
+  return at + 2 * (text.size() + 1);
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& log, const char* suffix) {
+  std::filesystem::path p = log;
+  p += suffix;
+  return p;
+}
+
+}  // namespace
+
+char16_t TlgKey(size_t unit) { return kKeys[unit % kKeys.size()]; }
+
+std::vector<uint8_t> MakeTlgRecord(const TlgHead& head, std::u16string_view module,
+                                   std::u16string_view message) {
+  module = Trim(module);
+  message = Trim(message);
+  // Module texts are short names; only a message can make a record too large.
+  if (RecordSize(0, module.size(), 0) > kTlgLargestRecord) module = module.substr(0, 256);
+  while (RecordSize(0, module.size(), message.size()) > kTlgLargestRecord) {
+    message.remove_suffix(std::min<size_t>(message.size(), 64));
+  }
+  const size_t size = RecordSize(0, module.size(), message.size());
+  std::vector<uint8_t> record(size, 0);
+  uint8_t* r = record.data();
+  Put<uint32_t>(r + 0, static_cast<uint32_t>(size));
+  Put<uint32_t>(r + 4, head.level);
+  Put<uint32_t>(r + 12, head.process_id);
+  Put<uint32_t>(r + 16, head.thread_id);
+  Put<uint32_t>(r + 20, head.tick);
+  Put<uint32_t>(r + 24, 0);  // no binary data
+  Put<uint64_t>(r + 32, head.time);
+  Put<uint32_t>(r + 48, head.session);
+  Put<uint32_t>(r + 52, head.start_tick);
+  for (size_t i = 0; i + 1 < std::size(kSourceFile); ++i) {
+    Put<char16_t>(r + kSourceFileOffset + 2 * i, kSourceFile[i]);
+  }
+
+  size_t at = kTlgHeadSize;
+  Put<uint16_t>(r + 56, static_cast<uint16_t>(at));
+  std::memcpy(r + at, kFunctionText, sizeof(kFunctionText));
+  at += sizeof(kFunctionText);
+  Put<uint16_t>(r + 58, static_cast<uint16_t>(at));
+  at = PutScrambled(r, at, module);
+  Put<uint16_t>(r + 60, static_cast<uint16_t>(at));
+  at = PutScrambled(r, at, message);
+  Put<uint16_t>(r + 62, static_cast<uint16_t>(at));
+  return record;
+}
+
+void RotateTlgLog(const std::filesystem::path& log) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(log, ec);
+  if (ec || size <= kTlgRotateSize) return;
+  const std::filesystem::path first = WithSuffix(log, ".1");
+  const std::filesystem::path second = WithSuffix(log, ".2");
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::filesystem::remove(second, ec);
+    if (!ec) break;
+    // The file may still be open in a reader for a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  std::filesystem::rename(first, second, ec);
+  std::filesystem::rename(log, first, ec);
+  // Start afresh even when the rename failed.
+  std::filesystem::remove(log, ec);
+}
+
+bool AppendTlgRecords(const std::filesystem::path& log,
+                      std::span<const std::vector<uint8_t>> records) {
+  std::ofstream out(log, std::ios::binary | std::ios::app);
+  if (!out) return false;
+  for (const std::vector<uint8_t>& r : records) {
+    out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
+  }
+  out.close();
+  return static_cast<bool>(out);
+}
+
+std::string ReadTlgRecords(const std::filesystem::path& log, uint32_t session,
+                           std::u16string_view module_filter, size_t max) {
+  if (session == 0 || max == 0) return std::string();
+  std::ifstream in(log, std::ios::binary);
+  if (!in) return std::string();
+  std::deque<std::string> kept;
+  std::string record;
+  for (;;) {
+    uint8_t size_bytes[4];
+    if (!in.read(reinterpret_cast<char*>(size_bytes), 4)) break;
+    const uint32_t size = Get<uint32_t>(size_bytes);
+    if (size < 5 || size > kTlgLargestRecord) break;
+    record.assign(size, '\0');
+    std::memcpy(record.data(), size_bytes, 4);
+    if (!in.read(record.data() + 4, size - 4)) break;
+    const auto* r = reinterpret_cast<const uint8_t*>(record.data());
+    // A record too short for its head has no offsets to check.
+    if (size < kTlgHeadSize) break;
+    const uint16_t function = Get<uint16_t>(r + 56);
+    const uint16_t module = Get<uint16_t>(r + 58);
+    const uint16_t message = Get<uint16_t>(r + 60);
+    const uint16_t data = Get<uint16_t>(r + 62);
+    if (function >= size || module >= size || message >= size || data > size) break;
+    if (Get<uint32_t>(r + 48) != session) continue;
+
+    std::u16string text;
+    for (size_t j = 0, at = module; at + 2 <= size; ++j, at += 2) {
+      const char16_t unit = static_cast<char16_t>(Get<char16_t>(r + at) ^ TlgKey(j));
+      if (unit == u'\0') break;
+      text.push_back(unit);
+    }
+    if (!module_filter.empty() && text.find(module_filter) == std::u16string::npos) continue;
+    if (kept.size() == max) kept.pop_front();
+    kept.push_back(record);
+  }
+  std::string result;
+  for (const std::string& r : kept) result += r;
+  return result;
+}
+
+}  // namespace pavoke::reporter
