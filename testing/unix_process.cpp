@@ -23,8 +23,8 @@ void SleepMs(uint32_t ms) {
 
 UnixProcess::~UnixProcess() { Stop(); }
 
-bool UnixProcess::Start(const std::vector<std::string>& argv, const std::string& stdout_path) {
-  if (argv.empty() || pid_ > 0) return false;
+pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& stdout_path) {
+  if (argv.empty()) return -1;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -50,7 +50,13 @@ bool UnixProcess::Start(const std::vector<std::string>& argv, const std::string&
   const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return false;
+  return rc == 0 ? pid : -1;
+}
+
+bool UnixProcess::Start(const std::vector<std::string>& argv, const std::string& stdout_path) {
+  if (pid_ > 0) return false;
+  const pid_t pid = SpawnProgram(argv, stdout_path);
+  if (pid <= 0) return false;
   pid_ = pid;
   return true;
 }

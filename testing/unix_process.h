@@ -33,6 +33,11 @@ class UnixProcess {
   pid_t pid_ = -1;
 };
 
+// Starts argv[0], looked up on PATH, with the signal mask and dispositions at their defaults
+// (Wine blocks and handles signals of its own), standard input from /dev/null and standard
+// output to `stdout_path` when it is not empty. The child's process id, or -1.
+pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& stdout_path);
+
 // Waits up to timeout_ms for a file to appear; false when it did not.
 bool WaitForFile(const std::string& path, uint32_t timeout_ms);
 

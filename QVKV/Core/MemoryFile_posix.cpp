@@ -7,20 +7,11 @@
 
 #include "QVKV/Core/KVLog.h"
 #include "QVKV/Core/MemoryFile.h"
-#include "platform/utf.h"
+#include "QVKV/Core/NativePath_p.h"
 
 namespace pavoke::qvkv {
 
 namespace {
-
-// Store paths are built with backslashes; here they are POSIX paths.
-std::string nativePath(const std::u16string& path) {
-  std::string out = platform::Utf16ToUtf8(path);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
-}
 
 void* asPointer(FileHandle fd) { return reinterpret_cast<void*>(fd); }
 

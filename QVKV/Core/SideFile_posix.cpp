@@ -5,21 +5,9 @@
 
 #include "QVKV/Core/KVLog.h"
 #include "QVKV/Core/SideFile.h"
-#include "platform/utf.h"
+#include "QVKV/Core/NativePath_p.h"
 
 namespace pavoke::qvkv {
-
-namespace {
-
-std::string nativePath(const std::u16string& path) {
-  std::string out = platform::Utf16ToUtf8(path);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
-}
-
-}  // namespace
 
 SideFile::SideFile(const std::u16string& path) : m_path(path) {
   const int fd = ::open(nativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

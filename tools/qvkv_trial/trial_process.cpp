@@ -1,13 +1,10 @@
 #include "tools/qvkv_trial/trial_process.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
-extern char** environ;
+#include "testing/unix_process.h"
 
 namespace qvkv_trial {
 
@@ -18,29 +15,7 @@ WriterProcess::WriterProcess(const std::vector<std::string>& args, const std::st
   std::vector<std::string> all{QVKV_TRIAL_PROGRAM};
 #endif
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // Wine blocks and handles signals of its own; the child starts with the defaults.
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t all_signals;
-  sigfillset(&all_signals);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all_signals);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ) == 0) m_pid = pid;
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  m_pid = pavoke::testing::SpawnProgram(all, outputPath);
 }
 
 WriterProcess::~WriterProcess() {
