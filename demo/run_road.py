@@ -527,16 +527,23 @@ class Road:
         self.record_start(run, "first run")
         deadline = time.monotonic() + 120
         offer_seen_at = None
-        # When the first DICT_UPDATE and the first DICT_DEL showed up in the journal.
+        # When the first DICT_UPDATE and the first DICT_DEL showed up in the journal, and for
+        # DICT_UPDATE the poll before, when it was not there yet: a slow poll (a loaded
+        # machine) then widens the window instead of shrinking the measured gap.
         self.seen_update = self.seen_delete = None
+        self.before_update = None
+        last_poll = time.monotonic()
         while time.monotonic() < deadline:
+            polled = time.monotonic()
             requests = server_requests(self.server_journal)
             updates = [r for r in requests if r.startswith("type: DICT_UPDATE")]
             deletes = [r for r in requests if r.startswith("type: DICT_DEL")]
             if updates and self.seen_update is None:
                 self.seen_update = time.monotonic()
+                self.before_update = last_poll
             if deletes and self.seen_delete is None:
                 self.seen_delete = time.monotonic()
+            last_poll = polled
             tasks = [f for e, f in read_journal(self.business_journal) if e == "task"]
             if offer_seen_at is None and any(f.get("sub") == "13" for f in tasks):
                 offer_seen_at = time.monotonic()
@@ -621,9 +628,9 @@ class Road:
                    "DICT_UPDATE of the hot list with the merged list",
                    fmt_dicts(merged.get("hot", [])))
         deletes = [i for i, r in enumerate(requests) if r.startswith("type: DICT_DEL")]
-        gap = (self.seen_delete - self.seen_update
+        gap = (self.seen_delete - self.before_update
                if self.seen_update is not None and self.seen_delete is not None else 0)
-        # The journal is polled every 0.2 s.
+        # The longest gap the polls allow: an early DICT_DEL fails even so.
         self.check(len(deletes) == 2 and updates and min(deletes) > updates[-1][0] and
                    gap > DICT_DEL_DELAY_MS / 1000 - 0.5,
                    f"DICT_DEL followed each DICT_UPDATE after the delay ({DICT_DEL_DELAY_MS} ms)",
