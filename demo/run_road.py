@@ -704,7 +704,8 @@ class Road:
                    f"tasks {', '.join('4814/' + s for s in subs) or 'none'}; "
                    f"{len(requests)} converter-server requests")
 
-    def check_log(self):
+    def decode_log(self):
+        """Decodes the log folder into decoded.log; the decoder's result and its lines."""
         say("decoding the log")
         out = subprocess.run(["wine", self.demo.exe, "log", self.log_folder,
                               os.path.join(ROOT, "tools", "dev-keys", "log_private_key.txt")],
@@ -712,6 +713,10 @@ class Road:
         lines = out.stdout.decode(errors="replace").splitlines()
         with open(os.path.join(self.work, "decoded.log"), "w") as f:
             f.write("\n".join(lines) + "\n")
+        return out, lines
+
+    def check_log(self):
+        out, lines = self.decode_log()
         faults = out.stderr.decode(errors="replace").strip()
         self.check(out.returncode == 0, "the log decodes with the development key",
                    f"{len(lines)} lines" + (f"; {faults[:200]}" if faults else ""))
@@ -941,13 +946,7 @@ class HostileRoad(Road):
                    f"{max((p[1] for p in self.pongs), default=0)} ms")
 
     def check_log(self):
-        say("decoding the log")
-        out = subprocess.run(["wine", self.demo.exe, "log", self.log_folder,
-                              os.path.join(ROOT, "tools", "dev-keys", "log_private_key.txt")],
-                             env=self.env, capture_output=True, timeout=60, check=False)
-        lines = out.stdout.decode(errors="replace").splitlines()
-        with open(os.path.join(self.work, "decoded.log"), "w") as f:
-            f.write("\n".join(lines) + "\n")
+        _, lines = self.decode_log()
         road = [
             ("dict sys_phrase 5: archive md5 mismatch", "wrong digest"),
             ("dict cell_city. not downloaded: unsafe name", "trailing dot refused"),
