@@ -8,7 +8,7 @@
 #include "platform/win32.h"
 #include "ui/UiLib/Core/theme_value.h"
 #include "ui/UiLib/Core/ui_string.h"
-#include "ui/qvRender/gdi/gdi_image.h"
+#include "ui/qvRender/gdi/gdi_host.h"
 
 // The A/W guard macros of the Windows headers would hide the members of these names.
 #undef LoadImage
@@ -52,6 +52,25 @@ class CGdiRenderer {
   static void DrawRoundRect(HDC dc, const RECT& rc, int width, int cornerWidth, int cornerHeight,
                             DWORD argb);
   static DWORD AdjustColor(DWORD colour, short hue, short saturation, short lightness);
+
+  // DrawTextW with DT_NOPREFIX added, in the font of `font`. On a layered window (unless
+  // DT_CALCRECT) the text is coloured from its coverage and blended at the colour's alpha,
+  // so a colour without alpha is invisible there. Nothing is drawn without a host.
+  static void DrawText(HDC dc, GdiPaintHost* host, RECT& rc, const char16_t* text, DWORD argb,
+                       const ThemeFontValue& font, UINT style);
+  // 0, 0 without a text or a host. An italic font's negative C width of the last character
+  // is added.
+  static SIZE GetTextSize(HDC dc, GdiPaintHost* host, const char16_t* text,
+                          const ThemeFontValue& font);
+  // The marked-up text. linkCount is the capacity of linkRects and linkTargets on entry and
+  // the number of links found on return; the rectangles passed in (those of the previous
+  // call) decide which link the mouse hovers. Styles: DT_CENTER, DT_RIGHT, DT_VCENTER,
+  // DT_BOTTOM, DT_WORDBREAK, DT_SINGLELINE, DT_END_ELLIPSIS, and DT_CALCRECT (measure only:
+  // rc receives the size).
+  static void DrawHtmlText(HDC dc, GdiPaintHost* host, RECT& rc, const char16_t* text, DWORD argb,
+                           RECT* linkRects, CUiString* linkTargets, int& linkCount, UINT style);
+  // After GDI output into 32-bit pixels: alpha 255 wherever red, green and blue are not all 0.
+  static void RestoreAlphaColor(BYTE* pixels, int width, int height);
 };
 
 }  // namespace UiLib

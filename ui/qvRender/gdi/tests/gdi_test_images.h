@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,11 +66,61 @@ struct TestFileReader {
   }
 };
 
+// Fonts are DejaVu Sans (fonts-dejavu-core) unless a test names another face.
 class FakePaintHost : public GdiPaintHost {
  public:
+  static constexpr const char16_t* kFace = u"DejaVu Sans";
+
+  FakePaintHost() { AddFont(kFace, 14, false, false, false); }
   ~FakePaintHost() {
     for (auto& [name, record] : images_) CGdiRenderer::FreeImage(record);
+    for (auto& font : fonts_) DeleteObject(font->font);
   }
+
+  const GdiFontInfo* GetDefaultFontInfo() override { return fonts_.front().get(); }
+  const GdiFontInfo* GetFontInfoByRef(const ThemeFontValue& ref) override {
+    const int i = ref.GetIndex();
+    return i >= 0 && i < static_cast<int>(fonts_.size()) ? fonts_[i].get() : GetDefaultFontInfo();
+  }
+  const GdiFontInfo* GetFontInfo(HFONT font) override {
+    for (auto& f : fonts_) {
+      if (f->font == font) return f.get();
+    }
+    return GetDefaultFontInfo();
+  }
+  HFONT FindFont(const CUiString& face, int size, bool bold, bool underline, bool italic) override {
+    for (auto& f : fonts_) {
+      if (f->face == face && f->size == size && f->bold == bold && f->underline == underline &&
+          f->italic == italic) {
+        return f->font;
+      }
+    }
+    return nullptr;
+  }
+  HFONT AddFont(const CUiString& face, int size, bool bold, bool underline, bool italic) override {
+    HFONT font = CreateFontW(-size, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, underline, 0,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             NONANTIALIASED_QUALITY, DEFAULT_PITCH, face.GetData());
+    if (font == nullptr) return nullptr;
+    auto info = std::make_unique<GdiFontInfo>();
+    info->font = font;
+    info->face = face;
+    info->size = size;
+    info->bold = bold;
+    info->underline = underline;
+    info->italic = italic;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    GetTextMetricsW(dc, &info->tm);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    fonts_.push_back(std::move(info));
+    ++fonts_added;
+    return font;
+  }
+  DWORD GetDefaultLinkFontColor() override { return 0xFF0000FF; }
+  DWORD GetDefaultSelectedBkColor() override { return 0xFFBAE4FF; }
+  POINT GetMousePos() const override { return mouse; }
   bool IsLayered() const override { return layered; }
   const GdiImageRecord* GetImage(const CUiString& name) override {
     auto it = images_.find(name.GetData());
@@ -89,10 +140,13 @@ class FakePaintHost : public GdiPaintHost {
   }
 
   bool layered = false;
+  POINT mouse = {-1, -1};
   std::vector<std::string> added;
+  int fonts_added = 0;
 
  private:
   std::map<std::u16string, GdiImageRecord*> images_;
+  std::vector<std::unique_ptr<GdiFontInfo>> fonts_;
 };
 
 }  // namespace UiLib::testing

@@ -1,0 +1,89 @@
+#include "ui/qvRender/gdi/cpu_features.h"
+#include "ui/qvRender/gdi/gdi_renderer.h"
+#include "ui/qvRender/gdi/offscreen_dc.h"
+#include "ui/qvRender/gdi/text_colorize.h"
+
+namespace UiLib {
+
+namespace {
+
+COLORREF ToColorRef(DWORD argb) {
+  return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
+HFONT FontOf(GdiPaintHost* host, const ThemeFontValue& font) {
+  const GdiFontInfo* info = host->GetFontInfoByRef(font);
+  return info != nullptr ? info->font : nullptr;
+}
+
+}  // namespace
+
+void CGdiRenderer::DrawText(HDC dc, GdiPaintHost* host, RECT& rc, const char16_t* text, DWORD argb,
+                            const ThemeFontValue& font, UINT style) {
+  if (text == nullptr || host == nullptr) return;
+  style |= DT_NOPREFIX;
+  HFONT hfont = FontOf(host, font);
+  if (!host->IsLayered() || (style & DT_CALCRECT) != 0) {
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ToColorRef(argb));
+    HGDIOBJ old = SelectObject(dc, hfont);
+    DrawTextW(dc, text, -1, &rc, style);
+    SelectObject(dc, old);
+    return;
+  }
+  const int width = rc.right - rc.left;
+  const int height = rc.bottom - rc.top;
+  if (width <= 0 || height <= 0) return;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateTopDownDIB32(width, height, &bits);
+  if (bitmap == nullptr) return;
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old_bitmap = SelectObject(mem, bitmap);
+  HGDIOBJ old_font = SelectObject(mem, hfont);
+  // White on opaque black: the blue byte is the coverage.
+  SetBkMode(mem, OPAQUE);
+  SetBkColor(mem, RGB(0, 0, 0));
+  SetTextColor(mem, RGB(255, 255, 255));
+  RECT local = {0, 0, width, height};
+  DrawTextW(mem, text, -1, &local, style);
+  GdiFlush();
+  ColorizeTextCoverage(static_cast<uint32_t*>(bits), static_cast<size_t>(width) * height, argb,
+                       CpuHasSse2());
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(argb >> 24), AC_SRC_ALPHA};
+  AlphaBlend(dc, rc.left, rc.top, width, height, mem, 0, 0, width, height, blend);
+  SelectObject(mem, old_font);
+  SelectObject(mem, old_bitmap);
+  DeleteDC(mem);
+  DeleteObject(bitmap);
+}
+
+SIZE CGdiRenderer::GetTextSize(HDC dc, GdiPaintHost* host, const char16_t* text,
+                               const ThemeFontValue& font) {
+  SIZE size = {0, 0};
+  if (text == nullptr || host == nullptr) return size;
+  SetBkMode(dc, TRANSPARENT);
+  const GdiFontInfo* info = host->GetFontInfoByRef(font);
+  HGDIOBJ old = SelectObject(dc, info != nullptr ? info->font : nullptr);
+  const int length = lstrlenW(text);
+  GetTextExtentPoint32W(dc, text, length, &size);
+  if (info != nullptr && info->italic && length > 0) {
+    ABCFLOAT abc = {};
+    const UINT last = text[length - 1];
+    if (GetCharABCWidthsFloatW(dc, last, last, &abc) && abc.abcfC < 0) {
+      size.cx += static_cast<int>(-abc.abcfC);
+    }
+  }
+  SelectObject(dc, old);
+  return size;
+}
+
+void CGdiRenderer::RestoreAlphaColor(BYTE* pixels, int width, int height) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return;
+  const size_t count = static_cast<size_t>(width) * height;
+  for (size_t i = 0; i < count; ++i) {
+    BYTE* p = pixels + i * 4;
+    if (p[0] != 0 || p[1] != 0 || p[2] != 0) p[3] = 255;
+  }
+}
+
+}  // namespace UiLib

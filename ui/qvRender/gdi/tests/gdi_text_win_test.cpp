@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/UiLib/Core/dpi.h"
+#include "ui/qvRender/gdi/gdi_renderer.h"
+#include "ui/qvRender/gdi/tests/gdi_surface.h"
+#include "ui/qvRender/gdi/tests/gdi_test_images.h"
+
+namespace UiLib {
+namespace {
+
+using testing::Channel;
+using testing::FakePaintHost;
+using testing::Png;
+using testing::Surface;
+using testing::TestFileReader;
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+// Counts the pixels of a colour (compared by red, green and blue) within [x0, x1).
+int CountColour(const Surface& s, int x0, int x1, int height, uint32_t rgb) {
+  int n = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = x0; x < x1; ++x) n += (s.At(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+  }
+  return n;
+}
+
+int Extent(HDC dc, HFONT font, const char16_t* text) {
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size = {};
+  GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
+  SelectObject(dc, old);
+  return size.cx;
+}
+
+RECT Measure(FakePaintHost& host, HDC dc, const char16_t* text, UINT style,
+             RECT rc = {0, 0, 9999, 100}) {
+  int links = 0;
+  CGdiRenderer::DrawHtmlText(dc, &host, rc, text, 0xFF000000, nullptr, nullptr, links,
+                             style | DT_CALCRECT);
+  return rc;
+}
+
+class GdiText : public ::testing::Test {
+ protected:
+  void SetUp() override { CDPI::GetInstance()->InitWithScreenDpi(96, 96); }
+  int LineHeight() {
+    const TEXTMETRICW& tm = host.GetDefaultFontInfo()->tm;
+    return tm.tmHeight + tm.tmExternalLeading;
+  }
+  FakePaintHost host;
+};
+
+TEST_F(GdiText, DrawTextPlainAndLayered) {
+  {
+    Surface s(80, 20, kWhite);
+    RECT rc = {0, 0, 80, 20};
+    CGdiRenderer::DrawText(s.dc(), &host, rc, u"Hello", 0xFFFF0000, ThemeFontValue(0),
+                           DT_SINGLELINE);
+    EXPECT_GT(CountColour(s, 0, 80, 20, 0xFF0000), 10);
+    CGdiRenderer::DrawText(s.dc(), nullptr, rc, u"Hello", 0xFF00FF00, ThemeFontValue(0), 0);
+    EXPECT_EQ(CountColour(s, 0, 80, 20, 0x00FF00), 0);
+  }
+  host.layered = true;
+  {
+    // Half-transparent red: full coverage lands on white at half strength.
+    Surface s(80, 20, kWhite);
+    RECT rc = {0, 0, 80, 20};
+    CGdiRenderer::DrawText(s.dc(), &host, rc, u"Hello", 0x80FF0000, ThemeFontValue(0),
+                           DT_SINGLELINE);
+    int half = 0;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 80; ++x) {
+        const uint32_t p = s.At(x, y);
+        if (p == kWhite) continue;
+        // Coverage arithmetic divides by 256: full red is 254.
+        EXPECT_GE(Channel(p, 16), 254);
+        EXPECT_EQ(Channel(p, 24), 255);
+        half += Channel(p, 8) >= 125 && Channel(p, 8) <= 130;
+      }
+    }
+    EXPECT_GT(half, 10);
+  }
+  {
+    Surface s(80, 20, kWhite);
+    RECT rc = {0, 0, 80, 20};
+    CGdiRenderer::DrawText(s.dc(), &host, rc, u"Hello", 0x00FF0000, ThemeFontValue(0),
+                           DT_SINGLELINE);
+    EXPECT_TRUE(s.UnchangedOutside({0, 0, 0, 0}, kWhite));
+  }
+}
+
+TEST_F(GdiText, GetTextSizeAddsTheItalicOverhang) {
+  Surface s(10, 10);
+  EXPECT_EQ(CGdiRenderer::GetTextSize(s.dc(), nullptr, u"f", ThemeFontValue(0)).cx, 0);
+  EXPECT_EQ(CGdiRenderer::GetTextSize(s.dc(), &host, nullptr, ThemeFontValue(0)).cx, 0);
+  HFONT italic = host.AddFont(FakePaintHost::kFace, 40, false, false, true);
+  const int plain = Extent(s.dc(), italic, u"f");
+  SelectObject(s.dc(), italic);
+  ABCFLOAT abc = {};
+  ASSERT_TRUE(GetCharABCWidthsFloatW(s.dc(), u'f', u'f', &abc));
+  SelectObject(s.dc(), GetStockObject(SYSTEM_FONT));
+  const int overhang = abc.abcfC < 0 ? static_cast<int>(-abc.abcfC) : 0;
+  const SIZE size = CGdiRenderer::GetTextSize(s.dc(), &host, u"f", ThemeFontValue(1));
+  EXPECT_EQ(size.cx, plain + overhang) << "C width " << abc.abcfC;
+  EXPECT_GT(size.cy, 0);
+}
+
+TEST(RestoreAlphaColor, OpaqueWhereGdiWroteColour) {
+  BYTE px[12] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 9, 7};
+  CGdiRenderer::RestoreAlphaColor(px, 3, 1);
+  EXPECT_EQ(px[3], 0);
+  EXPECT_EQ(px[7], 255);
+  EXPECT_EQ(px[11], 255);
+}
+
+TEST_F(GdiText, BoldEscapesAndPlainRunsMeasure) {
+  Surface s(10, 10);
+  HFONT regular = host.GetDefaultFontInfo()->font;
+  // "{b}" makes a bold variant of the default font and draws World in it.
+  const RECT bold = Measure(host, s.dc(), u"Hello {b}World{/b}", DT_SINGLELINE);
+  ASSERT_EQ(host.fonts_added, 2);
+  HFONT bold_font = host.FindFont(FakePaintHost::kFace, 14, true, false, false);
+  ASSERT_NE(bold_font, nullptr);
+  EXPECT_EQ(bold.right, Extent(s.dc(), regular, u"Hello ") + Extent(s.dc(), bold_font, u"World"));
+  // The escapes draw the braces; each character and blank is its own run.
+  EXPECT_EQ(Measure(host, s.dc(), u"a <{> b", DT_SINGLELINE).right,
+            Extent(s.dc(), regular, u"a { b"));
+  EXPECT_EQ(Measure(host, s.dc(), u"{<}x{>}", DT_SINGLELINE).right,
+            Extent(s.dc(), regular, u"<x>"));
+  // A '<' that starts no tag is text.
+  EXPECT_EQ(Measure(host, s.dc(), u"1<2", DT_SINGLELINE).right, Extent(s.dc(), regular, u"1<2"));
+}
+
+TEST_F(GdiText, ColourTagDrawsItsRunInItsColour) {
+  Surface s(120, 20, kWhite);
+  RECT rc = {0, 0, 120, 20};
+  int links = 0;
+  CGdiRenderer::DrawHtmlText(s.dc(), &host, rc, u"<c #FF0000>red</c> plain", 0xFF0000FF, nullptr,
+                             nullptr, links, DT_SINGLELINE);
+  const int split = Extent(s.dc(), host.GetDefaultFontInfo()->font, u"red");
+  EXPECT_GT(CountColour(s, 0, split, 20, 0xFF0000), 5);
+  EXPECT_EQ(CountColour(s, 0, split, 20, 0x0000FF), 0);
+  EXPECT_GT(CountColour(s, split, 120, 20, 0x0000FF), 5);
+  EXPECT_EQ(CountColour(s, split, 120, 20, 0xFF0000), 0);
+}
+
+TEST_F(GdiText, WordBreakEndsTheRunAtTheLastBreakPoint) {
+  Surface s(10, 10);
+  HFONT f = host.GetDefaultFontInfo()->font;
+  const int width = Extent(s.dc(), f, u"abcde,fghi");  // the j does not fit
+  const RECT broken = Measure(host, s.dc(), u"abcde,fghij", DT_WORDBREAK, {0, 0, width, 100});
+  EXPECT_EQ(broken.right, Extent(s.dc(), f, u"abcde,"));
+  EXPECT_EQ(broken.bottom, 2 * LineHeight());
+  const RECT cut = Measure(host, s.dc(), u"abcde,fghij", 0, {0, 0, width, 100});
+  EXPECT_EQ(cut.right, width);
+  // A word without a break point is cut where it overflows, even with word breaking.
+  const int narrow = Extent(s.dc(), f, u"ab cd");
+  EXPECT_EQ(Measure(host, s.dc(), u"ab cdef", DT_WORDBREAK, {0, 0, narrow, 100}).right, narrow);
+}
+
+TEST_F(GdiText, LineHeightsSpacingAndMeasuredBottom) {
+  Surface s(10, 10);
+  EXPECT_EQ(Measure(host, s.dc(), u"one\ntwo", 0).bottom, 2 * LineHeight());
+  EXPECT_EQ(Measure(host, s.dc(), u"one{n}two", 0).bottom, 2 * LineHeight());
+  EXPECT_EQ(Measure(host, s.dc(), u"one{n}two", DT_SINGLELINE).bottom, LineHeight());
+  const RECT spaced = Measure(host, s.dc(), u"<y 10>Hello <b>World</b>", 0);
+  const TEXTMETRICW& bold =
+      host.GetFontInfo(host.FindFont(FakePaintHost::kFace, 14, true, false, false))->tm;
+  EXPECT_EQ(spaced.bottom,
+            10 + std::max(LineHeight(), int(bold.tmHeight + bold.tmExternalLeading)));
+  // "x" moves the pen.
+  EXPECT_EQ(Measure(host, s.dc(), u"<x 7>a", 0).right,
+            7 + Extent(s.dc(), host.GetDefaultFontInfo()->font, u"a"));
+}
+
+TEST_F(GdiText, LinksAreRecordedUpToTheCapacity) {
+  Surface s(200, 20, kWhite);
+  const char16_t* text = u"<a t1>one</a> <a t2>two</a>";
+  RECT rects[4] = {};
+  CUiString targets[4];
+  RECT rc = {0, 0, 200, 20};
+  int count = 1;
+  CGdiRenderer::DrawHtmlText(s.dc(), &host, rc, text, 0xFF000000, rects, targets, count, 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(targets[0].ToUtf8(), "t1");
+  count = 4;
+  CGdiRenderer::DrawHtmlText(s.dc(), &host, rc, text, 0xFF000000, rects, targets, count, 0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(targets[1].ToUtf8(), "t2");
+  HFONT f = host.GetDefaultFontInfo()->font;
+  EXPECT_EQ(rects[0].left, 0);
+  EXPECT_EQ(rects[0].right, Extent(s.dc(), f, u"one"));
+  EXPECT_EQ(rects[1].left, Extent(s.dc(), f, u"one "));
+  EXPECT_EQ(rects[0].bottom, LineHeight());
+  // Links are drawn in the link colour; hovering one underlines it in a font of its own.
+  EXPECT_GT(CountColour(s, 0, 200, 20, 0x0000FF), 5);
+  const int fonts = host.fonts_added;
+  host.mouse = {rects[1].left + 1, 5};
+  CGdiRenderer::DrawHtmlText(s.dc(), &host, rc, text, 0xFF000000, rects, targets, count, 0);
+  EXPECT_EQ(host.fonts_added, fonts + 1);
+  EXPECT_NE(host.FindFont(FakePaintHost::kFace, 14, false, true, false), nullptr);
+}
+
+TEST_F(GdiText, LinkSpanningLinesGetsARectangleOnEach) {
+  Surface s(10, 10);
+  HFONT f = host.GetDefaultFontInfo()->font;
+  const int width = Extent(s.dc(), f, u"go to ");
+  RECT rects[4] = {};
+  CUiString targets[4];
+  RECT rc = {0, 0, width, 100};
+  int count = 4;
+  CGdiRenderer::DrawHtmlText(s.dc(), &host, rc, u"go <a t>to here</a>", 0xFF000000, rects, targets,
+                             count, DT_CALCRECT);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(targets[0].ToUtf8(), "t");
+  EXPECT_EQ(targets[1].ToUtf8(), "t");
+  EXPECT_EQ(rects[0].top, 0);
+  EXPECT_EQ(rects[1].top, LineHeight());
+  EXPECT_EQ(rects[1].left, 0);
+  EXPECT_EQ(rects[1].bottom, 2 * LineHeight());
+}
+
+TEST_F(GdiText, InlineImageDrawsItsFrame) {
+  TestFileReader files;
+  // Four 10 x 10 frames: red, green, blue, black.
+  std::vector<uint32_t> px(40 * 10);
+  const uint32_t frames[4] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0x000000FF};
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 40; ++x) px[y * 40 + x] = frames[x / 10];
+  }
+  files.Add(u"icon.png", Png(40, 10, px));
+  Surface s(60, 30, kWhite);
+  RECT rc = {0, 0, 60, 30};
+  int links = 0;
+  CGdiRenderer::DrawHtmlText(s.dc(), &host, rc, u"<i icon.png 4 2>", 0xFF000000, nullptr, nullptr,
+                             links, DT_SINGLELINE);
+  // The image is centred in the taller text line.
+  const int top = (LineHeight() - 10) / 2;
+  EXPECT_EQ(s.At(5, top + 5), 0xFF0000FFu);
+  EXPECT_EQ(s.At(10, top + 5), kWhite);
+  EXPECT_EQ(Measure(host, s.dc(), u"<i icon.png 4 2>", 0).right, 10);
+  EXPECT_EQ(Measure(host, s.dc(), u"<i file='icon.png' 2 1>", 0).right, 20);
+  EXPECT_EQ(Measure(host, s.dc(), u"<i missing.png>a", 0).right,
+            Extent(s.dc(), host.GetDefaultFontInfo()->font, u"a"));
+}
+
+TEST_F(GdiText, SingleLineCentringMovesTheText) {
+  Surface s(200, 20, kWhite);
+  RECT rc = {0, 0, 200, 20};
+  int links = 0;
+  CGdiRenderer::DrawHtmlText(s.dc(), &host, rc, u"Hi", 0xFF000000, nullptr, nullptr, links,
+                             DT_SINGLELINE | DT_CENTER);
+  const int w = Extent(s.dc(), host.GetDefaultFontInfo()->font, u"Hi");
+  EXPECT_EQ(rc.left, (200 - w) / 2);
+  EXPECT_EQ(CountColour(s, 0, rc.left, 20, 0), 0);
+  EXPECT_GT(CountColour(s, rc.left, rc.left + w, 20, 0), 5);
+}
+
+}  // namespace
+}  // namespace UiLib
