@@ -259,5 +259,54 @@ TEST_F(GdiText, SingleLineCentringMovesTheText) {
   EXPECT_GT(CountColour(s, rc.left, rc.left + w, 20, 0), 5);
 }
 
+TEST_F(GdiText, EllipsisRoundBackgroundAndVerticalCentring) {
+  Surface s(200, 100, kWhite);
+  HFONT f = host.GetDefaultFontInfo()->font;
+  // At the line start the overflowing character stays, then two more go for the dots.
+  const int width = Extent(s.dc(), f, u"abcdef");
+  EXPECT_EQ(
+      Measure(host, s.dc(), u"abcdefghij", DT_SINGLELINE | DT_END_ELLIPSIS, {0, 0, width, 100})
+          .right,
+      Extent(s.dc(), f, u"abcde"));
+  // The dots are drawn right after the kept run.
+  RECT rc = {0, 0, width + 40, 100};
+  const int kept =
+      Measure(host, s.dc(), u"abcdefghijklmnop", DT_SINGLELINE | DT_END_ELLIPSIS, rc).right;
+  int links = 0;
+  CGdiRenderer::DrawHtmlText(s.dc(), &host, rc, u"abcdefghijklmnop", 0xFF000000, nullptr, nullptr,
+                             links, DT_SINGLELINE | DT_END_ELLIPSIS);
+  EXPECT_GT(CountColour(s, kept, rc.right, LineHeight(), 0), 0);
+  EXPECT_EQ(CountColour(s, rc.right, 200, 100, 0), 0);
+
+  // A round background is filled in the selection colour behind one run, blanks included.
+  Surface r(200, 30, kWhite);
+  rc = {0, 0, 200, 30};
+  CGdiRenderer::DrawHtmlText(r.dc(), &host, rc, u"<R 8,8>ab cd</R>", 0xFF000000, nullptr, nullptr,
+                             links, DT_SINGLELINE);
+  EXPECT_GT(CountColour(r, 0, 200, 30, 0xBAE4FF), 20);
+  EXPECT_EQ(r.At(0, 0), kWhite);  // cut by the rounded corner
+  EXPECT_EQ(CountColour(r, Extent(r.dc(), f, u"ab cd") + 1, 200, 30, 0xBAE4FF), 0);
+
+  rc = {0, 0, 200, 100};
+  Surface v(200, 100, kWhite);
+  CGdiRenderer::DrawHtmlText(v.dc(), &host, rc, u"Hi", 0xFF000000, nullptr, nullptr, links,
+                             DT_SINGLELINE | DT_VCENTER);
+  EXPECT_EQ(rc.top, (100 - LineHeight()) / 2);
+  EXPECT_EQ(CountColour(v, 0, 200, rc.top, 0), 0);
+}
+
+TEST_F(GdiText, LeavingItalicMovesByHalfTheBlanksCWidth) {
+  Surface s(10, 10);
+  const RECT rc = Measure(host, s.dc(), u"<i>f</i>x", DT_SINGLELINE);
+  HFONT italic = host.FindFont(FakePaintHost::kFace, 14, false, false, true);
+  ASSERT_NE(italic, nullptr);
+  SelectObject(s.dc(), italic);
+  ABC abc = {};
+  ASSERT_TRUE(GetCharABCWidthsW(s.dc(), u' ', u' ', &abc));
+  SelectObject(s.dc(), GetStockObject(SYSTEM_FONT));
+  EXPECT_EQ(rc.right, Extent(s.dc(), italic, u"f") + abc.abcC / 2 +
+                          Extent(s.dc(), host.GetDefaultFontInfo()->font, u"x"));
+}
+
 }  // namespace
 }  // namespace UiLib
