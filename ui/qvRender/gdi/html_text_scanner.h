@@ -23,8 +23,9 @@ struct HtmlToken {
 };
 
 // The token at `text`. In raw mode everything up to "</r>", "</r}", "{/r>" or "{/r}" (a
-// closing "r" tag) is text; `blanksSeparate` makes each blank outside raw mode a token of its
-// own. Text tokens stop before a new line, a "<" or "{" (outside raw mode) or a blank.
+// closing "r" tag) is text; `blanksSeparate` (false inside a round background) makes each
+// blank a token of its own. Text tokens stop before a new line, a "<" or "{" (outside raw
+// mode) or, with `blanksSeparate`, a blank.
 HtmlToken NextHtmlToken(const char16_t* text, bool raw, bool blanksSeparate);
 
 // Tag arguments. Numbers are decimal, colours hexadecimal after an optional '#', read as a
