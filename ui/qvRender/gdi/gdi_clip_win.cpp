@@ -10,7 +10,7 @@ CGdiClip::~CGdiClip() {
 }
 
 void CGdiClip::SaveOldClip(HDC dc, RECT rc, CGdiClip& clip) {
-  // A clip generated twice gives back what the first call held.
+  // Generated again: the regions of the earlier call are not leaked.
   if (clip.old_region_ != nullptr) DeleteObject(clip.old_region_);
   if (clip.new_region_ != nullptr) DeleteObject(clip.new_region_);
   clip.valid_ = true;
