@@ -12,8 +12,7 @@ uint32_t AppVersionNumber(uint16_t major, uint16_t minor, uint32_t build) {
 
 std::string CrashSignatureText(uint16_t major, uint16_t minor, uint32_t build,
                                uint32_t exception_code, std::string_view stack_signature) {
-  std::string code = HexText(exception_code, 8);
-  code.erase(0, std::min(code.find_first_not_of('0'), code.size() - 1));  // "%x"
+  const std::string code = ShortHexText(exception_code, true);
   std::string text = "AppVer=" + DecimalText(AppVersionNumber(major, minor, build)) +
                      "&code=" + code + "&" + std::string(stack_signature);
   for (char& c : text) {

@@ -1,5 +1,7 @@
 #include "reporter/analysis/text_format.h"
 
+#include <algorithm>
+
 namespace pavoke::reporter {
 
 std::string HexText(uint64_t value, int digits) {
@@ -14,6 +16,17 @@ std::string HexText(uint64_t value, int digits) {
 
 std::string PointerText(uint64_t value, BlockLayout layout) {
   return layout == BlockLayout::k64 ? HexText(value, 16) : HexText(value & 0xFFFFFFFFu, 8);
+}
+
+std::string ShortHexText(uint64_t value, bool lower) {
+  std::string text = HexText(value, 16);
+  text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+  if (lower) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return text;
 }
 
 std::string DecimalText(uint64_t value) { return std::to_string(value); }

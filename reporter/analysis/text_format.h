@@ -13,6 +13,8 @@ namespace pavoke::reporter {
 std::string PointerText(uint64_t value, BlockLayout layout);
 // Upper-case hexadecimal, zero-padded to `digits`.
 std::string HexText(uint64_t value, int digits);
+// "%x" / "%X": no padding.
+std::string ShortHexText(uint64_t value, bool lower);
 std::string DecimalText(uint64_t value);
 // Widens ASCII (and any byte, as Latin-1) one unit per byte.
 std::u16string WidenBytes(std::string_view text);
