@@ -96,7 +96,8 @@ std::string UrlEncodeBase64(const uint8_t* bytes, size_t length) {
       base64.clear();
     }
     base64.resize(std::min<size_t>(units, base64.size()));
-    while (!base64.empty() && (base64.back() == '\0' || base64.back() == '\r' || base64.back() == '\n')) {
+    while (!base64.empty() &&
+           (base64.back() == '\0' || base64.back() == '\r' || base64.back() == '\n')) {
       base64.pop_back();
     }
   }
@@ -135,9 +136,9 @@ std::u16string ListWindows(DWORD process_id) {
   return walk.text;
 }
 
-CrashText ComposeCrashText(HANDLE process, const CrashBlockCopy& block,
-                           const CallStackResult& walk, const std::u16string& path,
-                           const CrashTextHelpers& helpers, const AnalysisLog& log) {
+CrashText ComposeCrashText(HANDLE process, const CrashBlockCopy& block, const CallStackResult& walk,
+                           const std::u16string& path, const CrashTextHelpers& helpers,
+                           const AnalysisLog& log) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   const std::u16string time =
@@ -158,10 +159,9 @@ CrashText ComposeCrashText(HANDLE process, const CrashBlockCopy& block,
 
   CrashText out;
   out.text = FillCrashTemplate(CrashTextTemplate(), keys);
-  const std::string signature =
-      CrashSignatureText(block.U16(field::kVersionMajor), block.U16(field::kVersionMinor),
-                         block.U32(field::kVersionBuild), ExceptionOf(block).code,
-                         walk.stack_signature);
+  const std::string signature = CrashSignatureText(
+      block.U16(field::kVersionMajor), block.U16(field::kVersionMinor),
+      block.U32(field::kVersionBuild), ExceptionOf(block).code, walk.stack_signature);
   Md5Digest digest{};
   Md5Of(signature, &digest);
   out.crash_hash = WidenBytes(CrashHashText(digest));

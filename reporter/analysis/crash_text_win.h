@@ -35,9 +35,9 @@ struct CrashText {
 // Builds the report in its order (time, call stack, keys, template, signature line,
 // CrashInfo) and writes it to `path`. The hash and CrashInfo are there even when the write
 // fails.
-CrashText ComposeCrashText(HANDLE process, const CrashBlockCopy& block,
-                           const CallStackResult& walk, const std::u16string& path,
-                           const CrashTextHelpers& helpers, const AnalysisLog& log);
+CrashText ComposeCrashText(HANDLE process, const CrashBlockCopy& block, const CallStackResult& walk,
+                           const std::u16string& path, const CrashTextHelpers& helpers,
+                           const AnalysisLog& log);
 
 // The module section: the loader list in load order, then the untrusted modules.
 std::u16string ListModules(CrashedProcess& process, const CrashBlockCopy& block,

@@ -61,8 +61,9 @@ using NtQuerySystemInformationFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
 template <typename Fn>
 Fn SystemFunction(const wchar_t* module, const char* name) {
   HMODULE handle = GetModuleHandleW(module);
-  return handle != nullptr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(handle, name)))
-                           : nullptr;
+  return handle != nullptr
+             ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(handle, name)))
+             : nullptr;
 }
 
 class FileHandle {
@@ -182,12 +183,13 @@ bool WriteMiniDump(DumpPreparation& prep, MINIDUMP_EXCEPTION_INFORMATION* except
   MINIDUMP_USER_STREAM_INFORMATION stream_info{static_cast<ULONG>(streams.size()), streams.data()};
   MINIDUMP_CALLBACK_INFORMATION callback{DumpCallback, &prep};
   const DumpWriterFn& write =
-      writer ? writer
-             : DumpWriterFn([](HANDLE p, DWORD id, HANDLE f, MINIDUMP_TYPE t,
-                               PMINIDUMP_EXCEPTION_INFORMATION e, PMINIDUMP_USER_STREAM_INFORMATION s,
-                               PMINIDUMP_CALLBACK_INFORMATION c) {
-                 return MiniDumpWriteDump(p, id, f, t, e, s, c);
-               });
+      writer
+          ? writer
+          : DumpWriterFn([](HANDLE p, DWORD id, HANDLE f, MINIDUMP_TYPE t,
+                            PMINIDUMP_EXCEPTION_INFORMATION e, PMINIDUMP_USER_STREAM_INFORMATION s,
+                            PMINIDUMP_CALLBACK_INFORMATION c) {
+              return MiniDumpWriteDump(p, id, f, t, e, s, c);
+            });
   const bool ok = RunDumpAttempts(
       [&](uint32_t* error) {
         if (write(process, process_id, file.get(), static_cast<MINIDUMP_TYPE>(type), exception,

@@ -14,11 +14,10 @@
 namespace pavoke::reporter {
 
 // The system writer's call, replaceable so that its failures can be staged.
-using DumpWriterFn =
-    std::function<BOOL(HANDLE process, DWORD process_id, HANDLE file, MINIDUMP_TYPE type,
-                       PMINIDUMP_EXCEPTION_INFORMATION exception,
-                       PMINIDUMP_USER_STREAM_INFORMATION streams,
-                       PMINIDUMP_CALLBACK_INFORMATION callback)>;
+using DumpWriterFn = std::function<BOOL(
+    HANDLE process, DWORD process_id, HANDLE file, MINIDUMP_TYPE type,
+    PMINIDUMP_EXCEPTION_INFORMATION exception, PMINIDUMP_USER_STREAM_INFORMATION streams,
+    PMINIDUMP_CALLBACK_INFORMATION callback)>;
 
 struct DumpRequest {
   HANDLE process = nullptr;  // borrowed; null: opened by id for the write

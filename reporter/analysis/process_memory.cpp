@@ -18,6 +18,12 @@ uint64_t ContextWord(const CrashBlockCopy& block, size_t offset) {
   return value;
 }
 
+uint32_t ContextU32(const CrashBlockCopy& block, size_t offset) {
+  uint32_t value = 0;
+  std::memcpy(&value, block.Bytes(field::kContext) + offset, 4);
+  return value;
+}
+
 uint64_t WordAt(const uint8_t* bytes, BlockLayout layout) {
   uint64_t value = 0;
   std::memcpy(&value, bytes, WordSize(layout));
@@ -56,9 +62,16 @@ std::optional<std::u16string> ReadCountedString(CrashedProcess& process, const u
 
 }  // namespace
 
-uint64_t ContextRip(const CrashBlockCopy& block) { return ContextWord(block, kRip); }
-uint64_t ContextRsp(const CrashBlockCopy& block) { return ContextWord(block, kRsp); }
-uint64_t ContextRbp(const CrashBlockCopy& block) { return ContextWord(block, kRbp); }
+// The x86 CONTEXT keeps Ebp, Eip and Esp at 0xB4, 0xB8 and 0xC4.
+uint64_t ContextRip(const CrashBlockCopy& block) {
+  return block.layout() == BlockLayout::k64 ? ContextWord(block, kRip) : ContextU32(block, 0xB8);
+}
+uint64_t ContextRsp(const CrashBlockCopy& block) {
+  return block.layout() == BlockLayout::k64 ? ContextWord(block, kRsp) : ContextU32(block, 0xC4);
+}
+uint64_t ContextRbp(const CrashBlockCopy& block) {
+  return block.layout() == BlockLayout::k64 ? ContextWord(block, kRbp) : ContextU32(block, 0xB4);
+}
 
 ExceptionFacts ExceptionOf(const CrashBlockCopy& block) {
   // EXCEPTION_RECORD: code, flags, record, address, count, then the parameters, each at its

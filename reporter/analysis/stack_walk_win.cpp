@@ -18,16 +18,16 @@ constexpr DWORD kSymbolOptions = 0x692;
 
 std::u16string ModuleFileAt(HANDLE process, DWORD64 base) {
   wchar_t file[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameExW(process, reinterpret_cast<HMODULE>(static_cast<uintptr_t>(base)),
-                                       file, MAX_PATH);
+  const DWORD n = GetModuleFileNameExW(
+      process, reinterpret_cast<HMODULE>(static_cast<uintptr_t>(base)), file, MAX_PATH);
   return n > 0 ? U(file) : std::u16string();
 }
 
 // ReadProcessMemory for the walker, reporting exactly what was copied.
 BOOL CALLBACK ReadMemory(HANDLE process, DWORD64 address, PVOID buffer, DWORD size, LPDWORD read) {
   SIZE_T copied = 0;
-  const BOOL ok = ReadProcessMemory(process, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)),
-                                    buffer, size, &copied);
+  const BOOL ok = ReadProcessMemory(
+      process, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), buffer, size, &copied);
   if (read != nullptr) *read = static_cast<DWORD>(copied);
   return ok && copied == size;
 }

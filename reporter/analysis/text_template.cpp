@@ -1,15 +1,13 @@
 #include "reporter/analysis/text_template.h"
 
-#include <cwctype>
-
 namespace pavoke::reporter {
 namespace {
 
-// The C run time's wide classes. Values above the Basic Plane never reach here: a UTF-16 unit
-// is one character of the class tables.
-bool IsAlpha(char16_t c) { return std::iswalpha(static_cast<wint_t>(c)) != 0; }
-bool IsAlnum(char16_t c) { return std::iswalnum(static_cast<wint_t>(c)) != 0; }
+// Names are ASCII: the C run times of the builds classify other letters differently (and the
+// Winelib one cannot be called with a 16-bit unit), so one rule holds for all of them.
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsAlnum(char16_t c) { return IsAlpha(c) || IsDigit(c); }
 
 }  // namespace
 

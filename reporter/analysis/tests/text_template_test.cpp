@@ -23,6 +23,7 @@ TEST(TextTemplate, FillsByTheStateTable) {
       {u"bad$>ok$-no", u"badok"},
       {u"$CrashSignature$", u"ABC"},
       {u"case $appcallname$.", u"case ."},
+      {u"wide $\u00e9t\u00e9$ text", u"wide "},  // names are ASCII
   };
   TextTemplate t;
   ASSERT_TRUE(t.SetValue(u"AppCallName", u"Pavoke"));

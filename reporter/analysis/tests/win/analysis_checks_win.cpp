@@ -24,12 +24,12 @@ namespace {
 
 int g_failures = 0;
 
-#define CHECK(cond)                                                   \
-  do {                                                                \
-    if (!(cond)) {                                                    \
+#define CHECK(cond)                                                        \
+  do {                                                                     \
+    if (!(cond)) {                                                         \
       std::printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++g_failures;                                                   \
-    }                                                                 \
+      ++g_failures;                                                        \
+    }                                                                      \
   } while (0)
 
 std::string Narrow(const std::u16string& text) {
@@ -63,14 +63,16 @@ bool WriteUtf8WithMark(const std::u16string& path, const std::u16string& text) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), nullptr, 0,
                                     nullptr, nullptr);
   std::string bytes = "\xEF\xBB\xBF" + std::string(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), bytes.data() + 3, n,
-                      nullptr, nullptr);
-  HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_WRITE,
-                            FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), bytes.data() + 3, n, nullptr,
+                      nullptr);
+  HANDLE file =
+      CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_WRITE, FILE_SHARE_READ,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size();
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
   CloseHandle(file);
   return ok;
 }
@@ -104,9 +106,8 @@ bool StartCrasher(const std::u16string& crasher, Crashed* crashed) {
   startup.hStdOutput = write;
   startup.hStdError = write;
   std::u16string command = u"\"" + crasher + u"\" av";
-  const BOOL started =
-      CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(command.data()), nullptr, nullptr, TRUE,
-                     0, nullptr, nullptr, &startup, &crashed->info);
+  const BOOL started = CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(command.data()), nullptr,
+                                      nullptr, TRUE, 0, nullptr, nullptr, &startup, &crashed->info);
   CloseHandle(write);
   if (!started) {
     CloseHandle(read);
@@ -136,9 +137,11 @@ int CheckCrash(const char* crasher_path, const char* out_folder) {
   if (g_failures != 0) return 1;
 
   HandleProcess process(crashed.info.hProcess);
-  const std::u16string arg = u"/buginfo:0:" + WidenBytes(PointerText(reinterpret_cast<uintptr_t>(crashed.info.hProcess), kBuildLayout)) +
-                             u":" + WidenBytes(PointerText(crashed.block, kBuildLayout)) + u":" +
-                             WidenBytes(DecimalText(crashed.info.dwProcessId));
+  const std::u16string arg =
+      u"/buginfo:0:" +
+      WidenBytes(PointerText(reinterpret_cast<uintptr_t>(crashed.info.hProcess), kBuildLayout)) +
+      u":" + WidenBytes(PointerText(crashed.block, kBuildLayout)) + u":" +
+      WidenBytes(DecimalText(crashed.info.dwProcessId));
   Intake intake = TakeCrash({u"crashdesk_64.exe", arg}, arg, process, kBuildLayout, kLog);
   CHECK(intake.block.has_value());
   if (!intake.block) return 1;
@@ -184,7 +187,8 @@ int CheckCrash(const char* crasher_path, const char* out_folder) {
   CHECK(walk.error_info.valid);
   // Outer, Middle and Fault are three frames of the crasher.
   size_t crasher_frames = 0;
-  for (size_t at = 0; (at = walk.stack_signature.find("crasher.exe::", at)) != std::string::npos; ++at) {
+  for (size_t at = 0; (at = walk.stack_signature.find("crasher.exe::", at)) != std::string::npos;
+       ++at) {
     ++crasher_frames;
   }
   CHECK(crasher_frames >= 3);
@@ -202,8 +206,8 @@ int CheckCrash(const char* crasher_path, const char* out_folder) {
     return std::u16string(u"0.0.0.0");
   };
   helpers.create_txt_file = WriteUtf8WithMark;
-  const CrashText text = ComposeCrashText(crashed.info.hProcess, block, walk,
-                                          folder + u"crasher.txt", helpers, kLog);
+  const CrashText text =
+      ComposeCrashText(crashed.info.hProcess, block, walk, folder + u"crasher.txt", helpers, kLog);
   CHECK(text.written);
   const std::string report = Narrow(text.text);
   for (const char* section :
@@ -330,9 +334,9 @@ int CheckStreams() {
   uint64_t words[14] = {};
   std::memcpy(words, summary.data(), sizeof words);
   CHECK(words[0] == 112);
-  CHECK(words[2] > 0);                           // working set
-  CHECK(words[7] > 0 && words[9] > 0);           // committed and free bytes
-  CHECK(words[10] > 0);                          // image bytes
+  CHECK(words[2] > 0);                            // working set
+  CHECK(words[7] > 0 && words[9] > 0);            // committed and free bytes
+  CHECK(words[10] > 0);                           // image bytes
   CHECK(words[13] > 0 && words[13] <= words[9]);  // largest free within free
   return g_failures == 0 ? 0 : 1;
 }
