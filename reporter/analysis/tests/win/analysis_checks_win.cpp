@@ -1,5 +1,6 @@
 // Checks of the reporter's system calls, run under Wine (MinGW has no test framework here):
 //   analysis_checks_win crash <crasher.exe> <out folder>   dumps, walk and text of a real crash
+//   analysis_checks_win overflow <crasher.exe>            the TEB's stack bounds around the walk
 //   analysis_checks_win callback                            DumpCallback over a range table
 //   analysis_checks_win retry <out folder>                  the writer's attempts and torn files
 //   analysis_checks_win streams                             the summary streams of this process
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "reporter/analysis/minidump_win.h"
 #include "reporter/analysis/process_reader_win.h"
 #include "reporter/analysis/stack_walk_win.h"
+#include "reporter/analysis/teb_stack_bounds_win.h"
 #include "reporter/analysis/text_format.h"
 #include "reporter/core/intake.h"
 
@@ -95,7 +98,7 @@ struct Crashed {
   }
 };
 
-bool StartCrasher(const std::u16string& crasher, Crashed* crashed) {
+bool StartCrasher(const std::u16string& crasher, const char16_t* mode, Crashed* crashed) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read = nullptr, write = nullptr;
   if (!CreatePipe(&read, &write, &inherit, 0)) return false;
@@ -105,7 +108,7 @@ bool StartCrasher(const std::u16string& crasher, Crashed* crashed) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = write;
   startup.hStdError = write;
-  std::u16string command = u"\"" + crasher + u"\" av";
+  std::u16string command = u"\"" + crasher + u"\" " + mode;
   const BOOL started = CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(command.data()), nullptr,
                                       nullptr, TRUE, 0, nullptr, nullptr, &startup, &crashed->info);
   CloseHandle(write);
@@ -129,13 +132,8 @@ bool StartCrasher(const std::u16string& crasher, Crashed* crashed) {
   return true;
 }
 
-int CheckCrash(const char* crasher_path, const char* out_folder) {
-  const std::u16string folder = WindowsPath(out_folder) + u"\\";
-  CreateDirectoryW(reinterpret_cast<const wchar_t*>(folder.c_str()), nullptr);
-  Crashed crashed;
-  CHECK(StartCrasher(WindowsPath(crasher_path), &crashed));
-  if (g_failures != 0) return 1;
-
+// The block through the reporter's own intake, as its command line hands it over.
+std::optional<CrashBlockCopy> TakeBlock(const Crashed& crashed) {
   HandleProcess process(crashed.info.hProcess);
   const std::u16string arg =
       u"/buginfo:0:" +
@@ -144,8 +142,19 @@ int CheckCrash(const char* crasher_path, const char* out_folder) {
       WidenBytes(DecimalText(crashed.info.dwProcessId));
   Intake intake = TakeCrash({u"crashdesk_64.exe", arg}, arg, process, kBuildLayout, kLog);
   CHECK(intake.block.has_value());
-  if (!intake.block) return 1;
-  const CrashBlockCopy& block = *intake.block;
+  return std::move(intake.block);
+}
+
+int CheckCrash(const char* crasher_path, const char* out_folder) {
+  const std::u16string folder = WindowsPath(out_folder) + u"\\";
+  CreateDirectoryW(reinterpret_cast<const wchar_t*>(folder.c_str()), nullptr);
+  Crashed crashed;
+  CHECK(StartCrasher(WindowsPath(crasher_path), u"av", &crashed));
+  if (g_failures != 0) return 1;
+  std::optional<CrashBlockCopy> taken = TakeBlock(crashed);
+  if (!taken) return 1;
+  const CrashBlockCopy& block = *taken;
+  CHECK(!HasSavedStackBounds(block));
 
   DumpRequest request;
   request.process = crashed.info.hProcess;
@@ -255,6 +264,38 @@ int CheckCrash(const char* crasher_path, const char* out_folder) {
   return g_failures == 0 ? 0 : 1;
 }
 
+int CheckOverflow(const char* crasher_path) {
+  Crashed crashed;
+  CHECK(StartCrasher(WindowsPath(crasher_path), u"so", &crashed));
+  if (g_failures != 0) return 1;
+  std::optional<CrashBlockCopy> taken = TakeBlock(crashed);
+  if (!taken) return 1;
+  const CrashBlockCopy& block = *taken;
+  CHECK(HasSavedStackBounds(block));
+  HandleProcess process(crashed.info.hProcess);
+  const uint64_t teb = block.Word(field::kCrashThreadTeb);
+  uint64_t before[2] = {}, during[2] = {}, after[2] = {};
+  CHECK(process.Read(teb + 8, before, 16) == 16);
+  {
+    TebStackBounds bounds(crashed.info.hProcess, block);
+    CHECK(bounds.replaced());
+    CHECK(process.Read(teb + 8, during, 16) == 16);
+    CHECK(during[0] == block.Word(field::kSavedStackBase) && during[0] == 0x55550000);
+    CHECK(during[1] == block.Word(field::kSavedStackLimit) && during[1] == 0x55540000);
+    // Without a mini dump the walk may go the long way; the crasher's frames are still found.
+    const CallStackResult walk =
+        WalkCallStack(crashed.info.hProcess, block, false, SystemErrorModuleQuery(kLog), kLog);
+    CHECK(walk.call_stack.rfind("crasher + 0x", 0) == 0);
+    CHECK(bounds.Restore());
+    CHECK(process.Read(teb + 8, after, 16) == 16);
+    CHECK(after[0] == before[0] && after[1] == before[1]);
+    CHECK(bounds.Restore());  // a second restore changes nothing
+  }
+  CHECK(process.Read(teb + 8, after, 16) == 16);
+  CHECK(after[0] == before[0] && after[1] == before[1]);
+  return g_failures == 0 ? 0 : 1;
+}
+
 int CheckCallback() {
   DumpPreparation prep(kBuildLayout);
   prep.AddMemoryRange(0x1000, 0x10);
@@ -348,6 +389,7 @@ int main(int argc, char** argv) {
   using namespace pavoke::reporter;
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "crash" && argc > 3) return CheckCrash(argv[2], argv[3]);
+  if (what == "overflow" && argc > 2) return CheckOverflow(argv[2]);
   if (what == "callback") return CheckCallback();
   if (what == "retry" && argc > 2) return CheckRetry(argv[2]);
   if (what == "streams") return CheckStreams();

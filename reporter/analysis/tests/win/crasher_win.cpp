@@ -3,6 +3,8 @@
 // prints where the block and the buffer are ("BLOCK <hex> MARK <hex> <size>") and waits to be
 // read and ended by whoever started it.
 //   crasher_win av     writes to an unmapped address
+//   crasher_win so     the same, with saved stack bounds in the block as the client leaves them
+//                      after moving a thread off an overflowed stack
 #include <windows.h>
 
 #include <cstdio>
@@ -19,6 +21,8 @@ CrashReportBlock* g_block = nullptr;
 char* g_mark = nullptr;
 constexpr size_t kMarkSize = 4096;
 constexpr uintptr_t kFaultAddress = 0x12345600;
+constexpr uint64_t kSavedStackBase = 0x55550000;
+constexpr uint64_t kSavedStackLimit = 0x55540000;
 
 LONG WINAPI Filter(EXCEPTION_POINTERS* pointers) {
   g_block->CrashThreadId = GetCurrentThreadId();
@@ -81,6 +85,10 @@ int wmain(int argc, wchar_t** argv) {
                   nullptr, nullptr, cls.hInstance, nullptr);
 
   SetUnhandledExceptionFilter(Filter);
-  if (argc > 1 && std::wcscmp(argv[1], L"av") == 0) Outer(0);
+  if (argc > 1 && std::wcscmp(argv[1], L"so") == 0) {
+    g_block->SavedStackBase = kSavedStackBase;
+    g_block->SavedStackLimit = kSavedStackLimit;
+  }
+  if (argc > 1) Outer(0);
   return 3;
 }
