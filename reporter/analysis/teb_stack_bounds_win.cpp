@@ -10,15 +10,15 @@ uint64_t LimitAt(uint64_t teb, size_t word) { return teb + 2 * word; }
 bool ReadWordAt(HANDLE process, uint64_t address, size_t word, uint64_t* value) {
   *value = 0;
   SIZE_T copied = 0;
-  return ReadProcessMemory(process, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), value,
-                           word, &copied) &&
+  return ReadProcessMemory(process, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)),
+                           value, word, &copied) &&
          copied == word;
 }
 
 bool WriteWordAt(HANDLE process, uint64_t address, size_t word, uint64_t value) {
   SIZE_T copied = 0;
-  return WriteProcessMemory(process, reinterpret_cast<LPVOID>(static_cast<uintptr_t>(address)), &value,
-                            word, &copied) &&
+  return WriteProcessMemory(process, reinterpret_cast<LPVOID>(static_cast<uintptr_t>(address)),
+                            &value, word, &copied) &&
          copied == word;
 }
 
@@ -36,7 +36,8 @@ TebStackBounds::TebStackBounds(HANDLE process, const CrashBlockCopy& block)
     return;
   }
   // Both words are written, or neither stays changed.
-  if (!WriteWordAt(process_, BaseAt(teb_, word_), word_, block.Word(field::kSavedStackBase))) return;
+  if (!WriteWordAt(process_, BaseAt(teb_, word_), word_, block.Word(field::kSavedStackBase)))
+    return;
   if (!WriteWordAt(process_, LimitAt(teb_, word_), word_, block.Word(field::kSavedStackLimit))) {
     WriteWordAt(process_, BaseAt(teb_, word_), word_, base_);
     return;
