@@ -1,6 +1,7 @@
 #include "reporter/analysis/minidump_win.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "reporter/analysis/process_reader_win.h"
@@ -112,12 +113,17 @@ bool AddProcessInfoStream(DumpPreparation& prep, DWORD process_id, HANDLE proces
   const auto query =
       SystemFunction<NtQuerySystemInformationFn>(L"ntdll.dll", "NtQuerySystemInformation");
   if (query == nullptr) return false;
-  std::vector<uint8_t> buffer(kProcessBufferStep);
+  std::vector<uint8_t> buffer;
   ULONG returned = 0;
-  LONG status;
-  while ((status = query(kSystemProcessInformation, buffer.data(),
-                         static_cast<ULONG>(buffer.size()), &returned)) == kStatusLengthMismatch) {
-    buffer.resize(buffer.size() + kProcessBufferStep);
+  LONG status = kStatusLengthMismatch;
+  try {
+    do {
+      buffer.resize(buffer.size() + kProcessBufferStep);
+      status = query(kSystemProcessInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                     &returned);
+    } while (status == kStatusLengthMismatch);
+  } catch (const std::bad_alloc&) {
+    return false;  // the summary is left out, the dump is still written
   }
   if (status < 0) return false;
   const size_t end = std::min<size_t>(returned != 0 ? returned : buffer.size(), buffer.size());

@@ -1,6 +1,7 @@
 // Checks of the reporter's system calls, run under Wine (MinGW has no test framework here):
 //   analysis_checks_win crash <crasher.exe> <out folder>   dumps, walk and text of a real crash
 //   analysis_checks_win overflow <crasher.exe>            the TEB's stack bounds around the walk
+//   analysis_checks_win system <crasher.exe>              a fault inside a system library
 //   analysis_checks_win callback                            DumpCallback over a range table
 //   analysis_checks_win retry <out folder>                  the writer's attempts and torn files
 //   analysis_checks_win streams                             the summary streams of this process
@@ -296,6 +297,36 @@ int CheckOverflow(const char* crasher_path) {
   return g_failures == 0 ? 0 : 1;
 }
 
+// The first module is the system library; the error module is the crasher that called it.
+int CheckSystemCaller(const char* crasher_path) {
+  Crashed crashed;
+  CHECK(StartCrasher(WindowsPath(crasher_path), u"sys", &crashed));
+  if (g_failures != 0) return 1;
+  std::optional<CrashBlockCopy> taken = TakeBlock(crashed);
+  if (!taken) return 1;
+  g_log.clear();
+  const CallStackResult walk =
+      WalkCallStack(crashed.info.hProcess, *taken, true, SystemErrorModuleQuery(kLog), kLog);
+  std::printf("call stack:\n%s\n", walk.call_stack.c_str());
+  CHECK(walk.first_module == "ntdll.dll");
+  CHECK(walk.error_module == "crasher.exe");
+  CHECK(walk.error_info.valid);
+  CHECK(walk.error_info.file_name == u"crasher.exe");
+  bool system_status = false;
+  for (const std::u16string& line : g_log) {
+    const std::string text = Narrow(line);
+    if (text.rfind("error module : ", 0) == 0 &&
+        text.find("ntdll.dll, estatus:3") != std::string::npos) {
+      system_status = true;
+    }
+  }
+  CHECK(system_status);
+  // The offset is the exception address's distance from the crasher's base: the fault lies in
+  // ntdll, above the crasher's image.
+  CHECK(walk.error_offset != "0" && !walk.error_offset.empty());
+  return g_failures == 0 ? 0 : 1;
+}
+
 int CheckCallback() {
   DumpPreparation prep(kBuildLayout);
   prep.AddMemoryRange(0x1000, 0x10);
@@ -390,6 +421,7 @@ int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "crash" && argc > 3) return CheckCrash(argv[2], argv[3]);
   if (what == "overflow" && argc > 2) return CheckOverflow(argv[2]);
+  if (what == "system" && argc > 2) return CheckSystemCaller(argv[2]);
   if (what == "callback") return CheckCallback();
   if (what == "retry" && argc > 2) return CheckRetry(argv[2]);
   if (what == "streams") return CheckStreams();

@@ -5,6 +5,7 @@
 //   crasher_win av     writes to an unmapped address
 //   crasher_win so     the same, with saved stack bounds in the block as the client leaves them
 //                      after moving a thread off an overflowed stack
+//   crasher_win sys    faults inside a system library, called from its own code
 #include <windows.h>
 
 #include <cstdio>
@@ -38,7 +39,15 @@ LONG WINAPI Filter(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
+bool g_in_system = false;
+
 __attribute__((noinline)) void Fault(int depth) {
+  if (g_in_system) {
+    using Fill = void(WINAPI*)(void*, SIZE_T, BYTE);
+    const auto fill = reinterpret_cast<Fill>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlFillMemory")));
+    fill(reinterpret_cast<void*>(kFaultAddress), 64, 1);
+  }
   *reinterpret_cast<volatile int*>(kFaultAddress + depth) = depth;
 }
 __attribute__((noinline)) void Middle(int depth) {
@@ -89,6 +98,7 @@ int wmain(int argc, wchar_t** argv) {
     g_block->SavedStackBase = kSavedStackBase;
     g_block->SavedStackLimit = kSavedStackLimit;
   }
+  g_in_system = argc > 1 && std::wcscmp(argv[1], L"sys") == 0;
   if (argc > 1) Outer(0);
   return 3;
 }
