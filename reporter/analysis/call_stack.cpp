@@ -40,7 +40,7 @@ CallStackBuilder::CallStackBuilder(uint64_t exception_address, BlockLayout layou
     : exception_address_(exception_address), layout_(layout), query_(std::move(query)) {}
 
 void CallStackBuilder::ChooseErrorModule(uint64_t pc, const FrameModule& module) {
-  const bool known = module.base != 0 && !module.path.empty();
+  const bool known = !module.path.empty();
   const uint64_t base = module.base != 0 ? module.base : pc;
   const uint64_t offset = base < exception_address_ ? exception_address_ - base : 0;
   result_.error_offset = DecimalText(static_cast<uint32_t>(offset));
@@ -63,7 +63,7 @@ void CallStackBuilder::AddFrame(uint64_t pc, const FrameModule& module,
   if (pc == 0) return;
   if (!chosen_) ChooseErrorModule(pc, module);
   std::string& line = result_.call_stack;
-  if (module.base != 0 && !module.path.empty()) {
+  if (!module.path.empty()) {
     const std::string offset = PointerText(pc - module.base, layout_);
     const size_t dot = module.file_name.rfind('.');
     line += module.file_name.substr(0, dot) + " + 0x" + offset + ": ";

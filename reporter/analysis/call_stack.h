@@ -44,7 +44,8 @@ std::u16string ProductTreeOf(std::u16string_view reporter_path);
 // The text after the last backslash (all of it without one).
 std::u16string FileNameOf(std::u16string_view path);
 
-// The module that holds a frame's address: base 0 and an empty path when none is known.
+// The module that holds a frame's address. Without a module file the path is empty and the
+// base is the address's allocation base, or 0 when even that is unknown.
 struct FrameModule {
   uint64_t base = 0;
   std::string file_name;  // narrow, with its extension

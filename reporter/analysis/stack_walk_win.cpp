@@ -116,9 +116,7 @@ CallStackResult WalkCallStack(HANDLE process, const CrashBlockCopy& block, bool 
       continue;
     }
     FrameModule module;
-    GetModulePathForAddress(process, pc, &module.file_name, &module.path);
-    module.base = module.path.empty() ? 0 : GetModuleBaseRoutine(process, pc);
-    if (module.path.empty()) module.file_name.clear();
+    module.base = GetModulePathForAddress(process, pc, &module.file_name, &module.path);
     builder.AddFrame(pc, module,
                      {frame.Params[0], frame.Params[1], frame.Params[2], frame.Params[3]});
   }

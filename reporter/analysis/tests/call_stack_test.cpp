@@ -70,7 +70,7 @@ TEST(CallStack, ErrorModuleSkipsSystemModulesAndMarksAProductCallerNotValid) {
     const char* names[] = {"a.dll", "b.dll", "c.dll"};
     for (size_t i = 0; i < 3; ++i) statuses.by_path[Module(0, names[i]).path] = c.statuses[i];
     CallStackBuilder builder(0x10000500, BlockLayout::k64, statuses.Query());
-    builder.AddFrame(0x777, FrameModule{}, kParams);  // no module: tried and dropped
+    builder.AddFrame(0x777, FrameModule{0x700, "unknown", u""}, kParams);  // tried, dropped
     for (size_t i = 0; i < 3; ++i) {
       builder.AddFrame(0x10000000 * (i + 1) + 0x40, Module(0x10000000 * (i + 1), names[i]),
                        kParams);
@@ -94,6 +94,15 @@ TEST(CallStack, ErrorOffsetIsFromTheLastCandidateAndZeroBelowTheBase) {
     CallStackBuilder builder(0x10000500, BlockLayout::k64, statuses.Query());
     builder.AddFrame(0x20000010, Module(0x20000000, "b.dll"), kParams);
     EXPECT_EQ(builder.Finish().error_offset, "0");
+  }
+  {
+    // A candidate without a module file still sets the offset, from its allocation base.
+    CallStackBuilder builder(0x10000500, BlockLayout::k64, statuses.Query());
+    builder.AddFrame(0x10000510, FrameModule{0x10000400, "unknown", u""}, kParams);
+    const CallStackResult r = builder.Finish();
+    EXPECT_EQ(r.error_offset, "256");
+    EXPECT_TRUE(r.error_module.empty());
+    EXPECT_EQ(r.call_stack.rfind("0x0000000010000510<unknown module>: ", 0), 0u);
   }
   {
     // The low 32 bits of the difference.
