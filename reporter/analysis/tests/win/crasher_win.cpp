@@ -1,7 +1,7 @@
 // A small program that crashes as a client of the reporter would: it keeps a crash block with a
 // memory-range list that holds a marked buffer, fills the block from its exception filter,
-// prints where the block and the buffer are ("BLOCK <hex> MARK <hex> <size>") and waits to be
-// read and ended by whoever started it.
+// prints where the block and the buffer are ("BLOCK <hex> MARK <hex> <size>") and waits two
+// minutes to be read and ended by whoever started it.
 //   crasher_win av     writes to an unmapped address
 //   crasher_win so     the same, with saved stack bounds in the block as the client leaves them
 //                      after moving a thread off an overflowed stack
@@ -35,7 +35,8 @@ LONG WINAPI Filter(EXCEPTION_POINTERS* pointers) {
               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(g_mark)),
               static_cast<unsigned long long>(kMarkSize));
   std::fflush(stdout);
-  Sleep(INFINITE);
+  // Ended by the check; a check that died first leaves nothing behind for long.
+  Sleep(120000);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
