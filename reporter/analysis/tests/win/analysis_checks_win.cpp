@@ -133,6 +133,15 @@ bool StartCrasher(const std::u16string& crasher, const char16_t* mode, Crashed* 
   return true;
 }
 
+int g_callbacks = 0;
+int g_memory_callbacks = 0;
+BOOL CALLBACK CountingCallback(PVOID param, PMINIDUMP_CALLBACK_INPUT input,
+                               PMINIDUMP_CALLBACK_OUTPUT output) {
+  ++g_callbacks;
+  if (input != nullptr && input->CallbackType == MemoryCallback) ++g_memory_callbacks;
+  return DumpCallback(param, input, output);
+}
+
 // The block through the reporter's own intake, as its command line hands it over.
 std::optional<CrashBlockCopy> TakeBlock(const Crashed& crashed) {
   HandleProcess process(crashed.info.hProcess);
@@ -164,8 +173,17 @@ int CheckCrash(const char* crasher_path, const char* out_folder) {
   request.log = kLog;
   request.path = folder + u"crasher.dmp";
   request.type = kDumpTypeMini;
+  // The system writer, with its callbacks counted on the way to DumpCallback.
+  request.writer = [](HANDLE p, DWORD id, HANDLE f, MINIDUMP_TYPE t,
+                      PMINIDUMP_EXCEPTION_INFORMATION e, PMINIDUMP_USER_STREAM_INFORMATION s,
+                      PMINIDUMP_CALLBACK_INFORMATION c) {
+    MINIDUMP_CALLBACK_INFORMATION counted{CountingCallback, c->CallbackParam};
+    return MiniDumpWriteDump(p, id, f, t, e, s, &counted);
+  };
   const bool mini = WriteDump(request);
   CHECK(mini);
+  std::printf("writer callbacks: %d, memory callbacks: %d\n", g_callbacks, g_memory_callbacks);
+  request.writer = nullptr;
   request.path = folder + u"MidDump.dmp";
   request.type = kDumpTypeMid;
   CHECK(WriteDump(request));
