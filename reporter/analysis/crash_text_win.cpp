@@ -1,0 +1,177 @@
+#include "reporter/analysis/crash_text_win.h"
+
+#include <wincrypt.h>
+
+#include <ctime>
+#include <map>
+#include <vector>
+
+#include "reporter/analysis/crash_text.h"
+#include "reporter/analysis/process_reader_win.h"
+#include "reporter/analysis/text_format.h"
+#include "reporter/analysis/win_text_p.h"
+
+namespace pavoke::reporter {
+namespace {
+
+// Room for long module lists without reallocation.
+constexpr size_t kModuleSectionReserve = 130000;
+constexpr int kWindowTextUnits = 100;
+
+uint64_t FileSizeOf(const std::u16string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) return 0;
+  return static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+WindowFacts FactsOf(HWND window) {
+  WindowFacts facts;
+  facts.handle = reinterpret_cast<uintptr_t>(window);
+  facts.ex_style = static_cast<uint32_t>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+  facts.style = static_cast<uint32_t>(GetWindowLongPtrW(window, GWL_STYLE));
+  facts.procedure = static_cast<uintptr_t>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+  facts.instance = static_cast<uintptr_t>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
+  facts.parent = static_cast<uintptr_t>(GetWindowLongPtrW(window, GWLP_HWNDPARENT));
+  facts.id = static_cast<uintptr_t>(GetWindowLongPtrW(window, GWLP_ID));
+  facts.user_data = static_cast<uintptr_t>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  wchar_t text[kWindowTextUnits + 1] = {};
+  GetClassNameW(window, text, kWindowTextUnits + 1);
+  facts.class_name = U(text);
+  text[0] = 0;
+  GetWindowTextW(window, text, kWindowTextUnits + 1);
+  facts.text = U(text);
+  return facts;
+}
+
+struct WindowWalk {
+  DWORD process_id;
+  std::u16string text;
+};
+
+BOOL CALLBACK ChildWindow(HWND window, LPARAM param) {
+  auto* walk = reinterpret_cast<WindowWalk*>(param);
+  walk->text += WindowLine(false, FactsOf(window), kBuildLayout);
+  return TRUE;
+}
+
+BOOL CALLBACK TopWindow(HWND window, LPARAM param) {
+  auto* walk = reinterpret_cast<WindowWalk*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != walk->process_id) return TRUE;
+  walk->text += WindowLine(true, FactsOf(window), kBuildLayout);
+  EnumChildWindows(window, ChildWindow, param);
+  return TRUE;
+}
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+}  // namespace
+
+bool Md5Of(const std::string& bytes, Md5Digest* digest) {
+  HCRYPTPROV provider = 0;
+  if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) {
+    return false;
+  }
+  HCRYPTHASH hash = 0;
+  bool ok = CryptCreateHash(provider, CALG_MD5, 0, 0, &hash) != 0;
+  DWORD size = static_cast<DWORD>(digest->size());
+  ok = ok &&
+       CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()),
+                     static_cast<DWORD>(bytes.size()), 0) &&
+       CryptGetHashParam(hash, HP_HASHVAL, digest->data(), &size, 0) && size == digest->size();
+  if (hash != 0) CryptDestroyHash(hash);
+  CryptReleaseContext(provider, 0);
+  return ok;
+}
+
+std::string UrlEncodeBase64(const uint8_t* bytes, size_t length) {
+  DWORD units = 0;
+  const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
+  std::string base64;
+  if (length != 0 &&
+      CryptBinaryToStringA(bytes, static_cast<DWORD>(length), flags, nullptr, &units)) {
+    base64.resize(units);
+    if (!CryptBinaryToStringA(bytes, static_cast<DWORD>(length), flags, base64.data(), &units)) {
+      base64.clear();
+    }
+    base64.resize(std::min<size_t>(units, base64.size()));
+    while (!base64.empty() &&
+           (base64.back() == '\0' || base64.back() == '\r' || base64.back() == '\n')) {
+      base64.pop_back();
+    }
+  }
+  std::string out;
+  for (const char c : base64) {
+    const bool keep = std::string_view(kBase64, 62).find(c) != std::string_view::npos ||
+                      std::string_view("-_.!~*'()").find(c) != std::string_view::npos;
+    out += keep ? std::string(1, c) : "%" + HexText(static_cast<unsigned char>(c), 2);
+  }
+  return out;
+}
+
+std::u16string ListModules(CrashedProcess& process, const CrashBlockCopy& block,
+                           const CrashTextHelpers& helpers, const AnalysisLog& log) {
+  std::u16string modules;
+  std::u16string third_party;
+  modules.reserve(kModuleSectionReserve);
+  third_party.reserve(kModuleSectionReserve);
+  for (const LoaderModule& module :
+       ReadLoaderModules(process, block.Word(field::kProcessPeb), block.layout(), log)) {
+    std::u16string copyright, signer;
+    bool untrusted = false;
+    const std::u16string info =
+        helpers.file_info ? helpers.file_info(module.full_path, &copyright, &signer, &untrusted)
+                          : std::u16string();
+    modules += ModuleLine(module.base, module.size, module.full_path, info,
+                          FileSizeOf(module.full_path), block.layout());
+    if (untrusted) third_party += ThirdPartyLine(module.full_path, copyright, signer);
+  }
+  return modules + u"\r\nThirdPartyModules:\r\n" + third_party;
+}
+
+std::u16string ListWindows(DWORD process_id) {
+  WindowWalk walk{process_id, {}};
+  EnumWindows(TopWindow, reinterpret_cast<LPARAM>(&walk));
+  return walk.text;
+}
+
+CrashText ComposeCrashText(HANDLE process, const CrashBlockCopy& block, const CallStackResult& walk,
+                           const std::u16string& path, const CrashTextHelpers& helpers,
+                           const AnalysisLog& log) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const std::u16string time =
+      ReportTimeText(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+  const std::u16string call_stack = FromAnsi(walk.call_stack);
+  HandleProcess reader(process);
+  std::map<std::u16string, std::u16string> keys;
+  keys[u"OSINFO"] = helpers.os_cpu_line ? helpers.os_cpu_line() : std::u16string();
+  keys[u"APPNAME"] = block.String(BlockString::kAppName);
+  keys[u"APPCALLNAME"] = block.String(BlockString::kDisplayName);
+  keys[u"VERINFO"] = VersionText(block);
+  keys[u"TIME"] = time;
+  keys[u"Exception"] = helpers.exception_name ? helpers.exception_name(block) : std::u16string();
+  keys[u"CALLSTACK"] = call_stack;
+  keys[u"CONTEXT"] = FormatRegisters(block, reader);
+  keys[u"MODULES"] = ListModules(reader, block, helpers, log);
+  keys[u"WINDOWS"] = ListWindows(block.U32(field::kProcessId));
+
+  CrashText out;
+  out.text = FillCrashTemplate(CrashTextTemplate(), keys);
+  const std::string signature = CrashSignatureText(
+      block.U16(field::kVersionMajor), block.U16(field::kVersionMinor),
+      block.U32(field::kVersionBuild), ExceptionOf(block).code, walk.stack_signature);
+  Md5Digest digest{};
+  Md5Of(signature, &digest);
+  out.crash_hash = WidenBytes(CrashHashText(digest));
+  log(u"Hash=" + out.crash_hash);
+  out.text += u"Crash Signature: " + out.crash_hash;
+  const std::array<uint8_t, 24> info =
+      CrashInfoBytes(digest, std::time(nullptr), block.U8(field::kCrashInfoTimeBit) != 0);
+  out.crash_info = UrlEncodeBase64(info.data(), info.size());
+  out.written = helpers.create_txt_file && helpers.create_txt_file(path, out.text);
+  return out;
+}
+
+}  // namespace pavoke::reporter

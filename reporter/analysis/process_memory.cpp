@@ -1,0 +1,186 @@
+#include "reporter/analysis/process_memory.h"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "reporter/analysis/text_format.h"
+
+namespace pavoke::reporter {
+namespace {
+
+// Offsets in the system's 64-bit CONTEXT record.
+constexpr size_t kRax = 0x78, kRcx = 0x80, kRdx = 0x88, kRbx = 0x90, kRsp = 0x98, kRbp = 0xA0,
+                 kRsi = 0xA8, kRdi = 0xB0, kRip = 0xF8;
+
+uint64_t ContextWord(const CrashBlockCopy& block, size_t offset) {
+  uint64_t value = 0;
+  std::memcpy(&value, block.Bytes(field::kContext) + offset, 8);
+  return value;
+}
+
+uint32_t ContextU32(const CrashBlockCopy& block, size_t offset) {
+  uint32_t value = 0;
+  std::memcpy(&value, block.Bytes(field::kContext) + offset, 4);
+  return value;
+}
+
+uint64_t WordAt(const uint8_t* bytes, BlockLayout layout) {
+  uint64_t value = 0;
+  std::memcpy(&value, bytes, WordSize(layout));
+  return value;
+}
+
+std::optional<uint64_t> ReadWord(CrashedProcess& process, uint64_t address, BlockLayout layout) {
+  uint8_t bytes[8] = {};
+  const size_t size = WordSize(layout);
+  if (process.Read(address, bytes, size) != size) return std::nullopt;
+  return WordAt(bytes, layout);
+}
+
+// Offsets of the loader's records, in the 64-bit and the 32-bit layout.
+struct LoaderLayout {
+  uint64_t peb_ldr, ldr_load_order, entry_base, entry_size, full_name, base_name, string_buffer;
+  size_t entry_bytes;
+};
+constexpr LoaderLayout kLoader64{0x18, 0x10, 0x30, 0x40, 0x48, 0x58, 8, 0x68};
+constexpr LoaderLayout kLoader32{0x0C, 0x0C, 0x18, 0x20, 0x24, 0x2C, 4, 0x34};
+
+// A UNICODE_STRING of the entry, read to exactly its length.
+std::optional<std::u16string> ReadCountedString(CrashedProcess& process, const uint8_t* entry,
+                                                uint64_t at, const LoaderLayout& l,
+                                                BlockLayout layout) {
+  uint16_t length = 0;
+  std::memcpy(&length, entry + at, 2);
+  const uint64_t buffer = WordAt(entry + at + l.string_buffer, layout);
+  std::u16string text(length / 2, u'\0');
+  if (text.empty()) return text;
+  if (buffer == 0 || process.Read(buffer, text.data(), text.size() * 2) != text.size() * 2) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace
+
+// The x86 CONTEXT keeps Ebp, Eip and Esp at 0xB4, 0xB8 and 0xC4.
+uint64_t ContextRip(const CrashBlockCopy& block) {
+  return block.layout() == BlockLayout::k64 ? ContextWord(block, kRip) : ContextU32(block, 0xB8);
+}
+uint64_t ContextRsp(const CrashBlockCopy& block) {
+  return block.layout() == BlockLayout::k64 ? ContextWord(block, kRsp) : ContextU32(block, 0xC4);
+}
+uint64_t ContextRbp(const CrashBlockCopy& block) {
+  return block.layout() == BlockLayout::k64 ? ContextWord(block, kRbp) : ContextU32(block, 0xB4);
+}
+
+ExceptionFacts ExceptionOf(const CrashBlockCopy& block) {
+  // EXCEPTION_RECORD: code, flags, record, address, count, then the parameters, each at its
+  // natural alignment for the layout.
+  const uint8_t* record = block.Bytes(field::kExceptionRecord);
+  const BlockLayout layout = block.layout();
+  const size_t word = WordSize(layout);
+  ExceptionFacts facts;
+  std::memcpy(&facts.code, record, 4);
+  facts.address = block.Word(field::kExceptionAddress);
+  const size_t count_at = 8 + 2 * word;
+  std::memcpy(&facts.parameter_count, record + count_at, 4);
+  const size_t params_at = layout == BlockLayout::k64 ? 32 : 20;
+  for (size_t i = 0; i < 15; ++i)
+    facts.parameters[i] = WordAt(record + params_at + i * word, layout);
+  return facts;
+}
+
+std::u16string PointerWordsText(CrashedProcess& process, uint64_t address, size_t count,
+                                BlockLayout layout) {
+  const size_t word = WordSize(layout);
+  std::vector<uint8_t> bytes(count * word);
+  if (process.Read(address, bytes.data(), bytes.size()) != bytes.size()) {
+    return u"(failed to read)";
+  }
+  std::string text;
+  for (size_t i = 0; i < count; ++i)
+    text += PointerText(WordAt(&bytes[i * word], layout), layout) + " ";
+  return WidenBytes(text);
+}
+
+std::u16string FormatRegisters(const CrashBlockCopy& block, CrashedProcess& process) {
+  const BlockLayout layout = block.layout();
+  auto reg = [&](const char* name, size_t offset) {
+    return std::string(name) + "=" + PointerText(ContextWord(block, offset), layout);
+  };
+  std::string text = "Regs:\r\n" + reg("RAX", kRax) + ", " + reg("RBX", kRbx) + ", " +
+                     reg("RCX", kRcx) + ", " + reg("RDX", kRdx) + "\r\n" + reg("RSI", kRsi) + ", " +
+                     reg("RDI", kRdi) + ", " + reg("RBP", kRbp) + ", " + reg("RSP", kRsp) + ", " +
+                     reg("RIP", kRip) + "\r\n\r\nDWORD_PTRs at CS:EIP:\r\n";
+  std::u16string out = WidenBytes(text);
+  out += PointerWordsText(process, ContextWord(block, kRip), kWordsAtIp, layout);
+  out += u"\r\n";
+  out += WidenBytes("pid=" + HexText(block.U32(field::kProcessId), 8) +
+                    " init_tid=" + HexText(block.U32(field::kInitThreadId), 8) +
+                    " crashtid=" + HexText(block.U32(field::kCrashThreadId), 8) + "\r\n");
+  out += u"\r\nDWORD_PTRs at teb:\r\n";
+  out += PointerWordsText(process, block.Word(field::kCrashThreadTeb), kTebWords, layout);
+  out += u"\r\n";
+  if (!block.extended_text().empty()) {
+    out += u"Extended Info:\r\n" + block.extended_text() + u"\r\n";
+  }
+  return out;
+}
+
+std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t peb,
+                                            BlockLayout layout, const AnalysisLog& log) {
+  const LoaderLayout& l = layout == BlockLayout::k64 ? kLoader64 : kLoader32;
+  std::vector<LoaderModule> modules;
+  if (peb == 0) return modules;
+  const std::optional<uint64_t> ldr = ReadWord(process, peb + l.peb_ldr, layout);
+  if (!ldr || *ldr == 0) return modules;
+  const uint64_t head = *ldr + l.ldr_load_order;
+  std::optional<uint64_t> next = ReadWord(process, head, layout);
+  std::unordered_set<uint64_t> seen;
+  std::vector<uint8_t> entry(l.entry_bytes);
+  while (next && *next != head && *next != 0) {
+    if (seen.size() >= kLoaderEntryLimit) {
+      log(u"module list longer than " + WidenBytes(DecimalText(kLoaderEntryLimit)) +
+          u" entries, walk ended");
+      break;
+    }
+    if (!seen.insert(*next).second) {
+      log(u"module list loops at 0x" + WidenBytes(PointerText(*next, layout)) + u", walk ended");
+      break;
+    }
+    // The links come first in the entry, so the entry's address is the link's.
+    if (process.Read(*next, entry.data(), entry.size()) != entry.size()) break;
+    next = WordAt(entry.data(), layout);
+    std::optional<std::u16string> full =
+        ReadCountedString(process, entry.data(), l.full_name, l, layout);
+    std::optional<std::u16string> base =
+        ReadCountedString(process, entry.data(), l.base_name, l, layout);
+    if (!full || !base) continue;
+    LoaderModule module;
+    module.base = WordAt(entry.data() + l.entry_base, layout);
+    std::memcpy(&module.size, entry.data() + l.entry_size, 4);
+    module.full_path = std::move(*full);
+    module.base_name = std::move(*base);
+    modules.push_back(std::move(module));
+  }
+  return modules;
+}
+
+std::vector<MemoryRange> ReadProgramRanges(CrashedProcess& process, uint64_t list,
+                                           BlockLayout layout) {
+  std::vector<MemoryRange> ranges;
+  if (list == 0) return ranges;
+  const size_t word = WordSize(layout);
+  const std::optional<uint64_t> count = ReadWord(process, list + word, layout);
+  if (!count || *count == 0 || *count > kProgramRangeReadLimit) return ranges;
+  std::vector<uint8_t> bytes(static_cast<size_t>(*count) * 2 * word);
+  if (process.Read(list + 2 * word, bytes.data(), bytes.size()) != bytes.size()) return ranges;
+  ranges.resize(static_cast<size_t>(*count));
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    ranges[i].address = WordAt(&bytes[2 * i * word], layout);
+    ranges[i].size = WordAt(&bytes[(2 * i + 1) * word], layout);
+  }
+  return ranges;
+}
+
+}  // namespace pavoke::reporter

@@ -1,0 +1,75 @@
+// What the crash text and the dumps read out of the crashed process besides the block: words
+// at an address, the loader's module list and the program's own memory-range list. Every read
+// goes through CrashedProcess and counts only the bytes it returned.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reporter/core/crash_block_copy.h"
+#include "reporter/core/intake.h"
+
+namespace pavoke::reporter {
+
+using AnalysisLog = std::function<void(const std::u16string& line)>;
+
+// `count` pointer-sized words at `address`, each "%p" and a blank; "(failed to read)" when the
+// read fails or comes back short.
+std::u16string PointerWordsText(CrashedProcess& process, uint64_t address, size_t count,
+                                BlockLayout layout);
+
+inline constexpr size_t kWordsAtIp = 8;
+inline constexpr size_t kTebWords = 17;
+
+// The register section of the crash text from the block's 64-bit context (the x86 build
+// formats its own registers): registers, the
+// words at the instruction pointer, the ids, the TEB's first words and the extended text.
+std::u16string FormatRegisters(const CrashBlockCopy& block, CrashedProcess& process);
+
+// The registers of the block's context that the dumps and the walk need, in either layout.
+uint64_t ContextRip(const CrashBlockCopy& block);
+uint64_t ContextRsp(const CrashBlockCopy& block);
+uint64_t ContextRbp(const CrashBlockCopy& block);
+
+struct ExceptionFacts {
+  uint32_t code = 0;
+  uint64_t address = 0;
+  uint32_t parameter_count = 0;
+  uint64_t parameters[15] = {};
+};
+ExceptionFacts ExceptionOf(const CrashBlockCopy& block);
+
+struct LoaderModule {
+  uint64_t base = 0;
+  uint32_t size = 0;
+  std::u16string full_path;
+  std::u16string base_name;
+};
+
+// A loader list beyond this many entries is taken as damaged.
+inline constexpr size_t kLoaderEntryLimit = 4096;
+
+// The modules of the loader's in-load-order list, from the PEB: entries or names that cannot be
+// read are left out; an unreachable list gives none. A list that comes back to an entry it has
+// met, or that runs past kLoaderEntryLimit entries, ends the walk with a log line.
+std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t peb,
+                                            BlockLayout layout, const AnalysisLog& log);
+
+struct MemoryRange {
+  uint64_t address = 0;
+  uint64_t size = 0;
+};
+
+// The largest list the reporter reads (16 MiB of entries in the 64-bit layout); a count above
+// it is taken as damaged.
+inline constexpr uint64_t kProgramRangeReadLimit = 1u << 20;
+
+// The crashed program's own range list (capacity word, count word, entries): nothing when the
+// list is absent, empty, unreadable in part or counts more than kProgramRangeReadLimit.
+std::vector<MemoryRange> ReadProgramRanges(CrashedProcess& process, uint64_t list,
+                                           BlockLayout layout);
+
+}  // namespace pavoke::reporter

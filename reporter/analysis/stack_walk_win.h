@@ -1,0 +1,35 @@
+// The walk of the crashing thread's stack from outside, over the system stack walker, starting
+// from the thread context the crash client saved in the block.
+#pragma once
+
+#include <string>
+
+#include "platform/win32.h"
+#include "reporter/analysis/call_stack.h"
+#include "reporter/analysis/process_memory.h"
+#include "reporter/core/crash_block_copy.h"
+
+namespace pavoke::reporter {
+
+// Walks at most FrameLimit(mini_dump_written) frames; `query` gives each candidate's status
+// for the error module (GetErrorModuleInfo in the reporter).
+CallStackResult WalkCallStack(HANDLE process, const CrashBlockCopy& block, bool mini_dump_written,
+                              const ErrorModuleQuery& query, const AnalysisLog& log);
+
+// The walker's module-base callback: the symbol handler's module, or the allocation base of
+// the address's region (its symbols loaded when a module file lies there); 0 when unmapped.
+DWORD64 CALLBACK GetModuleBaseRoutine(HANDLE process, DWORD64 address);
+// The module base for the address, with the module's file name (narrow) and full path; the
+// name "unknown" and the base (or the address) when no file is known.
+DWORD64 GetModulePathForAddress(HANDLE process, DWORD64 address, std::string* name,
+                                std::u16string* path);
+
+// The error-module information of a module file, from its version resource, with the folders
+// that decide its status: the Windows folder and the product tree.
+ModuleStatus GetErrorModuleInfo(const std::u16string& path, const std::u16string& windows_folder,
+                                const std::u16string& product_tree, ErrorModuleInfo* info,
+                                const AnalysisLog& log);
+// The query the walk uses: the system's Windows folder and the tree above the reporter's own.
+ErrorModuleQuery SystemErrorModuleQuery(const AnalysisLog& log);
+
+}  // namespace pavoke::reporter

@@ -1,0 +1,448 @@
+// Checks of the reporter's system calls, run under Wine (MinGW has no test framework here):
+//   analysis_checks_win crash <crasher.exe> <out folder>   dumps, walk and text of a real crash
+//   analysis_checks_win overflow <crasher.exe>            the TEB's stack bounds around the walk
+//   analysis_checks_win system <crasher.exe>              a fault inside a system library
+//   analysis_checks_win callback                            DumpCallback over a range table
+//   analysis_checks_win retry <out folder>                  the writer's attempts and torn files
+//   analysis_checks_win streams                             the summary streams of this process
+// Exit code 0 when every check held; each failed check prints a line.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reporter/analysis/crash_text_win.h"
+#include "reporter/analysis/minidump_win.h"
+#include "reporter/analysis/process_reader_win.h"
+#include "reporter/analysis/stack_walk_win.h"
+#include "reporter/analysis/teb_stack_bounds_win.h"
+#include "reporter/analysis/text_format.h"
+#include "reporter/core/intake.h"
+
+namespace pavoke::reporter {
+namespace {
+
+int g_failures = 0;
+
+#define CHECK(cond)                                                        \
+  do {                                                                     \
+    if (!(cond)) {                                                         \
+      std::printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++g_failures;                                                        \
+    }                                                                      \
+  } while (0)
+
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+std::u16string Wide(const char* text) { return WidenBytes(text); }
+
+// A path as Wine's Windows side names it.
+std::u16string WindowsPath(const char* path) {
+  std::u16string out = Wide(path);
+  if (!out.empty() && out[0] == u'/') {
+    for (char16_t& c : out) {
+      if (c == u'/') c = u'\\';
+    }
+    out = u"Z:" + out;
+  }
+  return out;
+}
+
+std::vector<std::u16string> g_log;
+const AnalysisLog kLog = [](const std::u16string& line) {
+  g_log.push_back(line);
+  std::printf("log: %s\n", Narrow(line).c_str());
+};
+
+bool WriteUtf8WithMark(const std::u16string& path, const std::u16string& text) {
+  const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.c_str());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string bytes = "\xEF\xBB\xBF" + std::string(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), bytes.data() + 3, n, nullptr,
+                      nullptr);
+  HANDLE file =
+      CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_WRITE, FILE_SHARE_READ,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
+  CloseHandle(file);
+  return ok;
+}
+
+bool Exists(const std::u16string& path) {
+  return GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())) !=
+         INVALID_FILE_ATTRIBUTES;
+}
+
+// The crasher, started with its output on a pipe, stopped in its exception filter.
+struct Crashed {
+  PROCESS_INFORMATION info{};
+  uint64_t block = 0, mark = 0, mark_size = 0;
+  ~Crashed() {
+    if (info.hProcess != nullptr) {
+      TerminateProcess(info.hProcess, 0);
+      CloseHandle(info.hProcess);
+      CloseHandle(info.hThread);
+    }
+  }
+};
+
+bool StartCrasher(const std::u16string& crasher, const char16_t* mode, Crashed* crashed) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &inherit, 0)) return false;
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write;
+  startup.hStdError = write;
+  std::u16string command = u"\"" + crasher + u"\" " + mode;
+  const BOOL started = CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(command.data()), nullptr,
+                                      nullptr, TRUE, 0, nullptr, nullptr, &startup, &crashed->info);
+  CloseHandle(write);
+  if (!started) {
+    CloseHandle(read);
+    return false;
+  }
+  std::string line;
+  char c = 0;
+  DWORD got = 0;
+  while (ReadFile(read, &c, 1, &got, nullptr) && got == 1 && c != '\n') line += c;
+  CloseHandle(read);
+  unsigned long long block = 0, mark = 0, size = 0;
+  if (std::sscanf(line.c_str(), "BLOCK %llX MARK %llX %llX", &block, &mark, &size) != 3) {
+    std::printf("crasher said: %s\n", line.c_str());
+    return false;
+  }
+  crashed->block = block;
+  crashed->mark = mark;
+  crashed->mark_size = size;
+  return true;
+}
+
+int g_callbacks = 0;
+int g_memory_callbacks = 0;
+BOOL CALLBACK CountingCallback(PVOID param, PMINIDUMP_CALLBACK_INPUT input,
+                               PMINIDUMP_CALLBACK_OUTPUT output) {
+  ++g_callbacks;
+  if (input != nullptr && input->CallbackType == MemoryCallback) ++g_memory_callbacks;
+  return DumpCallback(param, input, output);
+}
+
+// The block through the reporter's own intake, as its command line hands it over.
+std::optional<CrashBlockCopy> TakeBlock(const Crashed& crashed) {
+  HandleProcess process(crashed.info.hProcess);
+  const std::u16string arg =
+      u"/buginfo:0:" +
+      WidenBytes(PointerText(reinterpret_cast<uintptr_t>(crashed.info.hProcess), kBuildLayout)) +
+      u":" + WidenBytes(PointerText(crashed.block, kBuildLayout)) + u":" +
+      WidenBytes(DecimalText(crashed.info.dwProcessId));
+  Intake intake = TakeCrash({u"crashdesk_64.exe", arg}, arg, process, kBuildLayout, kLog);
+  CHECK(intake.block.has_value());
+  return std::move(intake.block);
+}
+
+int CheckCrash(const char* crasher_path, const char* out_folder) {
+  const std::u16string folder = WindowsPath(out_folder) + u"\\";
+  CreateDirectoryW(reinterpret_cast<const wchar_t*>(folder.c_str()), nullptr);
+  Crashed crashed;
+  CHECK(StartCrasher(WindowsPath(crasher_path), u"av", &crashed));
+  if (g_failures != 0) return 1;
+  std::optional<CrashBlockCopy> taken = TakeBlock(crashed);
+  if (!taken) return 1;
+  const CrashBlockCopy& block = *taken;
+  CHECK(!HasSavedStackBounds(block));
+
+  DumpRequest request;
+  request.process = crashed.info.hProcess;
+  request.process_id = crashed.info.dwProcessId;
+  request.block = &block;
+  request.log = kLog;
+  request.path = folder + u"crasher.dmp";
+  request.type = kDumpTypeMini;
+  // The system writer, with its callbacks counted on the way to DumpCallback.
+  request.writer = [](HANDLE p, DWORD id, HANDLE f, MINIDUMP_TYPE t,
+                      PMINIDUMP_EXCEPTION_INFORMATION e, PMINIDUMP_USER_STREAM_INFORMATION s,
+                      PMINIDUMP_CALLBACK_INFORMATION c) {
+    MINIDUMP_CALLBACK_INFORMATION counted{CountingCallback, c->CallbackParam};
+    return MiniDumpWriteDump(p, id, f, t, e, s, &counted);
+  };
+  const bool mini = WriteDump(request);
+  CHECK(mini);
+  std::printf("writer callbacks: %d, memory callbacks: %d\n", g_callbacks, g_memory_callbacks);
+  request.writer = nullptr;
+  request.path = folder + u"MidDump.dmp";
+  request.type = kDumpTypeMid;
+  CHECK(WriteDump(request));
+  // The full dump is the same write with more memory; Wine's writer needs most of a minute for
+  // it, so only its preparation is checked here, through a writer that records its call.
+  bool cleared = false, written_after_clearing = false;
+  request.path = folder + u"FullDump.dmp";
+  request.type = kDumpTypeFull;
+  request.clear_full_dump_policy = [&] { cleared = true; };
+  request.writer = [&](HANDLE, DWORD, HANDLE, MINIDUMP_TYPE type, PMINIDUMP_EXCEPTION_INFORMATION e,
+                       PMINIDUMP_USER_STREAM_INFORMATION streams, PMINIDUMP_CALLBACK_INFORMATION) {
+    written_after_clearing = cleared && type == 2407 && e->ClientPointers &&
+                             streams->UserStreamCount == 3 &&
+                             streams->UserStreamArray[2].Type == 0x10FFF &&
+                             streams->UserStreamArray[2].BufferSize == 8 + 3 * 16;
+    return TRUE;
+  };
+  CHECK(WriteDump(request));
+  CHECK(written_after_clearing);
+
+  const CallStackResult walk =
+      WalkCallStack(crashed.info.hProcess, block, mini, SystemErrorModuleQuery(kLog), kLog);
+  std::printf("call stack:\n%s\nsignature: %s\n", walk.call_stack.c_str(),
+              walk.stack_signature.c_str());
+  CHECK(walk.call_stack.rfind("crasher + 0x", 0) == 0);
+  CHECK(walk.stack_signature.rfind("crasher.exe::", 0) == 0);
+  CHECK(walk.first_module == "crasher.exe");
+  CHECK(walk.error_module == "crasher.exe");
+  CHECK(walk.error_info.valid);
+  // Outer, Middle and Fault are three frames of the crasher.
+  size_t crasher_frames = 0;
+  for (size_t at = 0; (at = walk.stack_signature.find("crasher.exe::", at)) != std::string::npos;
+       ++at) {
+    ++crasher_frames;
+  }
+  CHECK(crasher_frames >= 3);
+
+  CrashTextHelpers helpers;
+  helpers.os_cpu_line = [] { return std::u16string(u"Test OS\r\nCPU: test"); };
+  helpers.exception_name = [](const CrashBlockCopy&) {
+    return std::u16string(u"EXCEPTION_ACCESS_VIOLATION");
+  };
+  helpers.file_info = [](const std::u16string& path, std::u16string* copyright,
+                         std::u16string* signer, bool* untrusted) {
+    *untrusted = path.find(u"crasher") != std::u16string::npos;
+    *copyright = u"(none)";
+    *signer = u"";
+    return std::u16string(u"0.0.0.0");
+  };
+  helpers.create_txt_file = WriteUtf8WithMark;
+  const CrashText text =
+      ComposeCrashText(crashed.info.hProcess, block, walk, folder + u"crasher.txt", helpers, kLog);
+  CHECK(text.written);
+  const std::string report = Narrow(text.text);
+  for (const char* section :
+       {"Test OS\r\nCPU: test\r\nCrasher 4.02.1234 ", "Type: EXCEPTION_ACCESS_VIOLATION\r\n",
+        "CallStack:\r\ncrasher + 0x", "Regs:\r\nRAX=", "DWORD_PTRs at CS:EIP:\r\n",
+        "DWORD_PTRs at teb:\r\n", "Modules(By Load Order):\r\n[", "\r\nThirdPartyModules:\r\n",
+        "Windows:\r\nTopLevelHwnd ", ",    PavokeCrasherWindow,crasher window\r\n",
+        "Crash Signature: "}) {
+    if (report.find(section) == std::string::npos) {
+      std::printf("missing section: %s\n", section);
+      ++g_failures;
+    }
+  }
+  CHECK(report.find("(failed to read)") == std::string::npos);
+  // 17 words after the TEB heading.
+  const size_t teb = report.find("DWORD_PTRs at teb:\r\n");
+  if (teb != std::string::npos) {
+    const size_t start = teb + std::strlen("DWORD_PTRs at teb:\r\n");
+    const std::string words = report.substr(start, report.find("\r\n", start) - start);
+    CHECK(words.size() == 17 * 17);
+  }
+  const std::string crasher_name = Narrow(WindowsPath(crasher_path));
+  CHECK(report.find("] " + crasher_name + " [0.0.0.0] [") != std::string::npos);
+  CHECK(report.find("ThirdPartyModules:\r\n" + crasher_name + ",(none),\r\n") != std::string::npos);
+  CHECK(text.crash_hash.size() == 32);
+  CHECK(Narrow(text.crash_hash).find_first_not_of("0123456789ABCDEF") == std::string::npos);
+  CHECK(report.substr(report.size() - 32) == Narrow(text.crash_hash));
+  Md5Digest digest{};
+  CHECK(Md5Of("appver=4021234&code=c0000005&", &digest));
+  CHECK(CrashHashText(digest) == "8446173D69028855BA320CA97BB330C4");
+  // 24 bytes are 32 Base64 characters without padding; "+" and "/" are percent-encoded.
+  size_t escapes = 0;
+  for (size_t at = 0; (at = text.crash_info.find('%', at)) != std::string::npos; ++at) {
+    const std::string code = text.crash_info.substr(at + 1, 2);
+    CHECK(code == "2B" || code == "2F");
+    ++escapes;
+  }
+  CHECK(text.crash_info.size() == 32 + 2 * escapes);
+  CHECK(text.crash_info.find_first_of("+/=") == std::string::npos);
+
+  // What the dump reader checks against.
+  std::ofstream facts(std::string(out_folder) + "/facts.txt");
+  facts << "thread " << block.U32(field::kCrashThreadId) << "\n"
+        << "mark " << crashed.mark << " " << crashed.mark_size << "\n";
+  return g_failures == 0 ? 0 : 1;
+}
+
+int CheckOverflow(const char* crasher_path) {
+  Crashed crashed;
+  CHECK(StartCrasher(WindowsPath(crasher_path), u"so", &crashed));
+  if (g_failures != 0) return 1;
+  std::optional<CrashBlockCopy> taken = TakeBlock(crashed);
+  if (!taken) return 1;
+  const CrashBlockCopy& block = *taken;
+  CHECK(HasSavedStackBounds(block));
+  HandleProcess process(crashed.info.hProcess);
+  const uint64_t teb = block.Word(field::kCrashThreadTeb);
+  uint64_t before[2] = {}, during[2] = {}, after[2] = {};
+  CHECK(process.Read(teb + 8, before, 16) == 16);
+  {
+    TebStackBounds bounds(crashed.info.hProcess, block);
+    CHECK(bounds.replaced());
+    CHECK(process.Read(teb + 8, during, 16) == 16);
+    CHECK(during[0] == block.Word(field::kSavedStackBase) && during[0] == 0x55550000);
+    CHECK(during[1] == block.Word(field::kSavedStackLimit) && during[1] == 0x55540000);
+    // Without a mini dump the walk may go the long way; the crasher's frames are still found.
+    const CallStackResult walk =
+        WalkCallStack(crashed.info.hProcess, block, false, SystemErrorModuleQuery(kLog), kLog);
+    CHECK(walk.call_stack.rfind("crasher + 0x", 0) == 0);
+    CHECK(bounds.Restore());
+    CHECK(process.Read(teb + 8, after, 16) == 16);
+    CHECK(after[0] == before[0] && after[1] == before[1]);
+    CHECK(bounds.Restore());  // a second restore changes nothing
+  }
+  CHECK(process.Read(teb + 8, after, 16) == 16);
+  CHECK(after[0] == before[0] && after[1] == before[1]);
+  return g_failures == 0 ? 0 : 1;
+}
+
+// The first module is the system library; the error module is the crasher that called it.
+int CheckSystemCaller(const char* crasher_path) {
+  Crashed crashed;
+  CHECK(StartCrasher(WindowsPath(crasher_path), u"sys", &crashed));
+  if (g_failures != 0) return 1;
+  std::optional<CrashBlockCopy> taken = TakeBlock(crashed);
+  if (!taken) return 1;
+  g_log.clear();
+  const CallStackResult walk =
+      WalkCallStack(crashed.info.hProcess, *taken, true, SystemErrorModuleQuery(kLog), kLog);
+  std::printf("call stack:\n%s\n", walk.call_stack.c_str());
+  CHECK(walk.first_module == "ntdll.dll");
+  CHECK(walk.error_module == "crasher.exe");
+  CHECK(walk.error_info.valid);
+  CHECK(walk.error_info.file_name == u"crasher.exe");
+  bool system_status = false;
+  for (const std::u16string& line : g_log) {
+    const std::string text = Narrow(line);
+    if (text.rfind("error module : ", 0) == 0 &&
+        text.find("ntdll.dll, estatus:3") != std::string::npos) {
+      system_status = true;
+    }
+  }
+  CHECK(system_status);
+  // The offset is the exception address's distance from the crasher's base: the fault lies in
+  // ntdll, above the crasher's image.
+  CHECK(walk.error_offset != "0" && !walk.error_offset.empty());
+  return g_failures == 0 ? 0 : 1;
+}
+
+int CheckCallback() {
+  DumpPreparation prep(kBuildLayout);
+  prep.AddMemoryRange(0x1000, 0x10);
+  prep.AddMemoryRange(0x2000, 0x20);
+  MINIDUMP_CALLBACK_INPUT input{};
+  MINIDUMP_CALLBACK_OUTPUT output{};
+  input.CallbackType = MemoryCallback;
+  CHECK(DumpCallback(&prep, &input, &output));
+  CHECK(output.MemoryBase == 0x1000 && output.MemorySize == 0x10);
+  CHECK(DumpCallback(&prep, &input, &output));
+  CHECK(output.MemoryBase == 0x2000 && output.MemorySize == 0x20);
+  CHECK(!DumpCallback(&prep, &input, &output));
+  CHECK(output.MemoryBase == 0x2000);
+  input.CallbackType = ThreadCallback;
+  output.MemoryBase = 0x77;
+  CHECK(DumpCallback(&prep, &input, &output));
+  CHECK(output.MemoryBase == 0x77);
+  return g_failures == 0 ? 0 : 1;
+}
+
+int CheckRetry(const char* out_folder) {
+  const std::u16string folder = WindowsPath(out_folder) + u"\\";
+  CreateDirectoryW(reinterpret_cast<const wchar_t*>(folder.c_str()), nullptr);
+  const std::u16string path = folder + u"retry.dmp";
+  struct Case {
+    std::vector<DWORD> errors;  // 0 succeeds
+    bool ok;
+    size_t attempts;
+  } cases[] = {
+      {{0x80070057, 0x80070057, 0x80070057, 0x80070057, 0x80070057}, false, 5},
+      {{0x80070057, 0}, true, 2},
+      {{ERROR_ACCESS_DENIED}, false, 1},
+  };
+  for (const Case& c : cases) {
+    size_t attempts = 0;
+    MINIDUMP_EXCEPTION_INFORMATION exception{};
+    DumpPreparation prep(kBuildLayout);
+    prep.AddMemoryRange(0x1000, 512);
+    g_log.clear();
+    const bool ok = WriteMiniDump(
+        prep, &exception, path, GetCurrentProcessId(), GetCurrentProcess(), kDumpTypeMini, kLog,
+        [&](HANDLE, DWORD, HANDLE file, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
+            PMINIDUMP_USER_STREAM_INFORMATION streams, PMINIDUMP_CALLBACK_INFORMATION) {
+          CHECK(streams->UserStreamCount == 1 && streams->UserStreamArray[0].Type == 0x10FFF);
+          DWORD written = 0;
+          WriteFile(file, "MDMP-part", 9, &written, nullptr);  // what a torn write leaves
+          const DWORD error = c.errors[attempts++];
+          SetLastError(error);
+          return error == 0 ? TRUE : FALSE;
+        });
+    CHECK(ok == c.ok);
+    CHECK(attempts == c.attempts);
+    CHECK(Exists(path) == c.ok);
+    CHECK(g_log.size() == 1 + (c.ok ? c.attempts - 1 : c.attempts));
+  }
+  MINIDUMP_EXCEPTION_INFORMATION exception{};
+  DumpPreparation prep(kBuildLayout);
+  CHECK(!WriteMiniDump(prep, nullptr, path, 0, nullptr, kDumpTypeMini, kLog));
+  CHECK(!WriteMiniDump(prep, &exception, u"", 0, nullptr, kDumpTypeMini, kLog));
+  return g_failures == 0 ? 0 : 1;
+}
+
+int CheckStreams() {
+  DumpPreparation prep(kBuildLayout);
+  CHECK(AddGuiResourceStream(prep, GetCurrentProcess()));
+  CHECK(AddProcessInfoStream(prep, GetCurrentProcessId(), GetCurrentProcess()));
+  CHECK(!AddProcessInfoStream(prep, GetCurrentProcessId(), GetCurrentProcess()));  // once only
+  DumpPreparation other(kBuildLayout);
+  CHECK(!AddProcessInfoStream(other, 0xFFFFFFF0u, GetCurrentProcess()));  // no such process
+  if (prep.streams().size() != 2) {
+    CHECK(prep.streams().size() == 2);
+    return 1;
+  }
+  CHECK(prep.streams()[0].type == kStreamGuiCounts && prep.streams()[0].data.size() == 16);
+  const std::vector<uint8_t>& summary = prep.streams()[1].data;
+  CHECK(prep.streams()[1].type == kStreamProcessSummary && summary.size() == 112);
+  uint64_t words[14] = {};
+  std::memcpy(words, summary.data(), sizeof words);
+  CHECK(words[0] == 112);
+  CHECK(words[2] > 0);                            // working set
+  CHECK(words[7] > 0 && words[9] > 0);            // committed and free bytes
+  CHECK(words[10] > 0);                           // image bytes
+  CHECK(words[13] > 0 && words[13] <= words[9]);  // largest free within free
+  return g_failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace pavoke::reporter
+
+int main(int argc, char** argv) {
+  using namespace pavoke::reporter;
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (what == "crash" && argc > 3) return CheckCrash(argv[2], argv[3]);
+  if (what == "overflow" && argc > 2) return CheckOverflow(argv[2]);
+  if (what == "system" && argc > 2) return CheckSystemCaller(argv[2]);
+  if (what == "callback") return CheckCallback();
+  if (what == "retry" && argc > 2) return CheckRetry(argv[2]);
+  if (what == "streams") return CheckStreams();
+  std::printf("unknown check\n");
+  return 2;
+}
