@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cinttypes>
+#include <cstdio>
 
 #include "reporter/common/text_helpers.h"
 
@@ -19,9 +20,7 @@ std::u16string Lower(std::u16string text) {
   return text;
 }
 
-void Write(std::FILE* out, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), out);
-}
+void Write(InventoryFile* out, const std::string& text) { out->Write(text); }
 
 }  // namespace
 
@@ -90,13 +89,13 @@ bool LogFilesMd5ToFile(const std::u16string& output, const std::u16string& appli
     system.Log(u"LogFilesMd5ToFile failed, MD5=" + application);
     return false;
   }
-  std::FILE* out = system.OpenAppend(output);
+  std::unique_ptr<InventoryFile> file = system.OpenAppend(output);
+  InventoryFile* out = file.get();
   if (out == nullptr) {
     system.Log(u"open file (" + output + u") failed");
     return false;
   }
-  std::fseek(out, 0, SEEK_END);
-  if (std::ftell(out) == 0) Write(out, "\xEF\xBB\xBF");
+  if (out->Empty()) Write(out, "\xEF\xBB\xBF");
 
   InventoryContext context{&system, out, 0};
   for (std::u16string folder : folders) {
@@ -110,7 +109,6 @@ bool LogFilesMd5ToFile(const std::u16string& output, const std::u16string& appli
   std::snprintf(footer, sizeof footer,
                 "----------------------------------------\r\nTotal Files: %d", context.lines);
   Write(out, footer);
-  std::fclose(out);
   return true;
 }
 

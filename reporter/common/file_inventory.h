@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,14 @@ struct LocalStamp {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
+// The inventory file, open for appending.
+class InventoryFile {
+ public:
+  virtual ~InventoryFile() = default;
+  virtual bool Empty() = 0;
+  virtual void Write(const std::string& bytes) = 0;
+};
+
 // What a run needs of the system. Paths use '\' between their parts.
 class InventorySystem {
  public:
@@ -29,8 +37,9 @@ class InventorySystem {
   virtual bool ReadInstallDirs(const std::u16string& application,
                                std::vector<std::u16string>& folders,
                                std::vector<std::u16string>& excluded) = 0;
-  // The output opened for appending and reading; null when it cannot be.
-  virtual std::FILE* OpenAppend(const std::u16string& path) = 0;
+  // The output opened for appending, created when missing, shared with everyone; null when
+  // it cannot be.
+  virtual std::unique_ptr<InventoryFile> OpenAppend(const std::u16string& path) = 0;
   virtual bool FolderExists(const std::u16string& folder) = 0;
   // The folder's entries in the system's listing order; false when nothing is found.
   virtual bool List(const std::u16string& folder, std::vector<InventoryEntry>& entries) = 0;
@@ -45,7 +54,7 @@ class InventorySystem {
 // The state of one run.
 struct InventoryContext {
   InventorySystem* system = nullptr;
-  std::FILE* out = nullptr;
+  InventoryFile* out = nullptr;
   int lines = 0;
 };
 

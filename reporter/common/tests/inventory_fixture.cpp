@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,8 +37,28 @@ bool FixtureSystem::ReadInstallDirs(const std::u16string&, std::vector<std::u16s
   return true;
 }
 
-std::FILE* FixtureSystem::OpenAppend(const std::u16string& path) {
-  return std::fopen(Unix(path).c_str(), "a+b");
+namespace {
+
+class StdioFile : public InventoryFile {
+ public:
+  explicit StdioFile(std::FILE* f) : f_(f) {}
+  ~StdioFile() override { std::fclose(f_); }
+  bool Empty() override {
+    std::fseek(f_, 0, SEEK_END);
+    return std::ftell(f_) == 0;
+  }
+  void Write(const std::string& bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), f_); }
+
+ private:
+  std::FILE* f_;
+};
+
+}  // namespace
+
+std::unique_ptr<InventoryFile> FixtureSystem::OpenAppend(const std::u16string& path) {
+  std::FILE* f = std::fopen(Unix(path).c_str(), "a+b");
+  if (f == nullptr) return nullptr;
+  return std::make_unique<StdioFile>(f);
 }
 
 bool FixtureSystem::FolderExists(const std::u16string& folder) {

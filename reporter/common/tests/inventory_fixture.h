@@ -20,7 +20,7 @@ class FixtureSystem : public InventorySystem {
 
   bool ReadInstallDirs(const std::u16string& application, std::vector<std::u16string>& out,
                        std::vector<std::u16string>& out_excluded) override;
-  std::FILE* OpenAppend(const std::u16string& path) override;
+  std::unique_ptr<InventoryFile> OpenAppend(const std::u16string& path) override;
   bool FolderExists(const std::u16string& folder) override;
   bool List(const std::u16string& folder, std::vector<InventoryEntry>& entries) override;
   LocalStamp LocalTime(uint64_t write_time) override;
