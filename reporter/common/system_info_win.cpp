@@ -100,6 +100,106 @@ bool GetSessionUserName(std::u16string& name) {
   return true;
 }
 
+namespace {
+
+std::u16string Hex4(uint32_t v) {
+  static constexpr char16_t kDigits[] = u"0123456789abcdef";
+  std::u16string out(4, u'0');
+  for (int i = 3; i >= 0; --i, v >>= 4) out[i] = kDigits[v & 0x0F];
+  return out;
+}
+
+std::u16string TwoDigits(int v, int width) {
+  std::u16string out = DecimalText(uint64_t(v < 0 ? 0 : v));
+  while (static_cast<int>(out.size()) < width) out.insert(out.begin(), u'0');
+  return out;
+}
+
+std::u16string LowerAscii(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return text;
+}
+
+// ",YYYY-MM-DD hh:mm:ss GMT" of the PE time stamp; empty when the headers are short.
+std::u16string BuildTimeText(HANDLE file) {
+  unsigned char dos[64];
+  DWORD read = 0;
+  if (!ReadFile(file, dos, sizeof dos, &read, nullptr) || read != sizeof dos) return {};
+  LONG offset = 0;
+  std::memcpy(&offset, dos + 60, 4);
+  if (SetFilePointer(file, offset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return {};
+  unsigned char headers[264];
+  if (!ReadFile(file, headers, sizeof headers, &read, nullptr) || read != sizeof headers) {
+    return {};
+  }
+  uint32_t stamp = 0;
+  std::memcpy(&stamp, headers + 8, 4);
+  const uint64_t ticks = (uint64_t{stamp} + 11644473600ull) * 10000000ull;
+  const FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME t{};
+  if (!FileTimeToSystemTime(&ft, &t)) return u",0000-00-00 00:00:00 GMT";
+  return u"," + TwoDigits(t.wYear, 4) + u"-" + TwoDigits(t.wMonth, 2) + u"-" +
+         TwoDigits(t.wDay, 2) + u" " + TwoDigits(t.wHour, 2) + u":" + TwoDigits(t.wMinute, 2) +
+         u":" + TwoDigits(t.wSecond, 2) + u" GMT";
+}
+
+}  // namespace
+
+std::u16string GetFileInfoText(const std::u16string& path, std::u16string& copyright,
+                               std::u16string& signer, int& untrusted,
+                               const SignerCheck& is_trusted_signer) {
+  if (path.empty()) return {};
+  HANDLE file = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  untrusted = 1;
+
+  std::u16string version;
+  bool trusted_by_copyright = false;
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(W(path), &ignored);
+  std::vector<unsigned char> info(size);
+  if (size > 0 && GetFileVersionInfoW(W(path), 0, size, info.data())) {
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (VerQueryValueW(info.data(), W(u"\\"), reinterpret_cast<void**>(&fixed), &length) &&
+        fixed != nullptr && length >= sizeof(VS_FIXEDFILEINFO)) {
+      version = DecimalText(uint64_t{HIWORD(fixed->dwFileVersionMS)}) + u"." +
+                DecimalText(uint64_t{LOWORD(fixed->dwFileVersionMS)}) + u"." +
+                DecimalText(uint64_t{HIWORD(fixed->dwFileVersionLS)}) + u"." +
+                DecimalText(uint64_t{LOWORD(fixed->dwFileVersionLS)});
+    }
+    WORD* pairs = nullptr;
+    if (VerQueryValueW(info.data(), W(u"\\VarFileInfo\\Translation"),
+                       reinterpret_cast<void**>(&pairs), &length) &&
+        pairs != nullptr) {
+      for (UINT i = 0; i + 1 < length / sizeof(WORD) && !trusted_by_copyright; i += 2) {
+        const std::u16string query =
+            u"\\StringFileInfo\\" + Hex4(pairs[i]) + Hex4(pairs[i + 1]) + u"\\LegalCopyright";
+        WCHAR* value = nullptr;
+        UINT units = 0;
+        if (VerQueryValueW(info.data(), W(query), reinterpret_cast<void**>(&value), &units) &&
+            value != nullptr) {
+          copyright = U(value);
+          const std::u16string lower = LowerAscii(copyright);
+          trusted_by_copyright = lower.find(u"microsoft") != std::u16string::npos ||
+                                 lower.find(u"veltrix") != std::u16string::npos;
+        }
+      }
+    }
+  }
+  if (trusted_by_copyright) {
+    untrusted = 0;
+  } else {
+    untrusted = is_trusted_signer && is_trusted_signer(path, signer) ? 0 : 1;
+  }
+  const std::u16string built = BuildTimeText(file);
+  CloseHandle(file);
+  return version + built;
+}
+
 std::u16string GetModuleHashStr(const std::u16string& path) {
   Md5 md5;
   HANDLE file = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

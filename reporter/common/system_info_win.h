@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/win32.h"
@@ -19,6 +20,17 @@ std::u16string GetCpuName();
 std::u16string GetOsCpuLine();
 // The user of the current session, cut to 259 characters; false when it cannot be asked.
 bool GetSessionUserName(std::u16string& name);
+
+// The signature check of the file: true when a trusted signer signed it, with the signer's name.
+using SignerCheck = std::function<bool(const std::u16string& path, std::u16string& signer)>;
+
+// "<file version>,<build time> GMT" of a module, e.g. "10.0.19041.1,2021-03-04 05:06:07 GMT".
+// The copyright comes from the version information; a copyright naming Microsoft or Veltrix
+// makes the file trusted, otherwise the signer check decides (`untrusted` 0 or 1). An empty
+// path or a file that cannot be read gives an empty text and leaves the out-values alone.
+std::u16string GetFileInfoText(const std::u16string& path, std::u16string& copyright,
+                               std::u16string& signer, int& untrusted,
+                               const SignerCheck& is_trusted_signer);
 
 // The MD5 of the file as 32 upper-case digits; a file that cannot be opened is logged and
 // gives the MD5 of no bytes.

@@ -3,6 +3,7 @@
 
 #include "reporter/common/system_info_win.h"  // after gtest: the Windows headers define StrDup
 
+#include <algorithm>
 #include <vector>
 
 #include "reporter/common/report_log.h"
@@ -58,6 +59,76 @@ TEST(SystemInfo, OsAndProcessorLine) {
   std::u16string user;
   ASSERT_TRUE(GetSessionUserName(user));
   EXPECT_FALSE(user.empty());
+}
+
+// DOS header pointing at offset 64, then 264 bytes of PE headers with the time stamp at 8.
+std::string PeHeaders(uint32_t stamp, size_t pe_bytes) {
+  std::string bytes(64 + pe_bytes, '\0');
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[60] = 64;
+  if (pe_bytes >= 12) {
+    bytes.replace(64, 4, std::string("PE\0\0", 4));
+    for (int i = 0; i < 4; ++i) bytes[64 + 8 + i] = static_cast<char>(stamp >> (8 * i));
+  }
+  return bytes;
+}
+
+TEST(SystemInfo, FileInfoGivesVersionAndBuildTimeAndAsksTheSignerCheck) {
+  testing::TempDir dir;
+  int calls = 0;
+  bool signed_ok = true;
+  const SignerCheck check = [&](const std::u16string&, std::u16string& signer) {
+    ++calls;
+    signer = u"Test Signer";
+    return signed_ok;
+  };
+  std::u16string copyright = u"untouched";
+  std::u16string signer;
+  int untrusted = 7;
+
+  // No version information: only the build time, and the signer check decides.
+  testing::WriteFile(dir.path() / "bare.dll", PeHeaders(0x60402B4F, 264));  // 2021-03-04 00:35:27
+  EXPECT_EQ(GetFileInfoText(dir.win() + u"\\bare.dll", copyright, signer, untrusted, check),
+            u",2021-03-04 00:35:27 GMT");
+  EXPECT_EQ(untrusted, 0);
+  EXPECT_EQ(signer, u"Test Signer");
+  EXPECT_EQ(copyright, u"untouched");
+  signed_ok = false;
+  GetFileInfoText(dir.win() + u"\\bare.dll", copyright, signer, untrusted, check);
+  EXPECT_EQ(untrusted, 1);
+
+  // Headers cut short: no build time.
+  testing::WriteFile(dir.path() / "short.dll", PeHeaders(0x60402B4F, 100));
+  EXPECT_EQ(GetFileInfoText(dir.win() + u"\\short.dll", copyright, signer, untrusted, check), u"");
+
+  // A missing file: nothing asked, nothing changed.
+  untrusted = 7;
+  calls = 0;
+  EXPECT_EQ(GetFileInfoText(dir.win() + u"\\none.dll", copyright, signer, untrusted, check), u"");
+  EXPECT_EQ(GetFileInfoText(u"", copyright, signer, untrusted, check), u"");
+  EXPECT_EQ(untrusted, 7);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(SystemInfo, FileInfoOfASystemModuleHasItsFileVersion) {
+  WCHAR system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::u16string path =
+      std::u16string(reinterpret_cast<const char16_t*>(system)) + u"\\kernel32.dll";
+  std::u16string copyright;
+  std::u16string signer;
+  int untrusted = 7;
+  const std::u16string text =
+      GetFileInfoText(path, copyright, signer, untrusted,
+                      [](const std::u16string&, std::u16string&) { return false; });
+  const size_t comma = text.find(u',');
+  ASSERT_NE(comma, std::u16string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.begin() + comma, u'.'), 3);
+  EXPECT_TRUE(text.ends_with(u" GMT"));
+  EXPECT_EQ(text.size() - comma, 24u);
+  EXPECT_FALSE(copyright.empty());
+  EXPECT_TRUE(untrusted == 0 || untrusted == 1);
 }
 
 TEST(SystemInfo, ExceptionNameOfARecord) {
