@@ -7,6 +7,7 @@
 
 #include "platform/win32.h"
 #include "reporter/common/md5.h"
+#include "reporter/common/net_bar_win.h"
 #include "reporter/common/registry_values_win.h"
 #include "reporter/common/report_files_win.h"
 #include "reporter/common/report_log.h"
@@ -126,6 +127,20 @@ void FileNames() {
   Check(GetOsCpuLine().find(u"\r\nCPU: ") != std::u16string::npos, "os and cpu line");
 }
 
+void Company() {
+  Check(CheckProcessCompany(GetCurrentProcessId(), u"Checks Company"), "own company found");
+  Check(!CheckProcessCompany(GetCurrentProcessId(), u"Other"), "other company refused");
+  std::u16string copyright, signer;
+  int untrusted = 7;
+  WCHAR self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::u16string info =
+      GetFileInfoText(reinterpret_cast<const char16_t*>(self), copyright, signer, untrusted,
+                      [](const std::u16string&, std::u16string&) { return false; });
+  Check(info.starts_with(u"1.2.3.4,") && info.ends_with(u" GMT"), "version and build time");
+  Check(copyright == u"Pavoke Checks" && untrusted == 1, "copyright and signer check");
+}
+
 struct Named {
   const char* name;
   void (*run)();
@@ -134,7 +149,8 @@ constexpr Named kChecks[] = {{"md5", Md5Vectors},
                              {"zip_limit", ZipLimit},
                              {"full_dump_policy", FullDumpPolicy},
                              {"event_counter", EventCounter},
-                             {"file_names", FileNames}};
+                             {"file_names", FileNames},
+                             {"company", Company}};
 
 }  // namespace
 }  // namespace pavoke::reporter
