@@ -11,6 +11,7 @@
 #include "reporter/common/registry_values_win.h"
 #include "reporter/common/report_files_win.h"
 #include "reporter/common/report_log.h"
+#include "reporter/common/report_strings_win.h"
 #include "reporter/common/system_info_win.h"
 #include "reporter/common/text_helpers.h"
 #include "reporter/common/zip_writer.h"
@@ -141,6 +142,49 @@ void Company() {
   Check(copyright == u"Pavoke Checks" && untrusted == 1, "copyright and signer check");
 }
 
+// Writes a file of UTF-8 bytes; the folder must exist.
+void PutText(const std::u16string& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+// The string table of the program's resources under the ini file beside it and the bundle of
+// the block's language.
+void Strings() {
+  const std::u16string folder = GetProgramFolder();
+  std::u16string base;
+  Check(GetReportBaseDir(base), "base folder");
+  const std::u16string ini = folder + u"bugreport.ini";
+  const std::u16string i18n = base + u"\\I18n";
+  const std::u16string lang = i18n + u"\\1033";
+  const std::u16string bundle = lang + u"\\BaseStringBundle.xml";
+  PutText(ini,
+          "[STRINGTABLE]\r\nBR_OK=Close\r\nBR_NO=FromIni\r\n"
+          "BR_SERVER_URL=http://elsewhere/\r\n");
+  CreateDirectoryW(W(i18n), nullptr);
+  CreateDirectoryW(W(lang), nullptr);
+  PutText(bundle, "<?xml version=\"1.0\" encoding=\"utf-8\"?><b><s id=\"BR_NO\">Nope</s></b>");
+  SetLcidPreference(1033);
+
+  Check(GetBRString(u"BR_OK") == u"Close", "ini entry");
+  // (Wine's profile reader trims "BR_OK = Close" to "BR_OK=Close" before it is handed over;
+  // the entries' own rules are checked natively.)
+  Check(GetBRString(u"BR_YES") == u"\u662F(&Y)", "resource text kept");
+  Check(GetBRString(u"BR_NO") == u"Nope", "the bundle beats the ini");
+  Check(GetBRString(u"BR_SERVER_URL").ends_with(u"/cgi-bin/bugreport "), "server address kept");
+  Check(GetBRString(u"BR_APP_TITLE") == u"\u9519\u8BEF\u62A5\u544A", "resource text");
+  Check(GetBRString(u"BR_CTDOWNLOAD_FOR_BUG").find(u"\r\n\r\n") != std::u16string::npos,
+        "line breaks in a resource text");
+  Check(GetBRString(u"BR_UNKNOWN").empty(), "unknown key");
+
+  DeleteFileW(W(ini));
+  DeleteFileW(W(bundle));
+  RemoveDirectoryW(W(lang));
+  RemoveDirectoryW(W(i18n));
+}
+
 struct Named {
   const char* name;
   void (*run)();
@@ -150,7 +194,8 @@ constexpr Named kChecks[] = {{"md5", Md5Vectors},
                              {"full_dump_policy", FullDumpPolicy},
                              {"event_counter", EventCounter},
                              {"file_names", FileNames},
-                             {"company", Company}};
+                             {"company", Company},
+                             {"strings", Strings}};
 
 }  // namespace
 }  // namespace pavoke::reporter
