@@ -7,11 +7,11 @@ packages=(
   clang libfuzzer-14-dev libclang-rt-14-dev llvm
   wine wine64 wine64-tools libwine-dev xvfb xauth
   gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-  gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
+  gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
   libprotobuf-dev protobuf-compiler libabsl-dev
   libcurl4-openssl-dev libssl-dev libzstd-dev zlib1g-dev libminizip-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libstb-dev fonts-dejavu-core
+  libcairo2-dev libstb-dev fonts-dejavu-core libexpat1-dev
   libspdlog-dev libfmt-dev liblmdb-dev libsqlite3-dev
   libicu-dev
   curl openssl unzip
