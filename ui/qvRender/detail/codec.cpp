@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "generated/settings.h"
+#include "ui/qvRender/detail/jpeg_io.h"
 
 namespace qvr::detail {
 
@@ -11,6 +12,17 @@ bool WithinImageCaps(int64_t width, int64_t height) {
   const int64_t side = pavoke::settings::kImageMaxSide;
   if (width > side || height > side) return false;
   return uint64_t(width) * uint64_t(height) * 4 <= pavoke::settings::kImageMaxPixelBytes;
+}
+
+bool JpegHeader(const uint8_t* bytes, size_t size, EncodedHeader* out) {
+  if (!JpegReadSize(bytes, size, &out->width, &out->height)) return false;
+  out->format = EncodedFormat::kJpeg;
+  out->opaque = true;
+  return true;
+}
+
+bool JpegDecode(const uint8_t* bytes, size_t size, const EncodedHeader& h, uint8_t* px) {
+  return JpegDecodeBgra(bytes, size, h.width, h.height, px);
 }
 
 bool ReadEncodedHeader(const uint8_t* bytes, size_t size, EncodedHeader* out) {

@@ -5,13 +5,10 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 
 #include "ui/qvRender/bitmap.h"
+#include "ui/qvRender/detail/jpeg_io.h"
 #include "ui/qvRender/detail/sampler.h"
 
 namespace qvr::detail {
@@ -49,33 +46,6 @@ bool PngRows(png_structp png, png_infop info, int w, int h, bool alpha, png_byte
   return true;
 }
 
-struct JpegError {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-};
-void JpegOnError(j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
-void JpegOnOutput(j_common_ptr) {}
-
-bool JpegRun(jpeg_compress_struct* c, JpegError* err, const RasterImage& img, int quality,
-             unsigned char** mem, unsigned long* memSize) {
-  if (setjmp(err->jump)) return false;
-  jpeg_create_compress(c);
-  jpeg_mem_dest(c, mem, memSize);
-  c->image_width = img.info.width;
-  c->image_height = img.info.height;
-  c->input_components = 4;
-  c->in_color_space = JCS_EXT_BGRX;
-  jpeg_set_defaults(c);
-  jpeg_set_quality(c, quality, TRUE);
-  jpeg_start_compress(c, TRUE);
-  while (c->next_scanline < c->image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(img.row(int(c->next_scanline)));
-    jpeg_write_scanlines(c, &row, 1);
-  }
-  jpeg_finish_compress(c);
-  return true;
-}
-
 void Put16(std::vector<uint8_t>* v, uint32_t x) {
   v->push_back(x & 255);
   v->push_back(x >> 8 & 255);
@@ -106,18 +76,8 @@ bool EncodePng(const RasterImage& img, std::vector<uint8_t>* out) {
 bool EncodeJpeg(const RasterImage& src, int quality, std::vector<uint8_t>* out) {
   auto img = AsPremulBgra(std::shared_ptr<const RasterImage>(&src, [](const RasterImage*) {}));
   if (!img) return false;
-  jpeg_compress_struct c{};
-  JpegError err{};
-  c.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = JpegOnError;
-  err.pub.output_message = JpegOnOutput;
-  unsigned char* mem = nullptr;
-  unsigned long memSize = 0;
-  const bool ok = JpegRun(&c, &err, *img, std::clamp(quality, 0, 100), &mem, &memSize);
-  jpeg_destroy_compress(&c);
-  if (ok) out->assign(mem, mem + memSize);
-  std::free(mem);
-  return ok;
+  return JpegEncodeBgrx(img->pixels, img->rowBytes, img->info.width, img->info.height,
+                        std::clamp(quality, 0, 100), out);
 }
 
 bool EncodeWebp(const RasterImage& img, int quality, std::vector<uint8_t>* out) {

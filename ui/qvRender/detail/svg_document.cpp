@@ -14,20 +14,60 @@ namespace {
 constexpr int kMaxDepth = 128;
 constexpr size_t kMaxElements = 100000;
 
-const char* const kTagNames[] = {
-    "circle",         "clipPath",        "defs",          "ellipse",
-    "feBlend",        "feColorMatrix",   "feComposite",   "feDiffuseLighting",
-    "feDisplacementMap", "feDistantLight", "feFlood",     "feGaussianBlur",
-    "feImage",        "feMorphology",    "feOffset",      "fePointLight",
-    "feSpecularLighting", "feSpotLight", "feTurbulence",  "filter",
-    "g",              "image",           "line",          "linearGradient",
-    "mask",           "path",            "pattern",       "polygon",
-    "polyline",       "radialGradient",  "rect",          "stop",
-    "svg",            "text",            nullptr /* text literal */, "textPath",
-    "tspan",          "use"};
+const char* const kTagNames[] = {"circle",
+                                 "clipPath",
+                                 "defs",
+                                 "ellipse",
+                                 "feBlend",
+                                 "feColorMatrix",
+                                 "feComposite",
+                                 "feDiffuseLighting",
+                                 "feDisplacementMap",
+                                 "feDistantLight",
+                                 "feFlood",
+                                 "feGaussianBlur",
+                                 "feImage",
+                                 "feMorphology",
+                                 "feOffset",
+                                 "fePointLight",
+                                 "feSpecularLighting",
+                                 "feSpotLight",
+                                 "feTurbulence",
+                                 "filter",
+                                 "g",
+                                 "image",
+                                 "line",
+                                 "linearGradient",
+                                 "mask",
+                                 "path",
+                                 "pattern",
+                                 "polygon",
+                                 "polyline",
+                                 "radialGradient",
+                                 "rect",
+                                 "stop",
+                                 "svg",
+                                 "text",
+                                 nullptr /* text literal */,
+                                 "textPath",
+                                 "tspan",
+                                 "use"};
 
-enum class Kind { kLength, kNumber, kPaint, kColor, kKeyword, kTransform, kPath, kPoints,
-                  kLengths, kOffset, kAny, kUnits, kSpread };
+enum class Kind {
+  kLength,
+  kNumber,
+  kPaint,
+  kColor,
+  kKeyword,
+  kTransform,
+  kPath,
+  kPoints,
+  kLengths,
+  kOffset,
+  kAny,
+  kUnits,
+  kSpread
+};
 
 struct AttrSpec {
   const char* name;
@@ -70,21 +110,21 @@ const AttrSpec kOwnRect[] = {{"x", Kind::kLength},     {"y", Kind::kLength},
                              {"width", Kind::kLength}, {"height", Kind::kLength},
                              {"rx", Kind::kLength},    {"ry", Kind::kLength}};
 const AttrSpec kOwnCircle[] = {{"cx", Kind::kLength}, {"cy", Kind::kLength}, {"r", Kind::kLength}};
-const AttrSpec kOwnEllipse[] = {{"cx", Kind::kLength}, {"cy", Kind::kLength},
-                                {"rx", Kind::kLength}, {"ry", Kind::kLength}};
-const AttrSpec kOwnLine[] = {{"x1", Kind::kLength}, {"y1", Kind::kLength},
-                             {"x2", Kind::kLength}, {"y2", Kind::kLength}};
+const AttrSpec kOwnEllipse[] = {
+    {"cx", Kind::kLength}, {"cy", Kind::kLength}, {"rx", Kind::kLength}, {"ry", Kind::kLength}};
+const AttrSpec kOwnLine[] = {
+    {"x1", Kind::kLength}, {"y1", Kind::kLength}, {"x2", Kind::kLength}, {"y2", Kind::kLength}};
 const AttrSpec kOwnPath[] = {{"d", Kind::kPath}};
 const AttrSpec kOwnPoly[] = {{"points", Kind::kPoints}};
-const AttrSpec kOwnUse[] = {{"x", Kind::kLength},     {"y", Kind::kLength},
-                            {"width", Kind::kLength}, {"height", Kind::kLength}};
-const AttrSpec kOwnLinear[] = {{"x1", Kind::kLength},
-                               {"y1", Kind::kLength},
-                               {"x2", Kind::kLength},
-                               {"y2", Kind::kLength},
-                               {"gradientUnits", Kind::kUnits},
-                               {"gradientTransform", Kind::kTransform},
-                               {"spreadMethod", Kind::kSpread}};
+const AttrSpec kOwnUse[] = {{"x", Kind::kLength},
+                            {"y", Kind::kLength},
+                            {"width", Kind::kLength},
+                            {"height", Kind::kLength}};
+const AttrSpec kOwnLinear[] = {
+    {"x1", Kind::kLength},           {"y1", Kind::kLength},
+    {"x2", Kind::kLength},           {"y2", Kind::kLength},
+    {"gradientUnits", Kind::kUnits}, {"gradientTransform", Kind::kTransform},
+    {"spreadMethod", Kind::kSpread}};
 const AttrSpec kOwnRadial[] = {{"cx", Kind::kLength},
                                {"cy", Kind::kLength},
                                {"r", Kind::kLength},
@@ -93,9 +133,8 @@ const AttrSpec kOwnRadial[] = {{"cx", Kind::kLength},
                                {"gradientUnits", Kind::kUnits},
                                {"gradientTransform", Kind::kTransform},
                                {"spreadMethod", Kind::kSpread}};
-const AttrSpec kOwnStop[] = {{"offset", Kind::kOffset},
-                             {"stop-color", Kind::kColor},
-                             {"stop-opacity", Kind::kNumber}};
+const AttrSpec kOwnStop[] = {
+    {"offset", Kind::kOffset}, {"stop-color", Kind::kColor}, {"stop-opacity", Kind::kNumber}};
 
 template <size_t N>
 const AttrSpec* Find(const AttrSpec (&specs)[N], const char* name) {

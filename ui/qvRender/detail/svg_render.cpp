@@ -147,8 +147,7 @@ bool MakePaint(const SvgPaintValue& v, const SvgState& st, const SvgContext& ctx
       auto it = ctx.ids->find(v.url);
       if (it != ctx.ids->end()) server = it->second.get();
     }
-    if (server &&
-        (server->tag == kSvgLinearGradient || server->tag == kSvgRadialGradient)) {
+    if (server && (server->tag == kSvgLinearGradient || server->tag == kSvgRadialGradient)) {
       return SvgGradientPaint(*server, ctx, st, bbox, alpha, out);
     }
     if (!v.hasFallback) return false;
@@ -364,8 +363,8 @@ void RenderSvgElement(const SvgElement& e, const SvgContext& ctxIn, const SvgSta
       const Rect& vb = e.viewBox.value;
       if (vb.isEmpty()) return;  // an empty view box disables rendering
       viewport = {vb.width(), vb.height()};
-      content = M33::Concat(content, ViewBoxMatrix(vb, size.width, size.height,
-                                                   e.preserveAspectRatio));
+      content =
+          M33::Concat(content, ViewBoxMatrix(vb, size.width, size.height, e.preserveAspectRatio));
     }
     ctx.canvas->concat(MatrixImpl_Sk::Create(content));
     ctx.lengths.viewportWidth = viewport.width;
@@ -388,7 +387,8 @@ Path::Ptr SvgElementPath(const SvgElement& e, const SVGLengthContext& lc) {
   if (HasGeometry(e.tag)) {
     if (auto p = ShapePath(e, lc)) out->addPath(p, AddPathMode::kAppend);
   } else if (IsContainer(e.tag)) {
-    for (const auto& child : e.children) out->addPath(SvgElementPath(*child, lc), AddPathMode::kAppend);
+    for (const auto& child : e.children)
+      out->addPath(SvgElementPath(*child, lc), AddPathMode::kAppend);
   }
   if (e.attr("transform")) out->transform(MatrixImpl_Sk::Create(TransformOf(e)), 1);
   return out;
@@ -422,8 +422,8 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
     const std::string* href = chain.back()->attr("href");
     if (!href || href->size() < 2 || (*href)[0] != '#') break;
     auto it = ctx.ids->find(href->substr(1));
-    if (it == ctx.ids->end() || (it->second->tag != kSvgLinearGradient &&
-                                 it->second->tag != kSvgRadialGradient)) {
+    if (it == ctx.ids->end() ||
+        (it->second->tag != kSvgLinearGradient && it->second->tag != kSvgRadialGradient)) {
       break;
     }
     if (std::find(chain.begin(), chain.end(), it->second.get()) != chain.end()) break;
@@ -459,7 +459,8 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
           argb = ResolveColor(col, ctx);
         }
       }
-      const float a = (argb >> 24) / 255.0f * std::clamp(NumberAttr(*s, "stop-opacity", 1), 0.0f, 1.0f);
+      const float a =
+          (argb >> 24) / 255.0f * std::clamp(NumberAttr(*s, "stop-opacity", 1), 0.0f, 1.0f);
       argb = (argb & 0xFFFFFF) | uint32_t(std::lround(a * 255)) << 24;
       colors.push_back(argb);
       offsets.push_back(offset);
@@ -487,7 +488,8 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
   def->colors = colors;
   def->positions = offsets;
   int spread = 0;
-  if (const std::string* s = attr("spreadMethod")) ParseSvgKeyword(*s, {"pad", "reflect", "repeat"}, &spread);
+  if (const std::string* s = attr("spreadMethod"))
+    ParseSvgKeyword(*s, {"pad", "reflect", "repeat"}, &spread);
   static const TileMode kTiles[] = {TileMode::kClamp, TileMode::kMirror, TileMode::kRepeat};
   def->tile = kTiles[spread];
   if (e.tag == kSvgLinearGradient) {
@@ -512,7 +514,8 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
   }
   M33 local;
   if (boxUnits) {
-    local = M33::Concat(M33::Translate(bbox.left, bbox.top), M33::Scale(bbox.width(), bbox.height()));
+    local =
+        M33::Concat(M33::Translate(bbox.left, bbox.top), M33::Scale(bbox.width(), bbox.height()));
   }
   if (const std::string* t = attr("gradientTransform")) {
     M33 g;

@@ -28,7 +28,7 @@ struct SvgState {
 struct SvgContext {
   Canvas* canvas = nullptr;
   SVGLengthContext lengths;
-  const SvgIdMap* ids = nullptr;  // null: references by id do not resolve
+  const SvgIdMap* ids = nullptr;           // null: references by id do not resolve
   std::map<std::string, uint32_t> colors;  // colour variables
   int depth = 0;
 };

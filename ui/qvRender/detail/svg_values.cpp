@@ -94,14 +94,16 @@ struct NamedColor {
 
 // The CSS basic colours and the handful more that icons use.
 const NamedColor kNamedColors[] = {
-    {"black", 0x000000},   {"silver", 0xC0C0C0},  {"gray", 0x808080},    {"grey", 0x808080},
-    {"white", 0xFFFFFF},   {"maroon", 0x800000},  {"red", 0xFF0000},     {"purple", 0x800080},
-    {"fuchsia", 0xFF00FF}, {"magenta", 0xFF00FF}, {"green", 0x008000},   {"lime", 0x00FF00},
-    {"olive", 0x808000},   {"yellow", 0xFFFF00},  {"navy", 0x000080},    {"blue", 0x0000FF},
-    {"teal", 0x008080},    {"aqua", 0x00FFFF},    {"cyan", 0x00FFFF},    {"orange", 0xFFA500},
-    {"darkgray", 0xA9A9A9}, {"darkgrey", 0xA9A9A9}, {"lightgray", 0xD3D3D3},
-    {"lightgrey", 0xD3D3D3}, {"dimgray", 0x696969}, {"dimgrey", 0x696969},
-    {"whitesmoke", 0xF5F5F5}, {"gold", 0xFFD700}, {"pink", 0xFFC0CB}, {"brown", 0xA52A2A},
+    {"black", 0x000000},    {"silver", 0xC0C0C0},    {"gray", 0x808080},
+    {"grey", 0x808080},     {"white", 0xFFFFFF},     {"maroon", 0x800000},
+    {"red", 0xFF0000},      {"purple", 0x800080},    {"fuchsia", 0xFF00FF},
+    {"magenta", 0xFF00FF},  {"green", 0x008000},     {"lime", 0x00FF00},
+    {"olive", 0x808000},    {"yellow", 0xFFFF00},    {"navy", 0x000080},
+    {"blue", 0x0000FF},     {"teal", 0x008080},      {"aqua", 0x00FFFF},
+    {"cyan", 0x00FFFF},     {"orange", 0xFFA500},    {"darkgray", 0xA9A9A9},
+    {"darkgrey", 0xA9A9A9}, {"lightgray", 0xD3D3D3}, {"lightgrey", 0xD3D3D3},
+    {"dimgray", 0x696969},  {"dimgrey", 0x696969},   {"whitesmoke", 0xF5F5F5},
+    {"gold", 0xFFD700},     {"pink", 0xFFC0CB},      {"brown", 0xA52A2A},
 };
 
 uint8_t HexDigit(char c, bool* ok) {
@@ -256,7 +258,9 @@ bool ParseSvgTransform(std::string_view text, M33* out) {
   M33 total;
   while (!sc.done()) {
     size_t nameStart = sc.i;
-    while (!sc.done() && ((sc.peek() >= 'a' && sc.peek() <= 'z') || (sc.peek() >= 'A' && sc.peek() <= 'Z'))) ++sc.i;
+    while (!sc.done() &&
+           ((sc.peek() >= 'a' && sc.peek() <= 'z') || (sc.peek() >= 'A' && sc.peek() <= 'Z')))
+      ++sc.i;
     const std::string_view name = sc.s.substr(nameStart, sc.i - nameStart);
     sc.skipSpace();
     if (!sc.eat('(')) return false;
@@ -366,7 +370,8 @@ bool ParseSvgPaint(std::string_view text, SvgPaintValue* out) {
     const size_t close = t.find(')');
     if (close == std::string_view::npos) return false;
     std::string_view ref = TrimSvg(t.substr(4, close - 4));
-    if (ref.size() >= 2 && (ref.front() == '\'' || ref.front() == '"') && ref.back() == ref.front()) {
+    if (ref.size() >= 2 && (ref.front() == '\'' || ref.front() == '"') &&
+        ref.back() == ref.front()) {
       ref = ref.substr(1, ref.size() - 2);
     }
     if (ref.empty() || ref[0] != '#') return false;

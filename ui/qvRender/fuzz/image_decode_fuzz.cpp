@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto raster = image->makeRasterImage();
   if (!raster || int64_t(raster->width()) * raster->height() > 256 * 256) return 0;
   std::vector<uint32_t> px(size_t(raster->width()) * raster->height());
-  raster->readPixels({raster->width(), raster->height(), qvr::kBGRA_8888_ColorType,
-                      qvr::kPremul_AlphaType},
-                     px.data(), size_t(raster->width()) * 4, 0, 0, qvr::CachingHint::kAllow);
+  raster->readPixels(
+      {raster->width(), raster->height(), qvr::kBGRA_8888_ColorType, qvr::kPremul_AlphaType},
+      px.data(), size_t(raster->width()) * 4, 0, 0, qvr::CachingHint::kAllow);
   auto png = raster->encodePNG();
   if (png && !qvr::Image::MakeFromEncoded(png)) return 1;
   auto oriented = raster->applyOrigin(origin);

@@ -119,12 +119,14 @@ TEST(SvgAgainstRsvg, IconsOfTheSubsetAgree) {
     stbi_image_free(theirs);
     // Each icon covers a good part of its square: two blank pictures prove nothing.
     EXPECT_GT(painted, 48 * 48 / 5);
-    std::printf("%s: %d far, mean %.2f, %d painted\n", icon.name, far, total / (48 * 48 * 4), painted);
+    std::printf("%s: %d far, mean %.2f, %d painted\n", icon.name, far, total / (48 * 48 * 4),
+                painted);
     EXPECT_LE(far, 48 * 48 / 50) << "pixels far apart";
     EXPECT_LT(total / (48 * 48 * 4), 3.0) << "mean difference per channel";
     if (HasFailure()) {
       pavoke::testing::WritePng(ours.view(), dir.path() / "ours.png");
-      ADD_FAILURE() << "rsvg's picture: " << pngFile << "; ours kept beside it only while the test runs";
+      ADD_FAILURE() << "rsvg's picture: " << pngFile
+                    << "; ours kept beside it only while the test runs";
     }
   }
 }

@@ -137,12 +137,17 @@ TEST(SvgDom, AttributesAsWrittenInADocument) {
     const char* value;
     bool own, common;
   } cases[] = {
-      {"width", "50px", true, true},     {"viewBox", "0 0 5 5", true, true},
+      {"width", "50px", true, true},
+      {"viewBox", "0 0 5 5", true, true},
       {"preserveAspectRatio", "xMaxYMin slice", true, true},
-      {"width", "abc", false, false},    {"fill", "red", false, true},
-      {"fill", "#12", false, false},     {"transform", "rotate(45 5 5)", false, true},
-      {"transform", "spin(3)", false, false}, {"stroke-linecap", "round", false, true},
-      {"stroke-linecap", "pointy", false, false}, {"bogus", "1", false, false},
+      {"width", "abc", false, false},
+      {"fill", "red", false, true},
+      {"fill", "#12", false, false},
+      {"transform", "rotate(45 5 5)", false, true},
+      {"transform", "spin(3)", false, false},
+      {"stroke-linecap", "round", false, true},
+      {"stroke-linecap", "pointy", false, false},
+      {"bogus", "1", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.value);
@@ -150,8 +155,9 @@ TEST(SvgDom, AttributesAsWrittenInADocument) {
     EXPECT_EQ(root->setAttribute(c.name, c.value), c.common);
   }
   EXPECT_EQ(root->getWidth(), (SVGLength{50, SVGLength::kPX}));
-  EXPECT_EQ(root->getPreserveAspectRatio(),
-            (SVGPreserveAspectRatio{SVGPreserveAspectRatio::kXMaxYMin, SVGPreserveAspectRatio::kSlice}));
+  EXPECT_EQ(
+      root->getPreserveAspectRatio(),
+      (SVGPreserveAspectRatio{SVGPreserveAspectRatio::kXMaxYMin, SVGPreserveAspectRatio::kSlice}));
   EXPECT_EQ(root->getViewBox().value, (Rect{0, 0, 5, 5}));
 }
 
@@ -167,7 +173,8 @@ struct Surface {
 };
 
 TEST(SvgDom, RenderAndTheContainerOperationLeavesTheDocumentAlone) {
-  auto dom = Dom(R"~(<svg width="8" height="8"><rect width="50%" height="100%" fill="#00f"/></svg>)~");
+  auto dom =
+      Dom(R"~(<svg width="8" height="8"><rect width="50%" height="100%" fill="#00f"/></svg>)~");
   ASSERT_TRUE(dom);
   dom->setContainerSize({8, 8});
   Surface a(8);
@@ -185,9 +192,10 @@ TEST(SvgDom, RenderAndTheContainerOperationLeavesTheDocumentAlone) {
 }
 
 TEST(SvgNode, RenderTakesTheCallersPresentation) {
-  auto dom = Dom(R"~(<svg width="8" height="8"><defs><linearGradient id="g"/></defs>)~"
-                 R"~(<rect width="4" height="8"/><rect x="4" width="4" height="8" fill="var(--accent)"/>)~"
-                 R"~(<rect y="6" width="8" height="2" fill="url(#g) #0f0"/></svg>)~");
+  auto dom =
+      Dom(R"~(<svg width="8" height="8"><defs><linearGradient id="g"/></defs>)~"
+          R"~(<rect width="4" height="8"/><rect x="4" width="4" height="8" fill="var(--accent)"/>)~"
+          R"~(<rect y="6" width="8" height="2" fill="url(#g) #0f0"/></svg>)~");
   ASSERT_TRUE(dom);
   std::unique_ptr<SVGSVG> root(dom->getRoot());
   const std::map<std::string, uint32_t> colors{{"accent", 0xFF00FFFF}};
@@ -201,9 +209,9 @@ TEST(SvgNode, RenderTakesTheCallersPresentation) {
   params.presentation = &pres;
   params.canvas = s.canvas.get();
   root->render(params);
-  EXPECT_TRUE(PixelNear(s.view(), 1, 1, kRed));         // inherits the caller's fill
-  EXPECT_TRUE(PixelNear(s.view(), 6, 1, 0xFF00FFFF));   // a colour variable from the map
-  EXPECT_TRUE(PixelNear(s.view(), 6, 7, 0xFF00FF00));   // ids do not resolve: the fallback
+  EXPECT_TRUE(PixelNear(s.view(), 1, 1, kRed));        // inherits the caller's fill
+  EXPECT_TRUE(PixelNear(s.view(), 6, 1, 0xFF00FFFF));  // a colour variable from the map
+  EXPECT_TRUE(PixelNear(s.view(), 6, 7, 0xFF00FF00));  // ids do not resolve: the fallback
   // No canvas: nothing drawn, nothing broken.
   params.canvas = nullptr;
   root->render(params);

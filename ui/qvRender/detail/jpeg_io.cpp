@@ -5,9 +5,10 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <vector>
 
-#include "ui/qvRender/detail/codec.h"
+#include "ui/qvRender/detail/jpeg_io.h"
 
 namespace qvr::detail {
 
@@ -49,31 +50,29 @@ class Decompress {
   bool created = false;
 };
 
-bool Open(Decompress* d, const uint8_t* bytes, size_t size, EncodedHeader* out) {
+bool Open(Decompress* d, const uint8_t* bytes, size_t size, int32_t* w, int32_t* h) {
   if (setjmp(d->err.jump)) return false;
   jpeg_create_decompress(&d->info);
   d->created = true;
   d->info.progress = &d->progress;
   jpeg_mem_src(&d->info, bytes, static_cast<unsigned long>(size));
   if (jpeg_read_header(&d->info, TRUE) != JPEG_HEADER_OK) return false;
-  out->format = EncodedFormat::kJpeg;
-  out->width = static_cast<int32_t>(d->info.image_width);
-  out->height = static_cast<int32_t>(d->info.image_height);
-  out->opaque = true;
+  *w = static_cast<int32_t>(d->info.image_width);
+  *h = static_cast<int32_t>(d->info.image_height);
   return true;
 }
 
-bool ReadLines(Decompress* d, const EncodedHeader& h, uint8_t* px, uint8_t* cmykRow) {
+bool ReadLines(Decompress* d, int32_t width, int32_t height, uint8_t* px, uint8_t* cmykRow) {
   if (setjmp(d->err.jump)) return false;
   jpeg_decompress_struct& c = d->info;
   const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
   c.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&c);
-  if (int32_t(c.output_width) != h.width || int32_t(c.output_height) != h.height ||
+  if (int32_t(c.output_width) != width || int32_t(c.output_height) != height ||
       c.output_components != 4) {
     return false;
   }
-  const size_t row = size_t(h.width) * 4;
+  const size_t row = size_t(width) * 4;
   while (c.output_scanline < c.output_height) {
     uint8_t* dst = px + row * c.output_scanline;
     JSAMPROW line = cmyk ? cmykRow : dst;
@@ -81,7 +80,7 @@ bool ReadLines(Decompress* d, const EncodedHeader& h, uint8_t* px, uint8_t* cmyk
     if (!cmyk) continue;
     // Files with an Adobe marker store CMYK inverted, as Photoshop writes them.
     const bool inverted = c.saw_Adobe_marker;
-    for (int x = 0; x < h.width; ++x) {
+    for (int x = 0; x < width; ++x) {
       unsigned v[4];
       for (int i = 0; i < 4; ++i) v[i] = inverted ? line[x * 4 + i] : 255 - line[x * 4 + i];
       dst[x * 4 + 0] = static_cast<uint8_t>(v[2] * v[3] / 255);
@@ -95,19 +94,64 @@ bool ReadLines(Decompress* d, const EncodedHeader& h, uint8_t* px, uint8_t* cmyk
 
 }  // namespace
 
-bool JpegHeader(const uint8_t* bytes, size_t size, EncodedHeader* out) {
+bool JpegReadSize(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height) {
   Decompress d;
-  return Open(&d, bytes, size, out);
+  return Open(&d, bytes, size, width, height);
 }
 
-bool JpegDecode(const uint8_t* bytes, size_t size, const EncodedHeader& h, uint8_t* px) {
+bool JpegDecodeBgra(const uint8_t* bytes, size_t size, int32_t width, int32_t height, uint8_t* px) {
   Decompress d;
-  EncodedHeader again;
-  if (!Open(&d, bytes, size, &again) || again.width != h.width || again.height != h.height) {
-    return false;
+  int32_t w = 0, h = 0;
+  if (!Open(&d, bytes, size, &w, &h) || w != width || h != height) return false;
+  std::vector<uint8_t> cmykRow(size_t(width) * 4);
+  return ReadLines(&d, width, height, px, cmykRow.data());
+}
+
+namespace {
+
+struct CompressError {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+void CompressOnError(j_common_ptr c) { longjmp(reinterpret_cast<CompressError*>(c->err)->jump, 1); }
+
+bool Compress(jpeg_compress_struct* c, CompressError* err, const uint8_t* px, size_t rowBytes,
+              int32_t width, int32_t height, int quality, unsigned char** mem,
+              unsigned long* memSize) {
+  if (setjmp(err->jump)) return false;
+  jpeg_create_compress(c);
+  jpeg_mem_dest(c, mem, memSize);
+  c->image_width = width;
+  c->image_height = height;
+  c->input_components = 4;
+  c->in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(c);
+  jpeg_set_quality(c, quality, TRUE);
+  jpeg_start_compress(c, TRUE);
+  while (c->next_scanline < c->image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(px + rowBytes * c->next_scanline);
+    jpeg_write_scanlines(c, &row, 1);
   }
-  std::vector<uint8_t> cmykRow(size_t(h.width) * 4);
-  return ReadLines(&d, h, px, cmykRow.data());
+  jpeg_finish_compress(c);
+  return true;
+}
+
+}  // namespace
+
+bool JpegEncodeBgrx(const uint8_t* px, size_t rowBytes, int32_t width, int32_t height, int quality,
+                    std::vector<uint8_t>* out) {
+  jpeg_compress_struct c{};
+  CompressError err{};
+  c.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = CompressOnError;
+  err.pub.output_message = OnOutput;
+  unsigned char* mem = nullptr;
+  unsigned long memSize = 0;
+  const bool ok = Compress(&c, &err, px, rowBytes, width, height, quality, &mem, &memSize);
+  jpeg_destroy_compress(&c);
+  if (ok) out->assign(mem, mem + memSize);
+  std::free(mem);
+  return ok;
 }
 
 }  // namespace qvr::detail
