@@ -35,7 +35,11 @@ Image::Ptr Image::MakeFromSVG(const std::string& svgText, int width, int height)
   doc->containerSize = own;
   const double w = width < 1 ? double(own.width) : width;
   const double h = height < 1 ? double(own.height) : height;
-  if (!(w >= 1 && h >= 1) || !detail::WithinImageCaps(int64_t(w), int64_t(h))) return nullptr;
+  // The range check comes first: a huge document size must not reach the integer cast.
+  if (!(w >= 1 && h >= 1 && w <= 1e9 && h <= 1e9) ||
+      !detail::WithinImageCaps(int64_t(w), int64_t(h))) {
+    return nullptr;
+  }
   const int iw = int(w), ih = int(h);
   doc->root->width = {float(iw), SVGLength::kPX};
   doc->root->height = {float(ih), SVGLength::kPX};

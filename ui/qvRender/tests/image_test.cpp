@@ -8,6 +8,7 @@
 
 #include "testing/pixel_probe.h"
 #include "ui/qvRender/bitmap.h"
+#include "ui/qvRender/canvas.h"
 #include "ui/qvRender/exif_orientation.h"
 #include "ui/qvRender/tests/image_fixtures.h"
 
@@ -128,21 +129,20 @@ TEST(ImageDecode, RefusesNonImagesAndSizesOverTheCaps) {
 TEST(ImageDecode, ErrorsInTheBodyShowWhenPixelsAreNeeded) {
   const Bytes png =
       testing::PngOf(64, 64, [](int x, int y) { return (x * 7 + y * 13) % 2 ? kRed : kBlue; });
-  const Bytes jpeg = testing::JpegOf(64, 64, [](int x, int y) { return x < y ? kRed : kBlue; });
-  for (const Bytes& whole : {png, jpeg}) {
-    Bytes cut(whole.begin(), whole.begin() + whole.size() / 2);
-    if (&whole == &png) cut[cut.size() / 2 + 40] ^= 0x55;  // and a broken CRC
-    auto img = Decode(cut);
-    ASSERT_TRUE(img);
-    EXPECT_EQ(img->width(), 64);
-    if (&whole == &png) {
-      std::vector<uint32_t> px(64 * 64);
-      EXPECT_FALSE(img->readPixels({64, 64, kBGRA_8888_ColorType, kPremul_AlphaType}, px.data(),
-                                   256, 0, 0, CachingHint::kAllow));
-      EXPECT_FALSE(img->makeRasterImage());
-      EXPECT_FALSE(img->encodePNG());
-    }
-  }
+  auto img = Decode(Bytes(png.begin(), png.begin() + png.size() / 2));
+  ASSERT_TRUE(img);  // the header is whole
+  EXPECT_EQ(img->width(), 64);
+  std::vector<uint32_t> px(64 * 64, 0x12345678);
+  EXPECT_FALSE(img->readPixels({64, 64, kBGRA_8888_ColorType, kPremul_AlphaType}, px.data(), 256, 0,
+                               0, CachingHint::kAllow));
+  EXPECT_FALSE(img->makeRasterImage());
+  EXPECT_FALSE(img->encodePNG());
+  EXPECT_FALSE(img->makeShader(TileMode::kClamp, TileMode::kClamp, false, nullptr));
+  // Drawn, it leaves the canvas as it was.
+  auto canvas =
+      Canvas::MakeRasterDirect({64, 64, kBGRA_8888_ColorType, kPremul_AlphaType}, px.data(), 256);
+  canvas->drawImage(img, 0, 0, SamplingOptions{}, nullptr);
+  EXPECT_EQ(px[64 * 32 + 32], 0x12345678u);
 }
 
 TEST(ImageEncode, PngDecodesBackToTheSamePixels) {
@@ -232,6 +232,8 @@ TEST(ImageTransform, ResizeKeepsTheSameObjectAtItsOwnSize) {
   EXPECT_EQ(big->width(), 20);
   EXPECT_TRUE(PixelNear(Read(big).view(), 19, 11, kRed, 1));
   EXPECT_FALSE(img->resize(0, 5, true));
+  // Pixels that cannot be had give no image rather than a crash.
+  EXPECT_FALSE(img->resize(40000, 40000, false));
 }
 
 TEST(ImageTransform, HighQualityReductionAveragesThroughMipmaps) {

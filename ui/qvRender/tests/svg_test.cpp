@@ -29,6 +29,7 @@ TEST(SvgImage, SizesFromTheDocumentOrTheCaller) {
   EXPECT_EQ(own->width(), 24);
   EXPECT_EQ(own->height(), 24);
   EXPECT_TRUE(PixelNear(Read(own).view(), 12, 12, kRed));
+  EXPECT_FALSE(Image::MakeFromSVG(kSquare, 100000, 100000));  // over the caps
   // 48 x 32: the view box meets the viewport, centred (x from 8 to 40).
   auto wide = Image::MakeFromSVG(kSquare, 48, 32);
   ASSERT_TRUE(wide);
@@ -74,6 +75,7 @@ TEST(SvgImage, MalformedAndOversizedDocumentsGiveNothing) {
       R"~(<svg width="4" height="4"><rect></svg>)~",
       R"~(<svg width="100000" height="100000"/>)~",
       R"~(<svg width="16385" height="1"/>)~",
+      R"~(<svg width="3e38in" height="3e38in"/>)~",
   };
   for (const std::string& text : bad) {
     SCOPED_TRACE(text);
