@@ -45,7 +45,6 @@ struct ISize {
 class Image {
  public:
   using Ptr = std::shared_ptr<Image>;
-  virtual ~Image() = default;
 
   // A lazily decoded image of PNG, JPEG, WebP or GIF (first frame) bytes, sized from the
   // file's header. Empty for an empty pointer or data, bytes no codec recognises, or a size
@@ -98,6 +97,7 @@ class Image {
   virtual bool hasMipmaps() const = 0;
   // Only for decoded (raster) images; false for a lazily decoded one.
   virtual bool peekPixels(Pixmap* out) const = 0;
+  virtual ~Image() = default;
 };
 
 class ImageImpl_Sk : public Image {
