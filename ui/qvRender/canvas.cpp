@@ -236,7 +236,7 @@ void CanvasImpl_Sk::drawImageArea(const Image::Ptr& image, Rect src, Rect dst,
                                   const SamplingOptions& sampling, const Paint* paint,
                                   bool strict) {
   auto* impl = dynamic_cast<const ImageImpl_Sk*>(image.get());
-  if (!device_ || !impl || !impl->raster()) return;
+  if (!device_ || !impl) return;
   auto bgra = detail::AsPremulBgra(impl->raster());
   if (!bgra) return;
   const float iw = float(bgra->info.width), ih = float(bgra->info.height);

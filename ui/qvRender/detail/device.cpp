@@ -429,7 +429,10 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
     } else if (src.shader) {
       const ShaderDef& sh = *src.shader;
       SetCairoMatrix(c, M33::Concat(m, sh.local), t.originX, t.originY);
-      cairo_pattern_t* p = cairo_pattern_create_linear(sh.p0.x, sh.p0.y, sh.p1.x, sh.p1.y);
+      cairo_pattern_t* p =
+          sh.kind == ShaderDef::Kind::kRadialGradient
+              ? cairo_pattern_create_radial(sh.focal.x, sh.focal.y, 0, sh.p0.x, sh.p0.y, sh.radius)
+              : cairo_pattern_create_linear(sh.p0.x, sh.p0.y, sh.p1.x, sh.p1.y);
       for (size_t i = 0; i < sh.colors.size(); ++i) {
         const uint32_t c32 = sh.colors[i];
         cairo_pattern_add_color_stop_rgba(p, sh.positions[i], (c32 >> 16 & 255) / 255.0,

@@ -11,9 +11,12 @@
 namespace qvr::detail {
 
 struct ShaderDef {
-  enum class Kind { kLinearGradient, kImage } kind = Kind::kLinearGradient;
-  // Linear gradient: end points, ARGB colours and their positions (0..1).
+  enum class Kind { kLinearGradient, kImage, kRadialGradient } kind = Kind::kLinearGradient;
+  // Linear gradient: end points, ARGB colours and their positions (0..1). Radial gradient:
+  // the circle's centre p0 and radius, colours running out from the focal point.
   Point p0, p1;
+  float radius = 0;
+  Point focal;
   std::vector<uint32_t> colors;
   std::vector<float> positions;
   TileMode tile = TileMode::kClamp;

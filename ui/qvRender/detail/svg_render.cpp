@@ -1,0 +1,533 @@
+#include "ui/qvRender/detail/svg_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ui/qvRender/bitmap.h"
+
+namespace qvr::detail {
+
+namespace {
+
+constexpr int kMaxRenderDepth = 64;  // also ends use chains that lead back to themselves
+constexpr int kMaxGradientChain = 8;
+enum Axis { kX = 0, kY = 1, kOther = 2 };
+
+SVGLength LengthAttr(const SvgElement& e, const char* name, SVGLength fallback) {
+  SVGLength l;
+  const std::string* v = e.attr(name);
+  return v && ParseSvgLength(*v, &l) ? l : fallback;
+}
+
+float Len(const SvgElement& e, const char* name, const SVGLengthContext& lc, int axis,
+          float fallback = 0) {
+  return ResolveSvgLength(LengthAttr(e, name, {fallback, SVGLength::kNumber}), lc, axis);
+}
+
+float NumberAttr(const SvgElement& e, const char* name, float fallback) {
+  float f;
+  const std::string* v = e.attr(name);
+  return v && ParseSvgNumber(*v, &f) ? f : fallback;
+}
+
+bool HasGeometry(int32_t tag) {
+  switch (tag) {
+    case kSvgRect:
+    case kSvgCircle:
+    case kSvgEllipse:
+    case kSvgLine:
+    case kSvgPath:
+    case kSvgPolygon:
+    case kSvgPolyline:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsContainer(int32_t tag) { return tag == kSvgG || tag == kSvgSvg; }
+
+M33 TransformOf(const SvgElement& e) {
+  M33 m;
+  if (const std::string* t = e.attr("transform")) ParseSvgTransform(*t, &m);
+  return m;
+}
+
+// The shape's outline in its own coordinates; null when it has none to draw.
+std::shared_ptr<PathImpl_Sk> ShapePath(const SvgElement& e, const SVGLengthContext& lc) {
+  auto p = PathImpl_Sk::Create();
+  switch (e.tag) {
+    case kSvgRect: {
+      const float x = Len(e, "x", lc, kX), y = Len(e, "y", lc, kY);
+      const float w = Len(e, "width", lc, kX), h = Len(e, "height", lc, kY);
+      if (!(w > 0 && h > 0)) return nullptr;
+      const bool hasRx = e.attr("rx"), hasRy = e.attr("ry");
+      float rx = Len(e, "rx", lc, kX), ry = Len(e, "ry", lc, kY);
+      if (hasRx && !hasRy) ry = rx;
+      if (hasRy && !hasRx) rx = ry;
+      rx = std::clamp(rx, 0.0f, w / 2);
+      ry = std::clamp(ry, 0.0f, h / 2);
+      if (rx > 0 && ry > 0) {
+        p->addRoundRect(Rect{x, y, x + w, y + h}, rx, ry, PathDirection::kCW);
+      } else {
+        p->addRect(Rect{x, y, x + w, y + h}, PathDirection::kCW, 0);
+      }
+      break;
+    }
+    case kSvgCircle: {
+      const float r = Len(e, "r", lc, kOther);
+      if (!(r > 0)) return nullptr;
+      p->addCircle(Len(e, "cx", lc, kX), Len(e, "cy", lc, kY), r, PathDirection::kCW);
+      break;
+    }
+    case kSvgEllipse: {
+      const float cx = Len(e, "cx", lc, kX), cy = Len(e, "cy", lc, kY);
+      const float rx = Len(e, "rx", lc, kX), ry = Len(e, "ry", lc, kY);
+      if (!(rx > 0 && ry > 0)) return nullptr;
+      p->addOval(Rect{cx - rx, cy - ry, cx + rx, cy + ry}, PathDirection::kCW);
+      break;
+    }
+    case kSvgLine:
+      p->moveTo(Len(e, "x1", lc, kX), Len(e, "y1", lc, kY));
+      p->lineTo(Len(e, "x2", lc, kX), Len(e, "y2", lc, kY));
+      break;
+    case kSvgPolygon:
+    case kSvgPolyline: {
+      std::vector<float> n;
+      const std::string* v = e.attr("points");
+      if (!v || !ParseSvgNumberList(*v, &n) || n.size() < 2) return nullptr;
+      for (size_t i = 0; i + 1 < n.size(); i += 2) {
+        if (i == 0) {
+          p->moveTo(n[0], n[1]);
+        } else {
+          p->lineTo(n[i], n[i + 1]);
+        }
+      }
+      if (e.tag == kSvgPolygon) p->close();
+      break;
+    }
+    case kSvgPath: {
+      const std::string* d = e.attr("d");
+      if (!d) return nullptr;
+      // What comes before an error in the data is drawn.
+      ParseSvgPathData(*d, p.get());
+      break;
+    }
+    default:
+      return nullptr;
+  }
+  if (p->isEmpty()) return nullptr;
+  return p;
+}
+
+uint32_t ResolveColor(const SVGColor& c, const SvgContext& ctx) {
+  if (c.vars) {
+    for (const std::string& name : *c.vars) {
+      auto it = ctx.colors.find(name);
+      if (it != ctx.colors.end()) return it->second;
+    }
+  }
+  return c.argb;
+}
+
+Paint ColorPaint(uint32_t argb, float alpha) {
+  Paint p(argb);
+  p.color.a *= std::clamp(alpha, 0.0f, 1.0f);
+  p.setAntiAlias(true);
+  return p;
+}
+
+bool MakePaint(const SvgPaintValue& v, const SvgState& st, const SvgContext& ctx, const Rect& bbox,
+               float alpha, Paint* out) {
+  SvgPaintValue::Kind kind = v.kind;
+  if (kind == SvgPaintValue::kUrl) {
+    const SvgElement* server = nullptr;
+    if (ctx.ids && !v.url.empty()) {
+      auto it = ctx.ids->find(v.url);
+      if (it != ctx.ids->end()) server = it->second.get();
+    }
+    if (server && (server->tag == kSvgLinearGradient || server->tag == kSvgRadialGradient)) {
+      return SvgGradientPaint(*server, ctx, st, bbox, alpha, out);
+    }
+    if (!v.hasFallback) return false;
+    kind = v.fallback;
+  }
+  switch (kind) {
+    case SvgPaintValue::kColor:
+      *out = ColorPaint(ResolveColor(v.color, ctx), alpha);
+      return true;
+    case SvgPaintValue::kCurrentColor:
+      *out = ColorPaint(st.color, alpha);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Folds the element's presentation attributes into the inherited state.
+void Apply(const SvgElement& e, const SvgContext& ctx, SvgState* st) {
+  for (const auto& [name, value] : e.attrs) {
+    if (TrimSvg(value) == "inherit") continue;
+    const char* n = name.c_str();
+    if (std::strcmp(n, "fill") == 0) {
+      ParseSvgPaint(value, &st->fill);
+    } else if (std::strcmp(n, "stroke") == 0) {
+      ParseSvgPaint(value, &st->stroke);
+    } else if (std::strcmp(n, "fill-opacity") == 0) {
+      ParseSvgNumber(value, &st->fillOpacity);
+      st->fillOpacity = std::clamp(st->fillOpacity, 0.0f, 1.0f);
+    } else if (std::strcmp(n, "stroke-opacity") == 0) {
+      ParseSvgNumber(value, &st->strokeOpacity);
+      st->strokeOpacity = std::clamp(st->strokeOpacity, 0.0f, 1.0f);
+    } else if (std::strcmp(n, "fill-rule") == 0) {
+      ParseSvgKeyword(value, {"nonzero", "evenodd"}, &st->fillRule);
+    } else if (std::strcmp(n, "stroke-width") == 0) {
+      ParseSvgLength(value, &st->strokeWidth);
+    } else if (std::strcmp(n, "stroke-linecap") == 0) {
+      ParseSvgKeyword(value, {"butt", "round", "square"}, &st->lineCap);
+    } else if (std::strcmp(n, "visibility") == 0) {
+      ParseSvgKeyword(value, {"visible", "hidden", "collapse"}, &st->visibility);
+    } else if (std::strcmp(n, "color") == 0) {
+      SVGColor c;
+      if (ParseSvgColor(value, &c)) st->color = ResolveColor(c, ctx);
+    }
+  }
+}
+
+float Opacity(const SvgElement& e) { return std::clamp(NumberAttr(e, "opacity", 1), 0.0f, 1.0f); }
+
+// Draws through a transparent layer the size of the canvas, composited at the opacity.
+template <typename Draw>
+void WithOpacity(Canvas* canvas, float opacity, Draw draw) {
+  if (opacity >= 1) {
+    draw(canvas);
+    return;
+  }
+  const ImageInfo info = canvas->imageInfo();
+  if (opacity <= 0 || info.width <= 0 || info.height <= 0) return;
+  auto layer = Bitmap::Make();
+  if (!layer->tryAllocN32Pixels(info.width, info.height, false)) return;
+  {
+    auto c = Canvas::MakeRasterDirect(layer->info(), layer->getPixels(), layer->rowBytes());
+    c->setMatrix(canvas->getTotalMatrix());
+    draw(c.get());
+  }
+  layer->setImmutable();
+  Paint p;
+  p.color.a = opacity;
+  canvas->save();
+  canvas->resetMatrix();
+  canvas->drawImage(layer->asImage(), 0, 0, SamplingOptions{}, &p);
+  canvas->restore();
+}
+
+M33 ViewBoxMatrix(const Rect& vb, float w, float h, const SVGPreserveAspectRatio& par) {
+  float sx = w / vb.width(), sy = h / vb.height();
+  if (par.align != SVGPreserveAspectRatio::kNone) {
+    sx = sy = par.scale == SVGPreserveAspectRatio::kSlice ? std::max(sx, sy) : std::min(sx, sy);
+  }
+  static const float kAlign[] = {0, 0.5f, 1, 0};
+  const int ax = par.align == SVGPreserveAspectRatio::kNone ? 0 : par.align & 3;
+  const int ay = par.align == SVGPreserveAspectRatio::kNone ? 0 : par.align >> 2 & 3;
+  const float tx = -vb.left * sx + (w - vb.width() * sx) * kAlign[ax];
+  const float ty = -vb.top * sy + (h - vb.height() * sy) * kAlign[ay];
+  return M33::Concat(M33::Translate(tx, ty), M33::Scale(sx, sy));
+}
+
+void RenderChildren(const SvgElement& e, const SvgContext& ctx, const SvgState& st,
+                    Canvas* canvas) {
+  SvgContext inner = ctx;
+  inner.canvas = canvas;
+  for (const auto& child : e.children) RenderSvgElement(*child, inner, st);
+}
+
+void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, float opacity) {
+  auto path = ShapePath(e, ctx.lengths);
+  if (!path || st.visibility != 0) return;
+  path->setFillType(st.fillRule == 1 ? PathFillType::kEvenOdd : PathFillType::kWinding);
+  const Rect bbox = path->computeTightBounds();
+  Paint paint;
+  // A line has no inside.
+  if (e.tag != kSvgLine && MakePaint(st.fill, st, ctx, bbox, st.fillOpacity * opacity, &paint)) {
+    ctx.canvas->drawPath(path, paint);
+  }
+  const float width = ResolveSvgLength(st.strokeWidth, ctx.lengths, kOther);
+  if (width > 0 && MakePaint(st.stroke, st, ctx, bbox, st.strokeOpacity * opacity, &paint)) {
+    paint.setStyle(1);
+    paint.strokeWidth = width;
+    paint.setCap(st.lineCap);
+    ctx.canvas->drawPath(path, paint);
+  }
+}
+
+}  // namespace
+
+float ResolveSvgLength(const SVGLength& l, const SVGLengthContext& lc, int axis) {
+  switch (l.unit) {
+    case SVGLength::kPercentage: {
+      const float w = lc.viewportWidth, h = lc.viewportHeight;
+      const float base = axis == kX ? w : axis == kY ? h : std::sqrt((w * w + h * h) / 2);
+      return l.value * base / 100;
+    }
+    case SVGLength::kEMS:
+      return l.value * 16;  // the initial font size
+    case SVGLength::kEXS:
+      return l.value * 8;
+    case SVGLength::kCM:
+      return l.value * lc.dpi / 2.54f;
+    case SVGLength::kMM:
+      return l.value * lc.dpi / 25.4f;
+    case SVGLength::kIN:
+      return l.value * lc.dpi;
+    case SVGLength::kPT:
+      return l.value * lc.dpi / 72;
+    case SVGLength::kPC:
+      return l.value * lc.dpi / 6;
+    default:
+      return l.value;
+  }
+}
+
+Size SvgIntrinsicSize(const SvgElement& e, const SVGLengthContext& lc) {
+  return {ResolveSvgLength(e.width, lc, kX), ResolveSvgLength(e.height, lc, kY)};
+}
+
+SvgState StateFromPresentation(const SVGPresentation* p, std::map<std::string, uint32_t>* colors) {
+  SvgState st;
+  if (!p) return st;
+  if (p->colors) colors->insert(p->colors->begin(), p->colors->end());
+  auto paint = [](const SVGPaint& sp) {
+    SvgPaintValue v;
+    v.color = sp.color;
+    if (sp.type == SVGPaint::kColor) {
+      v.kind = SvgPaintValue::kColor;
+    } else {
+      v.kind = SvgPaintValue::kUrl;
+      v.url = sp.iri.size() > 0 && sp.iri[0] == '#' ? sp.iri.substr(1) : sp.iri;
+      v.hasFallback = true;
+      v.fallback = SvgPaintValue::kColor;
+    }
+    return v;
+  };
+  if (p->fill.present) st.fill = paint(p->fill.value);
+  if (p->fillOpacity.present) st.fillOpacity = std::clamp(p->fillOpacity.value, 0.0f, 1.0f);
+  if (p->fillRule.present) st.fillRule = p->fillRule.value;
+  if (p->stroke.present) st.stroke = paint(p->stroke.value);
+  if (p->strokeLineCap.present) st.lineCap = p->strokeLineCap.value;
+  if (p->strokeOpacity.present) st.strokeOpacity = std::clamp(p->strokeOpacity.value, 0.0f, 1.0f);
+  if (p->strokeWidth.present) st.strokeWidth = p->strokeWidth.value;
+  if (p->visibility.present) st.visibility = p->visibility.value;
+  if (p->color.present) st.color = p->color.value;
+  return st;
+}
+
+void RenderSvgElement(const SvgElement& e, const SvgContext& ctxIn, const SvgState& inherited) {
+  if (!ctxIn.canvas || ctxIn.depth >= kMaxRenderDepth) return;
+  if (!HasGeometry(e.tag) && !IsContainer(e.tag) && e.tag != kSvgUse) return;
+  if (const std::string* d = e.attr("display"); d && TrimSvg(*d) == "none") return;
+  SvgContext ctx = ctxIn;
+  ++ctx.depth;
+  SvgState st = inherited;
+  Apply(e, ctx, &st);
+  const float opacity = Opacity(e);
+  AutoCanvasRestore restore(ctx.canvas);
+  if (e.attr("transform")) ctx.canvas->concat(MatrixImpl_Sk::Create(TransformOf(e)));
+  if (HasGeometry(e.tag)) {
+    DrawShape(e, ctx, st, opacity);
+    return;
+  }
+  if (e.tag == kSvgUse) {
+    const std::string* href = e.attr("href");
+    if (!href || href->empty() || (*href)[0] != '#' || !ctx.ids) return;
+    auto it = ctx.ids->find(href->substr(1));
+    if (it == ctx.ids->end()) return;
+    ctx.canvas->translate(Len(e, "x", ctx.lengths, kX), Len(e, "y", ctx.lengths, kY));
+    const SvgElement& target = *it->second;
+    WithOpacity(ctx.canvas, opacity, [&](Canvas* c) {
+      SvgContext inner = ctx;
+      inner.canvas = c;
+      RenderSvgElement(target, inner, st);
+    });
+    return;
+  }
+  if (e.tag == kSvgSvg) {
+    // The outermost element's x and y do not move it.
+    const SVGLength zero{0, SVGLength::kNumber};
+    const float x = ResolveSvgLength(e.outermost ? zero : e.x, ctx.lengths, kX);
+    const float y = ResolveSvgLength(e.outermost ? zero : e.y, ctx.lengths, kY);
+    const Size size = SvgIntrinsicSize(e, ctx.lengths);
+    M33 content = M33::Translate(x, y);
+    Size viewport = size;
+    if (e.viewBox.present) {
+      const Rect& vb = e.viewBox.value;
+      if (vb.isEmpty()) return;  // an empty view box disables rendering
+      viewport = {vb.width(), vb.height()};
+      content =
+          M33::Concat(content, ViewBoxMatrix(vb, size.width, size.height, e.preserveAspectRatio));
+    }
+    ctx.canvas->concat(MatrixImpl_Sk::Create(content));
+    ctx.lengths.viewportWidth = viewport.width;
+    ctx.lengths.viewportHeight = viewport.height;
+  }
+  WithOpacity(ctx.canvas, opacity, [&](Canvas* c) { RenderChildren(e, ctx, st, c); });
+}
+
+void RenderSvgDocument(const SvgDocument& doc, Canvas* canvas) {
+  if (!doc.root || !canvas || canvas->imageInfo().width <= 0) return;
+  SvgContext ctx;
+  ctx.canvas = canvas;
+  ctx.lengths = {doc.containerSize.width, doc.containerSize.height, 90};
+  ctx.ids = &doc.ids;
+  RenderSvgElement(*doc.root, ctx, SvgState{});
+}
+
+Path::Ptr SvgElementPath(const SvgElement& e, const SVGLengthContext& lc) {
+  auto out = PathImpl_Sk::Create();
+  if (HasGeometry(e.tag)) {
+    if (auto p = ShapePath(e, lc)) out->addPath(p, AddPathMode::kAppend);
+  } else if (IsContainer(e.tag)) {
+    for (const auto& child : e.children)
+      out->addPath(SvgElementPath(*child, lc), AddPathMode::kAppend);
+  }
+  if (e.attr("transform")) out->transform(MatrixImpl_Sk::Create(TransformOf(e)), 1);
+  return out;
+}
+
+Rect SvgElementBoundingBox(const SvgElement& e, const SVGLengthContext& lc) {
+  if (HasGeometry(e.tag)) {
+    auto p = ShapePath(e, lc);
+    return p ? p->computeTightBounds() : Rect{};
+  }
+  if (!IsContainer(e.tag)) return {};
+  Rect u;
+  bool any = false;
+  for (const auto& child : e.children) {
+    Rect b = SvgElementBoundingBox(*child, lc);
+    if (b.width() <= 0 && b.height() <= 0) continue;
+    b = TransformOf(*child).mapRect(b);
+    u = any ? Rect{std::min(u.left, b.left), std::min(u.top, b.top), std::max(u.right, b.right),
+                   std::max(u.bottom, b.bottom)}
+            : b;
+    any = true;
+  }
+  return u;
+}
+
+bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState& st,
+                      const Rect& bbox, float alpha, Paint* out) {
+  // Attributes and stops not written on the gradient come from the ones it references.
+  std::vector<const SvgElement*> chain{&e};
+  while (chain.size() < size_t(kMaxGradientChain) && ctx.ids) {
+    const std::string* href = chain.back()->attr("href");
+    if (!href || href->size() < 2 || (*href)[0] != '#') break;
+    auto it = ctx.ids->find(href->substr(1));
+    if (it == ctx.ids->end() ||
+        (it->second->tag != kSvgLinearGradient && it->second->tag != kSvgRadialGradient)) {
+      break;
+    }
+    if (std::find(chain.begin(), chain.end(), it->second.get()) != chain.end()) break;
+    chain.push_back(it->second.get());
+  }
+  auto attr = [&](const char* name) -> const std::string* {
+    for (const SvgElement* g : chain) {
+      if (const std::string* v = g->attr(name)) return v;
+    }
+    return nullptr;
+  };
+  const SvgElement* stopsFrom = nullptr;
+  for (const SvgElement* g : chain) {
+    for (const auto& c : g->children) {
+      if (c->tag == kSvgStop) stopsFrom = g;
+    }
+    if (stopsFrom) break;
+  }
+  std::vector<uint32_t> colors;
+  std::vector<float> offsets;
+  if (stopsFrom) {
+    for (const auto& s : stopsFrom->children) {
+      if (s->tag != kSvgStop) continue;
+      float offset = 0;
+      if (const std::string* o = s->attr("offset")) ParseSvgOffset(*o, &offset);
+      if (!offsets.empty()) offset = std::max(offset, offsets.back());
+      uint32_t argb = 0xFF000000;
+      if (const std::string* c = s->attr("stop-color")) {
+        SVGColor col;
+        if (TrimSvg(*c) == "currentColor") {
+          argb = st.color;
+        } else if (ParseSvgColor(*c, &col)) {
+          argb = ResolveColor(col, ctx);
+        }
+      }
+      const float a =
+          (argb >> 24) / 255.0f * std::clamp(NumberAttr(*s, "stop-opacity", 1), 0.0f, 1.0f);
+      argb = (argb & 0xFFFFFF) | uint32_t(std::lround(a * 255)) << 24;
+      colors.push_back(argb);
+      offsets.push_back(offset);
+    }
+  }
+  if (colors.empty()) return false;
+  if (colors.size() == 1) {
+    *out = ColorPaint(colors[0], alpha);
+    return true;
+  }
+  int units = 1;  // objectBoundingBox
+  if (const std::string* u = attr("gradientUnits")) {
+    ParseSvgKeyword(*u, {"userSpaceOnUse", "objectBoundingBox"}, &units);
+  }
+  const bool boxUnits = units == 1;
+  if (boxUnits && (bbox.width() <= 0 || bbox.height() <= 0)) return false;
+  auto len = [&](const char* name, const char* fallback, int axis) {
+    SVGLength l;
+    const std::string* v = attr(name);
+    if (!v || !ParseSvgLength(*v, &l)) ParseSvgLength(fallback, &l);
+    if (boxUnits) return l.unit == SVGLength::kPercentage ? l.value / 100 : l.value;
+    return ResolveSvgLength(l, ctx.lengths, axis);
+  };
+  auto def = std::make_shared<ShaderDef>();
+  def->colors = colors;
+  def->positions = offsets;
+  int spread = 0;
+  if (const std::string* s = attr("spreadMethod"))
+    ParseSvgKeyword(*s, {"pad", "reflect", "repeat"}, &spread);
+  static const TileMode kTiles[] = {TileMode::kClamp, TileMode::kMirror, TileMode::kRepeat};
+  def->tile = kTiles[spread];
+  if (e.tag == kSvgLinearGradient) {
+    def->kind = ShaderDef::Kind::kLinearGradient;
+    def->p0 = {len("x1", "0%", kX), len("y1", "0%", kY)};
+    def->p1 = {len("x2", "100%", kX), len("y2", "0%", kY)};
+  } else {
+    def->kind = ShaderDef::Kind::kRadialGradient;
+    const Point c{len("cx", "50%", kX), len("cy", "50%", kY)};
+    const float r = len("r", "50%", kOther);
+    if (!(r > 0)) {
+      *out = ColorPaint(colors.back(), alpha);  // a zero radius paints the last stop's colour
+      return true;
+    }
+    Point f{attr("fx") ? len("fx", "50%", kX) : c.x, attr("fy") ? len("fy", "50%", kY) : c.y};
+    // A focal point outside the circle is moved onto its edge.
+    const float dx = f.x - c.x, dy = f.y - c.y, d = std::hypot(dx, dy);
+    if (d > r * 0.99f) f = {c.x + dx * r * 0.99f / d, c.y + dy * r * 0.99f / d};
+    def->p0 = c;
+    def->radius = r;
+    def->focal = f;
+  }
+  M33 local;
+  if (boxUnits) {
+    local =
+        M33::Concat(M33::Translate(bbox.left, bbox.top), M33::Scale(bbox.width(), bbox.height()));
+  }
+  if (const std::string* t = attr("gradientTransform")) {
+    M33 g;
+    if (ParseSvgTransform(*t, &g)) local = M33::Concat(local, g);
+  }
+  def->local = local;
+  Paint p;
+  p.color.a = std::clamp(alpha, 0.0f, 1.0f);
+  p.setAntiAlias(true);
+  p.setShader(std::make_shared<ShaderImpl_Sk>(def));
+  *out = p;
+  return true;
+}
+
+}  // namespace qvr::detail

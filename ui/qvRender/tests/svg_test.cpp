@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/pixel_probe.h"
+#include "ui/qvRender/bitmap.h"
+#include "ui/qvRender/svg_dom.h"
+#include "ui/qvRender/tests/image_fixtures.h"
+
+namespace qvr {
+namespace {
+
+using pavoke::testing::PixelNear;
+using testing::Read;
+
+constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kNone = 0;
+
+SVGDom::Ptr Dom(const std::string& text) { return SVGDom::Make(text.data(), text.size()); }
+
+const char kSquare[] =
+    R"~(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)~"
+    R"~(<rect width="24" height="24" fill="#f00"/></svg>)~";
+
+TEST(SvgImage, SizesFromTheDocumentOrTheCaller) {
+  auto own = Image::MakeFromSVG(kSquare, 0, 0);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->width(), 24);
+  EXPECT_EQ(own->height(), 24);
+  EXPECT_TRUE(PixelNear(Read(own).view(), 12, 12, kRed));
+  EXPECT_FALSE(Image::MakeFromSVG(kSquare, 100000, 100000));  // over the caps
+  // 48 x 32: the view box meets the viewport, centred (x from 8 to 40).
+  auto wide = Image::MakeFromSVG(kSquare, 48, 32);
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->width(), 48);
+  EXPECT_EQ(wide->height(), 32);
+  const auto w = Read(wide);
+  EXPECT_TRUE(PixelNear(w.view(), 6, 16, kNone));
+  EXPECT_TRUE(PixelNear(w.view(), 9, 16, kRed));
+  EXPECT_TRUE(PixelNear(w.view(), 38, 31, kRed));
+  EXPECT_TRUE(PixelNear(w.view(), 41, 16, kNone));
+  // Without preserving the aspect ratio the square stretches over the whole image.
+  std::string none = kSquare;
+  none.insert(none.find("viewBox"), R"~(preserveAspectRatio="none" )~");
+  EXPECT_TRUE(PixelNear(Read(Image::MakeFromSVG(none, 48, 32)).view(), 1, 16, kRed));
+  // Slicing covers the viewport and keeps the top-left for xMinYMin: the view box scaled by
+  // 2, its bottom third cut off.
+  std::string slice = kSquare;
+  slice.insert(slice.find("viewBox"), R"~(preserveAspectRatio="xMinYMin slice" )~");
+  slice.insert(slice.find("</svg>"), R"~(<rect x="16" width="8" height="8" fill="#00f"/>)~");
+  const auto sliced = Read(Image::MakeFromSVG(slice, 48, 32));
+  ASSERT_EQ(sliced.w, 48);
+  EXPECT_TRUE(PixelNear(sliced.view(), 44, 8, kBlue));
+  EXPECT_TRUE(PixelNear(sliced.view(), 1, 31, kRed));
+  EXPECT_TRUE(PixelNear(sliced.view(), 44, 20, kRed));
+}
+
+TEST(SvgImage, PercentagesAloneGiveNoSize) {
+  const std::string pct =
+      R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100%" height="50%"><rect width="5" height="5"/></svg>)~";
+  EXPECT_FALSE(Image::MakeFromSVG(pct, 0, 0));
+  auto sized = Image::MakeFromSVG(pct, 10, 10);
+  ASSERT_TRUE(sized);
+  EXPECT_TRUE(PixelNear(Read(sized).view(), 2, 2, 0xFF000000));
+  EXPECT_TRUE(PixelNear(Read(sized).view(), 7, 7, kNone));
+}
+
+TEST(SvgImage, MalformedAndOversizedDocumentsGiveNothing) {
+  const std::string bad[] = {
+      "",
+      "not xml at all",
+      R"~(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)~",
+      R"~(<g xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)~",
+      R"~(<svg width="4" height="4"><rect></svg>)~",
+      R"~(<svg width="100000" height="100000"/>)~",
+      R"~(<svg width="16385" height="1"/>)~",
+      R"~(<svg width="3e38in" height="3e38in"/>)~",
+  };
+  for (const std::string& text : bad) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(Image::MakeFromSVG(text, 0, 0));
+  }
+  EXPECT_FALSE(Dom(""));
+  EXPECT_FALSE(Dom(bad[2]));
+  EXPECT_FALSE(Dom(bad[3]));
+  // Nesting far deeper than icons go is refused rather than walked.
+  std::string deep = R"~(<svg width="4" height="4">)~";
+  for (int i = 0; i < 1000; ++i) deep += "<g>";
+  for (int i = 0; i < 1000; ++i) deep += "</g>";
+  EXPECT_FALSE(Dom(deep + "</svg>"));
+  // A use that leads back to itself ends.
+  auto loop = Image::MakeFromSVG(
+      R"~(<svg xmlns:xlink="http://www.w3.org/1999/xlink" width="4" height="4">)~"
+      R"~(<g id="a"><rect width="1" height="1"/><use xlink:href="#a"/></g></svg>)~",
+      0, 0);
+  ASSERT_TRUE(loop);
+  EXPECT_TRUE(PixelNear(Read(loop).view(), 0, 0, 0xFF000000));
+}
+
+TEST(SvgDom, RootGeometryAndLookups) {
+  auto dom = Dom(R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="1 2 30 40">)~"
+                 R"~(<path id="p" d="M0 0h4v4z"/><svg id="inner" x="3" width="10" height="12"/>)~"
+                 R"~(<unknownThing id="u"><rect id="hidden"/></unknownThing></svg>)~");
+  ASSERT_TRUE(dom);
+  std::unique_ptr<SVGSVG> root(dom->getRoot());
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->tag(), 32);
+  EXPECT_EQ(root->getWidth(), (SVGLength{100, SVGLength::kPercentage}));
+  EXPECT_EQ(root->getHeight(), (SVGLength{100, SVGLength::kPercentage}));
+  const SVGViewBox vb = root->getViewBox();
+  EXPECT_TRUE(vb.present);
+  EXPECT_EQ(vb.value, (Rect{1, 2, 31, 42}));
+  EXPECT_EQ(root->getPreserveAspectRatio(), SVGPreserveAspectRatio{});
+  const Size s = root->intrinsicSize({200, 50, 90});
+  EXPECT_FLOAT_EQ(s.width, 200);
+  EXPECT_FLOAT_EQ(s.height, 50);
+  EXPECT_EQ(dom->findNodeById("nothing"), nullptr);
+  EXPECT_EQ(dom->findNodeById("p"), nullptr);
+  EXPECT_EQ(dom->findNodeById("hidden"), nullptr);
+  std::unique_ptr<SVGSVG> inner(dom->findNodeById("inner"));
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->tag(), 32);
+  EXPECT_EQ(inner->getX(), (SVGLength{3, SVGLength::kNumber}));
+  EXPECT_EQ(inner->getWidth(), (SVGLength{10, SVGLength::kNumber}));
+  EXPECT_FALSE(inner->getViewBox().present);
+  // Wrappers share the element: a change through one shows through another.
+  inner->setHeight({7, SVGLength::kMM});
+  std::unique_ptr<SVGSVG> again(dom->findNodeById("inner"));
+  EXPECT_EQ(again->getHeight(), (SVGLength{7, SVGLength::kMM}));
+}
+
+TEST(SvgDom, AttributesAsWrittenInADocument) {
+  auto dom = Dom(R"~(<svg width="10" height="10"/>)~");
+  ASSERT_TRUE(dom);
+  std::unique_ptr<SVGSVG> root(dom->getRoot());
+  struct Case {
+    const char* name;
+    const char* value;
+    bool own, common;
+  } cases[] = {
+      {"width", "50px", true, true},
+      {"viewBox", "0 0 5 5", true, true},
+      {"preserveAspectRatio", "xMaxYMin slice", true, true},
+      {"width", "abc", false, false},
+      {"fill", "red", false, true},
+      {"fill", "#12", false, false},
+      {"transform", "rotate(45 5 5)", false, true},
+      {"transform", "spin(3)", false, false},
+      {"stroke-linecap", "round", false, true},
+      {"stroke-linecap", "pointy", false, false},
+      {"bogus", "1", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+    EXPECT_EQ(root->parseAndSetAttribute(c.name, c.value), c.own);
+    EXPECT_EQ(root->setAttribute(c.name, c.value), c.common);
+  }
+  EXPECT_EQ(root->getWidth(), (SVGLength{50, SVGLength::kPX}));
+  EXPECT_EQ(
+      root->getPreserveAspectRatio(),
+      (SVGPreserveAspectRatio{SVGPreserveAspectRatio::kXMaxYMin, SVGPreserveAspectRatio::kSlice}));
+  EXPECT_EQ(root->getViewBox().value, (Rect{0, 0, 5, 5}));
+}
+
+struct Surface {
+  std::vector<uint32_t> px;
+  Canvas::Ptr canvas;
+  int w;
+  explicit Surface(int size) : px(size_t(size) * size, 0), w(size) {
+    canvas = Canvas::MakeRasterDirect({size, size, kBGRA_8888_ColorType, kPremul_AlphaType},
+                                      px.data(), size_t(size) * 4);
+  }
+  pavoke::testing::PixelView view() const { return {px.data(), w, w, size_t(w) * 4}; }
+};
+
+TEST(SvgDom, RenderAndTheContainerOperationLeavesTheDocumentAlone) {
+  auto dom =
+      Dom(R"~(<svg width="8" height="8"><rect width="50%" height="100%" fill="#00f"/></svg>)~");
+  ASSERT_TRUE(dom);
+  dom->setContainerSize({8, 8});
+  Surface a(8);
+  dom->render(a.canvas.get());
+  EXPECT_TRUE(PixelNear(a.view(), 3, 4, kBlue));
+  EXPECT_TRUE(PixelNear(a.view(), 4, 4, kNone));
+  std::unique_ptr<SVGSVG> root(dom->getRoot());
+  root->appendChild(std::shared_ptr<SVGNode>(dom->getRoot()));
+  root->setTransform(MatrixImpl_Sk::Create(detail::M33::Scale(3, 3)));
+  root->setViewBox({Rect{0, 0, 1, 1}, true});
+  Surface b(8);
+  dom->render(b.canvas.get());
+  EXPECT_EQ(a.px, b.px);
+  dom->render(nullptr);  // nothing, and no crash
+}
+
+TEST(SvgNode, RenderTakesTheCallersPresentation) {
+  auto dom =
+      Dom(R"~(<svg width="8" height="8"><defs><linearGradient id="g"/></defs>)~"
+          R"~(<rect width="4" height="8"/><rect x="4" width="4" height="8" fill="var(--accent)"/>)~"
+          R"~(<rect y="6" width="8" height="2" fill="url(#g) #0f0"/></svg>)~");
+  ASSERT_TRUE(dom);
+  std::unique_ptr<SVGSVG> root(dom->getRoot());
+  const std::map<std::string, uint32_t> colors{{"accent", 0xFF00FFFF}};
+  SVGPresentation pres;
+  pres.colors = &colors;
+  pres.fill = {SVGPaint{SVGPaint::kColor, SVGColor{0, kRed, nullptr}, 0, ""}, true};
+  Surface s(8);
+  const SVGLengthContext lengths{8, 8, 90};
+  SVGRenderParams params;
+  params.lengthContext = &lengths;
+  params.presentation = &pres;
+  params.canvas = s.canvas.get();
+  root->render(params);
+  EXPECT_TRUE(PixelNear(s.view(), 1, 1, kRed));        // inherits the caller's fill
+  EXPECT_TRUE(PixelNear(s.view(), 6, 1, 0xFF00FFFF));  // a colour variable from the map
+  EXPECT_TRUE(PixelNear(s.view(), 6, 7, 0xFF00FF00));  // ids do not resolve: the fallback
+  // No canvas: nothing drawn, nothing broken.
+  params.canvas = nullptr;
+  root->render(params);
+  // Geometry of the whole tree.
+  auto path = root->asPath(params);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->getBounds(), (Rect{0, 0, 8, 8}));
+  EXPECT_EQ(root->objectBoundingBox(params), (Rect{0, 0, 8, 8}));
+  Paint paint;
+  EXPECT_FALSE(root->asPaint(params, &paint));
+}
+
+}  // namespace
+}  // namespace qvr
