@@ -13,7 +13,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libstb-dev
   libspdlog-dev libfmt-dev liblmdb-dev libsqlite3-dev
-  libicu-dev
+  libicu-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
+  fonts-dejavu-core fonts-wqy-microhei
   curl openssl unzip
 )
 
