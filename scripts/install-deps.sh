@@ -14,7 +14,8 @@ packages=(
   libcairo2-dev libstb-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
   libexpat1-dev librsvg2-bin
   libspdlog-dev libfmt-dev liblmdb-dev libsqlite3-dev
-  libicu-dev
+  libicu-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
+  fonts-dejavu-core fonts-wqy-microhei
   curl openssl unzip
 )
 

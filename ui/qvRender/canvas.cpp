@@ -165,6 +165,57 @@ void CanvasImpl_Sk::drawLine(const POINT& p0, const POINT& p1, const Paint& pain
   drawLine(float(p0.x), float(p0.y), float(p1.x), float(p1.y), paint);
 }
 
+void CanvasImpl_Sk::drawGlyphs(int count, const uint16_t glyphs[], const Point positions[],
+                               Point origin, const Font& font, const Paint& paint) {
+  auto* f = dynamic_cast<const FontImpl_Sk*>(&font);
+  if (!device_ || !f || !glyphs || !positions || count <= 0) return;
+  const detail::Face face = f->effectiveFace();
+  if (!face || f->getSize() <= 0) return;
+  detail::GlyphRun run;
+  run.face = face->cairoFace(f->isEmbolden());
+  if (!run.face) return;
+  cairo_matrix_init(&run.fontMatrix, f->getSize() * f->getScaleX(), 0, f->getSize() * f->getSkewX(),
+                    f->getSize(), 0, 0);
+  static const cairo_antialias_t kEdging[] = {CAIRO_ANTIALIAS_NONE, CAIRO_ANTIALIAS_GRAY,
+                                              CAIRO_ANTIALIAS_SUBPIXEL};
+  static const cairo_hint_style_t kHinting[] = {CAIRO_HINT_STYLE_NONE, CAIRO_HINT_STYLE_SLIGHT,
+                                                CAIRO_HINT_STYLE_MEDIUM, CAIRO_HINT_STYLE_FULL};
+  run.antialias = kEdging[std::clamp(f->getEdging(), 0, 2)];
+  run.hinting = kHinting[std::clamp(f->getHinting(), 0, 3)];
+  std::vector<Rect> boxes(static_cast<size_t>(count));
+  f->getWidthsBounds(glyphs, count, nullptr, boxes.data(), &paint);
+  // Hinting and synthesised bold reach a little past the outline.
+  const float grow = 2 + f->getSize() * 0.1f;
+  bool first = true;
+  run.glyphs.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const float x = origin.x + positions[i].x, y = origin.y + positions[i].y;
+    run.glyphs.push_back({glyphs[i], x, y});
+    const Rect& b = boxes[size_t(i)];
+    if (b.isEmpty()) continue;
+    const Rect g{x + b.left - grow, y + b.top - grow, x + b.right + grow, y + b.bottom + grow};
+    run.bounds =
+        first ? g
+              : Rect{std::min(run.bounds.left, g.left), std::min(run.bounds.top, g.top),
+                     std::max(run.bounds.right, g.right), std::max(run.bounds.bottom, g.bottom)};
+    first = false;
+  }
+  if (first) return;  // nothing but blanks
+  device_->drawGlyphs(run, SpecOf(paint), SourceOf(paint));
+}
+
+void CanvasImpl_Sk::drawSimpleText(const void* text, size_t byteLength, const Point& origin,
+                                   const Font::Ptr& font, const Paint& paint) {
+  if (!text || !font) return;
+  const int n = font->textToGlyphs(text, byteLength, TextEncoding::kUTF8, nullptr, 0);
+  if (n <= 0) return;
+  std::vector<uint16_t> glyphs(static_cast<size_t>(n));
+  font->textToGlyphs(text, byteLength, TextEncoding::kUTF8, glyphs.data(), n);
+  std::vector<Point> pos(static_cast<size_t>(n));
+  font->getPos(glyphs.data(), n, pos.data(), {0, 0});
+  drawGlyphs(n, glyphs.data(), pos.data(), origin, *font, paint);
+}
+
 void CanvasImpl_Sk::drawRect(const RECT& r, const Paint& paint) { drawRect(ToRect(r), paint); }
 
 void CanvasImpl_Sk::drawRect(const Rect& r, const Paint& paint) {

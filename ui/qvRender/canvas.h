@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "ui/qvRender/font.h"
 #include "ui/qvRender/image.h"
 #include "ui/qvRender/matrix.h"
 #include "ui/qvRender/paint.h"
@@ -34,6 +35,9 @@ class Canvas {
   virtual void drawLine(float x0, float y0, float x1, float y1, const Paint& paint) = 0;
   virtual void drawLine(const Point& p0, const Point& p1, const Paint& paint) = 0;
   virtual void drawLine(const POINT& p0, const POINT& p1, const Paint& paint) = 0;
+  // Positions are relative to the origin.
+  virtual void drawGlyphs(int count, const uint16_t glyphs[], const Point positions[], Point origin,
+                          const Font& font, const Paint& paint) = 0;
   virtual void drawRect(const RECT& r, const Paint& paint) = 0;
   virtual void drawRect(const Rect& r, const Paint& paint) = 0;
   virtual void drawRegion(const Region::Ptr& region, const Paint& paint) = 0;
@@ -61,6 +65,9 @@ class Canvas {
   // Corners keep their size, edges stretch one way, the centre both; nearest-neighbour.
   virtual void drawImageNine(const Image::Ptr& image, const RECT& center, const Rect& dst,
                              const Paint* paint) = 0;
+  // UTF-8 text with its baseline origin at the point, glyph after glyph (no shaping).
+  virtual void drawSimpleText(const void* text, size_t byteLength, const Point& origin,
+                              const Font::Ptr& font, const Paint& paint) = 0;
   virtual void translate(float dx, float dy) = 0;
   virtual void scale(float sx, float sy) = 0;
   virtual void rotate(float degrees, float px, float py) = 0;
@@ -116,6 +123,8 @@ class CanvasImpl_Sk : public Canvas {
   void drawLine(float x0, float y0, float x1, float y1, const Paint& paint) override;
   void drawLine(const Point& p0, const Point& p1, const Paint& paint) override;
   void drawLine(const POINT& p0, const POINT& p1, const Paint& paint) override;
+  void drawGlyphs(int count, const uint16_t glyphs[], const Point positions[], Point origin,
+                  const Font& font, const Paint& paint) override;
   void drawRect(const RECT& r, const Paint& paint) override;
   void drawRect(const Rect& r, const Paint& paint) override;
   void drawRegion(const Region::Ptr& region, const Paint& paint) override;
@@ -140,6 +149,8 @@ class CanvasImpl_Sk : public Canvas {
                      const Paint* paint) override;
   void drawImageNine(const Image::Ptr& image, const RECT& center, const Rect& dst,
                      const Paint* paint) override;
+  void drawSimpleText(const void* text, size_t byteLength, const Point& origin,
+                      const Font::Ptr& font, const Paint& paint) override;
   void translate(float dx, float dy) override;
   void scale(float sx, float sy) override;
   void rotate(float degrees, float px, float py) override;

@@ -298,9 +298,24 @@ void Device::fillClip(const DrawSpec& spec, const Source& src) {
   drawPath(user, s, src);
 }
 
-void Device::drawPath(const PathData& path, const DrawSpec& spec, const Source& srcIn) {
+void Device::drawPath(const PathData& path, const DrawSpec& spec, const Source& src) {
+  draw(path, nullptr, spec, src);
+}
+
+void Device::drawGlyphs(const GlyphRun& run, const DrawSpec& spec, const Source& src) {
+  if (!run.face || run.glyphs.empty() || run.bounds.isEmpty()) return;
+  // The run's box stands in for the outline when the drawing area is worked out.
+  PathData box;
+  box.moveTo(run.bounds.left, run.bounds.top);
+  box.lineTo(run.bounds.right, run.bounds.bottom);
+  draw(box, &run, spec, src);
+}
+
+void Device::draw(const PathData& path, const GlyphRun* run, const DrawSpec& spec,
+                  const Source& srcIn) {
   if (Empty(clip_.bounds)) return;
-  const bool inverse = spec.style == DrawSpec::kFill && (static_cast<int>(path.fillType) & 2);
+  const bool inverse =
+      !run && spec.style == DrawSpec::kFill && (static_cast<int>(path.fillType) & 2);
   if (path.verbs.empty() && !inverse) return;
   // Non-finite coordinates draw nothing (and would leave Cairo's context in an error state).
   for (const Point& p : path.points) {
@@ -347,7 +362,7 @@ void Device::drawPath(const PathData& path, const DrawSpec& spec, const Source& 
   }
   const Target main{surface_, 0, 0};
   if (margin == 0) {
-    render(main, clip_.bounds, clip_.mask.get(), matrix_, path, spec, src, area);
+    render(main, clip_.bounds, clip_.mask.get(), matrix_, path, run, spec, src, area);
     return;
   }
   // Blurred: draw into a transparent layer around the shape, blur it, then composite the
@@ -371,7 +386,7 @@ void Device::drawPath(const PathData& path, const DrawSpec& spec, const Source& 
   DrawSpec inner = spec;
   inner.blend = BlendMode::kSrcOver;
   inner.blurX = inner.blurY = 0;
-  render({layer, layerArea.left, layerArea.top}, layerArea, nullptr, matrix_, path, inner, src,
+  render({layer, layerArea.left, layerArea.top}, layerArea, nullptr, matrix_, path, run, inner, src,
          layerArea);
   cairo_surface_flush(layer);
   GaussianBlur(cairo_image_surface_get_data(layer), lw, lh,
@@ -393,16 +408,17 @@ void Device::drawPath(const PathData& path, const DrawSpec& spec, const Source& 
   rect.close();
   DrawSpec comp;
   comp.blend = spec.blend;
-  render(main, clip_.bounds, clip_.mask.get(), M33(), rect, comp, ls,
+  render(main, clip_.bounds, clip_.mask.get(), M33(), rect, nullptr, comp, ls,
          Intersect(layerArea, clip_.bounds));
   cairo_surface_destroy(layer);
 }
 
 void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask, const M33& m,
-                    const PathData& path, const DrawSpec& spec, const Source& src,
-                    const RECT& area) {
+                    const PathData& path, const GlyphRun* run, const DrawSpec& spec,
+                    const Source& src, const RECT& area) {
   if (Empty(area)) return;
-  const bool inverse = spec.style == DrawSpec::kFill && (static_cast<int>(path.fillType) & 2);
+  const bool inverse =
+      !run && spec.style == DrawSpec::kFill && (static_cast<int>(path.fillType) & 2);
   const int aw = area.right - area.left, ah = area.bottom - area.top;
   cairo_surface_t* sampled = nullptr;
   if (src.image) {
@@ -453,9 +469,27 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
     cairo_set_fill_rule(c, static_cast<int>(path.fillType) & 1 ? CAIRO_FILL_RULE_EVEN_ODD
                                                                : CAIRO_FILL_RULE_WINDING);
     SetCairoMatrix(c, m, t.originX, t.originY);
-    EmitPath(c, path, 0.25f / MaxScale(m));
     const bool fill = spec.style != DrawSpec::kStroke;
     const bool stroke = spec.style != DrawSpec::kFill;
+    if (run) {
+      // Text takes its edging from the font, not from the paint.
+      cairo_font_options_t* fo = cairo_font_options_create();
+      cairo_font_options_set_antialias(fo, run->antialias);
+      cairo_font_options_set_hint_style(fo, run->hinting);
+      cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+      cairo_set_font_options(c, fo);
+      cairo_font_options_destroy(fo);
+      cairo_set_font_face(c, run->face);
+      cairo_set_font_matrix(c, &run->fontMatrix);
+      if (!stroke) {
+        cairo_set_antialias(c, run->antialias);
+        cairo_show_glyphs(c, run->glyphs.data(), int(run->glyphs.size()));
+        return;
+      }
+      cairo_glyph_path(c, run->glyphs.data(), int(run->glyphs.size()));
+    } else {
+      EmitPath(c, path, 0.25f / MaxScale(m));
+    }
     if (fill) {
       cairo_identity_matrix(c);
       stroke ? cairo_fill_preserve(c) : cairo_fill(c);

@@ -47,6 +47,17 @@ struct Source {
   SampleSpec imageSpec;                      // its dstToSrc maps from user space
 };
 
+// A positioned run of glyphs in user space, drawn through Cairo's FreeType face.
+struct GlyphRun {
+  cairo_font_face_t* face = nullptr;
+  cairo_matrix_t fontMatrix;
+  cairo_antialias_t antialias = CAIRO_ANTIALIAS_GRAY;
+  cairo_hint_style_t hinting = CAIRO_HINT_STYLE_DEFAULT;
+  std::vector<cairo_glyph_t> glyphs;
+  // A user-space box around the ink, which bounds the drawing.
+  Rect bounds;
+};
+
 class Device {
  public:
   // Null when the description or the pixels cannot make a surface.
@@ -67,6 +78,7 @@ class Device {
   const Clip& clip() const { return clip_; }
 
   void drawPath(const PathData& path, const DrawSpec& spec, const Source& src);
+  void drawGlyphs(const GlyphRun& run, const DrawSpec& spec, const Source& src);
   // Fills the whole clip.
   void fillClip(const DrawSpec& spec, const Source& src);
   std::shared_ptr<const RasterImage> snapshot() const;
@@ -77,8 +89,10 @@ class Device {
     cairo_surface_t* surface;
     int originX, originY;
   };
+  void draw(const PathData& path, const GlyphRun* run, const DrawSpec& spec, const Source& src);
   void render(const Target& t, const RECT& clipRect, const ClipMask* mask, const M33& m,
-              const PathData& path, const DrawSpec& spec, const Source& src, const RECT& area);
+              const PathData& path, const GlyphRun* run, const DrawSpec& spec, const Source& src,
+              const RECT& area);
   void combineClip(const PathData& path, const M33& m, ClipOp op, bool antiAlias);
 
   ImageInfo info_;

@@ -1,0 +1,59 @@
+#include "ui/qvRender/canvas_text.h"
+
+#include <cmath>
+
+#include "ui/qvRender/paragraph_builder.h"
+
+namespace {
+
+qvr::TextParagraph::Ptr OneLine(const char16_t* text, uint32_t argb, const qvr::Font::Ptr& font,
+                                const char* ellipsis) {
+  qvr::ParagraphStyle ps;
+  ps.maxLines = 1;
+  if (ellipsis) ps.ellipsis = ellipsis;
+  qvr::TextStyle ts;
+  ts.color = argb < 0x1000000 ? argb | 0xFF000000 : argb;
+  ts.fontSize = font->getSize();
+  if (auto face = font->getTypeface()) {
+    ts.fontFamilies = {face->getFamilyName()};
+    ts.fontStyle = face->fontStyle();
+  }
+  ps.textStyle = ts;
+  const std::vector<std::pair<int, int>> none;
+  auto builder = qvr::TextParagraphBuilder::Make(ps, &none);
+  builder->pushStyle(ts);
+  builder->addText(text ? text : u"");
+  return builder->build();
+}
+
+}  // namespace
+
+void CGdiRenderer::DrawCanvasText(qvr::Canvas* canvas, const RECT& rect, const char16_t* text,
+                                  uint32_t argb, qvr::Font::Ptr font, int flags) {
+  if (!canvas || !font) return;
+  auto p = OneLine(text, argb, font, "...");
+  if (!p) return;
+  p->layout(float(rect.right - rect.left));
+  const float longest = p->getLongestLine(), height = p->getHeight();
+  float x = float(rect.left);
+  if (flags & kRight) {
+    x = float(rect.right) - longest;
+  } else if (flags & kCenter) {
+    x = float(rect.left + rect.right) * 0.5f - longest * 0.5f;
+  }
+  float y = float(rect.top);
+  if (flags & kBottom) {
+    y = float(rect.bottom) - height;
+  } else if (flags & kVCenter) {
+    y = float(rect.top + rect.bottom) * 0.5f - height * 0.5f;
+  }
+  p->paint(canvas, std::trunc(x), std::trunc(y));
+}
+
+SIZE CGdiRenderer::MeasureCanvasText(const char16_t* text, qvr::Font::Ptr font) {
+  if (!font) return {0, 0};
+  auto p = OneLine(text, 0xFF000000, font, nullptr);
+  if (!p) return {0, 0};
+  p->layout(1000000000.0f);
+  return {int32_t(std::ceil(p->getLongestLine())), int32_t(std::ceil(p->getHeight()))};
+}

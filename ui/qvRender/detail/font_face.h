@@ -1,0 +1,58 @@
+// One installed font face, shared by every typeface, font and paragraph run that uses it:
+// FreeType for outlines, metrics and tables (always read unscaled, so no size state is
+// shared), HarfBuzz for shaping at units-per-em scale, and Cairo's FreeType face for drawing.
+#pragma once
+
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qvr::detail {
+
+class FaceData {
+ public:
+  // Null when the file cannot be opened as a font.
+  static std::shared_ptr<const FaceData> Load(const std::string& path, int index);
+  ~FaceData();
+  FaceData(const FaceData&) = delete;
+  FaceData& operator=(const FaceData&) = delete;
+
+  FT_Face face() const { return face_; }
+  hb_font_t* hbFont() const { return hb_; }
+  // Cairo's face over the same FreeType face; the emboldened one synthesises bold outlines.
+  cairo_font_face_t* cairoFace(bool embolden) const;
+  const std::string& family() const { return family_; }
+  const std::string& path() const { return path_; }
+  int index() const { return index_; }
+  // Packed weight | width << 16 | slant << 24.
+  uint32_t style() const { return style_; }
+  uint32_t id() const { return id_; }
+  int unitsPerEm() const { return upem_; }
+  bool fixedPitch() const { return FT_IS_FIXED_WIDTH(face_); }
+  uint16_t glyphOf(int32_t codePoint) const;
+  // Advance in font units.
+  int32_t advance(uint16_t glyph) const;
+
+ private:
+  FaceData() = default;
+  FT_Face face_ = nullptr;
+  hb_font_t* hb_ = nullptr;
+  mutable cairo_font_face_t* cairo_[2] = {nullptr, nullptr};
+  std::string family_, path_;
+  int index_ = 0;
+  uint32_t style_ = 0;
+  uint32_t id_ = 0;
+  int upem_ = 1000;
+};
+
+using Face = std::shared_ptr<const FaceData>;
+
+// The process's FreeType library, made on first use (thread-safe) and kept to the end.
+FT_Library FreeTypeLibrary();
+
+}  // namespace qvr::detail

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include "ui/qvRender/detail/paragraph_layout.h"
+#include "ui/qvRender/paragraph_builder.h"
+
+namespace qvr {
+namespace {
+
+// Pinned fonts: fonts-dejavu-core's fixed-pitch face, fonts-wqy-microhei for ideographs.
+constexpr char kMono[] = "DejaVu Sans Mono";
+constexpr char kCjk[] = "WenQuanYi Micro Hei";
+constexpr float kSize = 20;
+constexpr float kColumn = kSize * 1233 / 2048;  // the mono face's advance
+
+const std::vector<std::pair<int, int>> kNoRanges;
+
+TextStyle Mono() {
+  TextStyle t;
+  t.fontFamilies = {kMono, kCjk};
+  t.fontSize = kSize;
+  t.color = 0xFF000000;
+  return t;
+}
+
+TextParagraph::Ptr Build(const std::string& text, ParagraphStyle ps = {},
+                         const std::vector<std::pair<int, int>>& ranges = kNoRanges,
+                         TextStyle style = Mono()) {
+  ps.textStyle = style;
+  auto b = TextParagraphBuilder::Make(ps, &ranges);
+  b->pushStyle(style);
+  b->addText(text.c_str());
+  return b->build();
+}
+
+// The text of each line, by the UTF-8 ranges of the line metrics.
+std::vector<std::string> Lines(const TextParagraph::Ptr& p, const std::string& text) {
+  std::vector<LineMetrics> m;
+  p->getLineMetrics(m);
+  std::vector<std::string> out;
+  for (const LineMetrics& l : m)
+    out.push_back(text.substr(l.startIndex, l.endIndex - l.startIndex));
+  return out;
+}
+
+TEST(ParagraphStyle, DefaultsTranslate) {
+  const ParagraphStyle ps;
+  const detail::LayoutParagraphStyle l = detail::ToLayoutStyle(ps);
+  EXPECT_EQ(l.textAlign, TextAlign::kStart);
+  EXPECT_EQ(l.textDirection, TextDirection::kLtr);
+  EXPECT_EQ(l.maxLines, 4294967295u);
+  EXPECT_EQ(l.ellipsis, "");
+  EXPECT_EQ(l.height, 1);
+  EXPECT_FALSE(l.strutEnabled);
+  EXPECT_TRUE(l.strutFamilies.empty());
+  EXPECT_EQ(l.textStyle.fontSize, 14);
+  EXPECT_EQ(l.textStyle.color, 0xFFFFFFFFu);
+  EXPECT_TRUE(l.textStyle.fontFamilies.empty());
+  EXPECT_EQ(l.textStyle.height, 0);
+  EXPECT_FALSE(l.textStyle.heightOverride);
+  EXPECT_EQ(l.textStyle.fontStyle.value(), 0x50190u);
+
+  ParagraphStyle strut;
+  strut.strut.fontFamilies = {"Anything"};
+  EXPECT_EQ(detail::ToLayoutStyle(strut).strutFamilies,
+            std::vector<std::string>{"Microsoft YaHei UI"});
+}
+
+TEST(ParagraphBuilder, PeekStyleReadsBackWhatTheLayoutKeeps) {
+  auto b = TextParagraphBuilder::Make(ParagraphStyle(), &kNoRanges);
+  TextStyle t = Mono();
+  t.locale = "zh-CN";
+  t.height = 1.5f;
+  t.letterSpacing = 3;
+  t.decorationType = kUnderline;
+  b->pushStyle(t);
+  TextStyle peek = b->peekStyle();
+  EXPECT_EQ(peek.locale, "");
+  EXPECT_EQ(peek.height, 0);  // no override
+  EXPECT_EQ(peek.letterSpacing, 0);
+  EXPECT_EQ(peek.fontSize, kSize);
+  EXPECT_EQ(peek.fontFamilies, t.fontFamilies);
+  EXPECT_EQ(peek.decorationType, kUnderline);
+  t.heightOverride = true;
+  b->pushStyle(t);
+  EXPECT_EQ(b->peekStyle().height, 1.5f);
+  b->pop();
+  b->pop();
+  EXPECT_EQ(b->peekStyle().fontSize, 14);
+  b->pop();  // the paragraph's own style stays
+  EXPECT_EQ(b->peekStyle().fontSize, 14);
+}
+
+TEST(Paragraph, WordWrapOnAndOff) {
+  const std::string text = "abc defgh";
+  auto on = Build(text);
+  on->layout(5 * kColumn);
+  EXPECT_EQ(Lines(on, text), (std::vector<std::string>{"abc ", "defgh"}));
+  EXPECT_EQ(on->lineCount(), 2u);
+  EXPECT_NEAR(on->getLongestLine(), 5 * kColumn, 1e-3);
+  EXPECT_NEAR(on->getMinIntrinsicWidth(), 5 * kColumn, 1e-3);
+  EXPECT_NEAR(on->getMaxIntrinsicWidth(), 9 * kColumn, 1e-3);
+
+  ParagraphStyle anywhere;
+  anywhere.wordWrap = false;
+  auto off = Build(text, anywhere);
+  off->layout(5 * kColumn);
+  EXPECT_EQ(Lines(off, text), (std::vector<std::string>{"abc d", "efgh"}));
+}
+
+TEST(Paragraph, ProtectedRangeForbidsTheBreak) {
+  const std::string text = "abc def";
+  auto plain = Build(text);
+  plain->layout(5 * kColumn);
+  EXPECT_EQ(Lines(plain, text), (std::vector<std::string>{"abc ", "def"}));
+  auto kept = Build(text, {}, {{6, 0}});
+  kept->layout(5 * kColumn);
+  const auto lines = Lines(kept, text);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0], "abc ");
+  EXPECT_GE(lines[0].size(), 6u);  // no break before offset 6
+  // Break-anywhere also holds off inside the range.
+  ParagraphStyle anywhere;
+  anywhere.wordWrap = false;
+  auto both = Build(text, anywhere, {{6, 0}});
+  both->layout(5 * kColumn);
+  EXPECT_GE(Lines(both, text)[0].size(), 6u);
+}
+
+TEST(Paragraph, MaxLinesEndWithTheEllipsis) {
+  ParagraphStyle ps;
+  ps.maxLines = 2;
+  ps.ellipsis = "~~";
+  const std::string text = "aaaa bbbb cccc dddd";
+  auto p = Build(text, ps);
+  p->layout(6 * kColumn);
+  EXPECT_EQ(p->lineCount(), 2u);
+  EXPECT_TRUE(p->didExceedMaxLines());
+  // The last line's text and then the ellipsis run, the line within the width.
+  std::vector<std::string> runs;
+  p->visit([&](int line, const TextParagraph::VisitorInfo* info) {
+    ASSERT_NE(info, nullptr);
+    if (line == 1) runs.push_back(std::to_string(info->count));
+  });
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs.back(), "2");  // "~~"
+  std::vector<LineMetrics> m;
+  p->getLineMetrics(m);
+  EXPECT_LE(m[1].width, 6 * kColumn + 1e-3);
+  EXPECT_EQ(text.substr(m[1].startIndex, m[1].endIndex - m[1].startIndex), "bbbb");
+
+  ParagraphStyle unlimited;
+  auto all = Build(text, unlimited);
+  all->layout(6 * kColumn);
+  EXPECT_EQ(all->lineCount(), 4u);
+  EXPECT_FALSE(all->didExceedMaxLines());
+}
+
+TEST(Paragraph, Utf16IndexOverASurrogatePair) {
+  const std::string text =
+      "a\xF0\x9F\x98\x80"
+      "b";
+  auto p = Build(text);
+  EXPECT_EQ(p->utf16IndexOf(0), 0u);
+  EXPECT_EQ(p->utf16IndexOf(1), 1u);
+  EXPECT_EQ(p->utf16IndexOf(5), 3u);
+  EXPECT_EQ(p->utf16IndexOf(6), 4u);
+  EXPECT_EQ(TextParagraphImpl_Sk(nullptr).utf16IndexOf(3), 0u);
+}
+
+TEST(Paragraph, MinimumLineMetrics) {
+  auto p = Build("ab\ncd");
+  p->layout(100);
+  std::vector<LineMetrics> before;
+  p->getLineMetrics(before);
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_LT(before[0].ascent, 20);
+  EXPECT_EQ(p->setMinimumLineMetrics("ignored", {"-20", "6", "2"}), "");
+  p->layout(100);
+  std::vector<LineMetrics> after;
+  p->getLineMetrics(after);
+  for (const LineMetrics& l : after) {
+    EXPECT_GE(l.ascent, 20);
+    EXPECT_GE(l.descent, 6);
+    EXPECT_GE(l.height, 20 + std::max(6.0, before[0].descent) + 2 - 0.5);
+  }
+  // Text that is not a number counts as 0: a minimum descent of 0 changes nothing.
+  auto q = Build("ab");
+  q->setMinimumLineMetrics("", {"  -30", "x", "y"});
+  q->layout(100);
+  std::vector<LineMetrics> m;
+  q->getLineMetrics(m);
+  EXPECT_GE(m[0].ascent, 30);
+  EXPECT_NEAR(m[0].descent, before[0].descent, 1e-4);
+}
+
+TEST(Paragraph, LineMetricsAppendWithRunStyles) {
+  auto p = Build("ab\ncd");
+  p->layout(100);
+  std::vector<LineMetrics> m(1);
+  p->getLineMetrics(m);
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0].ascent, DBL_MAX);  // the record that was there
+  EXPECT_TRUE(m[1].hardBreak);
+  EXPECT_EQ(m[1].endIndex, 2u);
+  EXPECT_EQ(m[1].endIncludingNewline, 3u);
+  EXPECT_EQ(m[2].startIndex, 3u);
+  EXPECT_EQ(m[2].lineNumber, 1u);
+  EXPECT_GT(m[2].baseline, m[1].baseline);
+  ASSERT_EQ(m[1].lineMetrics.size(), 1u);
+  const StyleMetrics& sm = m[1].lineMetrics.begin()->second;
+  EXPECT_EQ(sm.textStyle->fontSize, kSize);
+  EXPECT_LT(sm.fontMetrics.fAscent, 0);
+}
+
+TEST(Paragraph, WithoutLayoutAnswersZeros) {
+  auto p = Build("hello");
+  EXPECT_EQ(p->getMaxWidth(), 0);
+  EXPECT_EQ(p->getLongestLine(), 0);
+  EXPECT_EQ(p->getHeight(), 0);
+  EXPECT_EQ(p->lineCount(), 0u);
+  EXPECT_FALSE(p->didExceedMaxLines());
+  EXPECT_EQ(p->getMinIntrinsicWidth(), 0);
+  EXPECT_EQ(p->getMaxIntrinsicWidth(), 0);
+  EXPECT_EQ(p->getAlphabeticBaseline(), 0);
+  EXPECT_EQ(p->getIdeographicBaseline(), 0);
+  TextParagraphImpl_Sk none(nullptr);
+  const PositionWithAffinity at = none.getGlyphPositionAtCoordinate(3.0f, 4.0f);
+  EXPECT_EQ(at.position, -1);
+  EXPECT_EQ(at.affinity, Affinity::kDownstream);
+  EXPECT_EQ(none.getGlyphPositionAtCoordinate(POINT{3, 4}).position, -1);
+  EXPECT_TRUE(none.getRectsForRange(0, 3, RectHeightStyle::kMax, RectWidthStyle::kTight).empty());
+  EXPECT_EQ(none.getHeight(), 0);
+  std::vector<LineMetrics> m;
+  none.getLineMetrics(m);
+  EXPECT_TRUE(m.empty());
+  // A builder gives its paragraph once.
+  auto b = TextParagraphBuilder::Make(ParagraphStyle(), &kNoRanges);
+  EXPECT_TRUE(b->build());
+  EXPECT_FALSE(b->build());
+}
+
+TEST(Paragraph, CjkBreaksBetweenIdeographs) {
+  // Six ideographs and no spaces; WenQuanYi's ideographs are one em wide.
+  const std::string text =
+      "\xE4\xB8\xAD\xE6\x96\x87\xE6\x8E\x92\xE7\x89\x88\xE6\xB5\x8B\xE8\xAF\x95";
+  auto p = Build(text);
+  p->layout(kSize * 4 + 1);
+  const auto lines = Lines(p, text);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], text.substr(0, 12));
+  EXPECT_EQ(lines[1], text.substr(12));
+}
+
+TEST(Paragraph, EmojiClusterIsNeverSplit) {
+  // Man, ZWJ, woman, ZWJ, girl: one grapheme of 18 bytes, then "x".
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string text = family + "x";
+  ParagraphStyle anywhere;
+  anywhere.wordWrap = false;
+  auto p = Build(text, anywhere);
+  p->layout(1);  // narrower than anything
+  const auto lines = Lines(p, text);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], family);
+  EXPECT_EQ(lines[1], "x");
+}
+
+TEST(Paragraph, LetterSpacingIsNotCarriedOver) {
+  TextStyle spaced = Mono();
+  spaced.letterSpacing = 2;
+  auto a = Build("abc defgh", {}, kNoRanges, spaced), b = Build("abc defgh");
+  a->layout(5 * kColumn);
+  b->layout(5 * kColumn);
+  EXPECT_EQ(a->getLongestLine(), b->getLongestLine());
+  EXPECT_EQ(a->lineCount(), b->lineCount());
+  EXPECT_EQ(a->getHeight(), b->getHeight());
+}
+
+TEST(Paragraph, HitTestAndRangeRectangles) {
+  const std::string text = "abc defgh";
+  auto p = Build(text);
+  p->layout(5 * kColumn);
+  // Line 0 "abc ", line 1 "defgh".
+  EXPECT_EQ(p->getGlyphPositionAtCoordinate(kColumn * 0.4f, 1.0f).position, 0);
+  const PositionWithAffinity right = p->getGlyphPositionAtCoordinate(kColumn * 1.7f, 1.0f);
+  EXPECT_EQ(right.position, 2);
+  EXPECT_EQ(right.affinity, Affinity::kUpstream);
+  const float line2 = p->getHeight() * 0.75f;
+  EXPECT_EQ(p->getGlyphPositionAtCoordinate(kColumn * 2.2f, line2).position, 6);
+  EXPECT_EQ(p->getGlyphPositionAtCoordinate(1000.0f, line2).position, 9);
+  EXPECT_EQ(p->getGlyphPositionAtCoordinate(-5, -5).position, 0);
+
+  auto boxes = p->getRectsForRange(2, 7, RectHeightStyle::kMax, RectWidthStyle::kTight);
+  ASSERT_EQ(boxes.size(), 2u);  // "c " on the first line, "def" on the second
+  EXPECT_NEAR(boxes[0].rect.left, 2 * kColumn, 1e-3);
+  EXPECT_NEAR(boxes[0].rect.right, 4 * kColumn, 1e-3);
+  EXPECT_NEAR(boxes[1].rect.left, 0, 1e-3);
+  EXPECT_NEAR(boxes[1].rect.right, 3 * kColumn, 1e-3);
+  EXPECT_EQ(boxes[0].rect.bottom, boxes[1].rect.top);
+  auto tight = p->getRectsForRange(0, 1, RectHeightStyle::kTight, RectWidthStyle::kTight);
+  ASSERT_EQ(tight.size(), 1u);
+  EXPECT_GT(tight[0].rect.top, -1);
+  EXPECT_EQ(tight[0].direction, TextDirection::kLtr);
+  EXPECT_TRUE(p->getRectsForRange(3, 3, RectHeightStyle::kMax, RectWidthStyle::kTight).empty());
+}
+
+TEST(Paragraph, VisitTwoLines) {
+  auto p = Build("abc defgh");
+  p->layout(5 * kColumn);
+  std::vector<int> lines;
+  p->visit([&](int line, const TextParagraph::VisitorInfo* info) {
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->font, nullptr);
+    EXPECT_EQ(info->font->getSize(), kSize);
+    EXPECT_EQ(info->utf8Starts[0], line == 0 ? 0u : 4u);
+    EXPECT_EQ(info->utf8Starts[info->count], line == 0 ? 4u : 9u);
+    EXPECT_NEAR(info->advanceX, line == 0 ? 4 * kColumn : 5 * kColumn, 1e-3);
+    lines.push_back(line);
+  });
+  EXPECT_EQ(lines, (std::vector<int>{0, 1}));
+}
+
+TEST(Paragraph, AlignmentAndHeightMultiplier) {
+  ParagraphStyle right;
+  right.textAlign = TextAlign::kRight;
+  auto r = Build("ab", right);
+  r->layout(10 * kColumn);
+  std::vector<LineMetrics> m;
+  r->getLineMetrics(m);
+  EXPECT_NEAR(m[0].left, 8 * kColumn, 1e-3);
+  ParagraphStyle centre;
+  centre.textAlign = TextAlign::kCenter;
+  auto c = Build("ab", centre);
+  c->layout(10 * kColumn);
+  m.clear();
+  c->getLineMetrics(m);
+  EXPECT_NEAR(m[0].left, 4 * kColumn, 1e-3);
+
+  TextStyle tall = Mono();
+  tall.height = 3;
+  tall.heightOverride = true;
+  auto t = Build("ab", {}, kNoRanges, tall);
+  t->layout(100);
+  EXPECT_NEAR(t->getHeight(), 3 * kSize, 1);
+  auto plain = Build("ab");
+  plain->layout(100);
+  EXPECT_LT(plain->getHeight(), 2 * kSize);
+}
+
+TEST(Paragraph, PlaceholderBox) {
+  ParagraphStyle ps;
+  ps.textStyle = Mono();
+  auto b = TextParagraphBuilder::Make(ps, &kNoRanges);
+  b->pushStyle(Mono());
+  b->addText("a");
+  PlaceholderStyle box;
+  box.width = 30;
+  box.height = 10;
+  box.baselineOffset = 10;
+  b->addPlaceholder(box);
+  b->addText("b");
+  auto p = b->build();
+  p->layout(500);
+  auto rects = p->getRectsForPlaceholders();
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_NEAR(rects[0].left, kColumn, 1e-3);
+  EXPECT_NEAR(rects[0].width(), 30, 1e-3);
+  EXPECT_NEAR(rects[0].bottom, p->getAlphabeticBaseline(), 1e-3);
+  EXPECT_NEAR(p->getMaxIntrinsicWidth(), 2 * kColumn + 30, 1e-3);
+}
+
+}  // namespace
+}  // namespace qvr
