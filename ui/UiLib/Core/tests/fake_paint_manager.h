@@ -1,0 +1,56 @@
+// A window's manager as the controls see it, recording what they ask of it; images are served
+// from a table by name.
+#pragma once
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ui/UiLib/Core/control_ui.h"
+#include "ui/UiLib/Core/paint_manager.h"
+
+namespace UiLib::testing {
+
+class FakePaintManager : public CPaintManagerUI {
+ public:
+  void Invalidate(const RECT& rect) override {
+    invalidated.push_back(rect);
+    layer_dirty = true;
+  }
+  void NeedUpdate() override { ++update_requests; }
+  bool IsPaintLayerEnabled() const override { return paint_layer; }
+  bool IsLayerDirty() const override { return layer_dirty; }
+  void SetLayerDirty(bool dirty) override { layer_dirty = dirty; }
+  bool IsPaintLayerDC(HDC dc) const override { return dc != nullptr && dc == layer_dc; }
+
+  bool IsKeyboardFocusMode() const override { return keyboard_focus; }
+  CControlUI* GetFocus() const override { return focus; }
+  void SetFocus(CControlUI* control, bool) override { focus = control; }
+  void SetNextFocusTarget(CControlUI* control) override { next_focus_targets.push_back(control); }
+
+  CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height) override {
+    image_requests.emplace_back(std::u16string(name.GetData()), mode, width, height);
+    auto it = images.find(name.GetData());
+    return it == images.end() ? CanvasImage{} : it->second;
+  }
+  void SetNoPremultiplyScope(bool open) override { scope_calls.push_back(open); }
+  void UseVirtualWindows() override { virtual_windows = true; }
+  HWND GetPaintWindow() const override { return window; }
+
+  std::vector<RECT> invalidated;
+  int update_requests = 0;
+  bool paint_layer = false;
+  bool layer_dirty = false;
+  HDC layer_dc = nullptr;
+  bool keyboard_focus = false;
+  CControlUI* focus = nullptr;
+  std::vector<CControlUI*> next_focus_targets;
+  std::map<std::u16string, CanvasImage> images;
+  std::vector<std::tuple<std::u16string, int, int, int>> image_requests;
+  std::vector<bool> scope_calls;
+  bool virtual_windows = false;
+  HWND window = nullptr;
+};
+
+}  // namespace UiLib::testing
