@@ -212,6 +212,11 @@ class CControlUI : public IStyleTarget {
   virtual void SetMinHeightScaled(int height);
   virtual void SetMaxHeightScaled(int height);
 
+  // Renders the control as it looks in its window into its snapshot: the snapshot device
+  // context's bitmap and, when keep_color is set, also a GDI+ bitmap with straight alpha.
+  // Without keep_color every pixel is made opaque. Nothing happens without a live window.
+  virtual void RenderToBitmap(bool keep_color);
+
   // ---- Non-virtual companions.
   // name="value" pairs separated by exactly one blank, or "@style:" and a style key.
   void ApplyAttributeList(const char16_t* list);
@@ -282,6 +287,13 @@ class CControlUI : public IStyleTarget {
   bool DrawImageOnCanvas(qvr::Canvas* canvas, const CUiString& description);
   bool DrawImage(HDC dc, const CUiString& description, const char16_t* modifier);
   qvr::Rect GetPosF() const;
+  // A canvas over the 32-bit bitmap selected into `dc`, with its world transform and clip;
+  // empty without such a bitmap or when the clip cannot be read.
+  static qvr::Canvas::Ptr CreateCanvasForDC(HDC dc);
+  HDC GetSnapshotDC() const { return snapshot_dc_; }
+  HBITMAP GetSnapshotBitmap() const { return snapshot_bitmap_; }
+  // The GDI+ bitmap (a GpBitmap), one pixel wider and higher than the control.
+  void* GetSnapshotImage() const { return snapshot_image_; }
   RECT CopyPos() const { return GetPos(); }
 
   CEventSource OnInit;
@@ -360,9 +372,14 @@ class CControlUI : public IStyleTarget {
   uint32_t gravity_ = kGravityLeft | kGravityTop;
   bool leaf_layer_ = false;
   bool no_alpha_ = false;
+  HDC snapshot_dc_ = nullptr;
+  HBITMAP snapshot_bitmap_ = nullptr;
+  HGDIOBJ snapshot_original_bitmap_ = nullptr;
+  void* snapshot_image_ = nullptr;
 
  private:
   NextFocus& EnsureNextFocus();
+  void ReleaseSnapshot();
 };
 
 // Attribute helpers shared with the standard controls.

@@ -85,7 +85,7 @@ RECT ParseRectAttribute(const char16_t* text) {
 }
 
 CControlUI::CControlUI() = default;
-CControlUI::~CControlUI() = default;
+CControlUI::~CControlUI() { ReleaseSnapshot(); }
 
 void CControlUI::SetStyleAttribute(const char16_t* name, const char16_t* value) {
   SetAttribute(name, value);
