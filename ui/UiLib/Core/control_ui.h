@@ -11,7 +11,9 @@
 #include "ui/UiLib/Core/render_context.h"
 #include "ui/UiLib/Core/theme.h"
 #include "ui/UiLib/Core/theme_value.h"
+#include "ui/UiLib/Core/ui_event.h"
 #include "ui/UiLib/Core/ui_geometry.h"
+#include "ui/UiLib/Core/ui_ptr_array.h"
 #include "ui/UiLib/Core/ui_string.h"
 #include "ui/qvRender/canvas.h"
 
@@ -37,6 +39,19 @@ enum : int { kCornerCircle = 0, kCornerRadii = 1 };
 
 // The colour of the keyboard focus frame.
 constexpr uint32_t kFocusFrameColor = 0xFF9B9B9B;
+
+// Find flags of FindControl.
+enum : uint32_t {
+  kFindVisible = 0x1,
+  kFindEnabled = 0x2,
+  kFindHitTest = 0x4,
+  kFindTopFirst = 0x8,
+  kFindTabSearch = 0x10,
+  kFindMeFirst = 0x80000000,
+};
+
+// Asked of each control a search reaches; a non-null answer ends the search.
+using FindControlProc = CControlUI* (*)(CControlUI* control, void* data);
 
 struct RelativePos {
   bool relative = false;
@@ -78,7 +93,12 @@ class CControlUI : public IStyleTarget {
 
   virtual RECT GetPaintRect() const { return paint_rect_; }
   virtual const RECT& GetPos() const { return item_; }
+  // Measures when needed, normalises, tells the OnSize delegates and repaints old and new.
+  virtual void SetPos(RECT rect);
   virtual SIZE EstimateSize(SIZE available) { return {fixed_width_, fixed_height_}; }
+  virtual SIZE MeasureRect(const RECT& rect) {
+    return Measure({rect.right - rect.left, rect.bottom - rect.top});
+  }
   virtual int GetWidth() const { return item_.right - item_.left; }
   virtual int GetHeight() const { return item_.bottom - item_.top; }
   virtual int GetX() const { return item_.left; }
@@ -148,6 +168,10 @@ class CControlUI : public IStyleTarget {
   // The manager's keyboard-focus flag; false without a manager.
   virtual bool IsKeyboardFocusMode() const;
   virtual bool IsFocused() const { return focused_; }
+  // Asks the manager to focus this control.
+  virtual void SetFocus();
+  // Appends the control when it is a tab stop.
+  virtual void CollectFocusable(CUiPtrArray* list);
 
   virtual bool IsFloat() const { return float_; }
   // Asks the parent to relayout when the flag changes.
@@ -167,10 +191,15 @@ class CControlUI : public IStyleTarget {
   virtual void SetAccessibilityRole(const char16_t* role) { accessibility_role_ = role; }
   virtual const CUiString& GetAccessibilityRole() const { return accessibility_role_; }
 
+  // Tests this control only: flags 1 visible, 2 enabled, 4 hit test (data is a POINT).
+  virtual CControlUI* FindControl(FindControlProc proc, void* data, uint32_t flags);
   virtual void NeedUpdate();
   virtual void Init();
   virtual void DoInit() {}
   virtual void DoUninit() {}
+  // The OnEvent delegates first; DoEvent only when every one agrees.
+  virtual void Event(UiEvent& event);
+  virtual void DoEvent(UiEvent& event);
 
   // The layout builder's entry.
   virtual void ApplyClassDefaultStyle() { ApplyDefaultStyle(); }
@@ -203,6 +232,7 @@ class CControlUI : public IStyleTarget {
   virtual void DoPostPaint(HDC dc, const RECT& paint) {}
 
   // 96-DPI values scaled to the screen, then the plain setters.
+  virtual void SetPosScaled(RECT rect);
   virtual void SetPaddingScaled(RECT padding);
   virtual void SetFixedXYScaled(SIZE xy);
   virtual void SetFixedWidthScaled(int width);
@@ -216,10 +246,18 @@ class CControlUI : public IStyleTarget {
   // context's bitmap and, when keep_color is set, also a GDI+ bitmap with straight alpha.
   // Without keep_color every pixel is made opaque. Nothing happens without a live window.
   virtual void RenderToBitmap(bool keep_color);
+  // Fixed sizes follow `scale`, always from the sizes and DPI factor of the first call.
+  virtual void SetScale(float scale);
 
   // ---- Non-virtual companions.
   // name="value" pairs separated by exactly one blank, or "@style:" and a style key.
   void ApplyAttributeList(const char16_t* list);
+  // The available size narrowed by the maximum and fixed sizes; wrap_content dimensions take
+  // EstimateSize within the limits. Hidden controls measure (0, 0).
+  SIZE Measure(SIZE available);
+  // Leaves the initialised state (containers, when a child is removed).
+  void Uninit();
+  float GetControlScale() const;
   void Invalidate();
   void NeedParentUpdate();
   uint32_t GetAdjustColor(uint32_t argb) const;
@@ -372,6 +410,12 @@ class CControlUI : public IStyleTarget {
   uint32_t gravity_ = kGravityLeft | kGravityTop;
   bool leaf_layer_ = false;
   bool no_alpha_ = false;
+  struct ScaleRecord {
+    int width, height;
+    float factor;
+    float current;
+  };
+  std::unique_ptr<ScaleRecord> scale_;
   HDC snapshot_dc_ = nullptr;
   HBITMAP snapshot_bitmap_ = nullptr;
   HGDIOBJ snapshot_original_bitmap_ = nullptr;

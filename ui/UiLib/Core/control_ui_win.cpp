@@ -85,7 +85,11 @@ RECT ParseRectAttribute(const char16_t* text) {
 }
 
 CControlUI::CControlUI() = default;
-CControlUI::~CControlUI() { ReleaseSnapshot(); }
+CControlUI::~CControlUI() {
+  ReleaseSnapshot();
+  if (OnDestroy.HasDelegates()) OnDestroy.Invoke(this);
+  if (manager_ != nullptr) manager_->ReapObjects(this);
+}
 
 void CControlUI::SetStyleAttribute(const char16_t* name, const char16_t* value) {
   SetAttribute(name, value);

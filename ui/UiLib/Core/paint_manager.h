@@ -51,6 +51,12 @@ class CPaintManagerUI {
   virtual CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height) = 0;
   virtual void SetNoPremultiplyScope(bool open) = 0;
 
+  // Notifications and the control's departure.
+  virtual void SendNotify(CControlUI* sender, const char16_t* type, WPARAM wparam, LPARAM lparam,
+                          bool async) = 0;
+  // Forgets the control: focus, hover, capture, timers, names and queued notifications.
+  virtual void ReapObjects(CControlUI* control) = 0;
+
   virtual void UseVirtualWindows() = 0;
   virtual HWND GetPaintWindow() const = 0;
 

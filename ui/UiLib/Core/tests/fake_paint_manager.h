@@ -35,6 +35,10 @@ class FakePaintManager : public CPaintManagerUI {
     return it == images.end() ? CanvasImage{} : it->second;
   }
   void SetNoPremultiplyScope(bool open) override { scope_calls.push_back(open); }
+  void SendNotify(CControlUI* sender, const char16_t* type, WPARAM wparam, LPARAM, bool) override {
+    notifications.emplace_back(sender, std::u16string(type), wparam);
+  }
+  void ReapObjects(CControlUI* control) override { reaped.push_back(control); }
   void UseVirtualWindows() override { virtual_windows = true; }
   HWND GetPaintWindow() const override { return window; }
 
@@ -49,6 +53,8 @@ class FakePaintManager : public CPaintManagerUI {
   std::map<std::u16string, CanvasImage> images;
   std::vector<std::tuple<std::u16string, int, int, int>> image_requests;
   std::vector<bool> scope_calls;
+  std::vector<std::tuple<CControlUI*, std::u16string, WPARAM>> notifications;
+  std::vector<CControlUI*> reaped;
   bool virtual_windows = false;
   HWND window = nullptr;
 };
