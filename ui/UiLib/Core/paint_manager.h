@@ -51,6 +51,12 @@ class CPaintManagerUI {
   virtual CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height) = 0;
   virtual void SetNoPremultiplyScope(bool open) = 0;
 
+  // The control tree. InitControls binds a subtree to this manager below `parent` and enters
+  // its names; AddDelayedCleanup detaches a control now and deletes it when the window
+  // processes its clean-up message.
+  virtual bool InitControls(CControlUI* control, CControlUI* parent) = 0;
+  virtual void AddDelayedCleanup(CControlUI* control) = 0;
+
   // Notifications and the control's departure.
   virtual void SendNotify(CControlUI* sender, const char16_t* type, WPARAM wparam, LPARAM lparam,
                           bool async) = 0;

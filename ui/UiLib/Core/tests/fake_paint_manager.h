@@ -39,6 +39,23 @@ class FakePaintManager : public CPaintManagerUI {
     notifications.emplace_back(sender, std::u16string(type), wparam);
   }
   void ReapObjects(CControlUI* control) override { reaped.push_back(control); }
+  bool InitControls(CControlUI* control, CControlUI* parent) override {
+    if (control == nullptr) return false;
+    if (!control->IsInitialized()) {
+      control->SetManager(this, parent != nullptr ? parent : control->GetParent(), true);
+    }
+    return true;
+  }
+  void AddDelayedCleanup(CControlUI* control) override {
+    control->SetManager(this, nullptr, false);
+    pending_cleanup.push_back(control);
+  }
+  // What the window does with its clean-up message.
+  void ProcessCleanup() {
+    for (CControlUI* c : pending_cleanup) delete c;
+    pending_cleanup.clear();
+  }
+  ~FakePaintManager() override { ProcessCleanup(); }
   void UseVirtualWindows() override { virtual_windows = true; }
   HWND GetPaintWindow() const override { return window; }
 
@@ -55,6 +72,7 @@ class FakePaintManager : public CPaintManagerUI {
   std::vector<bool> scope_calls;
   std::vector<std::tuple<CControlUI*, std::u16string, WPARAM>> notifications;
   std::vector<CControlUI*> reaped;
+  std::vector<CControlUI*> pending_cleanup;
   bool virtual_windows = false;
   HWND window = nullptr;
 };
