@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/UiLib/Core/control_ui.h"
+#include "ui/UiLib/Core/scroll_bar.h"
 #include "ui/UiLib/Core/ui_ptr_array.h"
 
 namespace UiLib {
@@ -53,6 +54,7 @@ class CContainerUI : public CControlUI, public IContainerUI {
   void SetAttribute(const char16_t* name, const char16_t* value) override;
   void Draw(const ComptibleRenderContext& context) override;
   void SetScale(float scale) override;
+  void SetMouseEnabled(bool enabled) override;
 
   // IContainerUI.
   CControlUI* GetItemAt(int index) const override;
@@ -89,11 +91,48 @@ class CContainerUI : public CControlUI, public IContainerUI {
   // record as the container's size changes.
   virtual void SetFloatPos(int index);
 
+  // (horizontal, vertical) of the visible bars; 0 for a hidden or missing one.
+  virtual SIZE GetScrollPos() const;
+  virtual SIZE GetScrollRange() const;
+  // Moves the non-float children by the change, repaints and sends "scroll".
+  virtual void SetScrollPos(SIZE pos);
+  virtual void LineUp();
+  virtual void LineDown();
+  virtual void PageUp();
+  virtual void PageDown();
+  virtual void HomeUp();
+  virtual void EndDown();
+  virtual void LineLeft();
+  virtual void LineRight();
+  virtual void PageLeft();
+  virtual void PageRight();
+  virtual void HomeLeft();
+  virtual void EndRight();
+  // Creates (with the tag's default attributes) or deletes each bar.
+  virtual void EnableScrollBar(bool vertical, bool horizontal);
+  virtual void SetScrollAutoHidden(bool hidden) { scroll_auto_hidden_ = hidden; }
+  virtual CScrollBarBase* GetVerticalScrollBar() const { return v_bar_; }
+  virtual CScrollBarBase* GetHorizontalScrollBar() const { return h_bar_; }
+  virtual bool HasVerticalScrollBar() const { return v_bar_ != nullptr; }
+  virtual bool HasHorizontalScrollBar() const { return h_bar_ != nullptr; }
+  virtual void ScrollBy(int dx, int dy);
+  virtual void EnsureVisible(int index);
+  virtual void OnScrolled(int dx, int dy) {}
+  // Layouts call this from SetPos with the inner rectangle and the content size: bars are
+  // shown, hidden, ranged and placed, and the container laid out again when that changed.
+  virtual void ProcessScrollBar(RECT rect, int cx_required, int cy_required);
+
  protected:
   // The item rectangle less the inset.
   RECT InnerRect() const;
   void DeleteChild(CControlUI* child);
   void DrawChild(CControlUI* child, const ComptibleRenderContext& context);
+  // The inner rectangle less the room the visible, non-floating bars take.
+  RECT ContentRect() const;
+  bool ShouldPaintBar(const CScrollBarBase* bar, const RECT& paint) const;
+  // Wheel, keys and touch; true when the event was used.
+  bool ScrollEvent(UiEvent& event);
+  CScrollBarBase* MakeBar(bool horizontal);
 
   CUiPtrArray items_;
   RECT inset_{0, 0, 0, 0};
@@ -105,6 +144,12 @@ class CContainerUI : public CControlUI, public IContainerUI {
   bool focus_group_ = false;
   bool focus_group_tab_stop_ = false;
   bool invalidate_on_focus_ = false;
+  bool scroll_process_busy_ = false;
+  bool scroll_auto_hidden_ = true;
+  bool mouse_inside_ = false;
+  CScrollBarBase* v_bar_ = nullptr;
+  CScrollBarBase* h_bar_ = nullptr;
+  int line_step_ = 8;
 };
 
 }  // namespace UiLib

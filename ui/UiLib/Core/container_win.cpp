@@ -30,6 +30,8 @@ CContainerUI::~CContainerUI() {
   // Children go at once: the window may never process another clean-up message.
   delayed_destroy_ = false;
   RemoveAll();
+  delete v_bar_;
+  delete h_bar_;
 }
 
 void* CContainerUI::GetInterface(const char16_t* name) {
@@ -44,6 +46,8 @@ void CContainerUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool
   for (int i = 0; i < items_.GetSize(); ++i) {
     static_cast<CControlUI*>(items_[i])->SetManager(manager, this, init);
   }
+  if (v_bar_ != nullptr) v_bar_->SetManager(manager, this, init);
+  if (h_bar_ != nullptr) h_bar_->SetManager(manager, this, init);
   CControlUI::SetManager(manager, parent, init);
 }
 
@@ -213,6 +217,12 @@ void CContainerUI::SetInternVisible(bool visible) {
   }
 }
 
+void CContainerUI::SetMouseEnabled(bool enabled) {
+  if (v_bar_ != nullptr) v_bar_->SetMouseEnabled(enabled);
+  if (h_bar_ != nullptr) h_bar_->SetMouseEnabled(enabled);
+  CControlUI::SetMouseEnabled(enabled);
+}
+
 void CContainerUI::CollectFocusable(CUiPtrArray* list) {
   if (!focus_group_) CControlUI::CollectFocusable(list);
   if (!tab_find_child_) return;
@@ -229,13 +239,24 @@ CControlUI* CContainerUI::FindControl(FindControlProc proc, void* data, uint32_t
   const POINT* pt = static_cast<const POINT*>(data);
   if (hit_test) {
     if (pt == nullptr || !PtInRect(&item_, *pt)) return nullptr;
-    if (!mouse_child_) return CControlUI::FindControl(proc, data, flags);
+    if (!mouse_child_) {
+      CControlUI* found = nullptr;
+      if (v_bar_ != nullptr) found = v_bar_->FindControl(proc, data, flags);
+      if (found == nullptr && h_bar_ != nullptr) found = h_bar_->FindControl(proc, data, flags);
+      return found != nullptr ? found : CControlUI::FindControl(proc, data, flags);
+    }
+  }
+  if (v_bar_ != nullptr) {
+    if (CControlUI* found = v_bar_->FindControl(proc, data, flags)) return found;
+  }
+  if (h_bar_ != nullptr) {
+    if (CControlUI* found = h_bar_->FindControl(proc, data, flags)) return found;
   }
   const bool me_first = (flags & kFindMeFirst) != 0;
   if (me_first) {
     if (CControlUI* found = CControlUI::FindControl(proc, data, flags)) return found;
   }
-  const RECT inner = InnerRect();
+  const RECT inner = ContentRect();
   const bool keep_out = (flags & kFindTabSearch) && (!tab_find_child_ || focus_group_);
   if (!keep_out) {
     const int count = items_.GetSize();
@@ -270,6 +291,7 @@ void CContainerUI::DoEvent(UiEvent& event) {
     if (IsKeyboardFocusMode()) Invalidate();
     return;
   }
+  if ((v_bar_ != nullptr || h_bar_ != nullptr) && ScrollEvent(event)) return;
   CControlUI::DoEvent(event);
 }
 
@@ -289,6 +311,18 @@ void CContainerUI::SetAttribute(const char16_t* name, const char16_t* value) {
     SetChildPadding(detail::ParseDecimal(value));
   } else if (Is(name, u"focusgrouptabstop")) {
     focus_group_tab_stop_ = IsTrue(value);
+  } else if (Is(name, u"scroll_auto_hidden")) {
+    SetScrollAutoHidden(IsTrue(value));
+  } else if (Is(name, u"vscrollbar")) {
+    EnableScrollBar(IsTrue(value), h_bar_ != nullptr);
+  } else if (Is(name, u"vscrollbarstyle")) {
+    EnableScrollBar(true, h_bar_ != nullptr);
+    if (v_bar_ != nullptr) v_bar_->ApplyAttributeList(value);
+  } else if (Is(name, u"hscrollbar")) {
+    EnableScrollBar(v_bar_ != nullptr, IsTrue(value));
+  } else if (Is(name, u"hscrollbarstyle")) {
+    EnableScrollBar(v_bar_ != nullptr, true);
+    if (h_bar_ != nullptr) h_bar_->ApplyAttributeList(value);
   } else {
     CControlUI::SetAttribute(name, value);
   }
@@ -326,7 +360,7 @@ void CContainerUI::Draw(const ComptibleRenderContext& context) {
   ClipToShape(canvas, r);
   CControlUI::Draw(context);
   if (!items_.IsEmpty()) {
-    const RECT inner = InnerRect();
+    const RECT inner = ContentRect();
     const bool meets_inner = Meets(paint, inner);
     for (int i = 0; i < items_.GetSize(); ++i) {
       auto* child = static_cast<CControlUI*>(items_[i]);
@@ -336,6 +370,8 @@ void CContainerUI::Draw(const ComptibleRenderContext& context) {
       if (paint_it) DrawChild(child, context);
     }
   }
+  if (ShouldPaintBar(v_bar_, paint)) DrawChild(v_bar_, context);
+  if (ShouldPaintBar(h_bar_, paint)) DrawChild(h_bar_, context);
   PaintFocusFrame(canvas);
 }
 

@@ -50,6 +50,10 @@ class CPaintManagerUI {
   // current scale, 3 as stored.
   virtual CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height) = 0;
   virtual void SetNoPremultiplyScope(bool open) = 0;
+  // The default attribute list of a control tag, or null.
+  virtual const char16_t* GetDefaultAttributeList(const char16_t* tag) const = 0;
+  // The text height of the window's default font.
+  virtual int GetDefaultFontHeight() const = 0;
 
   // The control tree. InitControls binds a subtree to this manager below `parent` and enters
   // its names; AddDelayedCleanup detaches a control now and deletes it when the window

@@ -35,6 +35,11 @@ class FakePaintManager : public CPaintManagerUI {
     return it == images.end() ? CanvasImage{} : it->second;
   }
   void SetNoPremultiplyScope(bool open) override { scope_calls.push_back(open); }
+  const char16_t* GetDefaultAttributeList(const char16_t* tag) const override {
+    auto it = default_attributes.find(tag);
+    return it == default_attributes.end() ? nullptr : it->second.c_str();
+  }
+  int GetDefaultFontHeight() const override { return font_height; }
   void SendNotify(CControlUI* sender, const char16_t* type, WPARAM wparam, LPARAM, bool) override {
     notifications.emplace_back(sender, std::u16string(type), wparam);
   }
@@ -70,6 +75,8 @@ class FakePaintManager : public CPaintManagerUI {
   std::map<std::u16string, CanvasImage> images;
   std::vector<std::tuple<std::u16string, int, int, int>> image_requests;
   std::vector<bool> scope_calls;
+  std::map<std::u16string, std::u16string> default_attributes;
+  int font_height = 12;
   std::vector<std::tuple<CControlUI*, std::u16string, WPARAM>> notifications;
   std::vector<CControlUI*> reaped;
   std::vector<CControlUI*> pending_cleanup;
