@@ -1,9 +1,16 @@
 #include "ui/UiLib/Core/engine_log.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 namespace UiLib {
+
+EngineLogSink* EngineLogSink::Get() {
+  // First use is on the UI thread; never destroyed, so late lines at exit still have a sink.
+  static EngineLogSink* sink = new EngineLogSink();
+  return sink;
+}
 
 char EngineLogSink::LevelLetter(int level) {
   static constexpr char kLetters[] = {'v', 'd', 'i', 'w', 'e'};
@@ -18,6 +25,16 @@ std::string EngineLogSink::FormatLine(const EngineLogTime& t, uint32_t thread_id
                 t.month, t.day, t.hour, t.minute, t.second, t.milliseconds, thread_id, letter,
                 tag ? tag : "", message ? message : "");
   return std::string(line.data());
+}
+
+void EngineLog(int level, const char* file, int line, const char* function, const char* tag,
+               const char* format, ...) {
+  char message[EngineLogSink::kMessageBytes] = {};
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof(message), format, args);
+  va_end(args);
+  EngineLogSink::Get()->Write(level, file, line, function, tag, message);
 }
 
 }  // namespace UiLib

@@ -1,17 +1,74 @@
-// The paint manager's process-wide registry: the module instance that window classes, icons
-// and string tables come from, and the engine's resource language.
+// The paint manager: the process-wide registry (the module instance that window classes, icons
+// and string tables come from, and the engine's resource language) and what the controls of a
+// window ask of their window's manager.
 #pragma once
 
 #include "platform/win32.h"
+#include "ui/UiLib/Core/ui_string.h"
+#include "ui/qvRender/image.h"
 
 namespace UiLib {
 
+class CControlUI;
+
+// An image of the canvas image cache and the scale of the DPI folder it came from.
+struct CanvasImage {
+  float scale = 0.0f;
+  qvr::Image::Ptr image;
+};
+
 class CPaintManagerUI {
  public:
+  virtual ~CPaintManagerUI() = default;
+
   static void SetInstance(HINSTANCE instance) { instance_ = instance; }
   static HINSTANCE GetInstance() { return instance_; }
   static void SetResourceLanguageChinese() { resource_language_ = 2052; }
   static int GetResourceLanguage() { return resource_language_; }
+  // The colour adjustment of controls is neutral.
+  static void GetHSL(short* h, short* s, short* l) {
+    *h = 180;
+    *s = 100;
+    *l = 100;
+  }
+
+  // Repaint and relayout requests.
+  virtual void Invalidate(const RECT& rect) = 0;
+  virtual void NeedUpdate() = 0;
+  virtual bool IsPaintLayerEnabled() const = 0;
+  virtual bool IsLayerDirty() const = 0;
+  virtual void SetLayerDirty(bool dirty) = 0;
+  virtual bool IsPaintLayerDC(HDC dc) const = 0;
+
+  // Focus.
+  virtual bool IsKeyboardFocusMode() const = 0;
+  virtual CControlUI* GetFocus() const = 0;
+  virtual void SetFocus(CControlUI* control, bool focus_window) = 0;
+  virtual void SetNextFocusTarget(CControlUI* control) = 0;
+
+  // Resources. GetImageEx modes: 1 at width x height, 2 the DPI-folder image scaled to the
+  // current scale, 3 as stored.
+  virtual CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height) = 0;
+  virtual void SetNoPremultiplyScope(bool open) = 0;
+  // The default attribute list of a control tag, or null.
+  virtual const char16_t* GetDefaultAttributeList(const char16_t* tag) const = 0;
+  // The text height of the window's default font.
+  virtual int GetDefaultFontHeight() const = 0;
+
+  // The control tree. InitControls binds a subtree to this manager below `parent` and enters
+  // its names; AddDelayedCleanup detaches a control now and deletes it when the window
+  // processes its clean-up message.
+  virtual bool InitControls(CControlUI* control, CControlUI* parent) = 0;
+  virtual void AddDelayedCleanup(CControlUI* control) = 0;
+
+  // Notifications and the control's departure.
+  virtual void SendNotify(CControlUI* sender, const char16_t* type, WPARAM wparam, LPARAM lparam,
+                          bool async) = 0;
+  // Forgets the control: focus, hover, capture, timers, names and queued notifications.
+  virtual void ReapObjects(CControlUI* control) = 0;
+
+  virtual void UseVirtualWindows() = 0;
+  virtual HWND GetPaintWindow() const = 0;
 
  private:
   static inline HINSTANCE instance_ = nullptr;

@@ -464,11 +464,12 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
       cairo_set_source_rgba(c, src.r, src.g, src.b, src.a);
     }
   };
-  auto shape = [&](cairo_t* c) {
+  // (ox, oy): the device position of the surface's first pixel.
+  auto shape = [&](cairo_t* c, int ox, int oy) {
     cairo_set_antialias(c, spec.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(c, static_cast<int>(path.fillType) & 1 ? CAIRO_FILL_RULE_EVEN_ODD
                                                                : CAIRO_FILL_RULE_WINDING);
-    SetCairoMatrix(c, m, t.originX, t.originY);
+    SetCairoMatrix(c, m, ox, oy);
     const bool fill = spec.style != DrawSpec::kStroke;
     const bool stroke = spec.style != DrawSpec::kFill;
     if (run) {
@@ -501,7 +502,7 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
       cairo_set_line_join(c, CAIRO_LINE_JOIN_MITER);
       cairo_set_miter_limit(c, 4);
       if (spec.strokeWidth > 0) {
-        SetCairoMatrix(c, m, t.originX, t.originY);
+        SetCairoMatrix(c, m, ox, oy);
         cairo_set_line_width(c, spec.strokeWidth);
       } else {
         // A hairline is one device pixel wide whatever the matrix.
@@ -523,7 +524,7 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
     }
     cairo_set_operator(cr, Operator(spec.blend));
     setSource(cr);
-    shape(cr);
+    shape(cr, t.originX, t.originY);
   } else {
     // Coverage of the shape over the area, multiplied by the clip, used as the mask.
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, aw);
@@ -535,7 +536,8 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
       cairo_set_operator(cc, CAIRO_OPERATOR_CLEAR);
     }
     cairo_set_source_rgba(cc, 0, 0, 0, 1);
-    shape(cc);
+    // The coverage surface starts at the area, not at the target's origin.
+    shape(cc, area.left, area.top);
     cairo_destroy(cc);
     cairo_surface_flush(cs);
     for (int y = 0; y < ah; ++y) {

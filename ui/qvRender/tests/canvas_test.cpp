@@ -212,6 +212,17 @@ TEST_F(CanvasTest, IntersectClipsLimitDrawing) {
   EXPECT_TRUE(PixelNear(view(), 5, 6, kGreen));
 }
 
+TEST_F(CanvasTest, ShapesUnderAMaskClipAwayFromTheOriginStayInPlace) {
+  canvas_->clipRRect(RRect::MakeRectXY(Rect{5, 5, 15, 15}, 4, 4), ClipOp::kIntersect, false);
+  Paint fill(kGreen);
+  canvas_->drawRect(Rect{5, 5, 15, 15}, fill);
+  EXPECT_TRUE(PixelNear(view(), 5, 5, kNone));
+  EXPECT_TRUE(PixelNear(view(), 10, 5, kGreen));
+  EXPECT_TRUE(PixelNear(view(), 5, 10, kGreen));
+  EXPECT_TRUE(PixelNear(view(), 10, 10, kGreen));
+  EXPECT_TRUE(PixelNear(view(), 14, 14, kNone));
+}
+
 TEST_F(CanvasTest, LocalClipBoundsUnderScale) {
   Make(50, 50);
   canvas_->scale(2, 2);

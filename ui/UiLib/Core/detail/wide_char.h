@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The A/W guard macro of the Windows headers would hide the function of this name.
+#undef CharNext
+
 namespace UiLib::detail {
 
 // Letters and digits as the C run time's wide alphanumeric test counts them, one unit at a

@@ -1,0 +1,87 @@
+// A window's manager as the controls see it, recording what they ask of it; images are served
+// from a table by name.
+#pragma once
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ui/UiLib/Core/control_ui.h"
+#include "ui/UiLib/Core/paint_manager.h"
+
+namespace UiLib::testing {
+
+class FakePaintManager : public CPaintManagerUI {
+ public:
+  void Invalidate(const RECT& rect) override {
+    invalidated.push_back(rect);
+    layer_dirty = true;
+  }
+  void NeedUpdate() override { ++update_requests; }
+  bool IsPaintLayerEnabled() const override { return paint_layer; }
+  bool IsLayerDirty() const override { return layer_dirty; }
+  void SetLayerDirty(bool dirty) override { layer_dirty = dirty; }
+  bool IsPaintLayerDC(HDC dc) const override { return dc != nullptr && dc == layer_dc; }
+
+  bool IsKeyboardFocusMode() const override { return keyboard_focus; }
+  CControlUI* GetFocus() const override { return focus; }
+  void SetFocus(CControlUI* control, bool) override { focus = control; }
+  void SetNextFocusTarget(CControlUI* control) override { next_focus_targets.push_back(control); }
+
+  CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height) override {
+    image_requests.emplace_back(std::u16string(name.GetData()), mode, width, height);
+    auto it = images.find(name.GetData());
+    return it == images.end() ? CanvasImage{} : it->second;
+  }
+  void SetNoPremultiplyScope(bool open) override { scope_calls.push_back(open); }
+  const char16_t* GetDefaultAttributeList(const char16_t* tag) const override {
+    auto it = default_attributes.find(tag);
+    return it == default_attributes.end() ? nullptr : it->second.c_str();
+  }
+  int GetDefaultFontHeight() const override { return font_height; }
+  void SendNotify(CControlUI* sender, const char16_t* type, WPARAM wparam, LPARAM, bool) override {
+    notifications.emplace_back(sender, std::u16string(type), wparam);
+  }
+  void ReapObjects(CControlUI* control) override { reaped.push_back(control); }
+  bool InitControls(CControlUI* control, CControlUI* parent) override {
+    if (control == nullptr) return false;
+    if (!control->IsInitialized()) {
+      control->SetManager(this, parent != nullptr ? parent : control->GetParent(), true);
+    }
+    return true;
+  }
+  void AddDelayedCleanup(CControlUI* control) override {
+    control->SetManager(this, nullptr, false);
+    pending_cleanup.push_back(control);
+  }
+  // What the window does with its clean-up message.
+  void ProcessCleanup() {
+    for (CControlUI* c : pending_cleanup) delete c;
+    pending_cleanup.clear();
+  }
+  ~FakePaintManager() override { ProcessCleanup(); }
+  void UseVirtualWindows() override { virtual_windows = true; }
+  HWND GetPaintWindow() const override { return window; }
+
+  std::vector<RECT> invalidated;
+  int update_requests = 0;
+  bool paint_layer = false;
+  bool layer_dirty = false;
+  HDC layer_dc = nullptr;
+  bool keyboard_focus = false;
+  CControlUI* focus = nullptr;
+  std::vector<CControlUI*> next_focus_targets;
+  std::map<std::u16string, CanvasImage> images;
+  std::vector<std::tuple<std::u16string, int, int, int>> image_requests;
+  std::vector<bool> scope_calls;
+  std::map<std::u16string, std::u16string> default_attributes;
+  int font_height = 12;
+  std::vector<std::tuple<CControlUI*, std::u16string, WPARAM>> notifications;
+  std::vector<CControlUI*> reaped;
+  std::vector<CControlUI*> pending_cleanup;
+  bool virtual_windows = false;
+  HWND window = nullptr;
+};
+
+}  // namespace UiLib::testing
