@@ -64,6 +64,9 @@ class CPaintManagerUI {
   // Notifications and the control's departure.
   virtual void SendNotify(CControlUI* sender, const char16_t* type, WPARAM wparam, LPARAM lparam,
                           bool async) = 0;
+  // Control timers: the control gets timer events (type 31, wParam = id) every `elapse` ms.
+  virtual bool SetTimer(CControlUI* control, UINT id, UINT elapse) = 0;
+  virtual bool KillTimer(CControlUI* control, UINT id) = 0;
   // Forgets the control: focus, hover, capture, timers, names and queued notifications.
   virtual void ReapObjects(CControlUI* control) = 0;
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ui/UiLib/Core/control_ui.h"
@@ -44,6 +45,11 @@ class FakePaintManager : public CPaintManagerUI {
     notifications.emplace_back(sender, std::u16string(type), wparam);
   }
   void ReapObjects(CControlUI* control) override { reaped.push_back(control); }
+  bool SetTimer(CControlUI* control, UINT id, UINT elapse) override {
+    timers[{control, id}] = elapse;
+    return true;
+  }
+  bool KillTimer(CControlUI* control, UINT id) override { return timers.erase({control, id}) > 0; }
   bool InitControls(CControlUI* control, CControlUI* parent) override {
     if (control == nullptr) return false;
     if (!control->IsInitialized()) {
@@ -80,6 +86,7 @@ class FakePaintManager : public CPaintManagerUI {
   std::vector<std::tuple<CControlUI*, std::u16string, WPARAM>> notifications;
   std::vector<CControlUI*> reaped;
   std::vector<CControlUI*> pending_cleanup;
+  std::map<std::pair<CControlUI*, UINT>, UINT> timers;
   bool virtual_windows = false;
   HWND window = nullptr;
 };

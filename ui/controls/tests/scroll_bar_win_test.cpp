@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/tests/fake_paint_manager.h"
+#include "ui/controls/scroll_bar.h"
+
+namespace UiLib {
+namespace {
+
+UiEvent At(int type, int x, int y, WPARAM wparam = 0) {
+  UiEvent e{type};
+  e.ptMouse = {x, y};
+  e.wParam = wparam;
+  return e;
+}
+
+class ScrollBar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+    bar_ = std::make_unique<CScrollBarUI>();
+    bar_->SetManager(&manager_, nullptr, false);
+  }
+  void TearDown() override {
+    bar_.reset();
+    SetScrollBarFactory(nullptr);
+  }
+  int ScrollNotes() const {
+    int n = 0;
+    for (const auto& note : manager_.notifications) n += std::get<1>(note) == u"scroll";
+    return n;
+  }
+
+  testing::FakePaintManager manager_;
+  std::unique_ptr<CScrollBarUI> bar_;
+};
+
+TEST_F(ScrollBar, ThumbLengthFollowsTheRangeAndItsMinimum) {
+  EXPECT_EQ(bar_->GetFixedWidth(), 16);
+  bar_->SetAttribute(u"range", u"300");
+  bar_->SetPos({0, 0, 16, 200});
+  // K = 168; 200 x 168 / 500 = 67, raised to the 80 of a vertical bar.
+  EXPECT_EQ(bar_->GetThumbRect().top, 16);
+  EXPECT_EQ(bar_->GetThumbRect().bottom, 96);
+  EXPECT_EQ(bar_->GetButton2Rect().top, 184);
+  bar_->SetScrollPos(300);
+  EXPECT_EQ(bar_->GetThumbRect().bottom, 184);
+
+  CScrollBarUI horizontal;
+  horizontal.SetHorizontal(true);
+  EXPECT_EQ(horizontal.GetFixedHeight(), 16);
+  horizontal.SetScrollRange(300);
+  horizontal.SetPos({0, 0, 200, 16});
+  EXPECT_EQ(horizontal.GetThumbRect().right - horizontal.GetThumbRect().left, 67);
+  EXPECT_EQ(horizontal.GetThumbRect().bottom, 16);
+}
+
+TEST_F(ScrollBar, ShortBarsAndAnEmptyRange) {
+  bar_->SetPos({0, 0, 16, 24});
+  EXPECT_EQ(bar_->GetButton1Rect().bottom, 12);
+  EXPECT_EQ(bar_->GetButton2Rect().top, 12);
+  const RECT none = bar_->GetThumbRect();
+  EXPECT_TRUE(none.left == 0 && none.top == 0 && none.right == 0 && none.bottom == 0);
+
+  bar_->SetScrollRange(0);
+  bar_->SetPos({0, 0, 16, 200});
+  EXPECT_EQ(bar_->GetThumbRect().top, 16);
+  EXPECT_EQ(bar_->GetThumbRect().bottom, 184);
+  UiEvent press = At(kEventButtonDown, 8, 100);
+  bar_->Event(press);
+  EXPECT_EQ(bar_->GetThumbState() & CScrollBarUI::kCaptured, CScrollBarUI::kCaptured);
+  UiEvent move = At(kEventMouseMove, 8, 150);
+  bar_->Event(move);
+  UiEvent tick = At(kEventTimer, 0, 0, CScrollBarUI::kTimerId);
+  bar_->Event(tick);
+  EXPECT_EQ(bar_->GetScrollPos(), 0);
+}
+
+TEST_F(ScrollBar, HeldButtonRepeatsAfterFiveTicks) {
+  bar_->SetScrollRange(300);
+  bar_->SetScrollPos(100);
+  bar_->SetPos({0, 0, 16, 200});
+  UiEvent press = At(kEventButtonDown, 8, 8);
+  bar_->Event(press);
+  EXPECT_EQ(bar_->GetScrollPos(), 92);
+  EXPECT_EQ(manager_.timers.count({bar_.get(), CScrollBarUI::kTimerId}), 1u);
+  const int expected[] = {92, 92, 92, 92, 92, 84, 76};
+  for (int want : expected) {
+    UiEvent tick = At(kEventTimer, 0, 0, CScrollBarUI::kTimerId);
+    bar_->Event(tick);
+    EXPECT_EQ(bar_->GetScrollPos(), want);
+  }
+  // Without an owner the bar reports every press and tick itself.
+  EXPECT_EQ(ScrollNotes(), 8);
+  UiEvent release = At(kEventButtonUp, 8, 8);
+  bar_->Event(release);
+  EXPECT_EQ(bar_->GetButton1State() & CScrollBarUI::kPushed, 0u);
+  EXPECT_TRUE(manager_.timers.empty());
+
+  // A press on the track pages toward the point; a thumb drag lands at the next tick.
+  UiEvent track = At(kEventButtonDown, 8, 180);
+  bar_->Event(track);
+  EXPECT_EQ(bar_->GetScrollPos(), 276);
+  bar_->Event(release);
+  bar_->SetScrollPos(0);
+  UiEvent grab = At(kEventButtonDown, 8, 20);
+  bar_->Event(grab);
+  // 44 pixels over the 120 the bar is longer than its thumb.
+  UiEvent drag = At(kEventMouseMove, 8, 64);
+  bar_->Event(drag);
+  EXPECT_EQ(bar_->GetScrollPos(), 0);
+  UiEvent tick = At(kEventTimer, 0, 0, CScrollBarUI::kTimerId);
+  bar_->Event(tick);
+  EXPECT_EQ(bar_->GetScrollPos(), 44 * 300 / 120);
+}
+
+TEST_F(ScrollBar, LengthsScaleUnlessInPixels) {
+  CDPI::GetInstance()->InitWithScreenDpi(144, 144);
+  CScrollBarUI bar;
+  bar.SetAttribute(u"range", u"100");
+  EXPECT_EQ(bar.GetScrollRange(), 150);
+  bar.SetAttribute(u"range", u"100px");
+  EXPECT_EQ(bar.GetScrollRange(), 100);
+  bar.SetAttribute(u"scrollbarsize", u"10");
+  EXPECT_EQ(bar.GetFixedWidth(), 15);
+  CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+}
+
+TEST_F(ScrollBar, AnOwnedBarDrivesItsContainer) {
+  RegisterScrollBar();
+  CContainerUI container;
+  container.SetManager(&manager_, nullptr, false);
+  container.Add(new CControlUI);
+  container.SetPos({0, 0, 100, 100});
+  container.EnableScrollBar(true, false);
+  auto* bar = static_cast<CScrollBarUI*>(container.GetVerticalScrollBar());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetOwner(), &container);
+  bar->SetScrollRange(200);
+  bar->SetPos({84, 0, 100, 100});
+  UiEvent press = At(kEventButtonDown, 90, 95);  // button 2
+  bar->Event(press);
+  EXPECT_EQ(container.GetScrollPos().cy, 12);  // the container's line: the 12-pixel font
+  EXPECT_EQ(ScrollNotes(), 1);                 // from the container, not the bar
+  UiEvent release = At(kEventButtonUp, 90, 95);
+  bar->Event(release);
+  UiEvent wheel = At(kEventScrollWheel, 90, 50, (WPARAM(uint16_t(-120)) << 16) | 1);
+  bar->Event(wheel);  // the bar hands the wheel to its container
+  EXPECT_EQ(container.GetScrollPos().cy, 24);
+}
+
+}  // namespace
+}  // namespace UiLib
