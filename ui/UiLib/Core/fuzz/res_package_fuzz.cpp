@@ -1,0 +1,29 @@
+// Any bytes as a resource package opened from memory; every entry that opens is read whole,
+// then again from its middle in small pieces.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ui/UiLib/Core/res_package.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zp::Package package(zp::PackageSource{zp::PackageSource::Kind::kMemory, data, nullptr, size});
+  if (!package.IsOpen()) return 0;
+  char16_t name[300];
+  std::vector<uint8_t> buffer;
+  for (uint32_t i = 0; i < package.getFileCount() && i < 64; ++i) {
+    if (!package.getFileInfo(i, name, 300, nullptr, nullptr, nullptr, nullptr, nullptr)) continue;
+    zp::IReadFile* file = package.openFile(name);
+    if (file == nullptr) continue;
+    // Sizes are bounded by the package: no entry inflates past 1032 times its bytes.
+    buffer.resize(file->size());
+    file->read(buffer.data(), file->size());
+    file->seek(file->size() / 3);
+    uint8_t piece[97];
+    while (file->read(piece, sizeof piece) > 0) {
+    }
+    file->availableSize();
+    package.closeFile(file);
+  }
+  return 0;
+}
