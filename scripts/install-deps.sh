@@ -14,7 +14,7 @@ packages=(
   libcairo2-dev libstb-dev
   libspdlog-dev libfmt-dev liblmdb-dev libsqlite3-dev
   libicu-dev
-  curl openssl unzip
+  curl openssl unzip libxml2-utils
 )
 
 missing=()

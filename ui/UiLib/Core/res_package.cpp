@@ -190,8 +190,8 @@ bool Package::ReadNames() {
   if (header_.file_count == 0) return true;
   if (header_.all_filename_size == 0) return false;
   std::vector<uint8_t> table;
-  if (!ReadTable(header_.filename_offset, header_.all_filename_size,
-                 header_.original_filename_size, table)) {
+  if (!ReadTable(header_.filename_offset, header_.all_filename_size, header_.original_filename_size,
+                 table)) {
     return false;
   }
   if (table.size() % 2 != 0) return false;
@@ -267,8 +267,7 @@ IReadFile* Package::openFile(const char16_t* name) {
 }
 
 bool Package::getFileInfo(const char16_t* name, uint32_t* size, uint32_t* packed_size,
-                          uint32_t* flags, uint32_t* available_size,
-                          uint64_t* content_hash) const {
+                          uint32_t* flags, uint32_t* available_size, uint64_t* content_hash) const {
   const int i = Find(name);
   if (i < 0) return false;
   const FileEntry& e = entries_[i];

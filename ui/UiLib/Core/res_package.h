@@ -63,13 +63,14 @@ class zpStreamFile : public zpStream {
 // Reads a memory block it does not own; writing and flushing do nothing.
 class zpStreamBuf : public zpStream {
  public:
-  zpStreamBuf(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+  zpStreamBuf(const void* data, size_t size)
+      : data_(static_cast<const uint8_t*>(data)), size_(size) {}
   void close() override {}
   void flush() override {}
   bool seek(int64_t offset, int origin) override;
   int64_t tell() override { return static_cast<int64_t>(pos_); }
   size_t read(void* buffer, size_t size, size_t count) override;
-  size_t write(const void* buffer, size_t size, size_t count) override { return 0; }
+  size_t write(const void*, size_t, size_t) override { return 0; }
 
  private:
   const uint8_t* data_;
@@ -193,8 +194,8 @@ class Package : public IPackage {
   bool getFileInfo(const char16_t* name, uint32_t* size, uint32_t* packed_size, uint32_t* flags,
                    uint32_t* available_size, uint64_t* content_hash) const override;
   bool getFileInfo(uint32_t index, char16_t* name_buffer, uint32_t name_buffer_units,
-                   uint32_t* size, uint32_t* packed_size, uint32_t* flags,
-                   uint32_t* available_size, uint64_t* content_hash) const override;
+                   uint32_t* size, uint32_t* packed_size, uint32_t* flags, uint32_t* available_size,
+                   uint64_t* content_hash) const override;
   // Writing: every package here is read-only, so these refuse.
   bool addFile(const char16_t*, const char16_t*, uint32_t, uint32_t, uint32_t*, uint32_t*,
                uint32_t) override {

@@ -67,8 +67,8 @@ CompressedFile::CompressedFile(Package* package, const FileEntry& entry, uint32_
   chunk_offsets_.resize(chunk_count_);
   for (uint32_t i = 0; i < chunk_count_; ++i) {
     chunk_offsets_[i] = detail::Le32(table.data() + 4 * i);
-    const bool ok = i == 0 ? chunk_offsets_[0] == table_bytes
-                           : chunk_offsets_[i] > chunk_offsets_[i - 1];
+    const bool ok =
+        i == 0 ? chunk_offsets_[0] == table_bytes : chunk_offsets_[i] > chunk_offsets_[i - 1];
     if (!ok || chunk_offsets_[i] >= packed_size_) {
       flags_ |= kFileInvalid;
       return;

@@ -22,9 +22,7 @@ inline void Put64(uint8_t* p, uint64_t v) {
 
 // Deflate never expands data more than about 1032 to 1; a stream that claims more is
 // damaged and is refused before its output is allocated.
-inline bool PlausibleInflate(uint64_t packed, uint64_t size) {
-  return size <= packed * 1032 + 64;
-}
+inline bool PlausibleInflate(uint64_t packed, uint64_t size) { return size <= packed * 1032 + 64; }
 
 // The step applied to every compressed stream of entry data (not to raw chunks, stored
 // entries or the tables). Each byte is xor-ed with a value of its position, so the step is

@@ -186,18 +186,15 @@ TEST(ResPackage, OpeningRefusesDamagedHeadersAndTables) {
       {"chunk size 4096", [](Bytes& b) { detail::Put32(&b[44], 4096); }, true},
       {"entry size 40", [](Bytes& b) { detail::Put32(&b[52], 40); }, false},
       {"entry size 0 is 48", [](Bytes& b) { detail::Put32(&b[52], 0); }, true},
-      {"entry table before the header end", [](Bytes& b) { detail::Put64(&b[16], 127); },
-       false},
+      {"entry table before the header end", [](Bytes& b) { detail::Put64(&b[16], 127); }, false},
       {"entry table past the end",
        [](Bytes& b) { detail::Put32(&b[32], static_cast<uint32_t>(b.size())); }, false},
-      {"name table past the end", [](Bytes& b) { detail::Put64(&b[24], b.size() - 1); },
-       false},
+      {"name table past the end", [](Bytes& b) { detail::Put64(&b[24], b.size() - 1); }, false},
       {"name table before the entry table's end",
        [=](Bytes& b) { detail::Put64(&b[24], entry_offset); }, false},
-      {"name table inflates short",
-       [](Bytes& b) { detail::Put32(&b[40], At32(b, 40) + 2); }, false},
-      {"name table inflates long", [](Bytes& b) { detail::Put32(&b[40], At32(b, 40) - 2); },
+      {"name table inflates short", [](Bytes& b) { detail::Put32(&b[40], At32(b, 40) + 2); },
        false},
+      {"name table inflates long", [](Bytes& b) { detail::Put32(&b[40], At32(b, 40) - 2); }, false},
       {"one entry more than names", [](Bytes& b) { detail::Put32(&b[12], At32(b, 12) + 1); },
        false},
       {"one name more than entries", [](Bytes& b) { detail::Put32(&b[12], At32(b, 12) - 1); },
@@ -264,12 +261,14 @@ TEST(ResPackage, ChunkedFilesRoundTripAcrossChunkBoundaries) {
       {"exact multiple of the chunk", Prose(4096 * 4), 4096},
       {"ragged last chunk", Prose(4096 * 3 + 17), 4096},
       {"incompressible chunks", Random(4096 * 3 + 5, 3), 4096},
-      {"mixed raw and compressed", [] {
+      {"mixed raw and compressed",
+       [] {
          Bytes b = Prose(8192);
          Bytes r = Random(4096, 4);
          b.insert(b.begin() + 4096, r.begin(), r.end());
          return b;
-       }(), 4096},
+       }(),
+       4096},
       {"the default chunk size", Prose(262144 + 1000), 0},
   };
   PackageWriter w(4096);
@@ -385,7 +384,8 @@ TEST(ResPackage, DamagedEntriesMissOrReadNothing) {
     EXPECT_EQ(p->openFile(u"stored.bin"), nullptr) << "data offset past the package";
   }
   {
-    const Bytes pkg = with_entries([&](Bytes& e) { detail::Put32(&e[16], one.packed_size + 100000); });
+    const Bytes pkg =
+        with_entries([&](Bytes& e) { detail::Put32(&e[16], one.packed_size + 100000); });
     auto p = Open(pkg);
     EXPECT_EQ(p->openFile(u"one.xml"), nullptr) << "packed size past the package";
   }
