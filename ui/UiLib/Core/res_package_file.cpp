@@ -49,11 +49,13 @@ CompressedFile::CompressedFile(Package* package, const FileEntry& entry, uint32_
     return;
   }
   chunk_count_ = static_cast<uint32_t>((uint64_t{size_} + chunk_size_ - 1) / chunk_size_);
-  cache_.resize(chunk_count_);
   if (chunk_count_ == 1) {
     if (!detail::PlausibleInflate(packed_size_, size_)) flags_ |= kFileInvalid;
+    cache_.resize(1);
     return;
   }
+  // The offset table lies inside the entry's bytes, which lie inside the package, so nothing
+  // below is sized by an unchecked count.
   const uint64_t table_bytes = uint64_t{chunk_count_} * 4;
   if (available_size_ < table_bytes) {
     flags_ |= kFileInvalid;
@@ -74,6 +76,16 @@ CompressedFile::CompressedFile(Package* package, const FileEntry& entry, uint32_
       return;
     }
   }
+  // Each chunk is raw or a stream that can inflate to its size.
+  for (uint32_t i = 0; i < chunk_count_; ++i) {
+    const uint32_t end = i + 1 < chunk_count_ ? chunk_offsets_[i + 1] : packed_size_;
+    const uint32_t stored = end - chunk_offsets_[i];
+    if (stored != ChunkBytes(i) && !detail::PlausibleInflate(stored, ChunkBytes(i))) {
+      flags_ |= kFileInvalid;
+      return;
+    }
+  }
+  cache_.resize(chunk_count_);
 }
 
 uint32_t CompressedFile::availableSize() {
@@ -115,7 +127,6 @@ bool CompressedFile::DecodeChunk(uint32_t chunk, uint8_t* out) {
       std::memcpy(out, stored.data(), bytes);
       return true;
     }
-    if (!detail::PlausibleInflate(stored.size(), bytes)) return false;
   }
   detail::Transform(stored.data(), stored.size());
   return detail::InflateExact(stored.data(), stored.size(), out, bytes);

@@ -390,6 +390,19 @@ TEST(ResPackage, DamagedEntriesMissOrReadNothing) {
     EXPECT_EQ(p->openFile(u"one.xml"), nullptr) << "packed size past the package";
   }
   {
+    // A chunk size of 1 would need an offset table far larger than the entry.
+    const Bytes pkg = with_entries([&](Bytes& e) { detail::Put32(&e[48 + 28], 1); });
+    auto p = Open(pkg);
+    EXPECT_EQ(p->openFile(u"chunks.xml"), nullptr) << "a table past the entry";
+  }
+  {
+    // A first chunk of one stored byte cannot inflate to a whole chunk.
+    Bytes pkg = good;
+    detail::Put32(&pkg[chunks.byte_offset + 4], 13);
+    auto p = Open(pkg);
+    EXPECT_EQ(p->openFile(u"chunks.xml"), nullptr) << "an impossible chunk";
+  }
+  {
     // The chunk offset table of "chunks.xml" does not start with its own size.
     Bytes pkg = good;
     detail::Put32(&pkg[chunks.byte_offset], 8);
