@@ -81,10 +81,10 @@ int List(const fs::path& path) {
     std::fprintf(stderr, "zkmt_pack: %s is not a resource package\n", path.c_str());
     return 1;
   }
-  for (uint32_t i = 0; i < package.getFileCount(); ++i) {
-    const zp::FileEntry& e = *package.entry(i);
+  for (uint32_t i = 0; i < package.GetFileCount(); ++i) {
+    const zp::FileEntry& e = *package.Entry(i);
     std::printf("%s %u %u %s\n", (e.flag & zp::kFlagCompressed) ? "compressed" : "stored",
-                e.original_size, e.packed_size, Utf16ToUtf8(package.fileName(i)).c_str());
+                e.original_size, e.packed_size, Utf16ToUtf8(package.FileName(i)).c_str());
   }
   return 0;
 }

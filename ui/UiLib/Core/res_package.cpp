@@ -43,35 +43,35 @@ zpStreamFile::zpStreamFile(const char16_t* path, const char* mode) {
   file_ = std::fopen(pavoke::platform::Utf16ToUtf8(path).c_str(), mode);
 }
 
-zpStreamFile::~zpStreamFile() { close(); }
+zpStreamFile::~zpStreamFile() { Close(); }
 
-void zpStreamFile::close() {
+void zpStreamFile::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
 }
 
-void zpStreamFile::flush() {
+void zpStreamFile::Flush() {
   if (file_ != nullptr) std::fflush(file_);
 }
 
-bool zpStreamFile::seek(int64_t offset, int origin) {
+bool zpStreamFile::Seek(int64_t offset, int origin) {
   if (file_ == nullptr) return false;
   // Origin 2 counts back from the end.
   if (origin == 2) return fseeko(file_, -offset, SEEK_END) == 0;
   return fseeko(file_, offset, origin == 1 ? SEEK_CUR : SEEK_SET) == 0;
 }
 
-int64_t zpStreamFile::tell() { return file_ != nullptr ? ftello(file_) : -1; }
+int64_t zpStreamFile::Tell() { return file_ != nullptr ? ftello(file_) : -1; }
 
-size_t zpStreamFile::read(void* buffer, size_t size, size_t count) {
+size_t zpStreamFile::Read(void* buffer, size_t size, size_t count) {
   return file_ != nullptr ? std::fread(buffer, size, count, file_) : 0;
 }
 
-size_t zpStreamFile::write(const void* buffer, size_t size, size_t count) {
+size_t zpStreamFile::Write(const void* buffer, size_t size, size_t count) {
   return file_ != nullptr ? std::fwrite(buffer, size, count, file_) : 0;
 }
 
-bool zpStreamBuf::seek(int64_t offset, int origin) {
+bool zpStreamBuf::Seek(int64_t offset, int origin) {
   int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(pos_) : 0;
   int64_t target = origin == 2 ? static_cast<int64_t>(size_) - offset : base + offset;
   if (target < 0 || target > static_cast<int64_t>(size_)) return false;
@@ -79,7 +79,7 @@ bool zpStreamBuf::seek(int64_t offset, int origin) {
   return true;
 }
 
-size_t zpStreamBuf::read(void* buffer, size_t size, size_t count) {
+size_t zpStreamBuf::Read(void* buffer, size_t size, size_t count) {
   if (size == 0) return 0;
   const size_t items = std::min(count, (size_ - pos_) / size);
   std::memcpy(buffer, data_ + pos_, items * size);
@@ -89,7 +89,7 @@ size_t zpStreamBuf::read(void* buffer, size_t size, size_t count) {
 
 Package::Package(const PackageSource& source) {
   if (!Open(source)) {
-    if (stream_) stream_->close();
+    if (stream_) stream_->Close();
     stream_.reset();
     entries_.clear();
     names_.clear();
@@ -98,7 +98,7 @@ Package::Package(const PackageSource& source) {
 }
 
 Package::~Package() {
-  if (stream_) stream_->close();
+  if (stream_) stream_->Close();
 }
 
 bool Package::Open(const PackageSource& source) {
@@ -110,13 +110,13 @@ bool Package::Open(const PackageSource& source) {
     if (!file->IsOpen()) return false;
     stream_ = std::move(file);
   }
-  if (!stream_->seek(0, 2)) return false;
-  const int64_t size = stream_->tell();
-  if (size < static_cast<int64_t>(kHeaderSize) || !stream_->seek(0, 0)) return false;
+  if (!stream_->Seek(0, 2)) return false;
+  const int64_t size = stream_->Tell();
+  if (size < static_cast<int64_t>(kHeaderSize) || !stream_->Seek(0, 0)) return false;
   stream_size_ = static_cast<uint64_t>(size);
 
   uint8_t h[kHeaderSize];
-  if (stream_->read(h, kHeaderSize, 1) != 1) return false;
+  if (stream_->Read(h, kHeaderSize, 1) != 1) return false;
   header_.sign = Le32(h);
   header_.version = Le32(h + 4);
   header_.header_size = Le32(h + 8);
@@ -151,8 +151,8 @@ bool Package::Open(const PackageSource& source) {
 bool Package::ReadTable(uint64_t offset, uint32_t packed, uint64_t size,
                         std::vector<uint8_t>& out) {
   std::vector<uint8_t> stored(packed);
-  if (!stream_->seek(static_cast<int64_t>(offset), 0)) return false;
-  if (packed != 0 && stream_->read(stored.data(), packed, 1) != 1) return false;
+  if (!stream_->Seek(static_cast<int64_t>(offset), 0)) return false;
+  if (packed != 0 && stream_->Read(stored.data(), packed, 1) != 1) return false;
   if (packed == size) {
     out = std::move(stored);
     return true;
@@ -246,9 +246,9 @@ int Package::Find(const char16_t* name) const {
   return -1;
 }
 
-bool Package::hasFile(const char16_t* name) const { return Find(name) >= 0; }
+bool Package::HasFile(const char16_t* name) const { return Find(name) >= 0; }
 
-IReadFile* Package::openFile(const char16_t* name) {
+IReadFile* Package::OpenFile(const char16_t* name) {
   const int i = Find(name);
   if (i < 0) return nullptr;
   const FileEntry& e = entries_[i];
@@ -259,14 +259,14 @@ IReadFile* Package::openFile(const char16_t* name) {
   }
   if ((e.flag & kFlagCompressed) == 0) return new File(this, e);
   auto* file = new CompressedFile(this, e, e.chunk_size ? e.chunk_size : header_.chunk_size);
-  if (file->flag() & kFileInvalid) {
+  if (file->Flags() & kFileInvalid) {
     delete file;
     return nullptr;
   }
   return file;
 }
 
-bool Package::getFileInfo(const char16_t* name, uint32_t* size, uint32_t* packed_size,
+bool Package::GetFileInfo(const char16_t* name, uint32_t* size, uint32_t* packed_size,
                           uint32_t* flags, uint32_t* available_size, uint64_t* content_hash) const {
   const int i = Find(name);
   if (i < 0) return false;
@@ -279,9 +279,9 @@ bool Package::getFileInfo(const char16_t* name, uint32_t* size, uint32_t* packed
   return true;
 }
 
-bool Package::getFileInfo(uint32_t index, char16_t* name_buffer, uint32_t name_buffer_units,
-                          uint32_t* size, uint32_t* packed_size, uint32_t* flags,
-                          uint32_t* available_size, uint64_t* content_hash) const {
+bool Package::GetFileInfoByIndex(uint32_t index, char16_t* name_buffer, uint32_t name_buffer_units,
+                                 uint32_t* size, uint32_t* packed_size, uint32_t* flags,
+                                 uint32_t* available_size, uint64_t* content_hash) const {
   if (index >= entries_.size()) return false;
   const FileEntry& e = entries_[index];
   if (name_buffer != nullptr && name_buffer_units > 0) {
@@ -298,9 +298,9 @@ bool Package::getFileInfo(uint32_t index, char16_t* name_buffer, uint32_t name_b
   return true;
 }
 
-bool Package::readFileUserData(const char16_t* name, uint8_t* data, uint32_t length) {
+bool Package::ReadFileUserData(const char16_t* name, uint8_t* data, uint32_t length) {
   const int i = Find(name);
-  if (i < 0 || length > getFileUserDataSize()) return false;
+  if (i < 0 || length > GetFileUserDataSize()) return false;
   std::copy_n(entries_[i].user_data.data(), length, data);
   return true;
 }

@@ -31,14 +31,14 @@ bool SameName(std::u16string_view a, std::u16string_view b);
 
 class zpStream {
  public:
-  virtual void close() = 0;
-  virtual void flush() = 0;
+  virtual void Close() = 0;
+  virtual void Flush() = 0;
   // origin 0 from the start, 1 from the current position, 2 back from the end.
-  virtual bool seek(int64_t offset, int origin) = 0;
-  virtual int64_t tell() = 0;
+  virtual bool Seek(int64_t offset, int origin) = 0;
+  virtual int64_t Tell() = 0;
   // Returns the number of whole items read.
-  virtual size_t read(void* buffer, size_t size, size_t count) = 0;
-  virtual size_t write(const void* buffer, size_t size, size_t count) = 0;
+  virtual size_t Read(void* buffer, size_t size, size_t count) = 0;
+  virtual size_t Write(const void* buffer, size_t size, size_t count) = 0;
   virtual ~zpStream() = default;
 };
 
@@ -49,12 +49,12 @@ class zpStreamFile : public zpStream {
   zpStreamFile(const char16_t* path, const char* mode);
   ~zpStreamFile() override;
   bool IsOpen() const { return file_ != nullptr; }
-  void close() override;
-  void flush() override;
-  bool seek(int64_t offset, int origin) override;
-  int64_t tell() override;
-  size_t read(void* buffer, size_t size, size_t count) override;
-  size_t write(const void* buffer, size_t size, size_t count) override;
+  void Close() override;
+  void Flush() override;
+  bool Seek(int64_t offset, int origin) override;
+  int64_t Tell() override;
+  size_t Read(void* buffer, size_t size, size_t count) override;
+  size_t Write(const void* buffer, size_t size, size_t count) override;
 
  private:
   FILE* file_ = nullptr;
@@ -65,12 +65,12 @@ class zpStreamBuf : public zpStream {
  public:
   zpStreamBuf(const void* data, size_t size)
       : data_(static_cast<const uint8_t*>(data)), size_(size) {}
-  void close() override {}
-  void flush() override {}
-  bool seek(int64_t offset, int origin) override;
-  int64_t tell() override { return static_cast<int64_t>(pos_); }
-  size_t read(void* buffer, size_t size, size_t count) override;
-  size_t write(const void*, size_t, size_t) override { return 0; }
+  void Close() override {}
+  void Flush() override {}
+  bool Seek(int64_t offset, int origin) override;
+  int64_t Tell() override { return static_cast<int64_t>(pos_); }
+  size_t Read(void* buffer, size_t size, size_t count) override;
+  size_t Write(const void*, size_t, size_t) override { return 0; }
 
  private:
   const uint8_t* data_;
@@ -80,24 +80,24 @@ class zpStreamBuf : public zpStream {
 
 class IReadFile {
  public:
-  virtual uint32_t size() = 0;
-  virtual uint32_t availableSize() = 0;
-  virtual uint32_t flag() = 0;
+  virtual uint32_t Size() = 0;
+  virtual uint32_t AvailableSize() = 0;
+  virtual uint32_t Flags() = 0;
   // Clamped to the size.
-  virtual void seek(uint32_t pos) = 0;
-  virtual uint32_t tell() = 0;
+  virtual void Seek(uint32_t pos) = 0;
+  virtual uint32_t Tell() = 0;
   // Bytes read: 0 at the end or on any error.
-  virtual uint32_t read(uint8_t* buffer, uint32_t count) = 0;
+  virtual uint32_t Read(uint8_t* buffer, uint32_t count) = 0;
   virtual ~IReadFile() = default;
 };
 
 class IWriteFile {
  public:
-  virtual uint32_t size() = 0;
-  virtual uint32_t flag() = 0;
-  virtual void seek(uint32_t pos) = 0;
-  virtual uint32_t tell() = 0;
-  virtual uint32_t write(const uint8_t* buffer, uint32_t count) = 0;
+  virtual uint32_t Size() = 0;
+  virtual uint32_t Flags() = 0;
+  virtual void Seek(uint32_t pos) = 0;
+  virtual uint32_t Tell() = 0;
+  virtual uint32_t Write(const uint8_t* buffer, uint32_t count) = 0;
   virtual ~IWriteFile() = default;
 };
 
@@ -106,34 +106,35 @@ using Callback = bool (*)(const char16_t* name, uint32_t index, uint32_t count, 
 
 class IPackage {
  public:
-  virtual bool readonly() const = 0;
-  virtual const char16_t* packageFilename() const = 0;
-  virtual bool hasFile(const char16_t* name) const = 0;
-  virtual IReadFile* openFile(const char16_t* name) = 0;
-  virtual void closeFile(IWriteFile* file) = 0;
-  virtual void closeFile(IReadFile* file) = 0;
-  virtual uint32_t getFileCount() const = 0;
+  virtual bool IsReadOnly() const = 0;
+  virtual const char16_t* GetPackageName() const = 0;
+  virtual bool HasFile(const char16_t* name) const = 0;
+  virtual IReadFile* OpenFile(const char16_t* name) = 0;
+  virtual void CloseFile(IWriteFile* file) = 0;
+  virtual void CloseFile(IReadFile* file) = 0;
+  virtual uint32_t GetFileCount() const = 0;
   // Every output may be null.
-  virtual bool getFileInfo(const char16_t* name, uint32_t* size, uint32_t* packed_size,
+  virtual bool GetFileInfo(const char16_t* name, uint32_t* size, uint32_t* packed_size,
                            uint32_t* flags, uint32_t* available_size,
                            uint64_t* content_hash) const = 0;
   // The name is copied and always terminated at the buffer's last unit.
-  virtual bool getFileInfo(uint32_t index, char16_t* name_buffer, uint32_t name_buffer_units,
-                           uint32_t* size, uint32_t* packed_size, uint32_t* flags,
-                           uint32_t* available_size, uint64_t* content_hash) const = 0;
-  virtual bool addFile(const char16_t* name, const char16_t* external_path, uint32_t size,
+  virtual bool GetFileInfoByIndex(uint32_t index, char16_t* name_buffer, uint32_t name_buffer_units,
+                                  uint32_t* size, uint32_t* packed_size, uint32_t* flags,
+                                  uint32_t* available_size, uint64_t* content_hash) const = 0;
+  virtual bool AddFile(const char16_t* name, const char16_t* external_path, uint32_t size,
                        uint32_t flags, uint32_t* out_packed_size, uint32_t* out_flags,
                        uint32_t chunk_size) = 0;
-  virtual IWriteFile* createFile(const char16_t* name, uint32_t size, uint32_t packed_size,
-                                 uint32_t chunk_size, uint32_t flags, uint64_t content_hash) = 0;
-  virtual IWriteFile* openFileToWrite(const char16_t* name) = 0;
-  virtual bool removeFile(const char16_t* name) = 0;
-  virtual bool dirty() const = 0;
-  virtual void flush() = 0;
-  virtual bool defrag(Callback callback, void* param) = 0;
-  virtual uint32_t getFileUserDataSize() const = 0;
-  virtual bool writeFileUserData(const char16_t* name, const uint8_t* data, uint32_t length) = 0;
-  virtual bool readFileUserData(const char16_t* name, uint8_t* data, uint32_t length) = 0;
+  virtual IWriteFile* CreateFileForWrite(const char16_t* name, uint32_t size, uint32_t packed_size,
+                                         uint32_t chunk_size, uint32_t flags,
+                                         uint64_t content_hash) = 0;
+  virtual IWriteFile* OpenFileToWrite(const char16_t* name) = 0;
+  virtual bool RemoveFile(const char16_t* name) = 0;
+  virtual bool IsDirty() const = 0;
+  virtual void Flush() = 0;
+  virtual bool Defrag(Callback callback, void* param) = 0;
+  virtual uint32_t GetFileUserDataSize() const = 0;
+  virtual bool WriteFileUserData(const char16_t* name, const uint8_t* data, uint32_t length) = 0;
+  virtual bool ReadFileUserData(const char16_t* name, uint8_t* data, uint32_t length) = 0;
   virtual ~IPackage() = default;
 };
 
@@ -182,45 +183,45 @@ class Package : public IPackage {
   Package& operator=(const Package&) = delete;
 
   bool IsOpen() const { return stream_ != nullptr; }
-  const PackageHeader& header() const { return header_; }
+  const PackageHeader& Header() const { return header_; }
 
-  bool readonly() const override { return true; }
-  const char16_t* packageFilename() const override { return package_name_.c_str(); }
-  bool hasFile(const char16_t* name) const override;
-  IReadFile* openFile(const char16_t* name) override;
-  void closeFile(IWriteFile* file) override { delete file; }
-  void closeFile(IReadFile* file) override { delete file; }
-  uint32_t getFileCount() const override { return static_cast<uint32_t>(entries_.size()); }
-  bool getFileInfo(const char16_t* name, uint32_t* size, uint32_t* packed_size, uint32_t* flags,
+  bool IsReadOnly() const override { return true; }
+  const char16_t* GetPackageName() const override { return package_name_.c_str(); }
+  bool HasFile(const char16_t* name) const override;
+  IReadFile* OpenFile(const char16_t* name) override;
+  void CloseFile(IWriteFile* file) override { delete file; }
+  void CloseFile(IReadFile* file) override { delete file; }
+  uint32_t GetFileCount() const override { return static_cast<uint32_t>(entries_.size()); }
+  bool GetFileInfo(const char16_t* name, uint32_t* size, uint32_t* packed_size, uint32_t* flags,
                    uint32_t* available_size, uint64_t* content_hash) const override;
-  bool getFileInfo(uint32_t index, char16_t* name_buffer, uint32_t name_buffer_units,
-                   uint32_t* size, uint32_t* packed_size, uint32_t* flags, uint32_t* available_size,
-                   uint64_t* content_hash) const override;
+  bool GetFileInfoByIndex(uint32_t index, char16_t* name_buffer, uint32_t name_buffer_units,
+                          uint32_t* size, uint32_t* packed_size, uint32_t* flags,
+                          uint32_t* available_size, uint64_t* content_hash) const override;
   // Writing: every package here is read-only, so these refuse.
-  bool addFile(const char16_t*, const char16_t*, uint32_t, uint32_t, uint32_t*, uint32_t*,
+  bool AddFile(const char16_t*, const char16_t*, uint32_t, uint32_t, uint32_t*, uint32_t*,
                uint32_t) override {
     return false;
   }
-  IWriteFile* createFile(const char16_t*, uint32_t, uint32_t, uint32_t, uint32_t,
-                         uint64_t) override {
+  IWriteFile* CreateFileForWrite(const char16_t*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                 uint64_t) override {
     return nullptr;
   }
-  IWriteFile* openFileToWrite(const char16_t*) override { return nullptr; }
-  bool removeFile(const char16_t*) override { return false; }
-  bool dirty() const override { return false; }
-  void flush() override {}
-  bool defrag(Callback, void*) override { return false; }
-  uint32_t getFileUserDataSize() const override { return header_.file_entry_size - kEntrySize; }
-  bool writeFileUserData(const char16_t*, const uint8_t*, uint32_t) override { return false; }
-  bool readFileUserData(const char16_t* name, uint8_t* data, uint32_t length) override;
+  IWriteFile* OpenFileToWrite(const char16_t*) override { return nullptr; }
+  bool RemoveFile(const char16_t*) override { return false; }
+  bool IsDirty() const override { return false; }
+  void Flush() override {}
+  bool Defrag(Callback, void*) override { return false; }
+  uint32_t GetFileUserDataSize() const override { return header_.file_entry_size - kEntrySize; }
+  bool WriteFileUserData(const char16_t*, const uint8_t*, uint32_t) override { return false; }
+  bool ReadFileUserData(const char16_t* name, uint8_t* data, uint32_t length) override;
 
   // The byte source shared by the package and its open files.
-  zpStream* stream() { return stream_.get(); }
-  uint64_t streamSize() const { return stream_size_; }
-  const FileEntry* entry(uint32_t index) const {
+  zpStream* Stream() { return stream_.get(); }
+  uint64_t StreamSize() const { return stream_size_; }
+  const FileEntry* Entry(uint32_t index) const {
     return index < entries_.size() ? &entries_[index] : nullptr;
   }
-  const std::u16string& fileName(uint32_t index) const { return names_[index]; }
+  const std::u16string& FileName(uint32_t index) const { return names_[index]; }
 
  private:
   bool Open(const PackageSource& source);
@@ -245,12 +246,12 @@ class Package : public IPackage {
 class File : public IReadFile {
  public:
   File(Package* package, const FileEntry& entry);
-  uint32_t size() override { return size_; }
-  uint32_t availableSize() override;
-  uint32_t flag() override { return flags_; }
-  void seek(uint32_t pos) override { pos_ = pos < size_ ? pos : size_; }
-  uint32_t tell() override { return pos_; }
-  uint32_t read(uint8_t* buffer, uint32_t count) override;
+  uint32_t Size() override { return size_; }
+  uint32_t AvailableSize() override;
+  uint32_t Flags() override { return flags_; }
+  void Seek(uint32_t pos) override { pos_ = pos < size_ ? pos : size_; }
+  uint32_t Tell() override { return pos_; }
+  uint32_t Read(uint8_t* buffer, uint32_t count) override;
 
  private:
   Package* package_;
@@ -266,16 +267,16 @@ class File : public IReadFile {
 class CompressedFile : public IReadFile {
  public:
   CompressedFile(Package* package, const FileEntry& entry, uint32_t chunk_size);
-  uint32_t size() override { return size_; }
-  uint32_t availableSize() override;
-  uint32_t flag() override { return flags_; }
-  void seek(uint32_t pos) override { pos_ = pos < size_ ? pos : size_; }
-  uint32_t tell() override { return pos_; }
-  uint32_t read(uint8_t* buffer, uint32_t count) override;
+  uint32_t Size() override { return size_; }
+  uint32_t AvailableSize() override;
+  uint32_t Flags() override { return flags_; }
+  void Seek(uint32_t pos) override { pos_ = pos < size_ ? pos : size_; }
+  uint32_t Tell() override { return pos_; }
+  uint32_t Read(uint8_t* buffer, uint32_t count) override;
 
-  uint32_t chunkCount() const { return chunk_count_; }
+  uint32_t ChunkCount() const { return chunk_count_; }
   // Whether a decoded copy of the chunk (of the whole file, for one chunk) is kept.
-  bool chunkCached(uint32_t chunk) const;
+  bool IsChunkCached(uint32_t chunk) const;
 
  private:
   uint32_t ChunkBytes(uint32_t chunk) const;

@@ -11,8 +11,8 @@ namespace {
 // Reads `length` bytes of the package at `offset`; the caller has checked the range.
 bool ReadAt(Package* package, uint64_t offset, uint8_t* out, uint32_t length) {
   if (length == 0) return true;
-  zpStream* stream = package->stream();
-  return stream->seek(static_cast<int64_t>(offset), 0) && stream->read(out, length, 1) == 1;
+  zpStream* stream = package->Stream();
+  return stream->Seek(static_cast<int64_t>(offset), 0) && stream->Read(out, length, 1) == 1;
 }
 
 }  // namespace
@@ -25,9 +25,9 @@ File::File(Package* package, const FileEntry& entry)
       available_size_(entry.available_size),
       flags_(entry.flag) {}
 
-uint32_t File::availableSize() { return std::min(available_size_, size_); }
+uint32_t File::AvailableSize() { return std::min(available_size_, size_); }
 
-uint32_t File::read(uint8_t* buffer, uint32_t count) {
+uint32_t File::Read(uint8_t* buffer, uint32_t count) {
   const uint32_t end = std::min(size_, packed_size_);
   if (pos_ >= end) return 0;
   const uint32_t length = std::min(count, end - pos_);
@@ -88,7 +88,7 @@ CompressedFile::CompressedFile(Package* package, const FileEntry& entry, uint32_
   cache_.resize(chunk_count_);
 }
 
-uint32_t CompressedFile::availableSize() {
+uint32_t CompressedFile::AvailableSize() {
   if (available_size_ == packed_size_) return size_;
   if (chunk_count_ <= 1 || chunk_offsets_.empty()) return 0;
   uint32_t total = 0;
@@ -98,7 +98,7 @@ uint32_t CompressedFile::availableSize() {
   return total;
 }
 
-bool CompressedFile::chunkCached(uint32_t chunk) const {
+bool CompressedFile::IsChunkCached(uint32_t chunk) const {
   return chunk < cache_.size() && !cache_[chunk].empty();
 }
 
@@ -132,7 +132,7 @@ bool CompressedFile::DecodeChunk(uint32_t chunk, uint8_t* out) {
   return detail::InflateExact(stored.data(), stored.size(), out, bytes);
 }
 
-uint32_t CompressedFile::read(uint8_t* buffer, uint32_t count) {
+uint32_t CompressedFile::Read(uint8_t* buffer, uint32_t count) {
   if ((flags_ & kFileInvalid) != 0 || pos_ >= size_) return 0;
   const uint32_t length = std::min(count, size_ - pos_);
   uint32_t done = 0;

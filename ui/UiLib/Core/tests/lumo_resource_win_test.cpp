@@ -32,12 +32,12 @@ TEST(LumoResource, LoadsAsDataAndCarriesTheEnginePackage) {
   {
     Package p(PackageSource{PackageSource::Kind::kMemory, bytes, nullptr, size});
     ASSERT_TRUE(p.IsOpen());
-    EXPECT_EQ(p.getFileCount(), 303u);
-    IReadFile* f = p.openFile(u"theme/default/THEME.xml");
+    EXPECT_EQ(p.GetFileCount(), 303u);
+    IReadFile* f = p.OpenFile(u"theme/default/THEME.xml");
     ASSERT_NE(f, nullptr);
-    std::string text(f->size(), '\0');
-    EXPECT_EQ(f->read(reinterpret_cast<uint8_t*>(text.data()), f->size()), text.size());
-    p.closeFile(f);
+    std::string text(f->Size(), '\0');
+    EXPECT_EQ(f->Read(reinterpret_cast<uint8_t*>(text.data()), f->Size()), text.size());
+    p.CloseFile(f);
     EXPECT_EQ(text, pavoke::testing::ReadFile(pavoke::testing::SourceDir() /
                                               "resources/lumo/theme/default/theme.xml"));
   }

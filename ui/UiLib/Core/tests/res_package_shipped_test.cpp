@@ -18,11 +18,11 @@ using pavoke::platform::Utf16ToUtf8;
 using pavoke::platform::Utf8ToUtf16;
 
 std::string ReadEntry(Package& p, const std::u16string& name) {
-  IReadFile* f = p.openFile(name.c_str());
+  IReadFile* f = p.OpenFile(name.c_str());
   if (f == nullptr) return "<missing>";
-  std::string out(f->size(), '\0');
-  out.resize(f->read(reinterpret_cast<uint8_t*>(out.data()), f->size()));
-  p.closeFile(f);
+  std::string out(f->Size(), '\0');
+  out.resize(f->Read(reinterpret_cast<uint8_t*>(out.data()), f->Size()));
+  p.CloseFile(f);
   return out;
 }
 
@@ -48,7 +48,7 @@ TEST(ShippedPackage, TheEnginePackageHasTheShippedShape) {
   Opened o("lumo.zkmt");
   Package& p = o.package;
   ASSERT_TRUE(p.IsOpen());
-  const PackageHeader& h = p.header();
+  const PackageHeader& h = p.Header();
   EXPECT_EQ(h.version, 0x30303031u);  // "1000"
   EXPECT_EQ(h.file_count, 303u);
   EXPECT_EQ(h.chunk_size, 262144u);
@@ -56,11 +56,11 @@ TEST(ShippedPackage, TheEnginePackageHasTheShippedShape) {
   EXPECT_EQ(h.file_entry_size, 48u);
   EXPECT_LT(h.all_file_entry_size, 303u * 48);  // zlib
   EXPECT_EQ(h.filename_offset, h.file_entry_offset + h.all_file_entry_size);
-  EXPECT_EQ(h.filename_offset + h.all_filename_size, p.streamSize());
+  EXPECT_EQ(h.filename_offset + h.all_filename_size, p.StreamSize());
   uint64_t end = kHeaderSize;
-  for (uint32_t i = 0; i < p.getFileCount(); ++i) {
-    const FileEntry& e = *p.entry(i);
-    const std::string name = Utf16ToUtf8(p.fileName(i));
+  for (uint32_t i = 0; i < p.GetFileCount(); ++i) {
+    const FileEntry& e = *p.Entry(i);
+    const std::string name = Utf16ToUtf8(p.FileName(i));
     // Data from the header's end on, in entry order, without gaps, the tables after it.
     EXPECT_EQ(e.byte_offset, end) << name;
     end = e.byte_offset + e.packed_size;
@@ -75,11 +75,11 @@ TEST(ShippedPackage, TheEnginePackageHasTheShippedShape) {
       EXPECT_EQ(e.packed_size, e.original_size) << name;
     }
     if (name.ends_with(".png")) {
-      EXPECT_EQ(ReadEntry(p, p.fileName(i)).substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+      EXPECT_EQ(ReadEntry(p, p.FileName(i)).substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
     }
   }
   EXPECT_EQ(end, h.file_entry_offset);
-  EXPECT_TRUE(p.hasFile(u"Res@2x\\window\\imgs\\topbar_square_btn_light_bg\\Topmost.png"));
+  EXPECT_TRUE(p.HasFile(u"Res@2x\\window\\imgs\\topbar_square_btn_light_bg\\Topmost.png"));
   ExpectFolderInPackage(p, pavoke::testing::SourceDir() / "resources" / "lumo");
 }
 
@@ -89,7 +89,7 @@ TEST(ShippedPackage, TheProgramPackageHoldsItsThemesAndTheHubLayout) {
   ASSERT_TRUE(p.IsOpen());
   for (const char16_t* name :
        {u"Theme\\default\\theme_default.xml", u"Theme\\dark\\theme_dark.xml", u"util_window.xml"}) {
-    EXPECT_TRUE(p.hasFile(name)) << Utf16ToUtf8(name);
+    EXPECT_TRUE(p.HasFile(name)) << Utf16ToUtf8(name);
   }
   ExpectFolderInPackage(p, pavoke::testing::SourceDir() / "resources" / "app");
 }

@@ -46,11 +46,11 @@ Bytes Prose(size_t n) {
 }
 
 Bytes ReadAll(Package& p, const char16_t* name) {
-  IReadFile* f = p.openFile(name);
+  IReadFile* f = p.OpenFile(name);
   if (f == nullptr) return {};
-  Bytes out(f->size());
-  const uint32_t got = f->read(out.data(), f->size());
-  p.closeFile(f);
+  Bytes out(f->Size());
+  const uint32_t got = f->Read(out.data(), f->Size());
+  p.CloseFile(f);
   out.resize(got);
   return out;
 }
@@ -148,12 +148,12 @@ TEST(ResPackage, NameHashFoldsCaseAndSlashes) {
   const Bytes pkg = SmallPackage();
   auto p = Open(pkg);
   ASSERT_TRUE(p->IsOpen());
-  EXPECT_TRUE(p->hasFile(u"Theme\\default\\theme_default.xml"));
-  EXPECT_TRUE(p->hasFile(u"theme/DEFAULT/theme_default.xml"));
+  EXPECT_TRUE(p->HasFile(u"Theme\\default\\theme_default.xml"));
+  EXPECT_TRUE(p->HasFile(u"theme/DEFAULT/theme_default.xml"));
   EXPECT_EQ(ReadAll(*p, u"theme/DEFAULT/theme_default.xml"), Prose(3000));
-  EXPECT_FALSE(p->hasFile(u"Theme\\default"));
-  EXPECT_FALSE(p->hasFile(u""));
-  EXPECT_EQ(p->openFile(u"missing.xml"), nullptr);
+  EXPECT_FALSE(p->HasFile(u"Theme\\default"));
+  EXPECT_FALSE(p->HasFile(u""));
+  EXPECT_EQ(p->OpenFile(u"missing.xml"), nullptr);
 }
 
 TEST(ResPackage, AHashCollisionNeverAnswersWithAnotherFile) {
@@ -164,9 +164,9 @@ TEST(ResPackage, AHashCollisionNeverAnswersWithAnotherFile) {
   const Bytes pkg = w.Finish();
   auto p = Open(pkg);
   ASSERT_TRUE(p->IsOpen());
-  EXPECT_TRUE(p->hasFile(u"BZ"));
-  EXPECT_FALSE(p->hasFile(u"a\u00FD"));
-  EXPECT_FALSE(p->getFileInfo(u"a\u00FD", nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(p->HasFile(u"BZ"));
+  EXPECT_FALSE(p->HasFile(u"a\u00FD"));
+  EXPECT_FALSE(p->GetFileInfo(u"a\u00FD", nullptr, nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST(ResPackage, OpeningRefusesDamagedHeadersAndTables) {
@@ -209,7 +209,7 @@ TEST(ResPackage, OpeningRefusesDamagedHeadersAndTables) {
     auto p = Open(b);
     EXPECT_EQ(p->IsOpen(), c.opens) << c.what;
     if (!c.opens) {
-      EXPECT_EQ(p->getFileCount(), 0u) << c.what;
+      EXPECT_EQ(p->GetFileCount(), 0u) << c.what;
     }
   }
 }
@@ -243,8 +243,8 @@ TEST(ResPackage, TwoLiveEntriesWithOneHashMakeThePackageInvalid) {
   const Bytes with_deleted = make(kFlagDeleted);
   auto p = Open(with_deleted);
   ASSERT_TRUE(p->IsOpen());
-  EXPECT_EQ(p->getFileCount(), 2u);
-  EXPECT_TRUE(p->hasFile(u"a"));
+  EXPECT_EQ(p->GetFileCount(), 2u);
+  EXPECT_TRUE(p->HasFile(u"a"));
 }
 
 TEST(ResPackage, ChunkedFilesRoundTripAcrossChunkBoundaries) {
@@ -282,19 +282,19 @@ TEST(ResPackage, ChunkedFilesRoundTripAcrossChunkBoundaries) {
     const std::u16string name = Name(c.what);
     EXPECT_EQ(ReadAll(*p, name.c_str()), c.data) << c.what;
     uint32_t size = 0, available = 0, flags = 0;
-    ASSERT_TRUE(p->getFileInfo(name.c_str(), &size, nullptr, &flags, &available, nullptr));
+    ASSERT_TRUE(p->GetFileInfo(name.c_str(), &size, nullptr, &flags, &available, nullptr));
     EXPECT_EQ(size, c.data.size()) << c.what;
-    IReadFile* f = p->openFile(name.c_str());
+    IReadFile* f = p->OpenFile(name.c_str());
     ASSERT_NE(f, nullptr) << c.what;
-    EXPECT_EQ(f->availableSize(), c.data.size()) << c.what;
+    EXPECT_EQ(f->AvailableSize(), c.data.size()) << c.what;
     // Reads in odd pieces give the same bytes.
     Bytes pieces;
     uint8_t buffer[1000];
-    for (uint32_t got; (got = f->read(buffer, sizeof buffer)) > 0;) {
+    for (uint32_t got; (got = f->Read(buffer, sizeof buffer)) > 0;) {
       pieces.insert(pieces.end(), buffer, buffer + got);
     }
     EXPECT_EQ(pieces, c.data) << c.what;
-    p->closeFile(f);
+    p->CloseFile(f);
   }
 }
 
@@ -304,26 +304,26 @@ TEST(ResPackage, APartialReadCachesTheChunksItCuts) {
   ASSERT_TRUE(w.AddFile(u"big.xml", data, true));
   const Bytes pkg = w.Finish();
   auto p = Open(pkg);
-  IReadFile* f = p->openFile(u"big.xml");
+  IReadFile* f = p->OpenFile(u"big.xml");
   ASSERT_NE(f, nullptr);
   auto* c = dynamic_cast<CompressedFile*>(f);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->chunkCount(), 5u);
+  EXPECT_EQ(c->ChunkCount(), 5u);
   // From the middle of the second chunk to the middle of the fourth.
-  f->seek(4096 + 2048);
+  f->Seek(4096 + 2048);
   Bytes out(8192);
-  ASSERT_EQ(f->read(out.data(), 8192), 8192u);
+  ASSERT_EQ(f->Read(out.data(), 8192), 8192u);
   EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin() + 4096 + 2048));
-  EXPECT_FALSE(c->chunkCached(0));
-  EXPECT_TRUE(c->chunkCached(1));
-  EXPECT_FALSE(c->chunkCached(2));  // read whole, straight into the caller's buffer
-  EXPECT_TRUE(c->chunkCached(3));
-  EXPECT_EQ(f->tell(), 4096u * 3 + 2048);
+  EXPECT_FALSE(c->IsChunkCached(0));
+  EXPECT_TRUE(c->IsChunkCached(1));
+  EXPECT_FALSE(c->IsChunkCached(2));  // read whole, straight into the caller's buffer
+  EXPECT_TRUE(c->IsChunkCached(3));
+  EXPECT_EQ(f->Tell(), 4096u * 3 + 2048);
   // Seeking past the end clamps to the size.
-  f->seek(100000);
-  EXPECT_EQ(f->tell(), data.size());
-  EXPECT_EQ(f->read(out.data(), 1), 0u);
-  p->closeFile(f);
+  f->Seek(100000);
+  EXPECT_EQ(f->Tell(), data.size());
+  EXPECT_EQ(f->Read(out.data(), 1), 0u);
+  p->CloseFile(f);
 }
 
 TEST(ResPackage, RawChunksAreReadWithoutInflating) {
@@ -347,8 +347,8 @@ TEST(ResPackage, DamagedEntriesMissOrReadNothing) {
   const Bytes good = w.Finish();
   auto locate = [](const Bytes& pkg, const char16_t* name) {
     auto p = Open(pkg);
-    for (uint32_t i = 0; i < p->getFileCount(); ++i) {
-      if (SameName(p->fileName(i), name)) return *p->entry(i);
+    for (uint32_t i = 0; i < p->GetFileCount(); ++i) {
+      if (SameName(p->FileName(i), name)) return *p->Entry(i);
     }
     return FileEntry{};
   };
@@ -380,38 +380,38 @@ TEST(ResPackage, DamagedEntriesMissOrReadNothing) {
     const Bytes pkg = with_entries([&](Bytes& e) { detail::Put64(&e[48 * 2], 1u << 30); });
     auto p = Open(pkg);
     ASSERT_TRUE(p->IsOpen());
-    EXPECT_TRUE(p->hasFile(u"stored.bin"));
-    EXPECT_EQ(p->openFile(u"stored.bin"), nullptr) << "data offset past the package";
+    EXPECT_TRUE(p->HasFile(u"stored.bin"));
+    EXPECT_EQ(p->OpenFile(u"stored.bin"), nullptr) << "data offset past the package";
   }
   {
     const Bytes pkg =
         with_entries([&](Bytes& e) { detail::Put32(&e[16], one.packed_size + 100000); });
     auto p = Open(pkg);
-    EXPECT_EQ(p->openFile(u"one.xml"), nullptr) << "packed size past the package";
+    EXPECT_EQ(p->OpenFile(u"one.xml"), nullptr) << "packed size past the package";
   }
   {
     // A chunk size of 1 would need an offset table far larger than the entry.
     const Bytes pkg = with_entries([&](Bytes& e) { detail::Put32(&e[48 + 28], 1); });
     auto p = Open(pkg);
-    EXPECT_EQ(p->openFile(u"chunks.xml"), nullptr) << "a table past the entry";
+    EXPECT_EQ(p->OpenFile(u"chunks.xml"), nullptr) << "a table past the entry";
   }
   {
     // A first chunk of one stored byte cannot inflate to a whole chunk.
     Bytes pkg = good;
     detail::Put32(&pkg[chunks.byte_offset + 4], 13);
     auto p = Open(pkg);
-    EXPECT_EQ(p->openFile(u"chunks.xml"), nullptr) << "an impossible chunk";
+    EXPECT_EQ(p->OpenFile(u"chunks.xml"), nullptr) << "an impossible chunk";
   }
   {
     // The chunk offset table of "chunks.xml" does not start with its own size.
     Bytes pkg = good;
     detail::Put32(&pkg[chunks.byte_offset], 8);
     auto p = Open(pkg);
-    EXPECT_EQ(p->openFile(u"chunks.xml"), nullptr);
+    EXPECT_EQ(p->OpenFile(u"chunks.xml"), nullptr);
     detail::Put32(&pkg[chunks.byte_offset], 12);
     detail::Put32(&pkg[chunks.byte_offset + 4], chunks.packed_size);
     auto q = Open(pkg);
-    EXPECT_EQ(q->openFile(u"chunks.xml"), nullptr) << "an offset at the packed size";
+    EXPECT_EQ(q->OpenFile(u"chunks.xml"), nullptr) << "an offset at the packed size";
   }
   {
     // A damaged stream reads nothing.
@@ -419,16 +419,16 @@ TEST(ResPackage, DamagedEntriesMissOrReadNothing) {
     pkg[one.byte_offset + one.packed_size / 2] ^= 0x55;
     pkg[chunks.byte_offset + 12 + 5] ^= 0x55;
     auto p = Open(pkg);
-    IReadFile* f = p->openFile(u"one.xml");
+    IReadFile* f = p->OpenFile(u"one.xml");
     ASSERT_NE(f, nullptr);
     Bytes out(3000);
-    EXPECT_EQ(f->read(out.data(), 3000), 0u);
-    p->closeFile(f);
-    f = p->openFile(u"chunks.xml");
+    EXPECT_EQ(f->Read(out.data(), 3000), 0u);
+    p->CloseFile(f);
+    f = p->OpenFile(u"chunks.xml");
     ASSERT_NE(f, nullptr);
     out.resize(4096 * 3);
-    EXPECT_EQ(f->read(out.data(), 4096 * 3), 0u) << "a failing chunk fails the whole read";
-    p->closeFile(f);
+    EXPECT_EQ(f->Read(out.data(), 4096 * 3), 0u) << "a failing chunk fails the whole read";
+    p->CloseFile(f);
   }
 }
 
@@ -436,42 +436,42 @@ TEST(ResPackage, InfoByIndexCutsTheNameToTheBuffer) {
   const Bytes pkg = SmallPackage();
   auto p = Open(pkg);
   ASSERT_TRUE(p->IsOpen());
-  EXPECT_EQ(p->getFileCount(), 22u);
+  EXPECT_EQ(p->GetFileCount(), 22u);
   char16_t name[10];
   uint32_t size = 0, flags = 99;
-  ASSERT_TRUE(p->getFileInfo(0u, name, 10, &size, nullptr, &flags, nullptr, nullptr));
+  ASSERT_TRUE(p->GetFileInfoByIndex(0u, name, 10, &size, nullptr, &flags, nullptr, nullptr));
   EXPECT_EQ(std::u16string(name), u"Theme\\def");
   EXPECT_EQ(size, 3000u);
   EXPECT_EQ(flags, kFlagCompressed);
   char16_t whole[64];
-  ASSERT_TRUE(p->getFileInfo(1u, whole, 64, nullptr, nullptr, &flags, nullptr, nullptr));
+  ASSERT_TRUE(p->GetFileInfoByIndex(1u, whole, 64, nullptr, nullptr, &flags, nullptr, nullptr));
   EXPECT_EQ(std::u16string(whole), u"icons\\a.png");
   EXPECT_EQ(flags, 0u);
-  EXPECT_FALSE(p->getFileInfo(22u, whole, 64, nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(p->GetFileInfoByIndex(22u, whole, 64, nullptr, nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST(ResPackage, AMemoryPackageRefusesEveryWrite) {
   const Bytes pkg = SmallPackage();
   Package p(PackageSource{PackageSource::Kind::kMemory, pkg.data(), nullptr, pkg.size()});
   ASSERT_TRUE(p.IsOpen());
-  EXPECT_TRUE(p.readonly());
-  EXPECT_EQ(std::u16string(p.packageFilename()), u"");
+  EXPECT_TRUE(p.IsReadOnly());
+  EXPECT_EQ(std::u16string(p.GetPackageName()), u"");
   const char16_t* name = u"icons\\a.png";
   uint32_t packed = 0, flags = 0;
-  EXPECT_FALSE(p.addFile(u"new.xml", u"/nonexistent", 1, 0, &packed, &flags, 0));
-  EXPECT_EQ(p.createFile(u"new.xml", 1, 1, 0, 0, 0), nullptr);
-  EXPECT_EQ(p.openFileToWrite(name), nullptr);
-  EXPECT_FALSE(p.removeFile(name));
-  EXPECT_FALSE(p.dirty());
-  p.flush();
-  EXPECT_FALSE(p.defrag(nullptr, nullptr));
+  EXPECT_FALSE(p.AddFile(u"new.xml", u"/nonexistent", 1, 0, &packed, &flags, 0));
+  EXPECT_EQ(p.CreateFileForWrite(u"new.xml", 1, 1, 0, 0, 0), nullptr);
+  EXPECT_EQ(p.OpenFileToWrite(name), nullptr);
+  EXPECT_FALSE(p.RemoveFile(name));
+  EXPECT_FALSE(p.IsDirty());
+  p.Flush();
+  EXPECT_FALSE(p.Defrag(nullptr, nullptr));
   const uint8_t data[1] = {1};
-  EXPECT_FALSE(p.writeFileUserData(name, data, 0));
-  EXPECT_EQ(p.getFileUserDataSize(), 0u);
+  EXPECT_FALSE(p.WriteFileUserData(name, data, 0));
+  EXPECT_EQ(p.GetFileUserDataSize(), 0u);
   uint8_t user[1];
-  EXPECT_TRUE(p.readFileUserData(name, user, 0));
-  EXPECT_FALSE(p.readFileUserData(name, user, 1));
-  EXPECT_TRUE(p.hasFile(name));
+  EXPECT_TRUE(p.ReadFileUserData(name, user, 0));
+  EXPECT_FALSE(p.ReadFileUserData(name, user, 1));
+  EXPECT_TRUE(p.HasFile(name));
   EXPECT_EQ(ReadAll(p, name), Random(200, 1));
 }
 
@@ -483,7 +483,7 @@ TEST(ResPackage, AFilePackageOpensByPathAndNamesIt) {
   const std::u16string wide = pavoke::platform::Utf8ToUtf16(path.string());
   Package p(PackageSource{PackageSource::Kind::kFile, nullptr, wide.c_str(), 0});
   ASSERT_TRUE(p.IsOpen());
-  EXPECT_EQ(std::u16string(p.packageFilename()), wide);
+  EXPECT_EQ(std::u16string(p.GetPackageName()), wide);
   EXPECT_EQ(ReadAll(p, u"theme\\default\\THEME_DEFAULT.XML"), Prose(3000));
   const std::u16string missing = wide + u".none";
   EXPECT_FALSE(
@@ -500,8 +500,8 @@ TEST(ResPackage, TheWriterReplacesAFileOfTheSameNameAndRefusesBadNames) {
   const Bytes pkg = w.Finish();
   auto p = Open(pkg);
   EXPECT_EQ(ReadAll(*p, u"Theme\\a.xml"), Text("new"));
-  EXPECT_EQ(std::u16string(p->packageFilename()), u"");
-  EXPECT_EQ(p->fileName(0), u"theme/A.XML");
+  EXPECT_EQ(std::u16string(p->GetPackageName()), u"");
+  EXPECT_EQ(p->FileName(0), u"theme/A.XML");
 }
 
 }  // namespace
