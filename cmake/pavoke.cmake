@@ -247,14 +247,15 @@ function(pavoke_install_module target winname)
   install(FILES $<TARGET_FILE:${target}>.so DESTINATION bin RENAME ${winname})
 endfunction()
 
-# Compiles a resource script with Wine's wrc into an object the linker takes.
+# Compiles a resource script with Wine's wrc into an object the linker takes. Files the script
+# names are also looked for among the resource packages the build makes (resources/).
 function(pavoke_resource name rc outvar)
   get_filename_component(rc_abs ${rc} ABSOLUTE)
   get_filename_component(rc_dir ${rc_abs} DIRECTORY)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
   add_custom_command(OUTPUT ${out}
     COMMAND wrc --nostdinc -I${rc_dir} -I/usr/include/wine/wine/windows -I${PROJECT_SOURCE_DIR}
-            -o ${out} ${rc_abs}
+            -I${PROJECT_BINARY_DIR}/resources -o ${out} ${rc_abs}
     DEPENDS ${rc_abs} ${ARGN}
     COMMENT "wrc ${rc}")
   set_source_files_properties(${out} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)

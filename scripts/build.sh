@@ -2,10 +2,13 @@
 # Configures and builds the configurations (all of them by default):
 #   build/native   the portable libraries with plain g++, AddressSanitizer and UBSan
 #   build/wine     Winelib programs and libraries, run under Wine
-#   build/mingw64  the PE programs for Windows proper built by MinGW for x64 (crash reporter)
+#   build/mingw64  the PE programs for Windows proper built by MinGW for x64 (crash reporter,
+#                  LumoResource.dll)
 #   build/mingw32  the same for x86
 #   build/fuzz     the libFuzzer targets with clang, AddressSanitizer and UBSan
 #   scripts/build.sh [all|native|wine|mingw64|mingw32|fuzz]
+# The Winelib and MinGW configurations first build the tools that run during the build (the
+# resource package tool) with the machine's own compiler, into <build>/host.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${PAVOKE_JOBS:-$(nproc)}

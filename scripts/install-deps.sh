@@ -16,7 +16,7 @@ packages=(
   libspdlog-dev libfmt-dev liblmdb-dev libsqlite3-dev
   libicu-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-dejavu-core fonts-wqy-microhei
-  curl openssl unzip
+  curl openssl unzip libxml2-utils
 )
 
 missing=()
