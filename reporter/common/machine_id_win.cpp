@@ -7,6 +7,7 @@
 #include <ntddstor.h>  // Wine keeps the storage query here
 #endif
 #include <iphlpapi.h>
+#include <nb30.h>
 #include <cpuid.h>
 
 #include <cstring>
@@ -116,18 +117,65 @@ bool M_GetAdaptersInfo(std::vector<AdapterRecord>& list) {
   return true;
 }
 
+bool GetMACByNetBIOS(std::vector<AdapterRecord>& list) {
+  ReportLog(u"GetMACByNetBIOS begin.");
+  LANA_ENUM lanas{};
+  NCB ncb{};
+  ncb.ncb_command = NCBENUM;
+  ncb.ncb_buffer = reinterpret_cast<PUCHAR>(&lanas);
+  ncb.ncb_length = sizeof lanas;
+  if (Netbios(&ncb) != NRC_GOODRET) return false;
+  for (UCHAR i = 0; i < lanas.length && i < MAX_LANA; ++i) {
+    ncb = NCB{};
+    ncb.ncb_command = NCBRESET;
+    ncb.ncb_lana_num = lanas.lana[i];
+    if (Netbios(&ncb) != NRC_GOODRET) continue;
+    struct {
+      ADAPTER_STATUS status;
+      NAME_BUFFER names[30];
+    } answer{};
+    static_assert(sizeof answer <= 600);
+    ncb = NCB{};
+    ncb.ncb_command = NCBASTAT;
+    ncb.ncb_lana_num = lanas.lana[i];
+    std::memset(ncb.ncb_callname, ' ', NCBNAMSZ);
+    ncb.ncb_callname[0] = '*';
+    ncb.ncb_buffer = reinterpret_cast<PUCHAR>(&answer);
+    ncb.ncb_length = 600 < sizeof answer ? 600 : sizeof answer;
+    if (Netbios(&ncb) != NRC_GOODRET) continue;
+    list.push_back(Record(answer.status.adapter_address, 6, std::string()));
+  }
+  FilterAdapters(list);
+  return true;
+}
+
+// Fills the list through the IP helper, else NetBIOS, and narrows it to the chosen adapter.
+bool GetMAC(std::vector<AdapterRecord>& list) {
+  uint32_t errors = 0;
+  list.clear();
+  bool ip_helper = M_GetAdaptersInfo(list);
+  if (!ip_helper) {
+    list.clear();
+    ip_helper = M_GetAdaptersAddresses(list);
+  }
+  if (!ip_helper) {
+    errors |= 2;
+    ReportLog(u"M_GetAdaptersInfo and M_GetAdaptersAddresses failed (" +
+              DecimalText(uint64_t{errors}) + u").");
+    list.clear();
+    if (!GetMACByNetBIOS(list)) {
+      list.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadMacAddress(std::string& mac_text, std::string& description) {
   mac_text.clear();
   description.clear();
   std::vector<AdapterRecord> list;
-  if (!M_GetAdaptersInfo(list)) {
-    list.clear();
-    if (!M_GetAdaptersAddresses(list)) {
-      ReportLog(u"M_GetAdaptersInfo and M_GetAdaptersAddresses failed (2).");
-      return false;
-    }
-  }
-  if (list.empty()) return false;
+  if (!GetMAC(list) || list.empty()) return false;
   mac_text = MacText(list[0]);
   description = list[0].description;
   return true;

@@ -18,6 +18,8 @@ bool ReadMacAddress(std::string& mac_text, std::string& description);
 // The two IP-helper readers: each fills the list and runs the filter chain on its records.
 bool M_GetAdaptersInfo(std::vector<AdapterRecord>& list);
 bool M_GetAdaptersAddresses(std::vector<AdapterRecord>& list);
+// The fallback when both fail: the adapters' addresses from NetBIOS, without descriptions.
+bool GetMACByNetBIOS(std::vector<AdapterRecord>& list);
 
 class CMIDGenerator {
  public:

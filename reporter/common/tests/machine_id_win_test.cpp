@@ -24,6 +24,8 @@ TEST(MachineIdWin, TheIdentityOfThisMachineIsStable) {
   std::string brand;
   EXPECT_TRUE(ReadCpuBrand(brand));  // an x86-64 processor has its brand string
   EXPECT_FALSE(brand.empty());
+  std::vector<AdapterRecord> netbios;
+  if (GetMACByNetBIOS(netbios)) EXPECT_LE(netbios.size(), 1u);  // narrowed by the chain
   std::string disk;
   if (ReadDiskId(disk)) EXPECT_FALSE(disk.empty());
   std::cout << "machine identity " << first << ", disk id '" << disk << "', cpu '" << brand

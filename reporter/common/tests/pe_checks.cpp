@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "reporter/common/machine_id_win.h"
 #include "reporter/common/md5.h"
 #include "reporter/common/net_bar_win.h"
 #include "reporter/common/registry_values_win.h"
@@ -185,6 +186,16 @@ void Strings() {
   RemoveDirectoryW(W(i18n));
 }
 
+// The real readers in the PE: a stable identity, no cafe software on the test machine.
+void Machine() {
+  const uint32_t mid = CMIDGenerator::Generate();
+  Check(CMIDGenerator::Generate() == mid, "stable machine identity");
+  std::string brand;
+  Check(ReadCpuBrand(brand) && !brand.empty(), "processor brand");
+  Check(GetNetBarTag().empty(), "no cafe tag");
+  std::printf("machine identity %u\n", mid);
+}
+
 struct Named {
   const char* name;
   void (*run)();
@@ -195,7 +206,8 @@ constexpr Named kChecks[] = {{"md5", Md5Vectors},
                              {"event_counter", EventCounter},
                              {"file_names", FileNames},
                              {"company", Company},
-                             {"strings", Strings}};
+                             {"strings", Strings},
+                             {"machine", Machine}};
 
 }  // namespace
 }  // namespace pavoke::reporter
