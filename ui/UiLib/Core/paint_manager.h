@@ -4,12 +4,15 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "ui/UiLib/Core/theme_value.h"
+#include "ui/UiLib/Core/ui_ptr_array.h"
 #include "ui/UiLib/Core/ui_string.h"
 #include "ui/qvRender/image.h"
 
 namespace UiLib {
 
 class CControlUI;
+class GdiPaintHost;
 
 // An image of the canvas image cache and the scale of the DPI folder it came from.
 struct CanvasImage {
@@ -54,6 +57,20 @@ class CPaintManagerUI {
   virtual const char16_t* GetDefaultAttributeList(const char16_t* tag) const = 0;
   // The text height of the window's default font.
   virtual int GetDefaultFontHeight() const = 0;
+  // The window's default text colours (the resource parents' first).
+  virtual ThemeColorValue GetDefaultFontColor() const = 0;
+  virtual ThemeColorValue GetDefaultDisabledColor() const = 0;
+  // The fonts and images of the window as the GDI drawing functions take them; null when
+  // the window has none.
+  virtual GdiPaintHost* GetGdiHost() = 0;
+  // The device context that text is measured on; null before the window exists.
+  virtual HDC GetPaintDC() const = 0;
+
+  // Option groups by name. Adding is false when the control is in the group already;
+  // removing the last member deletes the group; an unknown group is null.
+  virtual bool AddOptionGroup(const CUiString& group, CControlUI* control) = 0;
+  virtual const CUiPtrArray* GetOptionGroup(const CUiString& group) const = 0;
+  virtual void RemoveOptionGroup(const CUiString& group, CControlUI* control) = 0;
 
   // The control tree. InitControls binds a subtree to this manager below `parent` and enters
   // its names; AddDelayedCleanup detaches a control now and deletes it when the window

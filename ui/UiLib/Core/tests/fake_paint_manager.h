@@ -41,6 +41,28 @@ class FakePaintManager : public CPaintManagerUI {
     return it == default_attributes.end() ? nullptr : it->second.c_str();
   }
   int GetDefaultFontHeight() const override { return font_height; }
+  ThemeColorValue GetDefaultFontColor() const override { return ThemeColorValue(font_color); }
+  ThemeColorValue GetDefaultDisabledColor() const override {
+    return ThemeColorValue(disabled_color);
+  }
+  GdiPaintHost* GetGdiHost() override { return gdi_host; }
+  HDC GetPaintDC() const override { return paint_dc; }
+  bool AddOptionGroup(const CUiString& group, CControlUI* control) override {
+    CUiPtrArray& members = option_groups[group.GetData()];
+    if (members.Find(control) >= 0) return false;
+    return members.Add(control);
+  }
+  const CUiPtrArray* GetOptionGroup(const CUiString& group) const override {
+    auto it = option_groups.find(group.GetData());
+    return it == option_groups.end() ? nullptr : &it->second;
+  }
+  void RemoveOptionGroup(const CUiString& group, CControlUI* control) override {
+    auto it = option_groups.find(group.GetData());
+    if (it == option_groups.end()) return;
+    const int index = it->second.Find(control);
+    if (index >= 0) it->second.Remove(index);
+    if (it->second.IsEmpty()) option_groups.erase(it);
+  }
   void SendNotify(CControlUI* sender, const char16_t* type, WPARAM wparam, LPARAM, bool) override {
     notifications.emplace_back(sender, std::u16string(type), wparam);
   }
@@ -83,6 +105,11 @@ class FakePaintManager : public CPaintManagerUI {
   std::vector<bool> scope_calls;
   std::map<std::u16string, std::u16string> default_attributes;
   int font_height = 12;
+  uint32_t font_color = 0xFF000000;
+  uint32_t disabled_color = 0xFFA7A6AA;
+  GdiPaintHost* gdi_host = nullptr;
+  HDC paint_dc = nullptr;
+  std::map<std::u16string, CUiPtrArray> option_groups;
   std::vector<std::tuple<CControlUI*, std::u16string, WPARAM>> notifications;
   std::vector<CControlUI*> reaped;
   std::vector<CControlUI*> pending_cleanup;

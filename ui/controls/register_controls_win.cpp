@@ -1,0 +1,30 @@
+#include "ui/controls/register_controls.h"
+
+#include "ui/UiLib/Core/control_tags.h"
+#include "ui/controls/button.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/label.h"
+#include "ui/controls/option.h"
+#include "ui/controls/scroll_bar.h"
+
+namespace UiLib {
+
+namespace {
+
+template <typename T>
+CControlUI* Make() {
+  return new T;
+}
+
+}  // namespace
+
+void RegisterStandardControls() {
+  RegisterScrollBar();
+  RegisterBuiltInControl(u"Label", &Make<CLabelUI>);
+  RegisterBuiltInControl(u"Button", &Make<CButtonUI>);
+  RegisterBuiltInControl(u"Option", &Make<COptionUI>);
+  RegisterBuiltInControl(u"CheckBox", &Make<CCheckBoxUI>);
+  RegisterBuiltInControl(u"ScrollBar", &Make<CScrollBarUI>);
+}
+
+}  // namespace UiLib
