@@ -80,7 +80,8 @@ std::vector<std::string> Messages(size_t size) {
   return texts;
 }
 
-void WriteLine(const std::string& text) {
+// The entry of a bench line, as the logging macros fill it.
+LogEntryInfo BenchEntry() {
   LogEntryInfo info{};
   info.level = Info;
   info.tag = "QV_PAVOKE_Bench";
@@ -91,6 +92,11 @@ void WriteLine(const std::string& text) {
   info.pid = logger_pid();
   info.tid = logger_tid();
   info.maintid = logger_main_tid();
+  return info;
+}
+
+void WriteLine(const std::string& text) {
+  LogEntryInfo info = BenchEntry();
   logger_write(&info, text.c_str());
 }
 
@@ -161,16 +167,7 @@ constexpr size_t kBlockLength = 153600;
 std::vector<std::string> FormattedLines(size_t size) {
   std::vector<std::string> lines;
   for (const std::string& text : Messages(size)) {
-    LogEntryInfo info{};
-    info.level = Info;
-    info.tag = "QV_PAVOKE_Bench";
-    info.filename = __FILE__;
-    info.func_name = "LogBench::WriteLine";
-    info.line = __LINE__;
-    log_gettimeofday(&info.timeval, nullptr);
-    info.pid = logger_pid();
-    info.tid = logger_tid();
-    info.maintid = logger_main_tid();
+    const LogEntryInfo info = BenchEntry();
     std::vector<char> memory(16384);
     kesk::comm::PtrBuffer out(memory.data(), 0, memory.size());
     log_format_line(&info, text.c_str(), out);

@@ -6,21 +6,13 @@
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/qvRender/canvas_text.h"
+#include "ui/UiLib/Core/detail/wide_char.h"
 
 namespace UiLib {
 
 namespace {
 
 bool Is(const char16_t* a, const char16_t* b) { return std::u16string_view(a) == b; }
-
-// ASCII case-insensitive equality.
-bool IsNoCase(const char16_t* a, const char16_t* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b) {
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    if (lower(*a) != lower(*b)) return false;
-  }
-  return *a == *b;
-}
 
 ThemeColorValue ParseColor(const char16_t* value) {
   ThemeColorValue color;
@@ -156,8 +148,8 @@ void CButtonUI::SetAttribute(const char16_t* name, const char16_t* value) {
     }
   }
   if (Is(name, u"keyboardfocusedbkcolor")) return SetKeyboardFocusedBkColor(ParseColor(value));
-  if (IsNoCase(name, u"click_force_notify")) {
-    click_force_notify_ = IsNoCase(value, u"true");
+  if (detail::EqualsAsciiNoCase(name, u"click_force_notify")) {
+    click_force_notify_ = detail::EqualsAsciiNoCase(value, u"true");
   } else if (Is(name, u"cursor")) {
     cursor_ = Is(value, u"arrow") ? kCursorArrow : kCursorHand;
   } else {

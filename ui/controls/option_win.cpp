@@ -5,20 +5,13 @@
 
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/detail/wide_char.h"
 
 namespace UiLib {
 
 namespace {
 
 bool Is(const char16_t* a, const char16_t* b) { return std::u16string_view(a) == b; }
-
-bool IsNoCase(const char16_t* a, const char16_t* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b) {
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    if (lower(*a) != lower(*b)) return false;
-  }
-  return *a == *b;
-}
 
 }  // namespace
 
@@ -99,7 +92,7 @@ void COptionUI::SetAttribute(const char16_t* name, const char16_t* value) {
   } else if (Is(name, u"selectedhotimage")) {
     selected_hot_image_ = value;
     Invalidate();
-  } else if (IsNoCase(name, u"selectedpushedimage")) {
+  } else if (detail::EqualsAsciiNoCase(name, u"selectedpushedimage")) {
     selected_pushed_image_ = value;
     Invalidate();
   } else if (Is(name, u"foreimage")) {

@@ -132,4 +132,17 @@ class Surface {
   HGDIOBJ previous_ = nullptr;
 };
 
+// A mouse event at (x, y) and a key-down event, as the manager hands them to a control.
+inline UiEvent At(int type, int x, int y) {
+  UiEvent e{type};
+  e.ptMouse = {x, y};
+  return e;
+}
+
+inline UiEvent Key(char16_t key) {
+  UiEvent e{kEventKeyDown};
+  e.chKey = key;
+  return e;
+}
+
 }  // namespace UiLib::testing

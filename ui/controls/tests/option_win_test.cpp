@@ -12,23 +12,13 @@
 namespace UiLib {
 namespace {
 
+using testing::At;
 using testing::FakePaintManager;
+using testing::Key;
 using testing::OneFontHost;
 using testing::RecordingGdi;
 using testing::Surface;
 using Calls = std::vector<std::string>;
-
-UiEvent At(int type, int x, int y) {
-  UiEvent e{type};
-  e.ptMouse = {x, y};
-  return e;
-}
-
-UiEvent Key(char16_t key) {
-  UiEvent e{kEventKeyDown};
-  e.chKey = key;
-  return e;
-}
 
 class Option : public ::testing::Test {
  protected:

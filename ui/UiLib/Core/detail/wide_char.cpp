@@ -71,4 +71,12 @@ uint32_t ParseHex(const char16_t* text) {
   return static_cast<uint32_t>(value);
 }
 
+bool EqualsAsciiNoCase(const char16_t* a, const char16_t* b) {
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    if (lower(*a) != lower(*b)) return false;
+  }
+  return *a == *b;
+}
+
 }  // namespace UiLib::detail

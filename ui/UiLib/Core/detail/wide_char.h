@@ -25,6 +25,9 @@ inline char16_t* CharNext(char16_t* text) {
 // or `text` itself when there are none (the value is then 0).
 int32_t ParseDecimal(const char16_t* text, const char16_t** end = nullptr);
 
+// Equal when the texts differ only in the case of ASCII letters.
+bool EqualsAsciiNoCase(const char16_t* a, const char16_t* b);
+
 // Hexadecimal digits from the start of the text, clamped to 32 bits; 0 without digits.
 uint32_t ParseHex(const char16_t* text);
 
