@@ -196,6 +196,25 @@ TEST(IPCClient, ReplyNeverSentTimesOutAndCancelsTheRead) {
   EXPECT_EQ(reply[request.size() - 1], '#');
 }
 
+TEST(IPCClient, ExchangeAfterACancelledReadGetsOnlyItsOwnReply) {
+  TempDir dir;
+  Peer peer(dir, u"0 late 300");
+  ASSERT_TRUE(peer.started());
+  std::vector<char> reply;
+  {
+    IPCClient client(kName, peer.image());
+    ASSERT_TRUE(client.Connected());
+    EXPECT_EQ(Exchange(client, "the first request, given up", &reply, 50), -1);
+    EXPECT_EQ(client.GetLastCallError(), IPC_TIMEOUT_ERROR);
+    Sleep(600);  // the late reply was written to the pipe the client gave up on
+  }
+  // The reads of one thread share their landing memory: the second sees its bytes alone.
+  IPCClient client(kName, peer.image());
+  ASSERT_TRUE(client.Connected());
+  ASSERT_EQ(Exchange(client, "second", &reply), 6);
+  EXPECT_EQ(std::string(reply.begin(), reply.end()), "second");
+}
+
 TEST(IPCClient, ReplyOfExactlyTheBufferSizeIsWhole) {
   TempDir dir;
   Peer peer(dir, u"0 size 262144");
