@@ -15,6 +15,7 @@ packages=(
   libspdlog-dev libfmt-dev liblmdb-dev libsqlite3-dev
   libicu-dev
   curl openssl unzip
+  nginx-light
 )
 
 missing=()
