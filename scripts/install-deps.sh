@@ -17,6 +17,7 @@ packages=(
   libicu-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-dejavu-core fonts-wqy-microhei
   curl openssl unzip libxml2-utils
+  nginx-light
 )
 
 missing=()

@@ -1,5 +1,6 @@
-// Fetches one 50 MiB file from the loopback server, over HTTP and HTTPS, through the client's
-// GET to file and through the curl command line in turn, and prints the throughput of each.
+// Fetches one 50 MiB file from nginx on loopback, over HTTP and HTTPS, through the client's GET
+// to file and through the curl command line in turn (the order alternating by round), and
+// prints the median throughput and CPU time of each and the ratio of the medians.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,7 +10,7 @@
 
 #include "app/http_client/curl_http_client.h"
 #include "app/http_client/http_client.h"
-#include "app/http_client/tests/loopback_server.h"
+#include "bench/http/nginx_server.h"
 #include "platform/win32.h"
 #include "testing/test_support.h"
 #include "testing/unix_process.h"
@@ -20,7 +21,21 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint64_t kSize = 50ull << 20;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
+
+struct Run {
+  double seconds;
+  double cpu_seconds;
+};
+
+struct Runs {
+  std::vector<double> seconds;
+  std::vector<double> cpu_seconds;
+  void Add(const Run& run) {
+    seconds.push_back(run.seconds);
+    cpu_seconds.push_back(run.cpu_seconds);
+  }
+};
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
@@ -31,15 +46,39 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-void Report(const char* what, const std::vector<double>& seconds) {
-  if (seconds.empty()) {
-    std::printf("%-28s failed\n", what);
+double MiBPerSecond(double seconds) { return static_cast<double>(kSize) / (1 << 20) / seconds; }
+
+void Report(const char* what, const Runs& runs) {
+  if (runs.seconds.empty()) {
+    std::printf("%-24s failed\n", what);
     return;
   }
-  const double mib = static_cast<double>(kSize) / (1 << 20);
-  std::printf("%-28s median %7.1f MiB/s  best %7.1f MiB/s  (%zu runs)\n", what,
-              mib / Median(seconds), mib / *std::min_element(seconds.begin(), seconds.end()),
-              seconds.size());
+  std::printf("%-24s median %7.1f MiB/s  best %7.1f MiB/s  CPU %6.1f ms  (%zu runs)\n", what,
+              MiBPerSecond(Median(runs.seconds)),
+              MiBPerSecond(*std::min_element(runs.seconds.begin(), runs.seconds.end())),
+              Median(runs.cpu_seconds) * 1000, runs.seconds.size());
+}
+
+bool ClientRun(const std::string& url, const fs::path& target, Run* run) {
+  const pavoke::ime::WideString win_target(pavoke::testing::WinPath(target).c_str());
+  const double cpu = pavoke::bench::ProcessCpuSeconds();
+  const auto start = Clock::now();
+  const bool ok = pavoke::app::HttpClient::doCurlHttpGet(url, win_target, "", 2, nullptr) &&
+                  fs::file_size(target) == kSize;
+  *run = {Seconds(start), pavoke::bench::ProcessCpuSeconds() - cpu};
+  fs::remove(target);
+  return ok;
+}
+
+bool CurlRun(const std::string& url, const std::string& ca_file, const fs::path& target, Run* run) {
+  pavoke::testing::UnixProcess curl;
+  const double cpu = pavoke::bench::ChildrenCpuSeconds();
+  const auto start = Clock::now();
+  const bool ok = curl.Start({"curl", "-sS", "--cacert", ca_file, "-o", target.string(), url}) &&
+                  curl.Wait(120000) == 0 && fs::file_size(target) == kSize;
+  *run = {Seconds(start), pavoke::bench::ChildrenCpuSeconds() - cpu};
+  fs::remove(target);
+  return ok;
 }
 
 }  // namespace
@@ -47,10 +86,9 @@ void Report(const char* what, const std::vector<double>& seconds) {
 int main() {
   const fs::path folder =
       fs::temp_directory_path() / ("pavoke-http-bench-" + std::to_string(GetCurrentProcessId()));
-  fs::create_directories(folder);
-  pavoke::app::testing::LoopbackServer server;
-  if (!server.Start(folder / "server")) {
-    std::fprintf(stderr, "loopback server did not start\n");
+  pavoke::bench::NginxServer server;
+  if (!server.Start(folder / "server", kSize)) {
+    std::fprintf(stderr, "nginx did not start (see %s)\n", folder.string().c_str());
     return 1;
   }
   pavoke::app::TransferSettings settings;
@@ -58,32 +96,30 @@ int main() {
   pavoke::app::SetTransferSettings(settings);
   pavoke::app::CurlHttpClient::init();
 
-  const std::string path = "/bytes/" + std::to_string(kSize);
   const fs::path target = folder / "download.bin";
-  const pavoke::ime::WideString win_target(pavoke::testing::WinPath(target).c_str());
-  for (const std::string& url : {server.Http(path), server.Https(path)}) {
-    std::vector<double> client_runs;
-    std::vector<double> curl_runs;
+  std::printf("load average at start: %.1f\n", pavoke::bench::LoadAverage());
+  for (const std::string& url : {server.HttpUrl(), server.HttpsUrl()}) {
+    Runs client;
+    Runs curl;
     for (int round = 0; round < kRounds; ++round) {
-      const auto start = Clock::now();
-      if (pavoke::app::HttpClient::doCurlHttpGet(url, win_target, "", 2, nullptr) &&
-          fs::file_size(target) == kSize) {
-        client_runs.push_back(Seconds(start));
+      Run run;
+      if (round % 2 == 0) {
+        if (ClientRun(url, target, &run)) client.Add(run);
+        if (CurlRun(url, server.CaFile(), target, &run)) curl.Add(run);
+      } else {
+        if (CurlRun(url, server.CaFile(), target, &run)) curl.Add(run);
+        if (ClientRun(url, target, &run)) client.Add(run);
       }
-      fs::remove(target);
-
-      pavoke::testing::UnixProcess curl;
-      const auto curl_start = Clock::now();
-      if (curl.Start({"curl", "-sS", "--cacert", server.CaFile(), "-o", target.string(), url}) &&
-          curl.Wait(120000) == 0 && fs::file_size(target) == kSize) {
-        curl_runs.push_back(Seconds(curl_start));
-      }
-      fs::remove(target);
     }
     std::printf("%s\n", url.c_str());
-    Report("  HttpClient (to file)", client_runs);
-    Report("  curl command line", curl_runs);
+    Report("  HttpClient (to file)", client);
+    Report("  curl command line", curl);
+    if (!client.seconds.empty() && !curl.seconds.empty()) {
+      std::printf("  client / curl throughput: %.2f\n",
+                  Median(curl.seconds) / Median(client.seconds));
+    }
   }
+  std::printf("load average at end: %.1f\n", pavoke::bench::LoadAverage());
   server.Stop();
   std::error_code ignored;
   fs::remove_all(folder, ignored);

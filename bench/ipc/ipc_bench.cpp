@@ -110,6 +110,41 @@ void BM_ConverterRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_ConverterRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The client against the bare server: the round trip without the stand-in's own work (its
+// journal line and session state), so the gap to the ping-pong is the client's alone. No key
+// file is written for this name, so the client takes the key derived from the user's SID.
+void BM_ClientToBarePeer(benchmark::State& state) {
+  const std::string name = "session_bench";
+  const std::u16string event_name = u"Local\\pavoke_bench_peer_ready_" +
+                                    sorq::Util::Utf8ToWide(std::to_string(GetCurrentProcessId()));
+  const std::u16string pipe =
+      sorq::Util::Utf8ToWide("\\\\.\\pipe\\pavoke." + sorq::DeriveKeyFromSid() + "." + name);
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+  Child server(PAVOKE_PIPE_PEER_MODULE, "pipe_peer.exe",
+               u"\"" + pipe + u"\" " + event_name + u" 0 size " +
+                   sorq::Util::Utf8ToWide(std::to_string(ReplySize())),
+               ready);
+  CloseHandle(ready);
+  if (!server.started()) {
+    state.SkipWithError("the bare server did not start");
+    return;
+  }
+  const std::string request = Request();
+  char* reply = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kReplyBuffer));
+  for (auto _ : state) {
+    sorq::IPCClient client(name, server.image());
+    size_t size = kReplyBuffer;
+    if (!client.Connected() ||
+        !client.Call(request.data(), request.size(), reply, &size, kTimeoutMs)) {
+      state.SkipWithError("the exchange failed");
+      break;
+    }
+    benchmark::DoNotOptimize(size);
+  }
+  HeapFree(GetProcessHeap(), 0, reply);
+}
+BENCHMARK(BM_ClientToBarePeer)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 void BM_BarePipePingPong(benchmark::State& state) {
   const std::u16string pipe =
       u"\\\\.\\pipe\\pavoke_bench_" + sorq::Util::Utf8ToWide(std::to_string(GetCurrentProcessId()));

@@ -41,11 +41,8 @@ bool PrepareOverlapped(OVERLAPPED* overlapped, HANDLE event) {
     LOG(ERROR) << "wait_handle is invalid.";
     return false;
   }
+  // Starting the I/O resets the event itself; a ResetEvent here is one more wineserver trip.
   ZeroMemory(overlapped, sizeof(*overlapped));
-  if (!ResetEvent(event)) {
-    LOG(ERROR) << "::ResetEvent failed. error: " << GetLastError();
-    return false;
-  }
   overlapped->hEvent = event;
   return true;
 }
@@ -115,23 +112,45 @@ bool SendIPCMessage(HANDLE pipe, HANDLE event, const char* data, size_t size, DW
   return true;
 }
 
-// Memory from the system's own allocator. Under Wine a pipe read into memory the system did
-// not hand out itself (the C library's heap) fails with ERROR_INVALID_USER_BUFFER (1784).
-class SystemBuffer {
+// Memory from the system's own allocator, kept for the thread's next reads. Under Wine a pipe
+// read into memory the system did not hand out itself (the C library's heap) fails with
+// ERROR_INVALID_USER_BUFFER (1784); and Wine touches every page of a read's buffer first, so
+// fresh pages for each read cost a page fault each (64 for the 256 KiB reply buffer).
+class LandingBuffer {
  public:
-  explicit SystemBuffer(size_t size)
-      : data_(static_cast<char*>(
-            VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {}
-  ~SystemBuffer() {
-    if (data_ != nullptr) VirtualFree(data_, 0, MEM_RELEASE);
+  LandingBuffer() = default;
+  ~LandingBuffer() { Release(); }
+  LandingBuffer(const LandingBuffer&) = delete;
+  LandingBuffer& operator=(const LandingBuffer&) = delete;
+
+  // At least `size` bytes; null when the memory cannot be had.
+  char* Get(size_t size) {
+    if (size > size_) {
+      Release();
+      data_ =
+          static_cast<char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+      size_ = data_ == nullptr ? 0 : size;
+    }
+    return data_;
   }
-  SystemBuffer(const SystemBuffer&) = delete;
-  SystemBuffer& operator=(const SystemBuffer&) = delete;
-  char* get() const { return data_; }
 
  private:
-  char* data_;
+  void Release() {
+    if (data_ != nullptr) VirtualFree(data_, 0, MEM_RELEASE);
+    data_ = nullptr;
+    size_ = 0;
+  }
+
+  char* data_ = nullptr;
+  size_t size_ = 0;
 };
+
+// Safe to share between the exchanges of one thread: every read has finished or been cancelled
+// and waited for before RecvIPCMessage returns.
+char* ThreadLandingBuffer(size_t size) {
+  thread_local LandingBuffer buffer;
+  return buffer.Get(size);
+}
 
 bool RecvIPCMessage(HANDLE pipe, HANDLE event, char* buffer, size_t* size, DWORD timeout,
                     IPCErrorCode* error) {
@@ -145,14 +164,14 @@ bool RecvIPCMessage(HANDLE pipe, HANDLE event, char* buffer, size_t* size, DWORD
     *error = IPC_READ_ERROR;
     return false;
   }
-  SystemBuffer landing(*size);
-  if (landing.get() == nullptr) {
+  char* const landing = ThreadLandingBuffer(*size);
+  if (landing == nullptr) {
     LOG(ERROR) << "VirtualAlloc failed: " << GetLastError();
     *error = IPC_READ_ERROR;
     return false;
   }
   DWORD read = 0;
-  if (!ReadFile(pipe, landing.get(), static_cast<DWORD>(*size), &read, &overlapped)) {
+  if (!ReadFile(pipe, landing, static_cast<DWORD>(*size), &read, &overlapped)) {
     const DWORD last = GetLastError();
     if (last != ERROR_IO_PENDING) {
       LOG(ERROR) << "ReadFile() failed: " << last;
@@ -171,7 +190,7 @@ bool RecvIPCMessage(HANDLE pipe, HANDLE event, char* buffer, size_t* size, DWORD
     }
   }
   if (read == 0) LOG(WARNING) << "Received 0 result.";
-  memcpy(buffer, landing.get(), read);
+  memcpy(buffer, landing, read);
   *size = read;
   return true;
 }

@@ -196,6 +196,59 @@ TEST(IPCClient, ReplyNeverSentTimesOutAndCancelsTheRead) {
   EXPECT_EQ(reply[request.size() - 1], '#');
 }
 
+TEST(IPCClient, ExchangeAfterACancelledReadGetsOnlyItsOwnReply) {
+  TempDir dir;
+  Peer peer(dir, u"0 late 300");
+  ASSERT_TRUE(peer.started());
+  std::vector<char> reply;
+  {
+    IPCClient client(kName, peer.image());
+    ASSERT_TRUE(client.Connected());
+    EXPECT_EQ(Exchange(client, "the first request, given up", &reply, 50), -1);
+    EXPECT_EQ(client.GetLastCallError(), IPC_TIMEOUT_ERROR);
+    Sleep(600);  // the late reply was written to the pipe the client gave up on
+  }
+  // The reads of one thread share their landing memory: the second sees its bytes alone.
+  IPCClient client(kName, peer.image());
+  ASSERT_TRUE(client.Connected());
+  ASSERT_EQ(Exchange(client, "second", &reply), 6);
+  EXPECT_EQ(std::string(reply.begin(), reply.end()), "second");
+}
+
+struct ThreadWork {
+  std::string image;
+  long size = -2;
+  std::string reply;
+};
+
+DWORD WINAPI ExchangeOnThread(void* argument) {
+  ThreadWork& work = *static_cast<ThreadWork*>(argument);
+  IPCClient client(kName, work.image);
+  std::vector<char> reply;
+  work.size = Exchange(client, "from a thread", &reply);
+  work.reply.assign(reply.begin(), reply.end());
+  return 0;
+}
+
+// Each thread keeps its own landing memory, released when the thread ends.
+TEST(IPCClient, ExchangesOnThreadsThatThenEnd) {
+  TempDir dir;
+  Peer peer(dir, u"0 echo");
+  ASSERT_TRUE(peer.started());
+  for (int round = 0; round < 2; ++round) {
+    ThreadWork work{peer.image()};
+    HANDLE thread = CreateThread(nullptr, 0, ExchangeOnThread, &work, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(work.size, 13);
+    EXPECT_EQ(work.reply, "from a thread");
+  }
+}
+
 TEST(IPCClient, ReplyOfExactlyTheBufferSizeIsWhole) {
   TempDir dir;
   Peer peer(dir, u"0 size 262144");
