@@ -98,7 +98,9 @@ class ReporterHandOver : public ::testing::Test {
     app_ = temp_.path() / "app";
     fs::create_directories(install_);
     fs::create_directories(app_);
-    fs::copy_file(PAVOKE_REPORTER_PE, install_ / "crashdesk_64.exe");
+    // The reporter the install step laid out, as the product ships it.
+    fs::copy_file(pavoke::testing::InstallBin() / "crashdesk_64.exe",
+                  install_ / "crashdesk_64.exe");
     fs::copy_file(PAVOKE_REPORTER_CRASHER, app_ / "crasher.exe");
     previous_install_path_ = app::ReadInstallPath();
     SetInstallPath(WinPath(install_));
@@ -133,6 +135,15 @@ class ReporterHandOver : public ::testing::Test {
   fs::path app_;
   std::optional<std::u16string> previous_install_path_;
 };
+
+TEST(ReporterInstall, TheReporterIsWhereTheCrashClientLooks) {
+  const std::u16string path = app::ReporterPathIn(WinPath(pavoke::testing::InstallBin()));
+  ASSERT_FALSE(path.empty());
+  const std::string bytes = ReadFile(Unix(path));
+  ASSERT_GT(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "MZ");
+  EXPECT_EQ(bytes, ReadFile(PAVOKE_REPORTER_PE));
+}
 
 TEST_F(ReporterHandOver, AnAccessViolationIsReadLoggedAndReleased) {
   const Crash crash = CrashWith(u"access-violation");
