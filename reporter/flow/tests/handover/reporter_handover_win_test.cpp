@@ -203,7 +203,7 @@ class ReporterOnOwnBlock : public ReporterHandOver {
     uint32_t exit_code = 0;
     bool released = false;
   };
-  Run StartReporter(const std::vector<uint8_t>& block_bytes) {
+  Run StartReporter(const std::vector<uint8_t>& block_bytes, const void* ext_info = nullptr) {
     block_ = block_bytes;
     SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
     HANDLE event = CreateEventW(&inheritable, TRUE, FALSE, nullptr);
@@ -213,7 +213,7 @@ class ReporterOnOwnBlock : public ReporterHandOver {
     const std::u16string reporter = WinPath(install_ / "crashdesk_64.exe");
     char16_t command_line[512];
     app::FormatReporterCommandLine(command_line, 512, reporter.c_str(), event, self, block_.data(),
-                                   GetCurrentProcessId(), nullptr);
+                                   GetCurrentProcessId(), ext_info);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started{};
@@ -249,9 +249,15 @@ class ReporterOnOwnBlock : public ReporterHandOver {
 };
 
 TEST_F(ReporterOnOwnBlock, ExitCodesTellWhetherTheBlockWasTaken) {
-  const Run taken = StartReporter(Block(0));
+  // With an ext-info record: its size, two values and a text, read through the handle.
+  std::vector<uint8_t> ext(12 + 8, 0);
+  const uint32_t fields[3] = {static_cast<uint32_t>(ext.size()), 7, 9};
+  std::memcpy(ext.data(), fields, 12);
+  std::memcpy(ext.data() + 12, u"ext", 6);
+  const Run taken = StartReporter(Block(0), ext.data());
   EXPECT_EQ(taken.exit_code, 0u);
   EXPECT_TRUE(taken.released);
+  EXPECT_THAT(ReporterLines(u"通知崩溃进程退出"), Contains("Ext1=7, Ext2=9, Ext3=ext"));
 
   std::error_code ec;
   fs::remove(ReporterLog(), ec);
