@@ -28,6 +28,11 @@ set(PAVOKE_REPORTER_LOG_OPT_OUT_EXPORT "VeltrixNoTlgLog" CACHE STRING
 set(PAVOKE_REPORTER_LOG_WINDOW_CLASS "VeltrixTlgCommandWindow" CACHE STRING
     "Class of the reporter logger's command window")
 
+# What one decoded image may be: pixels a side, and bytes of its 32-bit pixels. Larger images
+# are refused before their pixels are decoded.
+set(PAVOKE_IMAGE_MAX_SIDE 16384 CACHE STRING "Largest decoded image side (pixels)")
+set(PAVOKE_IMAGE_MAX_PIXEL_BYTES 268435456 CACHE STRING "Largest decoded image (bytes of 32-bit pixels)")
+
 # Test hooks: settings that tests and the demo change at run time (the wait before DICT_DEL
 # through PAVOKE_TEST_DICT_DEL_DELAY_MS, the update reply's delay through a test function).
 # A release build has none of them and refuses the development keys.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -34,21 +35,77 @@ void Append(comm::PtrBuffer& out, const char* data, size_t len) {
   out.Write(data, len);
 }
 
-void FormatTime(const LogTimeval& tv, char* out, size_t size) {
-  if (tv.tv_sec == 0) {
-    out[0] = '\0';
-    return;
+// Builds a line header within a fixed array; what does not fit is cut, as snprintf would.
+class HeaderText {
+ public:
+  void Add(const char* text) {
+    for (; *text != '\0' && length_ < kHeaderLimit - 1; ++text) text_[length_++] = *text;
   }
-  static std::once_flag tz_once;
-  std::call_once(tz_once, [] { tzset(); });
-  const time_t seconds = tv.tv_sec;
-  tm local{};
-  localtime_r(&seconds, &local);
-  // Negating the double would print UTC as "-0.0".
-  const double offset_hours = static_cast<double>(-timezone) / 3600.0;
-  snprintf(out, size, "%d-%02d-%02d %+.1f %02d:%02d:%02d.%.3d", local.tm_year + 1900,
-           local.tm_mon + 1, local.tm_mday, offset_hours, local.tm_hour, local.tm_min, local.tm_sec,
-           tv.tv_usec / 1000);
+  void Add(const char* text, size_t len) {
+    len = std::min(len, kHeaderLimit - 1 - length_);
+    memcpy(text_ + length_, text, len);
+    length_ += len;
+  }
+  void AddInt(long long value) {
+    char digits[24];
+    size_t n = 0;
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+      digits[sizeof(digits) - 1 - n++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[sizeof(digits) - 1 - n++] = '-';
+    Add(digits + sizeof(digits) - n, n);
+  }
+  const char* data() const { return text_; }
+  size_t length() const { return length_; }
+
+ private:
+  char text_[kHeaderLimit];
+  size_t length_ = 0;
+};
+
+// The date, zone and clock of one second; a thread formats it again only when the second or
+// the zone changes, since localtime_r and the float formatting cost more than the rest of the
+// line.
+struct SecondText {
+  int64_t second = -1;
+  long zone = 0;
+  char text[48] = "";
+  size_t length = 0;
+};
+
+void AddTime(const LogTimeval& tv, HeaderText& header) {
+  if (tv.tv_sec == 0) return;
+  thread_local SecondText cached;
+  if (cached.second != tv.tv_sec || cached.zone != timezone) {
+    static std::once_flag tz_once;
+    std::call_once(tz_once, [] { tzset(); });
+    const time_t seconds = tv.tv_sec;
+    tm local{};
+    localtime_r(&seconds, &local);
+    // Negating the double would print UTC as "-0.0".
+    const double offset_hours = static_cast<double>(-timezone) / 3600.0;
+    const int n = snprintf(cached.text, sizeof(cached.text), "%d-%02d-%02d %+.1f %02d:%02d:%02d",
+                           local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, offset_hours,
+                           local.tm_hour, local.tm_min, local.tm_sec);
+    cached.length = n > 0 ? std::min(static_cast<size_t>(n), sizeof(cached.text) - 1) : 0;
+    cached.second = tv.tv_sec;
+    cached.zone = timezone;
+  }
+  header.Add(cached.text, cached.length);
+  const int32_t millis = tv.tv_usec / 1000;
+  if (millis >= 0 && millis <= 999) {
+    const char fraction[4] = {'.', static_cast<char>('0' + millis / 100),
+                              static_cast<char>('0' + millis / 10 % 10),
+                              static_cast<char>('0' + millis % 10)};
+    header.Add(fraction, sizeof(fraction));
+  } else {
+    char fraction[16];
+    const int n = snprintf(fraction, sizeof(fraction), ".%.3d", millis);
+    header.Add(fraction, static_cast<size_t>(std::max(n, 0)));
+  }
 }
 
 }  // namespace
@@ -69,18 +126,30 @@ void log_format_line(const LogEntryInfo* info, const char* body, comm::PtrBuffer
   }
   const size_t start = out.Length();
   if (info != nullptr) {
-    char time_text[64];
-    FormatTime(info->timeval, time_text, sizeof(time_text));
     char function[kFunctionNameSize] = "";
     extract_function_name(info->func_name, function, sizeof(function));
-    char header[kHeaderLimit];
-    int n = snprintf(header, sizeof(header), "[%s][%s][%lld, %lld%s][%s][%s:%d, %s][",
-                     body == nullptr ? "F" : LevelLetter(info->level), time_text,
-                     static_cast<long long>(info->pid), static_cast<long long>(info->tid),
-                     info->tid == info->maintid ? "*" : "", info->tag ? info->tag : "",
-                     extract_file_name(info->filename), info->line, function);
-    // A longer header is cut; the body follows the cut.
-    if (n > 0) Append(out, header, std::min(static_cast<size_t>(n), sizeof(header) - 1));
+    // "[L][time][pid, tid*][tag][file:line, function]["; a longer header is cut and the body
+    // follows the cut.
+    HeaderText header;
+    header.Add("[");
+    header.Add(body == nullptr ? "F" : LevelLetter(info->level));
+    header.Add("][");
+    AddTime(info->timeval, header);
+    header.Add("][");
+    header.AddInt(info->pid);
+    header.Add(", ");
+    header.AddInt(info->tid);
+    if (info->tid == info->maintid) header.Add("*");
+    header.Add("][");
+    header.Add(info->tag ? info->tag : "");
+    header.Add("][");
+    header.Add(extract_file_name(info->filename));
+    header.Add(":");
+    header.AddInt(info->line);
+    header.Add(", ");
+    header.Add(function);
+    header.Add("][");
+    Append(out, header.data(), header.length());
   }
   if (body == nullptr) {
     static constexpr char kNullBody[] = "error!! NULL==_logbody";

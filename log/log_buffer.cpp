@@ -59,11 +59,11 @@ bool LogBaseBuffer::Write(const void* data, size_t len) {
   }
   const size_t old_tail = plain_tail_length_;
   const size_t start = before - old_tail;
-  log_crypt_->EncryptAppend(buff_.Ptr() + start, old_tail + n, encrypted_, plain_tail_length_);
-  memcpy(buff_.Ptr() + start, encrypted_.data(), encrypted_.size());
-  const size_t end = start + encrypted_.size();
+  // The plain tail of the last append is enciphered now that its group may be complete.
+  plain_tail_length_ = log_crypt_->EncryptInPlace(buff_.Ptr() + start, old_tail + n);
+  const size_t end = before + n;
   buff_.SetLength(static_cast<int64_t>(end), end);
-  LogCrypt::AddPayloadLength(buff_.Ptr(), static_cast<uint32_t>(encrypted_.size() - old_tail));
+  LogCrypt::AddPayloadLength(buff_.Ptr(), static_cast<uint32_t>(n));
   return true;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "log/comm/auto_buffer.h"
 #include "log/comm/mapped_file.h"
@@ -62,7 +61,6 @@ class LogBaseBuffer {
   bool is_crypt_;
   size_t plain_tail_length_ = 0;
   uint32_t dropped_salvage_length_ = 0;
-  std::string encrypted_;  // scratch for the bytes of one append
 };
 
 // The crash-buffer file: mapped with at least `size` bytes (a shorter file is extended).

@@ -89,32 +89,23 @@ void LogCrypt::StartHeader(uint8_t* data, bool take_seq, uint8_t magic) {
   memcpy(data + 9, client_pub_key_, sizeof(client_pub_key_));
 }
 
-void LogCrypt::EncryptAppend(const uint8_t* data, size_t len, std::string& out,
-                             size_t& plain_tail_length) const {
-  out.clear();
-  if (!is_crypt_) {
-    out.assign(reinterpret_cast<const char*>(data), len);
-    plain_tail_length = 0;
-    return;
-  }
-  plain_tail_length = len % 8;
-  out.reserve(len);
+size_t LogCrypt::EncryptInPlace(uint8_t* data, size_t len) const {
+  if (!is_crypt_) return 0;
   const size_t groups = len / 8;
   for (size_t g = 0; g < groups; ++g) {
-    uint32_t y = LoadLe32(data + 8 * g);
-    uint32_t z = LoadLe32(data + 8 * g + 4);
+    uint8_t* group = data + 8 * g;
+    uint32_t y = LoadLe32(group);
+    uint32_t z = LoadLe32(group + 4);
     uint32_t sum = 0;
     for (int r = 0; r < kTeaRounds; ++r) {
       sum += kTeaDelta;
       y += ((z << 4) + tea_key_[0]) ^ (z + sum) ^ ((z >> 5) + tea_key_[1]);
       z += ((y << 4) + tea_key_[2]) ^ (y + sum) ^ ((y >> 5) + tea_key_[3]);
     }
-    uint8_t cipher[8];
-    StoreLe32(cipher, y);
-    StoreLe32(cipher + 4, z);
-    out.append(reinterpret_cast<const char*>(cipher), sizeof(cipher));
+    StoreLe32(group, y);
+    StoreLe32(group + 4, z);
   }
-  out.append(reinterpret_cast<const char*>(data) + groups * 8, plain_tail_length);
+  return len % 8;
 }
 
 void LogCrypt::MakeSyncBlock(const char* text, size_t len, comm::AutoBuffer& out, uint8_t magic,

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "log/comm/auto_buffer.h"
 
@@ -37,11 +36,9 @@ class LogCrypt {
   // Writes a header at `data`; with take_seq the next process-wide sequence number
   // (1..65535, wrapping to 1), else 0.
   void StartHeader(uint8_t* data, bool take_seq, uint8_t magic);
-  // Encrypts `len` bytes counted from a group boundary into `out` (the same count): every
-  // complete 8-byte group is enciphered, the rest stays plain and its size is returned in
-  // plain_tail_length.
-  void EncryptAppend(const uint8_t* data, size_t len, std::string& out,
-                     size_t& plain_tail_length) const;
+  // Encrypts `len` bytes counted from a group boundary where they lie: every complete 8-byte
+  // group is enciphered, the rest stays plain; returns the size of that plain tail.
+  size_t EncryptInPlace(uint8_t* data, size_t len) const;
   // A whole block carrying `text` as it is, at the start of `out`.
   void MakeSyncBlock(const char* text, size_t len, comm::AutoBuffer& out, uint8_t magic,
                      uint8_t end_magic);

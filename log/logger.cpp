@@ -22,7 +22,11 @@ int64_t logger_pid() {
   return pid;
 }
 
-int64_t logger_tid() { return detail::SystemThreadId(); }
+// A thread's id never changes, and asking the system costs a call per line.
+int64_t logger_tid() {
+  thread_local const int64_t tid = detail::SystemThreadId();
+  return tid;
+}
 
 int64_t logger_main_tid() { return g_main_tid; }
 

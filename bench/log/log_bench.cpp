@@ -1,5 +1,7 @@
 // log_bench [--benchmark_filter=...]: the logger against spdlog's asynchronous file logger.
 //   Call/*      cost of one logging call on the calling thread (lines stay in memory or queue)
+//   Floor/*     the same lines, formatted beforehand, only compressed with a flush each and
+//               enciphered in place: what a call cannot go below
 //   Sustained/* N lines written and closed: lines per second that reach the disk; counters
 //               give the bytes on disk, the compression ratio and lines lost to a full buffer.
 #include <benchmark/benchmark.h>
@@ -12,8 +14,15 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <zlib.h>
+#include <zstd.h>
 
 #include "generated/settings.h"
+#include "log/comm/ptr_buffer.h"
+#include "log/formatter.h"
+#include "log/log_crypt.h"
 #include "log/qlog.h"
 #include "tools/qlog_decode/qlog_decoder.h"
 
@@ -110,6 +119,25 @@ std::string PrivateKey() {
   return key;
 }
 
+pavoke::qlog_decode::DecodeResult DecodeFolder(const fs::path& dir) {
+  std::string bytes;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".qlog") continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes += all.str();
+  }
+  return pavoke::qlog_decode::DecodeLog(bytes, PrivateKey());
+}
+
+size_t CountLines(const fs::path& dir, const std::string& needle) {
+  size_t count = 0;
+  for (const auto& line : DecodeFolder(dir).Lines())
+    count += line.find(needle) != std::string::npos;
+  return count;
+}
+
 // Compressor 0 zlib, 1 zstd; range(0) is the line size.
 void BM_Call_Qlog(benchmark::State& state, int32_t compress_mode) {
   const fs::path dir = FreshDir("call");
@@ -121,7 +149,77 @@ void BM_Call_Qlog(benchmark::State& state, int32_t compress_mode) {
   for (auto _ : state) WriteLine(texts[i++ % texts.size()]);
   state.SetItemsProcessed(state.iterations());
   qlog_close();
+  // A line that meets a full buffer costs only its notice: count them, or the figure flatters.
+  state.counters["overflow_notices"] =
+      static_cast<double>(CountLines(dir, "sg_buffer_async.Length()"));
   fs::remove_all(dir);
+}
+
+// The block the logger compresses into, restarted when it fills as the logger's is.
+constexpr size_t kBlockLength = 153600;
+
+std::vector<std::string> FormattedLines(size_t size) {
+  std::vector<std::string> lines;
+  for (const std::string& text : Messages(size)) {
+    LogEntryInfo info{};
+    info.level = Info;
+    info.tag = "QV_PAVOKE_Bench";
+    info.filename = __FILE__;
+    info.func_name = "LogBench::WriteLine";
+    info.line = __LINE__;
+    log_gettimeofday(&info.timeval, nullptr);
+    info.pid = logger_pid();
+    info.tid = logger_tid();
+    info.maintid = logger_main_tid();
+    std::vector<char> memory(16384);
+    kesk::comm::PtrBuffer out(memory.data(), 0, memory.size());
+    log_format_line(&info, text.c_str(), out);
+    lines.emplace_back(memory.data(), out.Length());
+  }
+  return lines;
+}
+
+// Compressor 0: raw deflate at level 9 with a sync flush per line, as the zlib block is
+// written; 1: zstd at level 6, window 2^16, flushed per line.
+void BM_Floor(benchmark::State& state, int32_t compress_mode) {
+  const auto lines = FormattedLines(static_cast<size_t>(state.range(0)));
+  LogCrypt crypt(pavoke::settings::kLogPublicKey, nullptr);
+  std::vector<uint8_t> block(kBlockLength);
+  size_t used = 0, tail = 0;
+  z_stream zlib{};
+  deflateInit2(&zlib, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  ZSTD_CCtx* zstd = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(zstd, ZSTD_c_compressionLevel, 6);
+  ZSTD_CCtx_setParameter(zstd, ZSTD_c_windowLog, 16);
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string& line = lines[i++ % lines.size()];
+    if (used + line.size() + 1024 > block.size()) {
+      used = tail = 0;
+      deflateReset(&zlib);
+      ZSTD_CCtx_reset(zstd, ZSTD_reset_session_only);
+    }
+    size_t n;
+    if (compress_mode == 0) {
+      zlib.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(line.data()));
+      zlib.avail_in = static_cast<uInt>(line.size());
+      zlib.next_out = block.data() + used;
+      zlib.avail_out = static_cast<uInt>(block.size() - used);
+      deflate(&zlib, Z_SYNC_FLUSH);
+      n = block.size() - used - zlib.avail_out;
+    } else {
+      ZSTD_inBuffer in{line.data(), line.size(), 0};
+      ZSTD_outBuffer out{block.data() + used, block.size() - used, 0};
+      ZSTD_compressStream2(zstd, &out, &in, ZSTD_e_flush);
+      n = out.pos;
+    }
+    tail = crypt.EncryptInPlace(block.data() + used - tail, tail + n);
+    used += n;
+    benchmark::DoNotOptimize(block.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  deflateEnd(&zlib);
+  ZSTD_freeCCtx(zstd);
 }
 
 void BM_Call_Spdlog(benchmark::State& state) {
@@ -160,15 +258,7 @@ void BM_Sustained_Qlog(benchmark::State& state, int32_t compress_mode) {
     qlog_close();
     state.PauseTiming();
     on_disk = FolderBytes(dir, ".qlog");
-    std::string bytes;
-    for (const auto& e : fs::directory_iterator(dir)) {
-      if (e.path().extension() != ".qlog") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::ostringstream all;
-      all << in.rdbuf();
-      bytes += all.str();
-    }
-    const auto decoded = pavoke::qlog_decode::DecodeLog(bytes, PrivateKey());
+    const auto decoded = DecodeFolder(dir);
     raw = decoded.Text().size();
     reached = 0;
     notices = 0;
@@ -215,6 +305,8 @@ void BM_Sustained_Spdlog(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(BM_Call_Qlog, zlib, 0)->Arg(100)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Call_Qlog, zstd, 1)->Arg(100)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Floor, zlib, 0)->Arg(100)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Floor, zstd, 1)->Arg(100)->Arg(1000);
 BENCHMARK(BM_Call_Spdlog)->Arg(100)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Sustained_Qlog, zlib, 0)
     ->Arg(100)

@@ -88,6 +88,23 @@ TEST_F(FormatterTest, HeaderFieldsTable) {
        "[I][2023-01-13 +8.0 13:04:38.051][4512, 4520*][T][main.cpp:67, Paint][done\n"},
       {"verbose letter", [](LogEntryInfo& i) { i.level = Verbose; }, "v",
        "[V][2023-01-13 +8.0 13:04:38.051][4512, 4520*][T][main.cpp:67, Paint][v\n"},
+      {"negative numbers",
+       [](LogEntryInfo& i) {
+         i.pid = -1;
+         i.tid = -12;
+         i.line = -5;
+       },
+       "x", "[I][2023-01-13 +8.0 13:04:38.051][-1, -12][T][main.cpp:-5, Paint][x\n"},
+      {"next second, first millisecond",
+       [](LogEntryInfo& i) {
+         i.timeval = {1673586279, 999};
+       },
+       "x", "[I][2023-01-13 +8.0 13:04:39.000][4512, 4520*][T][main.cpp:67, Paint][x\n"},
+      {"last millisecond",
+       [](LogEntryInfo& i) {
+         i.timeval = {1673586278, 999999};
+       },
+       "x", "[I][2023-01-13 +8.0 13:04:38.999][4512, 4520*][T][main.cpp:67, Paint][x\n"},
   };
   for (const auto& c : cases) {
     LogEntryInfo info = Entry();
@@ -95,6 +112,14 @@ TEST_F(FormatterTest, HeaderFieldsTable) {
     EXPECT_EQ(Format(&info, c.body), c.want) << c.name;
   }
   EXPECT_EQ(Format(nullptr, "bare"), "bare\n");
+}
+
+TEST_F(FormatterTest, HeaderIsCutAt1023BytesAndTheBodyFollows) {
+  LogEntryInfo info = Entry();
+  const std::string tag(2000, 'g');
+  info.tag = tag.c_str();
+  const std::string prefix = "[I][2023-01-13 +8.0 13:04:38.051][4512, 4520*][";
+  EXPECT_EQ(Format(&info, "body"), prefix + std::string(1023 - prefix.size(), 'g') + "body\n");
 }
 
 TEST_F(FormatterTest, LongBodyIsCutTo65535Bytes) {

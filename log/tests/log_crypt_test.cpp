@@ -98,11 +98,8 @@ TEST(LogCrypt, ThirteenBytesAreOneEncryptedGroupAndFivePlainBytes) {
   LogCrypt crypt(testing::DevPublicKey().c_str(), FixedHour);
   ASSERT_TRUE(crypt.IsCrypt());
   const uint8_t plain[13] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c'};
-  std::string out;
-  size_t tail = 99;
-  crypt.EncryptAppend(plain, sizeof(plain), out, tail);
-  ASSERT_EQ(out.size(), 13u);
-  EXPECT_EQ(tail, 5u);
+  std::string out(reinterpret_cast<const char*>(plain), sizeof(plain));
+  EXPECT_EQ(crypt.EncryptInPlace(reinterpret_cast<uint8_t*>(out.data()), out.size()), 5u);
   EXPECT_NE(memcmp(out.data(), plain, 8), 0);
   EXPECT_EQ(memcmp(out.data() + 8, plain + 8, 5), 0);
   // The independent reader deciphers the group with the private key.
@@ -117,11 +114,9 @@ TEST(LogCrypt, ThirteenBytesAreOneEncryptedGroupAndFivePlainBytes) {
 TEST(LogCrypt, WithoutKeyBytesPassUnchanged) {
   LogCrypt crypt("short", FixedHour);
   const uint8_t plain[11] = "0123456789";
-  std::string out;
-  size_t tail = 3;
-  crypt.EncryptAppend(plain, sizeof(plain), out, tail);
+  std::string out(reinterpret_cast<const char*>(plain), sizeof(plain));
+  EXPECT_EQ(crypt.EncryptInPlace(reinterpret_cast<uint8_t*>(out.data()), out.size()), 0u);
   EXPECT_EQ(out, std::string(reinterpret_cast<const char*>(plain), sizeof(plain)));
-  EXPECT_EQ(tail, 0u);
 }
 
 TEST(LogCrypt, HeaderChecks) {

@@ -1,0 +1,117 @@
+#include "ui/qvRender/gdi/gdi_image_pixels.h"
+
+#include <stb_image.h>
+#include <stb_image_resize.h>
+
+#include <climits>
+#include <memory>
+
+#include "generated/settings.h"
+#include "ui/UiLib/Core/dpi.h"
+
+namespace UiLib {
+
+namespace {
+
+struct StbFree {
+  void operator()(unsigned char* p) const { stbi_image_free(p); }
+};
+
+uint8_t Premultiply(uint8_t colour, uint8_t alpha) { return colour * alpha / 255; }
+
+}  // namespace
+
+bool GdiImageSizeAllowed(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return false;
+  if (width > pavoke::settings::kImageMaxSide || height > pavoke::settings::kImageMaxSide) {
+    return false;
+  }
+  return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 <=
+         pavoke::settings::kImageMaxPixelBytes;
+}
+
+void GdiImageTargetSize(int32_t natural_width, int32_t natural_height,
+                        const GdiImageRequest& request, int32_t* width, int32_t* height) {
+  *width = natural_width;
+  *height = natural_height;
+  if (!request.scale) return;
+  if (request.width != 0 && request.height != 0) {
+    *width = request.width;
+    *height = request.height;
+    return;
+  }
+  const double variant = request.variantScale > 0 ? request.variantScale : 1.0;
+  if (request.windowScale != 0) {
+    const double w = natural_width * static_cast<double>(request.windowScale) / variant;
+    const double h = natural_height * static_cast<double>(request.windowScale) / variant;
+    const bool fits = w >= 0 && h >= 0 && w <= INT32_MAX && h <= INT32_MAX;
+    *width = fits ? static_cast<int32_t>(w) : 0;
+    *height = fits ? static_cast<int32_t>(h) : 0;
+    return;
+  }
+  int32_t variant_dpi = static_cast<int32_t>(variant * 96);
+  if (variant_dpi <= 0) variant_dpi = 96;
+  CDPI* dpi = CDPI::GetInstance();
+  *width = dpi->ScaleX(static_cast<int32_t>(int64_t{natural_width} * 96 / variant_dpi));
+  *height = dpi->ScaleY(static_cast<int32_t>(int64_t{natural_height} * 96 / variant_dpi));
+}
+
+bool DecodeGdiImagePixels(const uint8_t* data, size_t size, const GdiImageRequest& request,
+                          GdiImagePixels* out) {
+  if (data == nullptr || size == 0 || size > INT_MAX) return false;
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return false;
+  if (!GdiImageSizeAllowed(w, h)) return false;
+  int32_t tw = 0, th = 0;
+  GdiImageTargetSize(w, h, request, &tw, &th);
+  if (!GdiImageSizeAllowed(tw, th)) return false;
+
+  std::unique_ptr<unsigned char, StbFree> rgba(
+      stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4));
+  if (!rgba) return false;
+  const size_t natural = static_cast<size_t>(w) * h;
+  bool premultiplied = false;
+  std::unique_ptr<unsigned char[]> resized;
+  const unsigned char* src = rgba.get();
+  if (tw != w || th != h) {
+    if (request.premultiplyBeforeResize) {
+      unsigned char* p = rgba.get();
+      for (size_t i = 0; i < natural; ++i, p += 4) {
+        if (p[3] == 255) continue;
+        p[0] = Premultiply(p[0], p[3]);
+        p[1] = Premultiply(p[1], p[3]);
+        p[2] = Premultiply(p[2], p[3]);
+      }
+      premultiplied = true;
+    }
+    resized.reset(new unsigned char[static_cast<size_t>(tw) * th * 4]);
+    if (!stbir_resize_uint8(rgba.get(), w, h, 0, resized.get(), tw, th, 0, 4)) return false;
+    src = resized.get();
+  }
+
+  out->width = tw;
+  out->height = th;
+  out->alpha = false;
+  out->bgra.resize(static_cast<size_t>(tw) * th);
+  for (uint32_t& pixel : out->bgra) {
+    uint8_t r = src[0], g = src[1], b = src[2];
+    const uint8_t a = src[3];
+    src += 4;
+    if (a != 255) {
+      if (!premultiplied) {
+        r = Premultiply(r, a);
+        g = Premultiply(g, a);
+        b = Premultiply(b, a);
+      }
+      out->alpha = true;
+    }
+    pixel = uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+    if (pixel == request.mask) {
+      pixel = request.maskReplacement;
+      out->alpha = true;
+    }
+  }
+  return true;
+}
+
+}  // namespace UiLib
