@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "generated/settings.h"
 #include "reporter/core/crash_block_copy.h"
 #include "reporter/core/intake.h"
 #include "reporter/flow/crashed_process.h"
@@ -22,7 +23,7 @@ inline constexpr int kExitIntakeFailed = 2;
 
 struct FlowSettings {
   // The longest wait for each dump thread before the crashed process is released anyway.
-  uint32_t dump_join_ms;
+  uint32_t dump_join_ms = settings::kReporterDumpJoinSeconds * 1000u;
   uint32_t ack_rounds = 20;
   uint32_t ack_round_ms = 500;
   uint32_t summary_join_ms = 2000;

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "app/crash/block/crash_block.h"
-#include "generated/settings.h"
 #include "reporter/logger/report_logger.h"
 
 namespace pavoke::reporter {
@@ -30,11 +29,7 @@ HANDLE StartThread(LPTHREAD_START_ROUTINE procedure, void* parameter) {
 
 }  // namespace
 
-FlowSettings FlowSettings::Defaults() {
-  FlowSettings s{};
-  s.dump_join_ms = settings::kReporterDumpJoinSeconds * 1000u;
-  return s;
-}
+FlowSettings FlowSettings::Defaults() { return FlowSettings{}; }
 
 ReportProcessState& ProcessState() {
   static ReportProcessState state;
