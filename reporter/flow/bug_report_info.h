@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "generated/settings.h"
+#include "reporter/analysis/call_stack.h"
 #include "reporter/core/crash_block_copy.h"
 #include "reporter/core/intake.h"
 #include "reporter/flow/crashed_process.h"
@@ -28,14 +29,6 @@ struct FlowSettings {
   uint32_t ack_round_ms = 500;
   uint32_t summary_join_ms = 2000;
   static FlowSettings Defaults();
-};
-
-struct ErrorModuleInfo {
-  bool valid = false;
-  std::u16string file_name;
-  std::u16string path;
-  std::u16string product_name;
-  std::u16string company_name;
 };
 
 // Values of the process beside the report object.
@@ -109,7 +102,5 @@ bool RestartCrashProcess(CBugReportInfo& info);
 // The program's work from its command line to its exit code (0, or 2 when the intake failed).
 int RunBugReport(ReportSteps& steps, std::u16string_view command_line,
                  const FlowSettings& settings);
-// The Windows GUI entry: RunBugReport with this reporter's steps and the process's command line.
-int BugReportMain();
 
 }  // namespace pavoke::reporter

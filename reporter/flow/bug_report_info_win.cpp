@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/crash/block/crash_block.h"
+#include "reporter/common/report_files_win.h"
 #include "reporter/logger/report_logger.h"
 
 namespace pavoke::reporter {
@@ -76,6 +77,10 @@ bool CBugReportInfo::Init(std::u16string_view command_line) {
   steps.ReadInternalMode(app_name);
   ProcessState().no_tick_count = (block().U32(field::kFlags) & app::kCrashFlagNoTickCount) != 0;
   ProcessState().language = block().U32(field::kLcid);
+  // The report file names take both flags and the tick count from here on.
+  SetNoTimeStampFlag(ProcessState().no_tick_count);
+  SetReportTickCount(block().U32(field::kTickCount));
+  SetLcidPreference(ProcessState().language);
   return StartReportWork();
 }
 

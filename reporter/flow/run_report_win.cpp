@@ -161,13 +161,4 @@ int RunBugReport(ReportSteps& steps, std::u16string_view command_line,
   return exit_code;
 }
 
-int BugReportMain() {
-  PendingSteps steps;
-  const WCHAR* line = GetCommandLineW();
-  const int exit_code =
-      RunBugReport(steps, line != nullptr ? U(line) : u"", FlowSettings::Defaults());
-  ReportLogger::Instance().Close();
-  return exit_code;
-}
-
 }  // namespace pavoke::reporter

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +65,56 @@ fs::path ReporterLog() {
 
 std::string Utf8(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
 
+// The reporter's report folder: LocalAppDataLow's "Veltrix".
+std::u16string ReportFolderWin() {
+  constexpr GUID kLocalAppDataLow = {
+      0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}};
+  PWSTR known = nullptr;
+  if (FAILED(SHGetKnownFolderPath(kLocalAppDataLow, 0, nullptr, &known))) return u"";
+  std::u16string folder = std::u16string(known) + u"\\Veltrix";
+  CoTaskMemFree(known);
+  return folder;
+}
+
+// The report files of one program in the report folder, by kind (".txt", ".dmp",
+// "MidDump.dmp", "FMD5.txt").
+std::vector<fs::path> ReportFiles(const std::string& stem, const std::string& kind) {
+  std::vector<fs::path> files;
+  const fs::path folder = Unix(ReportFolderWin());
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return files;
+  const std::regex name(stem + "[0-9a-f]*(\\.txt|\\.dmp|MidDump\\.dmp|FMD5\\.txt)");
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    std::smatch match;
+    const std::string file = entry.path().filename().string();
+    if (std::regex_match(file, match, name) && (kind.empty() || match[1] == kind)) {
+      files.push_back(entry.path());
+    }
+  }
+  return files;
+}
+
+uint32_t CrashCount(const char16_t* application) {
+  const std::u16string ini = ReportFolderWin() + u"\\BREvent.ini";
+  return GetPrivateProfileIntW(application, u"CrashCount", 0, ini.c_str());
+}
+
+// The inventory reads the application's folders from its reporter key.
+void SetInventoryFolder(const std::optional<std::u16string>& folder) {
+  const std::u16string key = u"SOFTWARE\\Veltrix\\bugReport\\PavokeTool";
+  if (!folder) {
+    RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+    return;
+  }
+  HKEY opened;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &opened, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(opened, u"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
+                 static_cast<DWORD>((folder->size() + 1) * sizeof(char16_t)));
+  RegCloseKey(opened);
+}
+
 // The messages of the first logging session in the log, once its last line is there (the
 // reporter writes its queue when it ends).
 std::vector<std::string> ReporterLines(const std::u16string& last_line) {
@@ -106,8 +157,15 @@ class ReporterHandOver : public ::testing::Test {
     SetInstallPath(WinPath(install_));
     std::error_code ec;
     fs::remove(ReporterLog(), ec);
+    for (const char* stem : {"crasher", "app"}) {
+      for (const fs::path& file : ReportFiles(stem, "")) fs::remove(file, ec);
+    }
+    SetInventoryFolder(WinPath(app_));
   }
-  void TearDown() override { SetInstallPath(previous_install_path_); }
+  void TearDown() override {
+    SetInstallPath(previous_install_path_);
+    SetInventoryFolder(std::nullopt);
+  }
 
   struct Crash {
     pavoke::testing::ProcessResult result;
@@ -118,7 +176,7 @@ class ReporterHandOver : public ::testing::Test {
     const std::u16string command =
         u"\"" + WinPath(app_ / "crasher.exe") + u"\" " + mode + u" \"" + WinPath(stamp) + u"\"";
     Crash crash;
-    crash.result = pavoke::testing::RunProcess(command, 60000);
+    crash.result = pavoke::testing::RunProcess(command, 180000);
     LARGE_INTEGER end{}, frequency{};
     QueryPerformanceCounter(&end);
     QueryPerformanceFrequency(&frequency);
@@ -146,6 +204,7 @@ TEST(ReporterInstall, TheReporterIsWhereTheCrashClientLooks) {
 }
 
 TEST_F(ReporterHandOver, AnAccessViolationIsReadLoggedAndReleased) {
+  const uint32_t count_before = CrashCount(u"PavokeTool");
   const Crash crash = CrashWith(u"access-violation");
   ASSERT_TRUE(crash.result.started);
   ASSERT_FALSE(crash.result.timed_out);
@@ -161,16 +220,67 @@ TEST_F(ReporterHandOver, AnAccessViolationIsReadLoggedAndReleased) {
   EXPECT_THAT(lines, Contains(HasSubstr("bReadBugReportInfoSizeSucc:1,")));
   // The companion passes no ext-info record.
   EXPECT_THAT(lines, Contains(HasSubstr("Parse cmd line (ext info) failed")));
-  // The steps of other parts of the reporter say so, never claim success.
-  EXPECT_THAT(lines, Contains("mini dump: not built"));
-  EXPECT_THAT(lines, Contains("[2]创建mini dump文件失败"));
-  EXPECT_THAT(lines, Contains("[2]创建bug info txt文件失败"));
-  EXPECT_THAT(lines, Contains("[2]创建mid dump文件失败"));
+  // The dumps and the text are written; the upload is not built yet and says so.
+  for (const char* failed :
+       {"[2]创建mini dump文件失败", "[2]创建bug info txt文件失败", "[2]创建mid dump文件失败"}) {
+    EXPECT_THAT(lines, Not(Contains(failed)));
+  }
+  EXPECT_THAT(lines, Contains("CMD3 upload: not built"));
   EXPECT_THAT(lines, Contains("开始异步发送CMD3信息..."));
   EXPECT_THAT(lines, Contains("通知崩溃进程退出"));
   // Silent, no restart: no dialog and nothing started.
   EXPECT_THAT(lines, Not(Contains(HasSubstr("report dialog"))));
   EXPECT_THAT(lines, Not(Contains(HasSubstr("restart"))));
+
+  // The crash is counted in "BREvent.ini", and the log says so.
+  const uint32_t count = CrashCount(u"PavokeTool");
+  EXPECT_EQ(count, count_before + 1);
+  EXPECT_THAT(lines, Contains("PavokeTool:CrashCount=" + std::to_string(count)));
+
+  // The text report: UTF-8 after a byte-order mark, its sections, then the signature.
+  const std::vector<fs::path> texts = ReportFiles("crasher", ".txt");
+  ASSERT_EQ(texts.size(), 1u);
+  const std::string text = ReadFile(texts[0]);
+  ASSERT_GT(text.size(), 3u);
+  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  for (const char* section :
+       {"\r\nTolmak输入法 ", "Type: EXCEPTION_ACCESS_VIOLATION", "\r\nCallStack:\r\n",
+        "Regs:\r\nRAX=", "DWORD_PTRs at teb:\r\n", "Modules(By Load Order):\r\n[",
+        "\r\nThirdPartyModules:\r\n", "Windows:\r\n", "crasher.exe"}) {
+    EXPECT_THAT(text, HasSubstr(section));
+  }
+  std::smatch signature;
+  const std::string tail = text.substr(text.size() - std::min<size_t>(text.size(), 60));
+  ASSERT_TRUE(std::regex_search(tail, signature, std::regex("Crash Signature: ([0-9A-F]{32})$")))
+      << tail;
+  EXPECT_THAT(lines, Contains("Hash=" + signature[1].str()));
+
+  // The mini and mid dumps, handed to the independent readers (reporter_handover.dumps_read_back).
+  const std::vector<fs::path> minis = ReportFiles("crasher", ".dmp");
+  const std::vector<fs::path> mids = ReportFiles("crasher", "MidDump.dmp");
+  ASSERT_EQ(minis.size(), 1u);
+  ASSERT_EQ(mids.size(), 1u);
+  EXPECT_EQ(minis[0].filename().string(), texts[0].stem().string() + ".dmp");
+  EXPECT_EQ(ReadFile(minis[0]).substr(0, 4), "MDMP");
+  EXPECT_EQ(ReadFile(mids[0]).substr(0, 4), "MDMP");
+  const fs::path evidence = PAVOKE_HANDOVER_EVIDENCE;
+  fs::create_directories(evidence);
+  fs::copy_file(minis[0], evidence / "crasher.dmp", fs::copy_options::overwrite_existing);
+  fs::copy_file(mids[0], evidence / "MidDump.dmp", fs::copy_options::overwrite_existing);
+  // The companion keeps no range list: no mark; the thread is the reader's own finding.
+  pavoke::testing::WriteFile(evidence / "facts.txt", "");
+
+  // The inventory of the application's folder, which holds the crashed program.
+  const std::vector<fs::path> inventories = ReportFiles("crasher", "FMD5.txt");
+  ASSERT_EQ(inventories.size(), 1u);
+  // Its thread is not joined before the release: give it a moment.
+  std::string inventory;
+  for (int i = 0; i < 100 && inventory.find("Total Files:") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    inventory = ReadFile(inventories[0]);
+  }
+  EXPECT_THAT(inventory, HasSubstr("crasher.exe"));
+  EXPECT_THAT(inventory, HasSubstr("Total Files: 1"));
 }
 
 TEST_F(ReporterHandOver, ABlockOneByteShortIsRefusedAndTheProgramStillEnds) {
@@ -191,9 +301,11 @@ TEST_F(ReporterHandOver, AStackOverflowTakesTheOverflowOrderAndRestoresTheTeb) {
   EXPECT_THAT(lines, Contains(HasSubstr(": 1")));
   EXPECT_THAT(lines, Contains(HasSubstr("stack overflow: TEB ")));
   EXPECT_THAT(lines, Contains("stack overflow: TEB stack restored: 1"));
-  EXPECT_THAT(lines, Contains("[1]创建bug info txt文件失败"));
-  // No mini dump in this order.
-  EXPECT_THAT(lines, Not(Contains("mini dump: not built")));
+  EXPECT_THAT(lines, Not(Contains("[1]创建bug info txt文件失败")));
+  // No mini dump in this order; the text, the mid dump and the inventory are written.
+  EXPECT_THAT(ReportFiles("crasher", ".dmp"), ::testing::IsEmpty());
+  EXPECT_THAT(ReportFiles("crasher", ".txt"), ::testing::SizeIs(1));
+  EXPECT_THAT(ReportFiles("crasher", "MidDump.dmp"), ::testing::SizeIs(1));
 }
 
 // This process is the "crashed" one: its block, its event, its handle.
@@ -223,7 +335,7 @@ class ReporterOnOwnBlock : public ReporterHandOver {
       ADD_FAILURE() << "reporter not started: " << GetLastError();
       return run;
     }
-    EXPECT_EQ(WaitForSingleObject(started.hProcess, 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(started.hProcess, 180000), WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeProcess(started.hProcess, &code);
     run.exit_code = code;
