@@ -19,6 +19,15 @@ set(PAVOKE_DICT_MIN_RETRY_SECONDS 300 CACHE STRING "Minimum dictionary-list retr
 set(PAVOKE_DICT_UNPACK_MAX_BYTES 536870912 CACHE STRING "Largest unpacked dictionary archive (bytes)")
 set(PAVOKE_DICT_UNPACK_MAX_ENTRIES 10000 CACHE STRING "Most entries of a dictionary archive")
 
+# The crash reporter: how long the release of the crashed process waits for each dump thread;
+# the export whose presence in the executable turns the reporter's logging off, and the class
+# of the logger's command window (both shared with the maker's other programs).
+set(PAVOKE_REPORTER_DUMP_JOIN_SECONDS 300 CACHE STRING "Longest wait for each dump thread (s)")
+set(PAVOKE_REPORTER_LOG_OPT_OUT_EXPORT "VeltrixNoTlgLog" CACHE STRING
+    "Export that turns the reporter's logging off")
+set(PAVOKE_REPORTER_LOG_WINDOW_CLASS "VeltrixTlgCommandWindow" CACHE STRING
+    "Class of the reporter logger's command window")
+
 # What one decoded image may be: pixels a side, and bytes of its 32-bit pixels. Larger images
 # are refused before their pixels are decoded.
 set(PAVOKE_IMAGE_MAX_SIDE 16384 CACHE STRING "Largest decoded image side (pixels)")

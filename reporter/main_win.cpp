@@ -1,5 +1,5 @@
-// The crash reporter's entry. It does nothing yet: the program exists so that both MinGW
-// builds and their start under Wine are checked from the first day.
+// The crash reporter's entry.
 #include "platform/win32.h"
+#include "reporter/steps/crash_steps.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) { return 0; }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) { return pavoke::reporter::BugReportMain(); }

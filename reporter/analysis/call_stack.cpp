@@ -43,7 +43,7 @@ void CallStackBuilder::ChooseErrorModule(uint64_t pc, const FrameModule& module)
   const bool known = !module.path.empty();
   const uint64_t base = module.base != 0 ? module.base : pc;
   const uint64_t offset = base < exception_address_ ? exception_address_ - base : 0;
-  result_.error_offset = DecimalText(static_cast<uint32_t>(offset));
+  result_.error_offset = DecimalDigits(static_cast<uint32_t>(offset));
   if (!known) return;  // "unknown": the next frame tries again
   if (result_.first_module.empty()) result_.first_module = module.file_name;
   const ModuleStatus status = query_(module.path, &result_.error_info);

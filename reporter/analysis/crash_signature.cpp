@@ -13,7 +13,7 @@ uint32_t AppVersionNumber(uint16_t major, uint16_t minor, uint32_t build) {
 std::string CrashSignatureText(uint16_t major, uint16_t minor, uint32_t build,
                                uint32_t exception_code, std::string_view stack_signature) {
   const std::string code = ShortHexText(exception_code, true);
-  std::string text = "AppVer=" + DecimalText(AppVersionNumber(major, minor, build)) +
+  std::string text = "AppVer=" + DecimalDigits(AppVersionNumber(major, minor, build)) +
                      "&code=" + code + "&" + std::string(stack_signature);
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace pavoke::reporter {
+#include "reporter/common/md5.h"
 
-using Md5Digest = std::array<uint8_t, 16>;
+namespace pavoke::reporter {
 
 uint32_t AppVersionNumber(uint16_t major, uint16_t minor, uint32_t build);
 // "AppVer=<n>&code=<hex>&" and the stack signature, lower-cased: the bytes that are hashed.

@@ -9,7 +9,7 @@ namespace {
 std::u16string Repeat(char16_t c, size_t n) { return std::u16string(n, c); }
 
 std::u16string Padded(int value, int width) {
-  std::string text = DecimalText(static_cast<uint64_t>(value < 0 ? 0 : value));
+  std::string text = DecimalDigits(static_cast<uint64_t>(value < 0 ? 0 : value));
   if (text.size() < static_cast<size_t>(width)) text.insert(0, width - text.size(), '0');
   return WidenBytes(text);
 }
@@ -23,34 +23,10 @@ std::u16string CrashTextTemplate() {
          Repeat(u'-', 107) + u"\r\nWindows:\r\n$WINDOWS$\r\n" + Repeat(u'-', 107) + u"\r\n\r\n";
 }
 
-std::u16string FillCrashTemplate(std::u16string_view text,
-                                 const std::map<std::u16string, std::u16string>& keys) {
-  std::u16string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t dollar = text.find(u'$', at);
-    if (dollar == text.npos) {
-      out += text.substr(at);
-      break;
-    }
-    out += text.substr(at, dollar - at);
-    const size_t close = text.find(u'$', dollar + 1);
-    if (close == text.npos) break;
-    if (close == dollar + 1) {
-      out += u'$';
-    } else {
-      const auto found = keys.find(std::u16string(text.substr(dollar + 1, close - dollar - 1)));
-      if (found != keys.end()) out += found->second;
-    }
-    at = close + 1;
-  }
-  return out;
-}
-
 std::u16string VersionText(const CrashBlockCopy& block) {
-  return WidenBytes(DecimalText(block.U16(field::kVersionMajor))) + u"." +
+  return WidenBytes(DecimalDigits(block.U16(field::kVersionMajor))) + u"." +
          Padded(block.U16(field::kVersionMinor), 2) + u"." + WidenBytes([&] {
-           std::string b = DecimalText(block.U32(field::kVersionBuild));
+           std::string b = DecimalDigits(block.U32(field::kVersionBuild));
            if (b.size() < 4) b.insert(0, 4 - b.size(), '0');
            return b;
          }());
@@ -67,7 +43,7 @@ std::u16string ModuleLine(uint64_t base, uint32_t size, std::u16string_view path
   size_text.erase(0, std::min(size_text.find_first_not_of('0'), size_t{2}));  // "%06X"
   return u"[" + WidenBytes(PointerText(base, layout)) + u"," + WidenBytes(size_text) + u"] " +
          std::u16string(path) + u" [" + std::u16string(file_info) + u"] [" +
-         WidenBytes(DecimalText(file_size)) + u"]\r\n";
+         WidenBytes(DecimalDigits(file_size)) + u"]\r\n";
 }
 
 std::u16string ThirdPartyLine(std::u16string_view path, std::u16string_view copyright,
@@ -88,7 +64,7 @@ std::string GetReportModuleName(const CrashBlockCopy& block, const std::string& 
   for (char16_t& c : command) {
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   }
-  if (command == u"dorvelapp.exe") return DecimalText(block.U32(field::kUin2));
+  if (command == u"dorvelapp.exe") return DecimalDigits(block.U32(field::kUin2));
   return first_module;
 }
 

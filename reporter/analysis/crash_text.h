@@ -15,10 +15,7 @@ namespace pavoke::reporter {
 // and windows, with "$KEY$" for each value.
 std::u16string CrashTextTemplate();
 
-// Copies the template; "$KEY$" becomes the key's value (nothing for a key the table lacks),
-// "$$" one "$", and text after an unclosed "$" is dropped.
-std::u16string FillCrashTemplate(std::u16string_view text,
-                                 const std::map<std::u16string, std::u16string>& keys);
+// Filled by ExpandKeyTemplate (reporter/common/text_helpers.h).
 
 // "%d.%02d.%04lu" of the block's version.
 std::u16string VersionText(const CrashBlockCopy& block);

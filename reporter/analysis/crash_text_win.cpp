@@ -10,6 +10,7 @@
 #include "reporter/analysis/process_reader_win.h"
 #include "reporter/analysis/text_format.h"
 #include "reporter/analysis/win_text_p.h"
+#include "reporter/common/text_helpers.h"
 
 namespace pavoke::reporter {
 namespace {
@@ -67,23 +68,6 @@ BOOL CALLBACK TopWindow(HWND window, LPARAM param) {
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 }  // namespace
-
-bool Md5Of(const std::string& bytes, Md5Digest* digest) {
-  HCRYPTPROV provider = 0;
-  if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) {
-    return false;
-  }
-  HCRYPTHASH hash = 0;
-  bool ok = CryptCreateHash(provider, CALG_MD5, 0, 0, &hash) != 0;
-  DWORD size = static_cast<DWORD>(digest->size());
-  ok = ok &&
-       CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()),
-                     static_cast<DWORD>(bytes.size()), 0) &&
-       CryptGetHashParam(hash, HP_HASHVAL, digest->data(), &size, 0) && size == digest->size();
-  if (hash != 0) CryptDestroyHash(hash);
-  CryptReleaseContext(provider, 0);
-  return ok;
-}
 
 std::string UrlEncodeBase64(const uint8_t* bytes, size_t length) {
   DWORD units = 0;
@@ -158,12 +142,11 @@ CrashText ComposeCrashText(HANDLE process, const CrashBlockCopy& block, const Ca
   keys[u"WINDOWS"] = ListWindows(block.U32(field::kProcessId));
 
   CrashText out;
-  out.text = FillCrashTemplate(CrashTextTemplate(), keys);
+  out.text = ExpandKeyTemplate(CrashTextTemplate().c_str(), keys);
   const std::string signature = CrashSignatureText(
       block.U16(field::kVersionMajor), block.U16(field::kVersionMinor),
       block.U32(field::kVersionBuild), ExceptionOf(block).code, walk.stack_signature);
-  Md5Digest digest{};
-  Md5Of(signature, &digest);
+  const Md5Digest digest = Md5Of(signature.data(), signature.size());
   out.crash_hash = WidenBytes(CrashHashText(digest));
   log(u"Hash=" + out.crash_hash);
   out.text += u"Crash Signature: " + out.crash_hash;

@@ -104,7 +104,7 @@ bool RunDumpAttempts(const std::function<bool(uint32_t* error)>& attempt, const 
     if (attempt(&error)) return true;
     const std::string code = HexText(error, 8);
     log(n == 1 ? WidenBytes("MiniDumpWriteDump failed 1(" + code + ")")
-               : WidenBytes("MiniDumpWriteDump failed " + DecimalText(n) + "(" + code + ")"));
+               : WidenBytes("MiniDumpWriteDump failed " + DecimalDigits(n) + "(" + code + ")"));
     if (error != kDumpRetryError) return false;
   }
   return false;

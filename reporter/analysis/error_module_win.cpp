@@ -16,7 +16,7 @@ ModuleStatus GetErrorModuleInfo(const std::u16string& path, const std::u16string
   info->file_name = FileNameOf(path);
   auto finish = [&](ModuleStatus status) {
     log(u"error module : " + path + u", estatus:" +
-        WidenBytes(DecimalText(static_cast<int>(status))));
+        WidenBytes(DecimalDigits(static_cast<int>(status))));
     return status;
   };
   DWORD ignored = 0;

@@ -158,7 +158,7 @@ bool AddGuiResourceStream(DumpPreparation& prep, HANDLE process) {
 bool WriteMiniDump(DumpPreparation& prep, MINIDUMP_EXCEPTION_INFORMATION* exception,
                    const std::u16string& path, DWORD process_id, HANDLE process, uint32_t type,
                    const AnalysisLog& log, const DumpWriterFn& writer) {
-  log(u"开始创建dump文件, file=" + path + u", type=" + WidenBytes(DecimalText(type)));
+  log(u"开始创建dump文件, file=" + path + u", type=" + WidenBytes(DecimalDigits(type)));
   if (path.empty() || exception == nullptr) {
     log(u"Invalid parameters, file=" + path + u", exceptioninfo=" +
         WidenBytes(PointerText(reinterpret_cast<uintptr_t>(exception), kBuildLayout)));
@@ -172,7 +172,7 @@ bool WriteMiniDump(DumpPreparation& prep, MINIDUMP_EXCEPTION_INFORMATION* except
   if (process == nullptr) {
     opened = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process_id);
     if (opened == nullptr) {
-      log(u"OpenProcess failed (" + WidenBytes(DecimalText(GetLastError())) + u")");
+      log(u"OpenProcess failed (" + WidenBytes(DecimalDigits(GetLastError())) + u")");
       file.Close();
       DeleteFileW(W(path));
       return false;

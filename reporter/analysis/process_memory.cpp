@@ -140,7 +140,7 @@ std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t pe
   std::vector<uint8_t> entry(l.entry_bytes);
   while (next && *next != head && *next != 0) {
     if (seen.size() >= kLoaderEntryLimit) {
-      log(u"module list longer than " + WidenBytes(DecimalText(kLoaderEntryLimit)) +
+      log(u"module list longer than " + WidenBytes(DecimalDigits(kLoaderEntryLimit)) +
           u" entries, walk ended");
       break;
     }

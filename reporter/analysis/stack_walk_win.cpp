@@ -107,12 +107,12 @@ CallStackResult WalkCallStack(HANDLE process, const CrashBlockCopy& block, bool 
   for (int level = 0; level < limit; ++level) {
     if (!StackWalk64(IMAGE_FILE_MACHINE_AMD64, process, thread.get(), &frame, &context, ReadMemory,
                      SymFunctionTableAccess64, GetModuleBaseRoutine, nullptr)) {
-      log(u"KX StackWalk. Failed! Level[" + WidenBytes(DecimalText(level)) + u"]");
+      log(u"KX StackWalk. Failed! Level[" + WidenBytes(DecimalDigits(level)) + u"]");
       break;
     }
     const DWORD64 pc = frame.AddrPC.Offset;
     if (pc == 0) {
-      log(u"KX StackWalk. Offset is zero! Level[" + WidenBytes(DecimalText(level)) + u"]");
+      log(u"KX StackWalk. Offset is zero! Level[" + WidenBytes(DecimalDigits(level)) + u"]");
       continue;
     }
     FrameModule module;

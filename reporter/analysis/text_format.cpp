@@ -29,7 +29,7 @@ std::string ShortHexText(uint64_t value, bool lower) {
   return text;
 }
 
-std::string DecimalText(uint64_t value) { return std::to_string(value); }
+std::string DecimalDigits(uint64_t value) { return std::to_string(value); }
 
 std::u16string WidenBytes(std::string_view text) {
   std::u16string wide;

@@ -15,7 +15,7 @@ std::string PointerText(uint64_t value, BlockLayout layout);
 std::string HexText(uint64_t value, int digits);
 // "%x" / "%X": no padding.
 std::string ShortHexText(uint64_t value, bool lower);
-std::string DecimalText(uint64_t value);
+std::string DecimalDigits(uint64_t value);
 // Widens ASCII (and any byte, as Latin-1) one unit per byte.
 std::u16string WidenBytes(std::string_view text);
 

@@ -85,7 +85,13 @@ std::u16string GetReportFolder() {
   CoTaskMemFree(known);
   // Nothing else creates the folder; without it no report file could ever be written.
   if (GetFileAttributesW(W(folder)) == INVALID_FILE_ATTRIBUTES) {
-    SHCreateDirectoryExW(nullptr, W(folder.substr(0, folder.size() - 1)), nullptr);
+    const int error =
+        SHCreateDirectoryExW(nullptr, W(folder.substr(0, folder.size() - 1)), nullptr);
+    if (GetFileAttributesW(W(folder)) == INVALID_FILE_ATTRIBUTES) {
+      // No report file could ever be written: end as without the known folder.
+      ReportLog(u"report folder " + folder + u" cannot be made: " + DecimalText(int64_t{error}));
+      TerminateProcess(GetCurrentProcess(), 34);
+    }
   }
   return folder;
 }

@@ -12,8 +12,8 @@
 
 namespace pavoke::reporter {
 
-// LocalAppDataLow + "\Veltrix\", created when missing. Without the known folder the reporter
-// ends at once with exit code 34.
+// LocalAppDataLow + "\Veltrix\", created when missing. Without the known folder, or when the
+// folder cannot be made, the reporter ends at once with exit code 34.
 std::u16string GetReportFolder();
 
 // Remember the crash block's flags bit 2 (no time stamp), its tick count and its LCID; set

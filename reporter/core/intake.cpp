@@ -220,6 +220,16 @@ std::u16string ReadRemoteString(CrashedProcess& process, uint64_t address) {
   return text;
 }
 
+uint64_t ReadRemotePointer(CrashedProcess& process, uint64_t base, uint64_t offset,
+                           BlockLayout layout) {
+  if (base == 0) return 0;
+  const uint32_t width = WordSize(layout);
+  uint64_t value = 0;
+  // Little-endian: the low bytes of the word come first.
+  if (process.Read(base + offset, &value, width) != width) return 0;
+  return value;
+}
+
 Intake TakeCrash(const std::vector<std::u16string>& arguments, std::u16string_view command_line,
                  CrashedProcess& process, BlockLayout layout, const IntakeLog& log) {
   Intake intake;

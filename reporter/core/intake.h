@@ -49,6 +49,11 @@ class CrashedProcess {
 // fails first; empty for address 0.
 std::u16string ReadRemoteString(CrashedProcess& process, uint64_t address);
 
+// The pointer-sized word (of `layout`) at base + offset; 0 when the base is 0 or the read fails
+// or is short. Chained to walk structures of the crashed process.
+uint64_t ReadRemotePointer(CrashedProcess& process, uint64_t base, uint64_t offset,
+                           BlockLayout layout = kBuildLayout);
+
 inline constexpr uint32_t kExtInfoSizeLimit = 4096;
 
 struct ExtInfo {

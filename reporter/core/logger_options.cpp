@@ -60,4 +60,13 @@ LoggerOptions ParseLoggerOptions(std::u16string_view command_line) {
   return options;
 }
 
+std::u16string TlgFileName(std::u16string_view path) {
+  const size_t slash = path.find_last_of(u"\\/");
+  std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind(u'.');
+  if (dot != std::u16string_view::npos) name = name.substr(0, dot);
+  if (name.empty()) return u"log.tlg";
+  return std::u16string(name) + u".tlg";
+}
+
 }  // namespace pavoke::reporter

@@ -25,4 +25,8 @@ std::vector<std::u16string> SplitLoggerWords(std::u16string_view command_line);
 // words are left alone.
 LoggerOptions ParseLoggerOptions(std::u16string_view command_line);
 
+// The log file's name for an executable: its file name without folder and without its last
+// extension, plus ".tlg"; "log.tlg" when nothing is left.
+std::u16string TlgFileName(std::u16string_view executable_path);
+
 }  // namespace pavoke::reporter

@@ -179,4 +179,24 @@ std::string ReadTlgRecords(const std::filesystem::path& log, uint32_t session,
   return result;
 }
 
+std::vector<std::u16string> TlgMessages(std::string_view records) {
+  std::vector<std::u16string> messages;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(records.data());
+  for (size_t at = 0; at + kTlgHeadSize <= records.size();) {
+    const uint32_t size = Get<uint32_t>(bytes + at);
+    if (size < kTlgHeadSize || size > records.size() - at) break;
+    const uint16_t message = Get<uint16_t>(bytes + at + 60);
+    if (message >= size) break;
+    std::u16string text;
+    for (size_t j = 0, p = message; p + 2 <= size; ++j, p += 2) {
+      const char16_t unit = static_cast<char16_t>(Get<char16_t>(bytes + at + p) ^ TlgKey(j));
+      if (unit == u'\0') break;
+      text.push_back(unit);
+    }
+    messages.push_back(std::move(text));
+    at += size;
+  }
+  return messages;
+}
+
 }  // namespace pavoke::reporter

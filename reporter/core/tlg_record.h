@@ -53,4 +53,8 @@ bool AppendTlgRecords(const std::filesystem::path& log,
 std::string ReadTlgRecords(const std::filesystem::path& log, uint32_t session,
                            std::u16string_view module_filter, size_t max);
 
+// The unscrambled message texts of records back to back (as ReadTlgRecords gives them), up to
+// the first record whose size or message offset is impossible.
+std::vector<std::u16string> TlgMessages(std::string_view records);
+
 }  // namespace pavoke::reporter

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "reporter/analysis/crash_text.h"
+#include "reporter/common/text_helpers.h"
 #include "reporter/analysis/text_template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.SetValue(u"a.b_1", u"");
   const std::u16string& filled = t.Fill(text);
   if (filled.size() > text.size() * 6 + 6) __builtin_trap();  // values are short
-  pavoke::reporter::FillCrashTemplate(text, {{u"OSINFO", u"os"}});
+  pavoke::reporter::ExpandKeyTemplate(text.c_str(), {{u"OSINFO", u"os"}});
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/crash/block/crash_block.h"
+#include "reporter/common/text_helpers.h"
 
 namespace pavoke::reporter {
 namespace {
@@ -29,7 +30,7 @@ TEST(CrashText, TemplateFillsKeysDropsUnknownOnesAndUnclosedText) {
       {u"a$$b$A$", u"a$b1"},    {u"tail $A", u"tail "}, {u"$exception$|$Exception$", u"|AV"},
       {u"no keys", u"no keys"}, {u"$ A $", u""},
   };
-  for (const Case& c : cases) EXPECT_EQ(FillCrashTemplate(c.text, keys), c.want);
+  for (const Case& c : cases) EXPECT_EQ(ExpandKeyTemplate(c.text, keys), c.want);
 
   const std::u16string t = CrashTextTemplate();
   EXPECT_EQ(t.rfind(u"$OSINFO$\r\n$APPCALLNAME$ $VERINFO$ $TIME$\r\n" + std::u16string(40, u'-') +

@@ -4,7 +4,8 @@
   read_minidump.py <evidence folder>
 
 The folder holds crasher.dmp (type 32), MidDump.dmp (2400) and facts.txt
-(the crashing thread and the marked buffer of the crasher's range list). Each dump is parsed
+(the crashing thread and the marked buffer of the crasher's range list, each line only when
+known: a program without a range list has no mark). Each dump is parsed
 here and by winedump."""
 import struct
 import subprocess
@@ -39,13 +40,13 @@ def range_table(body):
     return [struct.unpack_from("<QQ", body, 8 + 16 * i) for i in range(count)]
 
 
-def check(path, facts, with_mark):
+def check(path, facts, with_mark, program_ranges=False):
     data = path.read_bytes()
     found = streams(data)
     kinds = [k for k, _ in found]
     assert EXCEPTION_STREAM in kinds, "no exception stream"
     thread, code, address, params, info = exception(dict(found)[EXCEPTION_STREAM])
-    assert thread == facts["thread"], f"thread {thread} != {facts['thread']}"
+    assert thread == facts.get("thread", thread), f"thread {thread} != {facts['thread']}"
     assert code == 0xC0000005, f"code {code:#x}"
     user = [k for k in kinds if k >= 0x10000]
     assert user == [GUI_COUNTS, PROCESS_SUMMARY, RANGE_TABLE], [hex(k) for k in user]
@@ -54,10 +55,13 @@ def check(path, facts, with_mark):
     assert len(dict(found)[GUI_COUNTS]) == 16
     ranges = range_table(dict(found)[RANGE_TABLE])
     # The context's instruction pointer is the exception address of this access violation.
-    want = [(address - 256, 512), (info[1] - 512, 1024)]
+    # Addresses wrap as the 64-bit reporter's do (a write to 0 gives a range below it).
+    want = [((address - 256) % (1 << 64), 512), ((info[1] - 512) % (1 << 64), 1024)]
     if with_mark:
         want.append((facts["mark"], facts["mark_size"]))
-    assert ranges == want, f"{path.name}: ranges {[(hex(a), s) for a, s in ranges]}"
+    # Without a known mark the program's own ranges may follow the crash's.
+    got = ranges[:len(want)] if program_ranges else ranges
+    assert got == want, f"{path.name}: ranges {[(hex(a), s) for a, s in ranges]}"
     listing = subprocess.run(["winedump", "dump", str(path)], capture_output=True, text=True)
     assert listing.returncode == 0, f"winedump: {listing.stderr}"
     assert "Exception" in listing.stdout or "exception" in listing.stdout, "winedump saw no exception"
@@ -75,7 +79,8 @@ def main():
         elif key == "mark":
             facts["mark"], facts["mark_size"] = int(values[0]), int(values[1])
     check(folder / "crasher.dmp", facts, with_mark=False)
-    check(folder / "MidDump.dmp", facts, with_mark=True)
+    check(folder / "MidDump.dmp", facts, with_mark="mark" in facts,
+          program_ranges="mark" not in facts)
 
 
 if __name__ == "__main__":

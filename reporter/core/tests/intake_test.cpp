@@ -270,6 +270,38 @@ TEST(ReadRemoteString, ReadsPageByPageToTheTerminatorOrTheEnd) {
   EXPECT_EQ(process.reads_, 0);
 }
 
+TEST(ReadRemotePointer, ReadsAWordOfTheLayoutOrGivesZero) {
+  FakeProcess process;
+  BugInfo info;
+  info.process = 1;
+  process.Attach(info);
+  process.Map(0x7000, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC});
+  EXPECT_EQ(ReadRemotePointer(process, 0x7000, 0, BlockLayout::k64), 0x8877665544332211u);
+  EXPECT_EQ(ReadRemotePointer(process, 0x7000, 4, BlockLayout::k32), 0x88776655u);
+  // Chained: a word read is the base of the next read.
+  process.Map(0x9000, {0x00, 0x70, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(ReadRemotePointer(process, ReadRemotePointer(process, 0x9000, 0, BlockLayout::k64), 8,
+                              BlockLayout::k32),
+            0xCCBBAA99u);
+  // Short at the end of the readable bytes, unreadable, or no base.
+  EXPECT_EQ(ReadRemotePointer(process, 0x7000, 8, BlockLayout::k64), 0u);
+  EXPECT_EQ(ReadRemotePointer(process, 0x8000, 0, BlockLayout::k64), 0u);
+  process.reads_ = 0;
+  EXPECT_EQ(ReadRemotePointer(process, 0, 0x7000, BlockLayout::k64), 0u);
+  EXPECT_EQ(process.reads_, 0);
+}
+
+TEST(LoggerOptions, TheLogIsNamedAfterTheExecutable) {
+  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+      {u"C:\\bin\\crashdesk_64.exe", u"crashdesk_64.tlg"},
+      {u"C:\\bin\\crash.desk.exe", u"crash.desk.tlg"},
+      {u"C:\\bin\\.exe", u"log.tlg"},
+      {u"C:\\bin\\", u"log.tlg"},
+      {u"Z:/tmp/tool", u"tool.tlg"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(TlgFileName(path), name);
+}
+
 TEST(LoggerOptions, ReadsTheLoggingSwitches) {
   struct Case {
     std::u16string_view line;

@@ -114,6 +114,22 @@ TEST(TlgRecord, WriteThenReadTheRecordsOfOneSession) {
   EXPECT_EQ(ReadTlgRecords(dir.path() / "missing.tlg", 7, u"", 100), "");
 }
 
+TEST(TlgRecord, MessagesOfTheRecordsReadBack) {
+  testing::TempDir dir;
+  const auto log = dir.path() / "m.tlg";
+  std::vector<std::vector<uint8_t>> records = {
+      MakeTlgRecord(Head(5), u"bugreport", u"通知崩溃进程退出"),
+      MakeTlgRecord(Head(5), u"bugreport", u""), MakeTlgRecord(Head(5), u"other", u"abc")};
+  ASSERT_TRUE(AppendTlgRecords(log, records));
+  const std::vector<std::u16string> messages =
+      TlgMessages(ReadTlgRecords(log, 5, u"bugreport", 10));
+  EXPECT_EQ(messages, (std::vector<std::u16string>{u"通知崩溃进程退出", u""}));
+  // A cut record ends the list.
+  std::string raw = Raw(records);
+  raw.resize(raw.size() - 1);
+  EXPECT_EQ(TlgMessages(raw).size(), 2u);
+}
+
 TEST(TlgRecord, ALongMessageIsCutToARecordTheReaderTakes) {
   testing::TempDir dir;
   const auto log = dir.path() / "long.tlg";

@@ -149,7 +149,7 @@ std::optional<CrashBlockCopy> TakeBlock(const Crashed& crashed) {
       u"/buginfo:0:" +
       WidenBytes(PointerText(reinterpret_cast<uintptr_t>(crashed.info.hProcess), kBuildLayout)) +
       u":" + WidenBytes(PointerText(crashed.block, kBuildLayout)) + u":" +
-      WidenBytes(DecimalText(crashed.info.dwProcessId));
+      WidenBytes(DecimalDigits(crashed.info.dwProcessId));
   Intake intake = TakeCrash({u"crashdesk_64.exe", arg}, arg, process, kBuildLayout, kLog);
   CHECK(intake.block.has_value());
   return std::move(intake.block);
@@ -263,8 +263,8 @@ int CheckCrash(const char* crasher_path, const char* out_folder) {
   CHECK(text.crash_hash.size() == 32);
   CHECK(Narrow(text.crash_hash).find_first_not_of("0123456789ABCDEF") == std::string::npos);
   CHECK(report.substr(report.size() - 32) == Narrow(text.crash_hash));
-  Md5Digest digest{};
-  CHECK(Md5Of("appver=4021234&code=c0000005&", &digest));
+  const char signature[] = "appver=4021234&code=c0000005&";
+  const Md5Digest digest = Md5Of(signature, std::strlen(signature));
   CHECK(CrashHashText(digest) == "8446173D69028855BA320CA97BB330C4");
   // 24 bytes are 32 Base64 characters without padding; "+" and "/" are percent-encoded.
   size_t escapes = 0;

@@ -1,0 +1,106 @@
+// The reporter's spine: the one state object of the report in hand, the start of the work
+// (first dump, stack walk, crash text, background dump and inventory threads), the main flow
+// up to the release of the crashed process and after it, and the program entry. Windows only.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "generated/settings.h"
+#include "reporter/analysis/call_stack.h"
+#include "reporter/core/crash_block_copy.h"
+#include "reporter/core/intake.h"
+#include "reporter/flow/crashed_process.h"
+#include "reporter/flow/report_steps.h"
+
+namespace pavoke::reporter {
+
+inline constexpr char kToolVersion[] = "4.2";
+inline constexpr int kExitReported = 0;
+inline constexpr int kExitIntakeFailed = 2;
+
+struct FlowSettings {
+  // The longest wait for each dump thread before the crashed process is released anyway.
+  uint32_t dump_join_ms = settings::kReporterDumpJoinSeconds * 1000u;
+  uint32_t ack_rounds = 20;
+  uint32_t ack_round_ms = 500;
+  uint32_t summary_join_ms = 2000;
+  static FlowSettings Defaults();
+};
+
+// Values of the process beside the report object.
+struct ReportProcessState {
+  std::atomic<HANDLE> full_dump_thread{nullptr};  // started by the progress dialog
+  std::atomic<int> inventory_busy{0};
+  bool no_tick_count = false;  // flags bit 2: report file names without the tick count
+  uint32_t language = 0;       // the block's LCID
+  ULONG_PTR gdiplus_token = 0;
+};
+ReportProcessState& ProcessState();
+
+class CBugReportInfo {
+ public:
+  CBugReportInfo(ReportSteps& steps, const FlowSettings& settings);
+  ~CBugReportInfo();
+  CBugReportInfo(const CBugReportInfo&) = delete;
+  CBugReportInfo& operator=(const CBugReportInfo&) = delete;
+
+  // The report object of this process (the last one made), for the threads that get no
+  // parameter but a window.
+  static CBugReportInfo* Current();
+
+  // The intake of `command_line` and the start of the work; false when no crash block was
+  // taken (nothing else is done then, the exit event is never set).
+  bool Init(std::u16string_view command_line);
+  bool StartReportWork();
+  // Sets the exit event: from here the crashed process may end.
+  bool SignalCrashedProcess();
+
+  const CrashBlockCopy& block() const { return *crash_block; }
+  bool silent() const;
+
+  ReportSteps& steps;
+  const FlowSettings settings;
+
+  uint32_t crashed_process_id = 0;
+  std::optional<CrashBlockCopy> crash_block;
+  std::optional<ExtInfo> ext_info;
+  WinCrashedProcess process;
+  HANDLE exit_event = nullptr;
+  std::u16string crash_text;
+  std::u16string crash_hash;
+  std::string crash_info;
+  std::string stack_signature;
+  std::string call_stack_text;
+  std::string first_module;
+  std::string error_offset;
+  std::string error_module;
+  HANDLE inventory_thread = nullptr;
+  ErrorModuleInfo error_module_info;
+  HANDLE mid_dump_thread = nullptr;
+
+ private:
+  bool PaseCmdLine(std::u16string_view command_line);
+};
+
+DWORD WINAPI MidDumpThreadProc(void* info);
+DWORD WINAPI FullDumpThreadProc(void* window);
+DWORD WINAPI InventoryThreadProc(void* info);
+// Starts the full-dump thread for the current report; null when it could not be started.
+HANDLE StartFullDumpThread(HWND window);
+
+// The main flow after a successful Init; always 1.
+int RunReport(CBugReportInfo& info);
+
+// Starts the program to restart, when it is an existing program at the crashed process's real
+// image or in its folder; anything else is logged and skipped.
+bool RestartCrashProcess(CBugReportInfo& info);
+
+// The program's work from its command line to its exit code (0, or 2 when the intake failed).
+int RunBugReport(ReportSteps& steps, std::u16string_view command_line,
+                 const FlowSettings& settings);
+
+}  // namespace pavoke::reporter

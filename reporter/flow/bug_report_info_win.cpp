@@ -1,0 +1,157 @@
+#include "reporter/flow/bug_report_info.h"
+
+#include <vector>
+
+#include "app/crash/block/crash_block.h"
+#include "reporter/common/report_files_win.h"
+#include "reporter/logger/report_logger.h"
+
+namespace pavoke::reporter {
+namespace {
+
+constexpr char16_t kModule[] = u"bugreport";
+
+std::atomic<CBugReportInfo*> g_current{nullptr};
+
+std::vector<std::u16string> SplitArguments(std::u16string_view command_line) {
+  std::vector<std::u16string> arguments;
+  const std::u16string line(command_line);
+  int count = 0;
+  if (LPWSTR* argv = CommandLineToArgvW(W(line.c_str()), &count)) {
+    for (int i = 0; i < count; ++i) arguments.emplace_back(U(argv[i]));
+    LocalFree(argv);
+  }
+  return arguments;
+}
+
+HANDLE StartThread(LPTHREAD_START_ROUTINE procedure, void* parameter) {
+  return CreateThread(nullptr, 0, procedure, parameter, 0, nullptr);
+}
+
+}  // namespace
+
+FlowSettings FlowSettings::Defaults() { return FlowSettings{}; }
+
+ReportProcessState& ProcessState() {
+  static ReportProcessState state;
+  return state;
+}
+
+CBugReportInfo::CBugReportInfo(ReportSteps& report_steps, const FlowSettings& flow_settings)
+    : steps(report_steps), settings(flow_settings) {
+  g_current = this;
+}
+
+CBugReportInfo::~CBugReportInfo() {
+  CBugReportInfo* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
+  for (HANDLE h : {inventory_thread, mid_dump_thread, exit_event}) {
+    if (h != nullptr) CloseHandle(h);
+  }
+}
+
+CBugReportInfo* CBugReportInfo::Current() { return g_current; }
+
+bool CBugReportInfo::silent() const {
+  return (block().U32(field::kFlags) & app::kCrashFlagSilent) != 0;
+}
+
+bool CBugReportInfo::PaseCmdLine(std::u16string_view command_line) {
+  const Intake intake =
+      TakeCrash(SplitArguments(command_line), command_line, process, kBuildLayout,
+                [](const std::u16string& line) { LogWrite(kModule, u"%s", line); });
+  crashed_process_id = intake.bug_info.process_id;
+  if (intake.bug_info.exit_event != 0) {
+    exit_event = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(intake.bug_info.exit_event));
+  }
+  ext_info = intake.ext_info;
+  if (!intake.bug_info_taken || !intake.block) return false;
+  crash_block = intake.block;
+  return true;
+}
+
+bool CBugReportInfo::Init(std::u16string_view command_line) {
+  if (!PaseCmdLine(command_line)) return false;
+  const std::u16string app_name = block().String(BlockString::kAppName);
+  steps.AddEventLog(app_name, u"CrashCount");
+  steps.ReadInternalMode(app_name);
+  ProcessState().no_tick_count = (block().U32(field::kFlags) & app::kCrashFlagNoTickCount) != 0;
+  ProcessState().language = block().U32(field::kLcid);
+  // The report file names take both flags and the tick count from here on.
+  SetNoTimeStampFlag(ProcessState().no_tick_count);
+  SetReportTickCount(block().U32(field::kTickCount));
+  SetLcidPreference(ProcessState().language);
+  return StartReportWork();
+}
+
+bool CBugReportInfo::StartReportWork() {
+  const uint64_t saved_base = block().Word(field::kSavedStackBase);
+  const uint64_t saved_limit = block().Word(field::kSavedStackLimit);
+  if (saved_base == 0 || saved_limit == 0) {
+    const bool mini = steps.WriteDump(*this, DumpKind::kMini);
+    if (!mini) LogWrite(kModule, u"[2]创建mini dump文件失败");
+    steps.WalkStack(*this, mini);
+    if (!steps.WriteCrashText(*this)) LogWrite(kModule, u"[2]创建bug info txt文件失败");
+    mid_dump_thread = StartThread(&MidDumpThreadProc, this);
+  } else {
+    // The crash client moved the thread to a fresh stack: the walk needs the overflowed
+    // stack's bounds in the TEB (NT_TIB's StackBase and StackLimit, the second and third word).
+    const uint64_t teb = block().Word(field::kCrashThreadTeb);
+    const uint32_t word = WordSize(kBuildLayout);
+    const uint64_t base = ReadRemotePointer(process, teb, word);
+    const uint64_t limit = ReadRemotePointer(process, teb, 2 * word);
+    bool written = false;
+    if (base != 0 && limit != 0) {
+      written = process.WriteWord(teb + word, saved_base);
+      written = process.WriteWord(teb + 2 * word, saved_limit) || written;
+      LogWrite(kModule, u"stack overflow: TEB %p stack %p-%p set to the saved %p-%p: %d",
+               reinterpret_cast<void*>(teb), reinterpret_cast<void*>(base),
+               reinterpret_cast<void*>(limit), reinterpret_cast<void*>(saved_base),
+               reinterpret_cast<void*>(saved_limit), written);
+    }
+    steps.WalkStack(*this, false);
+    if (!steps.WriteCrashText(*this)) LogWrite(kModule, u"[1]创建bug info txt文件失败");
+    mid_dump_thread = StartThread(&MidDumpThreadProc, this);
+    if (written) {
+      const bool restored =
+          process.WriteWord(teb + word, base) && process.WriteWord(teb + 2 * word, limit);
+      LogWrite(kModule, u"stack overflow: TEB stack restored: %d", restored);
+    }
+  }
+  inventory_thread = StartThread(&InventoryThreadProc, this);
+  return true;
+}
+
+bool CBugReportInfo::SignalCrashedProcess() {
+  SetEvent(exit_event);
+  return true;
+}
+
+DWORD WINAPI MidDumpThreadProc(void* parameter) {
+  auto* info = static_cast<CBugReportInfo*>(parameter);
+  if (!info->steps.WriteDump(*info, DumpKind::kMid)) {
+    LogWrite(kModule, u"[2]创建mid dump文件失败");
+  }
+  return 0;
+}
+
+DWORD WINAPI FullDumpThreadProc(void* window) {
+  CBugReportInfo* info = CBugReportInfo::Current();
+  if (info == nullptr || !info->steps.WriteDump(*info, DumpKind::kFull)) {
+    LogWrite(kModule, u"full dmp fail");
+  }
+  if (window != nullptr) PostMessageW(static_cast<HWND>(window), WM_CLOSE, 0, 0);
+  return 0;
+}
+
+DWORD WINAPI InventoryThreadProc(void* parameter) {
+  auto* info = static_cast<CBugReportInfo*>(parameter);
+  ProcessState().inventory_busy = 1;
+  info->steps.WriteInventory(info->block().String(BlockString::kAppName));
+  ProcessState().inventory_busy = 0;
+  return 0;
+}
+
+HANDLE StartFullDumpThread(HWND window) { return StartThread(&FullDumpThreadProc, window); }
+
+}  // namespace pavoke::reporter

@@ -1,0 +1,44 @@
+#include "reporter/flow/crashed_process.h"
+
+namespace pavoke::reporter {
+
+WinCrashedProcess::~WinCrashedProcess() {
+  if (handle_ != nullptr) CloseHandle(handle_);
+}
+
+bool WinCrashedProcess::Attach(const BugInfo& info) {
+  if (handle_ != nullptr) CloseHandle(handle_);
+  handle_ = nullptr;
+  if (info.process != 0) {
+    handle_ = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(info.process));
+    return true;
+  }
+  handle_ = OpenProcess(PROCESS_ALL_ACCESS, FALSE, info.process_id);
+  if (handle_ == nullptr) last_error_ = GetLastError();
+  return handle_ != nullptr;
+}
+
+size_t WinCrashedProcess::Read(uint64_t address, void* out, size_t size) {
+  if (handle_ == nullptr || size == 0) return 0;
+  SIZE_T got = 0;
+  if (!ReadProcessMemory(handle_, reinterpret_cast<const void*>(static_cast<uintptr_t>(address)),
+                         out, size, &got)) {
+    last_error_ = GetLastError();
+    // ERROR_PARTIAL_COPY reports how much came before the unreadable page.
+    return last_error_ == ERROR_PARTIAL_COPY ? got : 0;
+  }
+  return got;
+}
+
+bool WinCrashedProcess::WriteWord(uint64_t address, uint64_t value) {
+  const uintptr_t word = static_cast<uintptr_t>(value);
+  SIZE_T written = 0;
+  if (!WriteProcessMemory(handle_, reinterpret_cast<void*>(static_cast<uintptr_t>(address)), &word,
+                          sizeof(word), &written)) {
+    last_error_ = GetLastError();
+    return false;
+  }
+  return written == sizeof(word);
+}
+
+}  // namespace pavoke::reporter

@@ -1,0 +1,403 @@
+// The real crashdesk_64.exe handed crashes: a program with the crash client crashes, the
+// reporter reads its block, logs, runs its flow and releases it; and the reporter started by
+// this test on a block of its own memory.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/base/install_path.h"
+#include "app/crash/block/crash_block.h"
+#include "app/crash/block/reporter_command.h"
+#include "platform/utf.h"
+#include "platform/win32.h"
+#include "reporter/core/tlg_record.h"
+#include "testing/process_win.h"
+#include "testing/test_support.h"
+
+namespace pavoke::reporter {
+namespace {
+
+namespace fs = std::filesystem;
+using pavoke::testing::ReadFile;
+using pavoke::testing::TempDir;
+using pavoke::testing::WinPath;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+void SetInstallPath(const std::optional<std::u16string>& folder) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, app::kPavokeRegistryKey, 0, nullptr, 0, KEY_WRITE,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  if (folder) {
+    RegSetValueExW(key, app::kInstallPathValue, 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(folder->c_str()),
+                   static_cast<DWORD>((folder->size() + 1) * sizeof(char16_t)));
+  } else {
+    RegDeleteValueW(key, app::kInstallPathValue);
+  }
+  RegCloseKey(key);
+}
+
+std::string Unix(const std::u16string& windows_path) {
+  char* unix_path = wine_get_unix_file_name(windows_path.c_str());
+  std::string result = unix_path ? unix_path : "";
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return result;
+}
+
+// Where the reporter logs: the roaming folder's "Veltrix\Logs\crashdesk_64.tlg".
+fs::path ReporterLog() {
+  WCHAR folder[MAX_PATH] = {};
+  SHGetSpecialFolderPathW(nullptr, folder, CSIDL_APPDATA, TRUE);
+  return fs::path(Unix(folder)) / "Veltrix" / "Logs" / "crashdesk_64.tlg";
+}
+
+std::string Utf8(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
+
+// The reporter's report folder: LocalAppDataLow's "Veltrix".
+std::u16string ReportFolderWin() {
+  constexpr GUID kLocalAppDataLow = {
+      0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}};
+  PWSTR known = nullptr;
+  if (FAILED(SHGetKnownFolderPath(kLocalAppDataLow, 0, nullptr, &known))) return u"";
+  std::u16string folder = std::u16string(known) + u"\\Veltrix";
+  CoTaskMemFree(known);
+  return folder;
+}
+
+// The report files of one program in the report folder, by kind (".txt", ".dmp",
+// "MidDump.dmp", "FMD5.txt").
+std::vector<fs::path> ReportFiles(const std::string& stem, const std::string& kind) {
+  std::vector<fs::path> files;
+  const fs::path folder = Unix(ReportFolderWin());
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return files;
+  const std::regex name(stem + "[0-9a-f]*(\\.txt|\\.dmp|MidDump\\.dmp|FMD5\\.txt)");
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    std::smatch match;
+    const std::string file = entry.path().filename().string();
+    if (std::regex_match(file, match, name) && (kind.empty() || match[1] == kind)) {
+      files.push_back(entry.path());
+    }
+  }
+  return files;
+}
+
+uint32_t CrashCount(const char16_t* application) {
+  const std::u16string ini = ReportFolderWin() + u"\\BREvent.ini";
+  return GetPrivateProfileIntW(application, u"CrashCount", 0, ini.c_str());
+}
+
+// The inventory reads the application's folders from its reporter key.
+void SetInventoryFolder(const std::optional<std::u16string>& folder) {
+  const std::u16string key = u"SOFTWARE\\Veltrix\\bugReport\\PavokeTool";
+  if (!folder) {
+    RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+    return;
+  }
+  HKEY opened;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &opened, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(opened, u"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
+                 static_cast<DWORD>((folder->size() + 1) * sizeof(char16_t)));
+  RegCloseKey(opened);
+}
+
+// The messages of the first logging session in the log, once its last line is there (the
+// reporter writes its queue when it ends).
+std::vector<std::string> ReporterLines(const std::u16string& last_line) {
+  const fs::path log = ReporterLog();
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300; ++i) {
+    const std::string bytes = fs::exists(log) ? ReadFile(log) : std::string();
+    if (bytes.size() >= kTlgHeadSize) {
+      uint32_t session;
+      std::memcpy(&session, bytes.data() + 48, 4);
+      lines.clear();
+      for (const std::u16string& m :
+           TlgMessages(ReadTlgRecords(log, session, u"bugreport", 1000))) {
+        lines.push_back(Utf8(m));
+      }
+      const std::string wanted = Utf8(last_line);
+      if (std::any_of(lines.begin(), lines.end(),
+                      [&](const std::string& l) { return l.find(wanted) != std::string::npos; })) {
+        return lines;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ADD_FAILURE() << "no \"" << Utf8(last_line) << "\" in " << log;
+  return lines;
+}
+
+class ReporterHandOver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install_ = temp_.path() / "install";
+    app_ = temp_.path() / "app";
+    fs::create_directories(install_);
+    fs::create_directories(app_);
+    // The reporter the install step laid out, as the product ships it.
+    fs::copy_file(pavoke::testing::InstallBin() / "crashdesk_64.exe",
+                  install_ / "crashdesk_64.exe");
+    fs::copy_file(PAVOKE_REPORTER_CRASHER, app_ / "crasher.exe");
+    previous_install_path_ = app::ReadInstallPath();
+    SetInstallPath(WinPath(install_));
+    std::error_code ec;
+    fs::remove(ReporterLog(), ec);
+    for (const char* stem : {"crasher", "app"}) {
+      for (const fs::path& file : ReportFiles(stem, "")) fs::remove(file, ec);
+    }
+    SetInventoryFolder(WinPath(app_));
+  }
+  void TearDown() override {
+    SetInstallPath(previous_install_path_);
+    SetInventoryFolder(std::nullopt);
+  }
+
+  struct Crash {
+    pavoke::testing::ProcessResult result;
+    double crash_to_end_ms = 0;
+  };
+  Crash CrashWith(const std::u16string& mode) {
+    const fs::path stamp = temp_.path() / "crash-time.txt";
+    const std::u16string command =
+        u"\"" + WinPath(app_ / "crasher.exe") + u"\" " + mode + u" \"" + WinPath(stamp) + u"\"";
+    Crash crash;
+    crash.result = pavoke::testing::RunProcess(command, 180000);
+    LARGE_INTEGER end{}, frequency{};
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&frequency);
+    if (fs::exists(stamp)) {
+      const long long crashed = std::stoll(ReadFile(stamp));
+      crash.crash_to_end_ms = 1000.0 * static_cast<double>(end.QuadPart - crashed) /
+                              static_cast<double>(frequency.QuadPart);
+    }
+    return crash;
+  }
+
+  TempDir temp_;
+  fs::path install_;
+  fs::path app_;
+  std::optional<std::u16string> previous_install_path_;
+};
+
+TEST(ReporterInstall, TheReporterIsWhereTheCrashClientLooks) {
+  const std::u16string path = app::ReporterPathIn(WinPath(pavoke::testing::InstallBin()));
+  ASSERT_FALSE(path.empty());
+  const std::string bytes = ReadFile(Unix(path));
+  ASSERT_GT(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "MZ");
+  EXPECT_EQ(bytes, ReadFile(PAVOKE_REPORTER_PE));
+}
+
+TEST_F(ReporterHandOver, AnAccessViolationIsReadLoggedAndReleased) {
+  const uint32_t count_before = CrashCount(u"PavokeTool");
+  const Crash crash = CrashWith(u"access-violation");
+  ASSERT_TRUE(crash.result.started);
+  ASSERT_FALSE(crash.result.timed_out);
+  EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+  std::printf("crash to the crashed process's end: %.0f ms\n", crash.crash_to_end_ms);
+  RecordProperty("crash_to_end_ms", static_cast<int>(crash.crash_to_end_ms));
+
+  const std::vector<std::string> lines = ReporterLines(u"No need to set registry FULLDUMP flag.");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines[0], HasSubstr("bugreport cmdline:\"" +
+                                  Utf8(WinPath(install_ / "crashdesk_64.exe")) + "\" /buginfo:"));
+  EXPECT_THAT(lines[0], HasSubstr(", BUGREPORT_VERSION：4.2"));
+  EXPECT_THAT(lines, Contains(HasSubstr("bReadBugReportInfoSizeSucc:1,")));
+  // The companion passes no ext-info record.
+  EXPECT_THAT(lines, Contains(HasSubstr("Parse cmd line (ext info) failed")));
+  // The dumps and the text are written; the upload is not built yet and says so.
+  for (const char* failed :
+       {"[2]创建mini dump文件失败", "[2]创建bug info txt文件失败", "[2]创建mid dump文件失败"}) {
+    EXPECT_THAT(lines, Not(Contains(failed)));
+  }
+  EXPECT_THAT(lines, Contains("CMD3 upload: not built"));
+  EXPECT_THAT(lines, Contains("开始异步发送CMD3信息..."));
+  EXPECT_THAT(lines, Contains("通知崩溃进程退出"));
+  // Silent, no restart: no dialog and nothing started.
+  EXPECT_THAT(lines, Not(Contains(HasSubstr("report dialog"))));
+  EXPECT_THAT(lines, Not(Contains(HasSubstr("restart"))));
+
+  // The crash is counted in "BREvent.ini", and the log says so.
+  const uint32_t count = CrashCount(u"PavokeTool");
+  EXPECT_EQ(count, count_before + 1);
+  EXPECT_THAT(lines, Contains("PavokeTool:CrashCount=" + std::to_string(count)));
+
+  // The text report: UTF-8 after a byte-order mark, its sections, then the signature.
+  const std::vector<fs::path> texts = ReportFiles("crasher", ".txt");
+  ASSERT_EQ(texts.size(), 1u);
+  const std::string text = ReadFile(texts[0]);
+  ASSERT_GT(text.size(), 3u);
+  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  for (const char* section :
+       {"\r\nTolmak输入法 ", "Type: EXCEPTION_ACCESS_VIOLATION", "\r\nCallStack:\r\n",
+        "Regs:\r\nRAX=", "DWORD_PTRs at teb:\r\n", "Modules(By Load Order):\r\n[",
+        "\r\nThirdPartyModules:\r\n", "Windows:\r\n", "crasher.exe"}) {
+    EXPECT_THAT(text, HasSubstr(section));
+  }
+  std::smatch signature;
+  const std::string tail = text.substr(text.size() - std::min<size_t>(text.size(), 60));
+  ASSERT_TRUE(std::regex_search(tail, signature, std::regex("Crash Signature: ([0-9A-F]{32})$")))
+      << tail;
+  EXPECT_THAT(lines, Contains("Hash=" + signature[1].str()));
+
+  // The mini and mid dumps, handed to the independent readers (reporter_handover.dumps_read_back).
+  const std::vector<fs::path> minis = ReportFiles("crasher", ".dmp");
+  const std::vector<fs::path> mids = ReportFiles("crasher", "MidDump.dmp");
+  ASSERT_EQ(minis.size(), 1u);
+  ASSERT_EQ(mids.size(), 1u);
+  EXPECT_EQ(minis[0].filename().string(), texts[0].stem().string() + ".dmp");
+  EXPECT_EQ(ReadFile(minis[0]).substr(0, 4), "MDMP");
+  EXPECT_EQ(ReadFile(mids[0]).substr(0, 4), "MDMP");
+  const fs::path evidence = PAVOKE_HANDOVER_EVIDENCE;
+  fs::create_directories(evidence);
+  fs::copy_file(minis[0], evidence / "crasher.dmp", fs::copy_options::overwrite_existing);
+  fs::copy_file(mids[0], evidence / "MidDump.dmp", fs::copy_options::overwrite_existing);
+  // The companion keeps no range list: no mark; the thread is the reader's own finding.
+  pavoke::testing::WriteFile(evidence / "facts.txt", "");
+
+  // The inventory of the application's folder, which holds the crashed program.
+  const std::vector<fs::path> inventories = ReportFiles("crasher", "FMD5.txt");
+  ASSERT_EQ(inventories.size(), 1u);
+  // Its thread is not joined before the release: give it a moment.
+  std::string inventory;
+  for (int i = 0; i < 100 && inventory.find("Total Files:") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    inventory = ReadFile(inventories[0]);
+  }
+  EXPECT_THAT(inventory, HasSubstr("crasher.exe"));
+  EXPECT_THAT(inventory, HasSubstr("Total Files: 1"));
+}
+
+TEST_F(ReporterHandOver, ABlockOneByteShortIsRefusedAndTheProgramStillEnds) {
+  const Crash crash = CrashWith(u"short-block");
+  ASSERT_FALSE(crash.result.timed_out);
+  // Released by the reporter's end; the system's handling ends it with the code.
+  EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+  const std::vector<std::string> lines = ReporterLines(u"Read process bug info size failed");
+  EXPECT_THAT(lines, Contains(HasSubstr(",SizeValue:2463,SizeOfStruct:2464")));
+  EXPECT_THAT(lines, Not(Contains("通知崩溃进程退出")));
+}
+
+TEST_F(ReporterHandOver, AStackOverflowTakesTheOverflowOrderAndRestoresTheTeb) {
+  const Crash crash = CrashWith(u"stack-overflow");
+  ASSERT_FALSE(crash.result.timed_out);
+  EXPECT_EQ(crash.result.exit_code, 0xC00000FDu);
+  const std::vector<std::string> lines = ReporterLines(u"通知崩溃进程退出");
+  EXPECT_THAT(lines, Contains(HasSubstr(": 1")));
+  EXPECT_THAT(lines, Contains(HasSubstr("stack overflow: TEB ")));
+  EXPECT_THAT(lines, Contains("stack overflow: TEB stack restored: 1"));
+  EXPECT_THAT(lines, Not(Contains("[1]创建bug info txt文件失败")));
+  // No mini dump in this order; the text, the mid dump and the inventory are written.
+  EXPECT_THAT(ReportFiles("crasher", ".dmp"), ::testing::IsEmpty());
+  EXPECT_THAT(ReportFiles("crasher", ".txt"), ::testing::SizeIs(1));
+  EXPECT_THAT(ReportFiles("crasher", "MidDump.dmp"), ::testing::SizeIs(1));
+}
+
+// This process is the "crashed" one: its block, its event, its handle.
+class ReporterOnOwnBlock : public ReporterHandOver {
+ protected:
+  struct Run {
+    uint32_t exit_code = 0;
+    bool released = false;
+  };
+  Run StartReporter(const std::vector<uint8_t>& block_bytes, const void* ext_info = nullptr) {
+    block_ = block_bytes;
+    SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+    HANDLE event = CreateEventW(&inheritable, TRUE, FALSE, nullptr);
+    HANDLE self = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, 0, TRUE,
+                    DUPLICATE_SAME_ACCESS);
+    const std::u16string reporter = WinPath(install_ / "crashdesk_64.exe");
+    char16_t command_line[512];
+    app::FormatReporterCommandLine(command_line, 512, reporter.c_str(), event, self, block_.data(),
+                                   GetCurrentProcessId(), ext_info);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    Run run;
+    if (!CreateProcessW(reporter.c_str(), command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &started)) {
+      ADD_FAILURE() << "reporter not started: " << GetLastError();
+      return run;
+    }
+    EXPECT_EQ(WaitForSingleObject(started.hProcess, 180000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(started.hProcess, &code);
+    run.exit_code = code;
+    run.released = WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+    CloseHandle(started.hProcess);
+    CloseHandle(started.hThread);
+    CloseHandle(event);
+    CloseHandle(self);
+    return run;
+  }
+
+  static std::vector<uint8_t> Block(uint32_t size_field) {
+    const app::CrashBlockStrings strings{u"PavokeTool", u"Tolmak输入法", u"", u"", u"C:\\app.exe"};
+    std::vector<uint8_t> bytes(app::CrashBlockSize(strings));
+    auto* block = reinterpret_cast<app::CrashReportBlock*>(bytes.data());
+    app::WriteCrashBlockStrings(block, strings);
+    block->Flags = app::kCompanionCrashFlags;
+    block->Size = size_field == 0 ? block->Size : size_field;
+    return bytes;
+  }
+
+  std::vector<uint8_t> block_;
+};
+
+TEST_F(ReporterOnOwnBlock, ExitCodesTellWhetherTheBlockWasTaken) {
+  // With an ext-info record: its size, two values and a text, read through the handle.
+  std::vector<uint8_t> ext(12 + 8, 0);
+  const uint32_t fields[3] = {static_cast<uint32_t>(ext.size()), 7, 9};
+  std::memcpy(ext.data(), fields, 12);
+  std::memcpy(ext.data() + 12, u"ext", 6);
+  const Run taken = StartReporter(Block(0), ext.data());
+  EXPECT_EQ(taken.exit_code, 0u);
+  EXPECT_TRUE(taken.released);
+  EXPECT_THAT(ReporterLines(u"通知崩溃进程退出"), Contains("Ext1=7, Ext2=9, Ext3=ext"));
+
+  std::error_code ec;
+  fs::remove(ReporterLog(), ec);
+  const Run refused = StartReporter(Block(app::kCrashBlockFixedSize - 1));
+  EXPECT_EQ(refused.exit_code, 2u);
+  EXPECT_FALSE(refused.released);
+  EXPECT_THAT(ReporterLines(u"Read process bug info size failed"),
+              Not(Contains("通知崩溃进程退出")));
+}
+
+TEST_F(ReporterOnOwnBlock, TheTebWordsHoldTheSavedStackOnlyWhileTheReportIsBuilt) {
+  // A TEB of this process as the crashing thread's: its stack words are replaced and put back.
+  uintptr_t teb[3] = {0, 0x7000, 0x6000};
+  std::vector<uint8_t> bytes = Block(0);
+  auto* block = reinterpret_cast<app::CrashReportBlock*>(bytes.data());
+  block->SavedStackBase = 0x5000;
+  block->SavedStackLimit = 0x4000;
+  block->CrashThreadTeb = reinterpret_cast<uintptr_t>(teb);
+  const Run run = StartReporter(bytes);
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_TRUE(run.released);
+  EXPECT_EQ(teb[1], 0x7000u);
+  EXPECT_EQ(teb[2], 0x6000u);
+  const std::vector<std::string> lines = ReporterLines(u"通知崩溃进程退出");
+  EXPECT_THAT(lines, Contains(HasSubstr("stack 0000000000007000-0000000000006000 set to the saved "
+                                        "0000000000005000-0000000000004000: 1")));
+  EXPECT_THAT(lines, Contains("stack overflow: TEB stack restored: 1"));
+}
+
+}  // namespace
+}  // namespace pavoke::reporter

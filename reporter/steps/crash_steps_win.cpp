@@ -1,0 +1,135 @@
+#include "reporter/steps/crash_steps.h"
+
+#include <algorithm>
+
+#include "reporter/analysis/dump_preparation.h"
+#include "reporter/analysis/minidump_win.h"
+#include "reporter/analysis/stack_walk_win.h"
+#include "reporter/common/file_inventory_win.h"
+#include "reporter/common/registry_values_win.h"
+#include "reporter/common/report_files_win.h"
+#include "reporter/common/report_log.h"
+#include "reporter/common/system_info_win.h"
+#include "reporter/flow/bug_report_info.h"
+#include "reporter/logger/report_logger.h"
+
+namespace pavoke::reporter {
+namespace {
+
+constexpr char16_t kModule[] = u"bugreport";
+
+void Log(const std::u16string& line) { LogWrite(kModule, u"%s", line); }
+
+// The crashed program's path, which names every report file.
+std::u16string ProgramOf(const CBugReportInfo& info) {
+  return info.block().String(BlockString::kModulePath);
+}
+
+std::u16string AppOf(const CBugReportInfo& info) {
+  return info.block().String(BlockString::kAppName);
+}
+
+std::u16string ExceptionText(const CrashBlockCopy& block) {
+  const ExceptionFacts facts = ExceptionOf(block);
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = facts.code;
+  record.ExceptionAddress = reinterpret_cast<void*>(static_cast<uintptr_t>(facts.address));
+  record.NumberParameters = std::min<DWORD>(facts.parameter_count, EXCEPTION_MAXIMUM_PARAMETERS);
+  for (DWORD i = 0; i < record.NumberParameters; ++i) {
+    record.ExceptionInformation[i] = static_cast<ULONG_PTR>(facts.parameters[i]);
+  }
+  return GetExceptionName(&record);
+}
+
+std::u16string FileInfo(const std::u16string& path, std::u16string* copyright,
+                        std::u16string* signer, bool* untrusted) {
+  int untrusted_flag = 0;
+  // No signer check yet: a module is trusted by its copyright alone.
+  const std::u16string text = GetFileInfoText(path, *copyright, *signer, untrusted_flag, nullptr);
+  *untrusted = untrusted_flag != 0;
+  return text;
+}
+
+}  // namespace
+
+CrashSteps::CrashSteps() : log_(&Log) {
+  helpers_.os_cpu_line = &GetOsCpuLine;
+  helpers_.exception_name = &ExceptionText;
+  helpers_.file_info = &FileInfo;
+  helpers_.create_txt_file = &CreateTxtFile;
+}
+
+void CrashSteps::AddEventLog(const std::u16string& app_name, const char16_t* event) {
+  reporter::AddEventLog(app_name.c_str(), event);
+}
+
+void CrashSteps::ReadInternalMode(const std::u16string& app_name) {
+  ReadUseInterMod(app_name.c_str());
+}
+
+bool CrashSteps::WriteDump(CBugReportInfo& info, DumpKind kind) {
+  const std::u16string app = AppOf(info);
+  DumpRequest request;
+  request.process = info.process.handle();
+  request.process_id = info.crashed_process_id;
+  request.block = &info.block();
+  request.type = static_cast<uint32_t>(kind);
+  request.path = GetDumpFilePath(ProgramOf(info).c_str(), request.type);
+  request.clear_full_dump_policy = [app] { reporter::WriteFullDumpPolicy(0, u"", app.c_str()); };
+  request.log = log_;
+  return reporter::WriteDump(request);
+}
+
+void CrashSteps::WalkStack(CBugReportInfo& info, bool mini_dump_written) {
+#if defined(_WIN64)
+  const CallStackResult walk = WalkCallStack(info.process.handle(), info.block(), mini_dump_written,
+                                             SystemErrorModuleQuery(log_), log_);
+  info.call_stack_text = walk.call_stack;
+  info.stack_signature = walk.stack_signature;
+  info.first_module = walk.first_module;
+  info.error_module = walk.error_module;
+  info.error_offset = walk.error_offset;
+  info.error_module_info = walk.error_info;
+#else
+  // The x86 build has no walker of its own yet.
+  PendingSteps::WalkStack(info, mini_dump_written);
+#endif
+}
+
+bool CrashSteps::WriteCrashText(CBugReportInfo& info) {
+  const CallStackResult walk{info.call_stack_text, info.stack_signature, info.first_module,
+                             info.error_module,    info.error_offset,    info.error_module_info};
+  const CrashText text =
+      ComposeCrashText(info.process.handle(), info.block(), walk,
+                       GetTxtReportPath(ProgramOf(info).c_str()), helpers_, log_);
+  info.crash_text = text.text;
+  info.crash_hash = text.crash_hash;
+  info.crash_info = text.crash_info;
+  return text.written;
+}
+
+void CrashSteps::WriteInventory(const std::u16string& app_name) {
+  const CBugReportInfo* info = CBugReportInfo::Current();
+  if (info == nullptr) return;
+  LogFilesMd5ToFile(GetMd5FilePath(ProgramOf(*info).c_str()), app_name);
+}
+
+bool CrashSteps::FullDumpWanted(CBugReportInfo& info) {
+  return ReadFullDumpPolicy(info.crash_hash, AppOf(info).c_str());
+}
+
+void CrashSteps::WriteFullDumpPolicy(CBugReportInfo& info, uint32_t flag) {
+  reporter::WriteFullDumpPolicy(flag, info.crash_hash, AppOf(info).c_str());
+}
+
+int BugReportMain() {
+  SetReportLogSink(&Log);
+  CrashSteps steps;
+  const WCHAR* line = GetCommandLineW();
+  const int exit_code =
+      RunBugReport(steps, line != nullptr ? U(line) : u"", FlowSettings::Defaults());
+  ReportLogger::Instance().Close();
+  return exit_code;
+}
+
+}  // namespace pavoke::reporter
