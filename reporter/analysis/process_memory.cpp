@@ -43,7 +43,8 @@ struct LoaderLayout {
   size_t entry_bytes;
 };
 constexpr LoaderLayout kLoader64{0x18, 0x10, 0x30, 0x40, 0x48, 0x58, 8, 0x68};
-constexpr LoaderLayout kLoader32{0x0C, 0x0C, 0x18, 0x20, 0x24, 0x2C, 4, 0x34};
+// The x86 reporter reads 72 bytes of each entry, more than the fields it takes.
+constexpr LoaderLayout kLoader32{0x0C, 0x0C, 0x18, 0x20, 0x24, 0x2C, 4, 72};
 
 // A UNICODE_STRING of the entry, read to exactly its length.
 std::optional<std::u16string> ReadCountedString(CrashedProcess& process, const uint8_t* entry,
@@ -105,15 +106,29 @@ std::u16string PointerWordsText(CrashedProcess& process, uint64_t address, size_
 
 std::u16string FormatRegisters(const CrashBlockCopy& block, CrashedProcess& process) {
   const BlockLayout layout = block.layout();
-  auto reg = [&](const char* name, size_t offset) {
-    return std::string(name) + "=" + PointerText(ContextWord(block, offset), layout);
+  struct Register {
+    const char* name;
+    size_t offset;
   };
-  std::string text = "Regs:\r\n" + reg("RAX", kRax) + ", " + reg("RBX", kRbx) + ", " +
-                     reg("RCX", kRcx) + ", " + reg("RDX", kRdx) + "\r\n" + reg("RSI", kRsi) + ", " +
-                     reg("RDI", kRdi) + ", " + reg("RBP", kRbp) + ", " + reg("RSP", kRsp) + ", " +
-                     reg("RIP", kRip) + "\r\n\r\nDWORD_PTRs at CS:EIP:\r\n";
+  // In the section's order: AX, BX, CX, DX, then SI, DI, BP, SP, IP.
+  static constexpr Register k64[] = {{"RAX", kRax}, {"RBX", kRbx}, {"RCX", kRcx},
+                                     {"RDX", kRdx}, {"RSI", kRsi}, {"RDI", kRdi},
+                                     {"RBP", kRbp}, {"RSP", kRsp}, {"RIP", kRip}};
+  // The x86 CONTEXT: Edi, Esi, Ebx, Edx, Ecx, Eax, Ebp, Eip from 0x9C, Esp at 0xC4.
+  static constexpr Register k32[] = {{"EAX", 0xB0}, {"EBX", 0xA4}, {"ECX", 0xAC},
+                                     {"EDX", 0xA8}, {"ESI", 0xA0}, {"EDI", 0x9C},
+                                     {"EBP", 0xB4}, {"ESP", 0xC4}, {"EIP", 0xB8}};
+  const Register* regs = layout == BlockLayout::k64 ? k64 : k32;
+  std::string text = "Regs:\r\n";
+  for (size_t i = 0; i < 9; ++i) {
+    const uint64_t value = layout == BlockLayout::k64 ? ContextWord(block, regs[i].offset)
+                                                      : ContextU32(block, regs[i].offset);
+    text += std::string(regs[i].name) + "=" + PointerText(value, layout);
+    text += i == 3 || i == 8 ? "\r\n" : ", ";
+  }
+  text += "\r\nDWORD_PTRs at CS:EIP:\r\n";
   std::u16string out = WidenBytes(text);
-  out += PointerWordsText(process, ContextWord(block, kRip), kWordsAtIp, layout);
+  out += PointerWordsText(process, ContextRip(block), kWordsAtIp, layout);
   out += u"\r\n";
   out += WidenBytes("pid=" + HexText(block.U32(field::kProcessId), 8) +
                     " init_tid=" + HexText(block.U32(field::kInitThreadId), 8) +

@@ -24,9 +24,9 @@ std::u16string PointerWordsText(CrashedProcess& process, uint64_t address, size_
 inline constexpr size_t kWordsAtIp = 8;
 inline constexpr size_t kTebWords = 17;
 
-// The register section of the crash text from the block's 64-bit context (the x86 build
-// formats its own registers): registers, the
-// words at the instruction pointer, the ids, the TEB's first words and the extended text.
+// The register section of the crash text from the block's context, in either layout:
+// registers, the words at the instruction pointer, the ids, the TEB's first words and the
+// extended text.
 std::u16string FormatRegisters(const CrashBlockCopy& block, CrashedProcess& process);
 
 // The registers of the block's context that the dumps and the walk need, in either layout.

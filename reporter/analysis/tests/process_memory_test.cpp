@@ -178,5 +178,77 @@ TEST(Registers, AShortReadIsAFailedRead) {
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }
 
+TEST(LoaderModules, X86EntriesAreReadAs72Bytes) {
+  FakeProcess p;
+  constexpr uint32_t peb = 0x7000, ldr = 0x8000, head = ldr + 0x0C;
+  p.Put<uint32_t>(peb + 0x0C, ldr);
+  p.Put<uint32_t>(head, 0x10000);
+  // x86 loader entries: links, image base at 0x18, size at 0x20, the two names at 0x24, 0x2C.
+  auto entry = [&](uint32_t at, uint32_t next, uint32_t base, std::u16string_view name,
+                   size_t bytes) {
+    std::vector<uint8_t> e(bytes, 0);
+    auto put = [&](size_t off, auto v) { std::memcpy(e.data() + off, &v, sizeof v); };
+    put(0x00, next);
+    put(0x18, base);
+    put(0x20, uint32_t{0x1000});
+    put(0x24, static_cast<uint16_t>(name.size() * 2));
+    put(0x28, at + 0x100);
+    put(0x2C, static_cast<uint16_t>(name.size() * 2));
+    put(0x30, at + 0x100);
+    p.Map(at, e);
+    p.MapText(at + 0x100, name);
+  };
+  entry(0x10000, 0x20000, 0x400000, u"a.exe", 72);
+  // The next entry ends right after its names' records: a short read, so the walk ends there.
+  entry(0x20000, head, 0x500000, u"b.dll", 0x34);
+  const auto modules = ReadLoaderModules(p, peb, BlockLayout::k32, [](const std::u16string&) {});
+  ASSERT_EQ(modules.size(), 1u);
+  EXPECT_EQ(modules[0].base, 0x400000u);
+  EXPECT_EQ(modules[0].size, 0x1000u);
+  EXPECT_EQ(modules[0].full_path, u"a.exe");
+  entry(0x20000, head, 0x500000, u"b.dll", 72);
+  EXPECT_EQ(ReadLoaderModules(p, peb, BlockLayout::k32, [](const std::u16string&) {}).size(), 2u);
+}
+
+TEST(Registers, X86LayoutGivesEightWordsAtEipAndSeventeenOfTheTeb) {
+  std::vector<uint8_t> bytes(1801 + 10, 0);
+  auto put = [&](size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+  put(0, 1811);
+  put(16, 0x1234);  // process id
+  put(20, 0x20);
+  put(24, 0xABC);
+  put(32, 0x3000);  // TEB
+  for (uint32_t i = 0; i < 5; ++i) put(1492 + 4 * i, 1801 + 2 * i);
+  // Edi, Esi, Ebx, Edx, Ecx, Eax, Ebp, Eip at 0x9C..0xB8 of the context; Esp at 0xC4.
+  const uint32_t regs[] = {0x8888, 0x7777, 0x2222, 0x4444, 0x3333, 0x1111, 0x6000, 0x401000};
+  std::memcpy(bytes.data() + 128 + 0x9C, regs, sizeof regs);
+  put(128 + 0xC4, 0x5000);
+  auto block = CrashBlockCopy::Take(BlockLayout::k32, bytes);
+  ASSERT_TRUE(block);
+  FakeProcess p;
+  std::vector<uint8_t> code(32);
+  for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>(i);
+  p.Map(0x401000, code);
+  std::vector<uint8_t> teb(68, 0);
+  teb[0] = 0x11;
+  teb[67] = 0x99;
+  p.Map(0x3000, teb);
+  const std::string text = Narrow(FormatRegisters(*block, p));
+  EXPECT_EQ(text,
+            "Regs:\r\nEAX=00001111, EBX=00002222, ECX=00003333, EDX=00004444\r\n"
+            "ESI=00007777, EDI=00008888, EBP=00006000, ESP=00005000, EIP=00401000\r\n\r\n"
+            "DWORD_PTRs at CS:EIP:\r\n03020100 07060504 0B0A0908 0F0E0D0C 13121110 17161514 "
+            "1B1A1918 1F1E1D1C \r\npid=00001234 init_tid=00000020 crashtid=00000ABC\r\n\r\n"
+            "DWORD_PTRs at teb:\r\n00000011 00000000 00000000 00000000 00000000 00000000 "
+            "00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 "
+            "00000000 99000000 \r\n");
+  // One byte short of 8 words at EIP, or of 17 words of the TEB: failed reads.
+  p.Map(0x401000, std::vector<uint8_t>(31));
+  p.Map(0x3000, std::vector<uint8_t>(67));
+  const std::string short_text = Narrow(FormatRegisters(*block, p));
+  EXPECT_THAT(short_text, HasSubstr("CS:EIP:\r\n(failed to read)\r\npid="));
+  EXPECT_THAT(short_text, HasSubstr("at teb:\r\n(failed to read)\r\n"));
+}
+
 }  // namespace
 }  // namespace pavoke::reporter
