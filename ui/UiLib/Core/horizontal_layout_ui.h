@@ -14,7 +14,8 @@ class CHorizontalLayoutUI : public CLinearLayoutUI {
   const char16_t* GetClass() const override { return u"HorizontalLayoutUI"; }
   // "HorizontalLayout" gives the layout; other names go to the container.
   void* GetInterface(const char16_t* name) override;
-  // Ends with ProcessScrollBar over the inner rectangle and the width the children need.
+  // Ends with ProcessScrollBar over the inner rectangle less the shown bars, and the width
+  // the children need.
   void SetPos(RECT rect) override;
   // The wrap_content size: the children's widths added up and the tallest child. Children
   // of width 0 that are not wrap_content are measured last, in what the others left; with

@@ -13,7 +13,8 @@ class CVerticalLayoutUI : public CLinearLayoutUI {
   const char16_t* GetClass() const override { return u"VerticalLayoutUI"; }
   // "VerticalLayout" gives the layout; other names go to the container.
   void* GetInterface(const char16_t* name) override;
-  // Ends with ProcessScrollBar over the inner rectangle and the height the children need.
+  // Ends with ProcessScrollBar over the inner rectangle less the shown bars that do not
+  // float, and the height the children need.
   void SetPos(RECT rect) override;
   // The wrap_content size: the widest child and the children's heights added up. Children
   // of height 0 that are not wrap_content are measured last, in what the others left.
