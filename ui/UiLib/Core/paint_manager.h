@@ -42,6 +42,10 @@ class CPaintManagerUI {
   virtual bool IsLayerDirty() const = 0;
   virtual void SetLayerDirty(bool dirty) = 0;
   virtual bool IsPaintLayerDC(HDC dc) const = 0;
+  // The post-paint list: each listed control's DoPostPaint runs after the tree is drawn. A
+  // control is listed at most once; false when it already was (add) or was not (remove).
+  virtual bool AddPostPaint(CControlUI* control) = 0;
+  virtual bool RemovePostPaint(CControlUI* control) = 0;
 
   // Focus.
   virtual bool IsKeyboardFocusMode() const = 0;

@@ -2,6 +2,7 @@
 // from a table by name.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -24,6 +25,17 @@ class FakePaintManager : public CPaintManagerUI {
   bool IsLayerDirty() const override { return layer_dirty; }
   void SetLayerDirty(bool dirty) override { layer_dirty = dirty; }
   bool IsPaintLayerDC(HDC dc) const override { return dc != nullptr && dc == layer_dc; }
+  bool AddPostPaint(CControlUI* control) override {
+    if (std::find(post_paint.begin(), post_paint.end(), control) != post_paint.end()) return false;
+    post_paint.push_back(control);
+    return true;
+  }
+  bool RemovePostPaint(CControlUI* control) override {
+    auto it = std::find(post_paint.begin(), post_paint.end(), control);
+    if (it == post_paint.end()) return false;
+    post_paint.erase(it);
+    return true;
+  }
 
   bool IsKeyboardFocusMode() const override { return keyboard_focus; }
   CControlUI* GetFocus() const override { return focus; }
@@ -97,6 +109,7 @@ class FakePaintManager : public CPaintManagerUI {
   bool paint_layer = false;
   bool layer_dirty = false;
   HDC layer_dc = nullptr;
+  std::vector<CControlUI*> post_paint;
   bool keyboard_focus = false;
   CControlUI* focus = nullptr;
   std::vector<CControlUI*> next_focus_targets;
