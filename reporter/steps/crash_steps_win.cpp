@@ -81,7 +81,6 @@ bool CrashSteps::WriteDump(CBugReportInfo& info, DumpKind kind) {
 }
 
 void CrashSteps::WalkStack(CBugReportInfo& info, bool mini_dump_written) {
-#if defined(_WIN64)
   const CallStackResult walk = WalkCallStack(info.process.handle(), info.block(), mini_dump_written,
                                              SystemErrorModuleQuery(log_), log_);
   info.call_stack_text = walk.call_stack;
@@ -90,10 +89,6 @@ void CrashSteps::WalkStack(CBugReportInfo& info, bool mini_dump_written) {
   info.error_module = walk.error_module;
   info.error_offset = walk.error_offset;
   info.error_module_info = walk.error_info;
-#else
-  // The x86 build has no walker of its own yet.
-  PendingSteps::WalkStack(info, mini_dump_written);
-#endif
 }
 
 bool CrashSteps::WriteCrashText(CBugReportInfo& info) {
