@@ -91,6 +91,10 @@ class CContainerUI : public CControlUI, public IContainerUI {
   // record as the container's size changes.
   virtual void SetFloatPos(int index);
 
+  // The nearest visible, enabled "ListItem" child from index (clamped) on, forward or
+  // backward; backward falls back to the forward search from 0. -1 when none.
+  virtual int FindSelectable(int index, bool forward);
+
   // (horizontal, vertical) of the visible bars; 0 for a hidden or missing one.
   virtual SIZE GetScrollPos() const;
   virtual SIZE GetScrollRange() const;

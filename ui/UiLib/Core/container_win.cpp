@@ -273,6 +273,26 @@ CControlUI* CContainerUI::FindControl(FindControlProc proc, void* data, uint32_t
   return me_first ? nullptr : CControlUI::FindControl(proc, data, flags);
 }
 
+int CContainerUI::FindSelectable(int index, bool forward) {
+  const int count = items_.GetSize();
+  if (count == 0) return -1;
+  index = std::clamp(index, 0, count - 1);
+  auto selectable = [this](int i) {
+    auto* child = static_cast<CControlUI*>(items_[i]);
+    return child->GetInterface(u"ListItem") != nullptr && child->IsVisible() && child->IsEnabled();
+  };
+  if (forward) {
+    for (int i = index; i < count; ++i) {
+      if (selectable(i)) return i;
+    }
+    return -1;
+  }
+  for (int i = index; i >= 0; --i) {
+    if (selectable(i)) return i;
+  }
+  return FindSelectable(0, true);
+}
+
 void CContainerUI::DoUninit() {
   for (int i = 0; i < items_.GetSize(); ++i) static_cast<CControlUI*>(items_[i])->Uninit();
 }

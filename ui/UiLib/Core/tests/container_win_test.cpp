@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 #include "ui/UiLib/Core/container_ui.h"
@@ -165,6 +166,25 @@ TEST_F(Container, CanvasPaintsChildrenInsideAndFocusFrameOver) {
   EXPECT_EQ(pixels[0], 0xFF0000FFu);
   EXPECT_EQ(pixels[10 * 20 + 10], 0xFFFF0000u);
   EXPECT_EQ(pixels[2 * 20 + 2], 0xFFFF0000u);
+}
+
+TEST_F(Container, FindSelectableSkipsWhatIsNoEnabledVisibleListItem) {
+  struct Item : CControlUI {
+    void* GetInterface(const char16_t* name) override {
+      return std::u16string_view(name) == u"ListItem" ? this : CControlUI::GetInterface(name);
+    }
+  };
+  EXPECT_EQ(root_->FindSelectable(0, true), -1);
+  root_->Add(new CControlUI);
+  auto* disabled = new Item;
+  root_->Add(disabled);
+  root_->Add(new Item);
+  root_->Add(new CControlUI);
+  disabled->SetEnabled(false);
+  EXPECT_EQ(root_->FindSelectable(-4, true), 2);
+  EXPECT_EQ(root_->FindSelectable(9, true), -1);
+  EXPECT_EQ(root_->FindSelectable(9, false), 2);
+  EXPECT_EQ(root_->FindSelectable(1, false), 2);  // nothing before: the forward search from 0
 }
 
 TEST_F(Container, ScaleReachesInsetAndChildren) {
