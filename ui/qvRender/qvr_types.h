@@ -14,9 +14,6 @@ struct RECT {
 struct POINT {
   int32_t x, y;
 };
-struct SIZE {
-  int32_t cx, cy;
-};
 #endif
 
 namespace qvr {

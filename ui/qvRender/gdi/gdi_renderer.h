@@ -8,6 +8,9 @@
 #include "platform/win32.h"
 #include "ui/UiLib/Core/theme_value.h"
 #include "ui/UiLib/Core/ui_string.h"
+#include "ui/qvRender/canvas.h"
+#include "ui/qvRender/font.h"
+#include "ui/qvRender/gdi/gdi_image.h"
 #include "ui/qvRender/gdi/gdi_host.h"
 
 // The A/W guard macros of the Windows headers would hide the members of these names.
@@ -71,6 +74,15 @@ class CGdiRenderer {
                            RECT* linkRects, CUiString* linkTargets, int& linkCount, UINT style);
   // After GDI output into 32-bit pixels: alpha 255 wherever red, green and blue are not all 0.
   static void RestoreAlphaColor(BYTE* pixels, int width, int height);
+
+  // One line of text on a canvas through the paragraph engine, cut with "..." when it does
+  // not fit. Flags: 1 centre, 2 right (wins over 1), 4 centre vertically, 8 bottom (wins
+  // over 4); 0 top-left. A colour below 0x1000000 carries no alpha and is drawn opaque.
+  // Nothing for a null canvas or an empty font.
+  static void DrawCanvasText(qvr::Canvas* canvas, const RECT& rect, const char16_t* text,
+                             DWORD argb, std::shared_ptr<qvr::Font> font, int flags);
+  // Width and height of the text as one unbounded line, rounded up; 0, 0 for an empty font.
+  static SIZE MeasureCanvasText(const char16_t* text, std::shared_ptr<qvr::Font> font);
 };
 
 }  // namespace UiLib

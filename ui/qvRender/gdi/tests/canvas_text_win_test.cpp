@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/qvRender/canvas_text.h"
+#include "ui/qvRender/gdi/gdi_renderer.h"
 
 #include <vector>
 
@@ -9,6 +9,10 @@
 namespace {
 
 using pavoke::testing::PixelAt;
+using UiLib::CGdiRenderer;
+
+// The alignment flags.
+constexpr int kCenter = 1, kRight = 2, kVCenter = 4, kBottom = 8;
 using pavoke::testing::PixelView;
 
 // fonts-dejavu-core's fixed-pitch face: every advance 1233/2048 of the size.
@@ -61,9 +65,9 @@ TEST_F(CanvasTextTest, FlagsPlaceTheLine) {
     bool right, bottom, hcentre, vcentre;
   } cases[] = {
       {0, false, false, false, false},
-      {CGdiRenderer::kRight | CGdiRenderer::kCenter, true, false, false, false},
-      {CGdiRenderer::kBottom | CGdiRenderer::kVCenter, false, true, false, false},
-      {CGdiRenderer::kCenter | CGdiRenderer::kVCenter, false, false, true, true},
+      {kRight | kCenter, true, false, false, false},
+      {kBottom | kVCenter, false, true, false, false},
+      {kCenter | kVCenter, false, false, true, true},
   };
   for (const Case& c : cases) {
     SetUp();

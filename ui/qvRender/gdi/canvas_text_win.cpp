@@ -1,7 +1,6 @@
-#include "ui/qvRender/canvas_text.h"
-
 #include <cmath>
 
+#include "ui/qvRender/gdi/gdi_renderer.h"
 #include "ui/qvRender/paragraph_builder.h"
 
 namespace {
@@ -28,32 +27,36 @@ qvr::TextParagraph::Ptr OneLine(const char16_t* text, uint32_t argb, const qvr::
 
 }  // namespace
 
+namespace UiLib {
+
 void CGdiRenderer::DrawCanvasText(qvr::Canvas* canvas, const RECT& rect, const char16_t* text,
-                                  uint32_t argb, qvr::Font::Ptr font, int flags) {
+                                  DWORD argb, std::shared_ptr<qvr::Font> font, int flags) {
   if (!canvas || !font) return;
   auto p = OneLine(text, argb, font, "...");
   if (!p) return;
   p->layout(float(rect.right - rect.left));
   const float longest = p->getLongestLine(), height = p->getHeight();
   float x = float(rect.left);
-  if (flags & kRight) {
+  if (flags & 2) {
     x = float(rect.right) - longest;
-  } else if (flags & kCenter) {
+  } else if (flags & 1) {
     x = float(rect.left + rect.right) * 0.5f - longest * 0.5f;
   }
   float y = float(rect.top);
-  if (flags & kBottom) {
+  if (flags & 8) {
     y = float(rect.bottom) - height;
-  } else if (flags & kVCenter) {
+  } else if (flags & 4) {
     y = float(rect.top + rect.bottom) * 0.5f - height * 0.5f;
   }
   p->paint(canvas, std::trunc(x), std::trunc(y));
 }
 
-SIZE CGdiRenderer::MeasureCanvasText(const char16_t* text, qvr::Font::Ptr font) {
+SIZE CGdiRenderer::MeasureCanvasText(const char16_t* text, std::shared_ptr<qvr::Font> font) {
   if (!font) return {0, 0};
   auto p = OneLine(text, 0xFF000000, font, nullptr);
   if (!p) return {0, 0};
   p->layout(1000000000.0f);
   return {int32_t(std::ceil(p->getLongestLine())), int32_t(std::ceil(p->getHeight()))};
 }
+
+}  // namespace UiLib
