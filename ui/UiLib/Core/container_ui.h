@@ -53,6 +53,7 @@ class CContainerUI : public CControlUI, public IContainerUI {
   void DoEvent(UiEvent& event) override;
   void SetAttribute(const char16_t* name, const char16_t* value) override;
   void Draw(const ComptibleRenderContext& context) override;
+  void DoPaint(HDC dc, const RECT& paint) override;
   void SetScale(float scale) override;
   void SetMouseEnabled(bool enabled) override;
 

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "ui/UiLib/Core/container_ui.h"
+#include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/detail/wide_char.h"
 #include "ui/UiLib/Core/paint_manager.h"
 
@@ -393,6 +394,51 @@ void CContainerUI::Draw(const ComptibleRenderContext& context) {
   if (ShouldPaintBar(v_bar_, paint)) DrawChild(v_bar_, context);
   if (ShouldPaintBar(h_bar_, paint)) DrawChild(h_bar_, context);
   PaintFocusFrame(canvas);
+}
+
+void CContainerUI::DoPaint(HDC dc, const RECT& paint) {
+  RECT r;
+  if (!IntersectRect(&r, &item_, &paint)) return;
+  ControlGdiHelpers* gdi = GetControlGdiHelpers();
+  std::unique_ptr<ScopedGdiClip> clip;
+  if (gdi != nullptr) {
+    clip = corner_rx_ > 0 || corner_ry_ > 0
+               ? gdi->GenerateRoundClip(dc, r, item_, corner_rx_, corner_ry_)
+               : gdi->GenerateClip(dc, r);
+  }
+  CControlUI::DoPaint(dc, paint);
+  if (!items_.IsEmpty()) {
+    const RECT inner = ContentRect();
+    RECT rc_inner;
+    if (IntersectRect(&rc_inner, &paint, &inner)) {
+      std::unique_ptr<ScopedGdiClip> child_clip;
+      if (gdi != nullptr) child_clip = gdi->GenerateClip(dc, rc_inner);
+      for (int i = 0; i < items_.GetSize(); ++i) {
+        auto* child = static_cast<CControlUI*>(items_[i]);
+        if (!child->IsVisible() || !Meets(paint, child->GetPos())) continue;
+        if (child->IsFloat()) {
+          if (!Meets(item_, child->GetPos())) continue;
+          // A float child may stand outside the inner area: only the container's clip holds.
+          if (child_clip) child_clip->UseOldClipBegin(dc);
+          child->DoPaint(dc, paint);
+          if (child_clip) child_clip->UseOldClipEnd(dc);
+        } else if (Meets(inner, child->GetPos())) {
+          child->DoPaint(dc, paint);
+        }
+      }
+    } else {
+      for (int i = 0; i < items_.GetSize(); ++i) {
+        auto* child = static_cast<CControlUI*>(items_[i]);
+        if (child->IsVisible() && child->IsFloat() && Meets(paint, child->GetPos()) &&
+            Meets(item_, child->GetPos())) {
+          child->DoPaint(dc, paint);
+        }
+      }
+    }
+  }
+  if (ShouldPaintBar(v_bar_, paint)) v_bar_->DoPaint(dc, paint);
+  if (ShouldPaintBar(h_bar_, paint)) h_bar_->DoPaint(dc, paint);
+  PaintFocusFrameGdi(dc);
 }
 
 void CContainerUI::SetScale(float scale) {

@@ -34,6 +34,9 @@ struct ImageDescription {
 class ScopedGdiClip {
  public:
   virtual ~ScopedGdiClip() = default;
+  // Painting that must escape the narrowed clip: the earlier clip, then the narrowed one again.
+  virtual void UseOldClipBegin(HDC dc) = 0;
+  virtual void UseOldClipEnd(HDC dc) = 0;
 };
 
 class ControlGdiHelpers {
@@ -42,9 +45,9 @@ class ControlGdiHelpers {
   // The canvas parser: a "corner" entry always switches scale off.
   virtual void ParseImageString(const char16_t* description, ImageDescription* out) = 0;
   virtual void DrawColor(HDC dc, const RECT& rect, uint32_t argb) = 0;
-  // From `first` at the top to `second` at the bottom when vertical.
+  // From `first` at the top to `second` at the bottom.
   virtual void DrawGradient(HDC dc, const RECT& rect, uint32_t first, uint32_t second,
-                            bool vertical, int steps) = 0;
+                            int steps) = 0;
   // A line from (left, top) to (right, bottom).
   virtual void DrawLine(HDC dc, const RECT& line, int width, uint32_t argb, int style) = 0;
   virtual void DrawRect(HDC dc, const RECT& rect, int width, uint32_t argb) = 0;
@@ -54,6 +57,8 @@ class ControlGdiHelpers {
                                const RECT& paint, const ThemeImageValue& image,
                                const char16_t* modifier) = 0;
   virtual uint32_t AdjustColor(uint32_t argb, short h, short s, short l) = 0;
+  // Narrows the clip to `rect`.
+  virtual std::unique_ptr<ScopedGdiClip> GenerateClip(HDC dc, const RECT& rect) = 0;
   // Narrows the clip to `rect` and to `item` rounded by width and height.
   virtual std::unique_ptr<ScopedGdiClip> GenerateRoundClip(HDC dc, const RECT& rect,
                                                            const RECT& item, int width,

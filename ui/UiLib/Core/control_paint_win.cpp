@@ -238,12 +238,12 @@ void CControlUI::PaintBkColorGdi(HDC dc) {
       const uint32_t third = GetAdjustColor(bk_color3_.GetColor());
       RECT upper = item_;
       upper.bottom = (item_.top + item_.bottom) / 2;
-      g_gdi->DrawGradient(dc, upper, first, second, true, 8);
+      g_gdi->DrawGradient(dc, upper, first, second, 8);
       RECT lower = item_;
       lower.top = upper.bottom;
-      g_gdi->DrawGradient(dc, lower, second, third, true, 8);
+      g_gdi->DrawGradient(dc, lower, second, third, 8);
     } else {
-      g_gdi->DrawGradient(dc, item_, first, second, true, 16);
+      g_gdi->DrawGradient(dc, item_, first, second, 16);
     }
     return;
   }

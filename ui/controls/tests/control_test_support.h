@@ -62,7 +62,7 @@ class RecordingGdi : public ControlGdiHelpers {
     snprintf(text, sizeof text, "color:%08X", argb);
     calls.push_back(text);
   }
-  void DrawGradient(HDC, const RECT&, uint32_t, uint32_t, bool, int) override {}
+  void DrawGradient(HDC, const RECT&, uint32_t, uint32_t, int) override {}
   void DrawLine(HDC, const RECT&, int, uint32_t, int) override {}
   void DrawRect(HDC, const RECT&, int, uint32_t) override {}
   void DrawRoundRect(HDC, const RECT&, int, int, int, uint32_t) override {}
@@ -73,6 +73,7 @@ class RecordingGdi : public ControlGdiHelpers {
     return text.Find(u"missing") < 0;
   }
   uint32_t AdjustColor(uint32_t argb, short, short, short) override { return argb; }
+  std::unique_ptr<ScopedGdiClip> GenerateClip(HDC, const RECT&) override { return nullptr; }
   std::unique_ptr<ScopedGdiClip> GenerateRoundClip(HDC, const RECT&, const RECT&, int,
                                                    int) override {
     return nullptr;

@@ -33,7 +33,7 @@ class RecordingGdi : public ControlGdiHelpers {
     }
   }
   void DrawColor(HDC, const RECT& r, uint32_t argb) override { Log("color", r, argb); }
-  void DrawGradient(HDC, const RECT& r, uint32_t a, uint32_t b, bool, int steps) override {
+  void DrawGradient(HDC, const RECT& r, uint32_t a, uint32_t b, int steps) override {
     Log("gradient" + std::to_string(steps), r, a);
   }
   void DrawLine(HDC, const RECT& r, int width, uint32_t argb, int style) override {
@@ -51,6 +51,10 @@ class RecordingGdi : public ControlGdiHelpers {
     return CUiString(image.GetImage()) == u"ok.png";
   }
   uint32_t AdjustColor(uint32_t argb, short, short, short) override { return argb; }
+  std::unique_ptr<ScopedGdiClip> GenerateClip(HDC, const RECT& r) override {
+    Log("rectclip", r, 0);
+    return nullptr;
+  }
   std::unique_ptr<ScopedGdiClip> GenerateRoundClip(HDC, const RECT&, const RECT& item, int,
                                                    int) override {
     Log("clip", item, 0);

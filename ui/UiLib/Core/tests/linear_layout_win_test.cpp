@@ -85,7 +85,7 @@ class ColorFills : public ControlGdiHelpers {
  public:
   void ParseImageString(const char16_t*, ImageDescription*) override {}
   void DrawColor(HDC, const RECT& r, uint32_t argb) override { fills.push_back({r, argb}); }
-  void DrawGradient(HDC, const RECT&, uint32_t, uint32_t, bool, int) override {}
+  void DrawGradient(HDC, const RECT&, uint32_t, uint32_t, int) override {}
   void DrawLine(HDC, const RECT&, int, uint32_t, int) override {}
   void DrawRect(HDC, const RECT&, int, uint32_t) override {}
   void DrawRoundRect(HDC, const RECT&, int, int, int, uint32_t) override {}
@@ -94,6 +94,7 @@ class ColorFills : public ControlGdiHelpers {
     return false;
   }
   uint32_t AdjustColor(uint32_t argb, short, short, short) override { return argb; }
+  std::unique_ptr<ScopedGdiClip> GenerateClip(HDC, const RECT&) override { return nullptr; }
   std::unique_ptr<ScopedGdiClip> GenerateRoundClip(HDC, const RECT&, const RECT&, int,
                                                    int) override {
     return nullptr;

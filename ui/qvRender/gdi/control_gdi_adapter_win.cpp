@@ -1,0 +1,80 @@
+#include "ui/qvRender/gdi/control_gdi_adapter.h"
+
+#include <memory>
+
+#include "ui/UiLib/Core/control_gdi_helpers.h"
+#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/qvRender/gdi/gdi_clip.h"
+#include "ui/qvRender/gdi/gdi_renderer.h"
+
+namespace UiLib {
+
+namespace {
+
+class GdiClipScope : public ScopedGdiClip {
+ public:
+  CGdiClip& clip() { return clip_; }
+  void UseOldClipBegin(HDC dc) override { CGdiClip::UseOldClipBegin(dc, clip_); }
+  void UseOldClipEnd(HDC dc) override { CGdiClip::UseOldClipEnd(dc, clip_); }
+
+ private:
+  CGdiClip clip_;
+};
+
+// The controls' helpers pass no manager to the colour functions, so these draw as on a
+// window that is not layered.
+class GdiHelpersAdapter : public ControlGdiHelpers {
+ public:
+  void ParseImageString(const char16_t* description, ImageDescription* out) override {
+    DWORD mask = out->mask;
+    BYTE fade = out->fade;
+    CGdiRenderer::ParseImageString(description, out->file, out->resource_type, out->source,
+                                   out->corner, out->dest, mask, fade, out->hole, out->xtiled,
+                                   out->ytiled, out->scale, out->scale_size);
+    out->mask = mask;
+    out->fade = fade;
+  }
+  void DrawColor(HDC dc, const RECT& rect, uint32_t argb) override {
+    CGdiRenderer::DrawColor(dc, rect, argb, nullptr);
+  }
+  void DrawGradient(HDC dc, const RECT& rect, uint32_t first, uint32_t second, int steps) override {
+    CGdiRenderer::DrawGradient(dc, rect, first, second, steps);
+  }
+  void DrawLine(HDC dc, const RECT& line, int width, uint32_t argb, int style) override {
+    CGdiRenderer::DrawLine(dc, line, width, argb, nullptr, style);
+  }
+  void DrawRect(HDC dc, const RECT& rect, int width, uint32_t argb) override {
+    CGdiRenderer::DrawRect(dc, rect, width, argb, nullptr);
+  }
+  void DrawRoundRect(HDC dc, const RECT& rect, int width, int rx, int ry, uint32_t argb) override {
+    CGdiRenderer::DrawRoundRect(dc, rect, width, rx, ry, argb);
+  }
+  bool DrawImageString(HDC dc, CPaintManagerUI* manager, const RECT& item, const RECT& paint,
+                       const ThemeImageValue& image, const char16_t* modifier) override {
+    return CGdiRenderer::DrawImageString(dc, dynamic_cast<GdiPaintHost*>(manager), item, paint,
+                                         image, modifier);
+  }
+  uint32_t AdjustColor(uint32_t argb, short h, short s, short l) override {
+    return CGdiRenderer::AdjustColor(argb, h, s, l);
+  }
+  std::unique_ptr<ScopedGdiClip> GenerateClip(HDC dc, const RECT& rect) override {
+    auto scope = std::make_unique<GdiClipScope>();
+    CGdiClip::GenerateClip(dc, rect, scope->clip());
+    return scope;
+  }
+  std::unique_ptr<ScopedGdiClip> GenerateRoundClip(HDC dc, const RECT& rect, const RECT& item,
+                                                   int width, int height) override {
+    auto scope = std::make_unique<GdiClipScope>();
+    CGdiClip::GenerateRoundClip(dc, rect, item, width, height, scope->clip());
+    return scope;
+  }
+};
+
+}  // namespace
+
+void RegisterControlGdiHelpers() {
+  static GdiHelpersAdapter adapter;
+  SetControlGdiHelpers(&adapter);
+}
+
+}  // namespace UiLib
