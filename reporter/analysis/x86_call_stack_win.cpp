@@ -52,12 +52,12 @@ CallStackResult WalkCallStack(HANDLE process, const CrashBlockCopy& block, bool 
   for (int level = 0; level < limit; ++level) {
     if (!StackWalkFallbackX86(kMachineI386, process, thread.get(), &frame, &context, ReadMemory,
                               SymFunctionTableAccess, ModuleBase, nullptr, kX86WalkChainThenScan)) {
-      log(u"KX StackWalk. Failed! Level[" + WidenBytes(DecimalText(level)) + u"]");
+      log(u"KX StackWalk. Failed! Level[" + WidenBytes(DecimalDigits(level)) + u"]");
       break;
     }
     const DWORD pc = frame.AddrPC.Offset;
     if (pc == 0) {
-      log(u"KX StackWalk. Offset is zero! Level[" + WidenBytes(DecimalText(level)) + u"]");
+      log(u"KX StackWalk. Offset is zero! Level[" + WidenBytes(DecimalDigits(level)) + u"]");
       continue;
     }
     FrameModule module;

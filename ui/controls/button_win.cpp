@@ -5,7 +5,7 @@
 
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/paint_manager.h"
-#include "ui/qvRender/canvas_text.h"
+#include "ui/qvRender/gdi/gdi_renderer.h"
 #include "ui/UiLib/Core/detail/wide_char.h"
 
 namespace UiLib {
