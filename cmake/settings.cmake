@@ -19,6 +19,13 @@ set(PAVOKE_DICT_MIN_RETRY_SECONDS 300 CACHE STRING "Minimum dictionary-list retr
 set(PAVOKE_DICT_UNPACK_MAX_BYTES 536870912 CACHE STRING "Largest unpacked dictionary archive (bytes)")
 set(PAVOKE_DICT_UNPACK_MAX_ENTRIES 10000 CACHE STRING "Most entries of a dictionary archive")
 
+# The crash reporter's report server: its host (with ":port" when not 80), used for CMD5 and
+# in internal mode; and the payload key, 37 upper-case ASCII letters whose bytes are the RC4
+# key of every message (the server holds the same).
+set(PAVOKE_REPORT_SERVER_HOST "127.0.0.1:18090" CACHE STRING "Report server host")
+set(PAVOKE_REPORT_PAYLOAD_KEY "PLQWNRTBZXCVGMYUPLQWNRTBZXCVGMYUPLQWN" CACHE STRING
+    "Report payload key (37 upper-case ASCII letters)")
+
 # What one decoded image may be: pixels a side, and bytes of its 32-bit pixels. Larger images
 # are refused before their pixels are decoded.
 set(PAVOKE_IMAGE_MAX_SIDE 16384 CACHE STRING "Largest decoded image side (pixels)")
