@@ -58,8 +58,8 @@ bool ParseKeyValueA(std::string_view text, std::string_view separator, std::stri
   return true;
 }
 
-bool ProcessCMD3Ack(std::string_view reply, std::string_view payload_key,
-                    const ApplyConfig& apply, const UploadLog& log) {
+bool ProcessCMD3Ack(std::string_view reply, std::string_view payload_key, const ApplyConfig& apply,
+                    const UploadLog& log) {
   std::string key_text, data;
   if (!ParseKeyValueA(reply, "&", "key", "data", key_text, data, log)) {
     Log(log, "解析CMD3 ACK的key&data失败");

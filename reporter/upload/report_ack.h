@@ -25,8 +25,8 @@ using ApplyConfig = std::function<bool(const std::string& config, int result)>;
 
 // Checks the answer's key (1), decrypts its data with the payload key and hands "Config"
 // (decoded) and "nRet" on. True when the configuration was parsed.
-bool ProcessCMD3Ack(std::string_view reply, std::string_view payload_key,
-                    const ApplyConfig& apply, const UploadLog& log);
+bool ProcessCMD3Ack(std::string_view reply, std::string_view payload_key, const ApplyConfig& apply,
+                    const UploadLog& log);
 
 struct ServerUrl {
   std::string host;

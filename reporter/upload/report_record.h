@@ -33,7 +33,7 @@ struct ReportFields {
   uint16_t version_major = 0, version_minor = 0, version_build = 0;
   std::string tool_version;  // the block's tool version text; "4.2" when empty
   uint32_t lcid = 0;
-  bool silent = false;         // the block's flags bit 1
+  bool silent = false;  // the block's flags bit 1
   uint64_t exception_address = 0;
   std::u16string restart_command_line;
   uint32_t block_word_48 = 0;  // the block's u32 at offset 48

@@ -31,8 +31,8 @@ void ReportUploader::Log(const std::string& line) const {
 
 HINTERNET ReportUploader::session() {
   std::call_once(session_once_, [this] {
-    session_ = InternetOpenA("KX Bug Report Tool", INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
-                             nullptr, 0);
+    session_ =
+        InternetOpenA("KX Bug Report Tool", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   });
   return session_;
 }

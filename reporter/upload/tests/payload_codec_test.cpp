@@ -82,9 +82,13 @@ TEST(Rc4, MatchesOpenSslWithThePayloadKey) {
 #endif
 
 TEST(Base64, EncodesTheRfcVectors) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  const std::vector<std::pair<std::string, std::string>> cases = {{"", ""},
+                                                                  {"f", "Zg=="},
+                                                                  {"fo", "Zm8="},
+                                                                  {"foo", "Zm9v"},
+                                                                  {"foob", "Zm9vYg=="},
+                                                                  {"fooba", "Zm9vYmE="},
+                                                                  {"foobar", "Zm9vYmFy"}};
   for (const auto& [bytes, text] : cases) {
     std::string buffer(text.size(), '#');
     size_t capacity = buffer.size();
@@ -116,10 +120,10 @@ TEST(Base64, DecodesWithTheServerRules) {
       {"Zm9v\r\nYmFy", 0, "foobar"},  // bytes outside the alphabet are skipped
       {"Zm9v*Y#mFy", 0, "foobar"},
       {"+/+/", 0, "\xFB\xFF\xBF"},
-      {" / /", 0, "\xFB\xFF\xBF"},  // a blank reads as "+"
-      {"Zm9v=YmFy", -1, ""},        // "=" after 0 characters of a group
-      {"Zm9vY=", -1, ""},           // after 1
-      {"Zg==Zm9v", 0, "f"},         // stops at the first "="
+      {" / /", 0, "\xFB\xFF\xBF"},               // a blank reads as "+"
+      {"Zm9v=YmFy", -1, ""},                     // "=" after 0 characters of a group
+      {"Zm9vY=", -1, ""},                        // after 1
+      {"Zg==Zm9v", 0, "f"},                      // stops at the first "="
       {std::string("Zm9v\0YmFy", 9), 0, "foo"},  // and at a NUL
       {"", 0, ""},
   };
@@ -148,7 +152,7 @@ TEST(Percent, EncodesAllButTheUnreserved) {
 TEST(Percent, DecodesWithTheServerRules) {
   EXPECT_EQ(PercentDecode("%2B%2F%3D"), "+/=");
   EXPECT_EQ(PercentDecode("a%2Bb"), "a+b");
-  EXPECT_EQ(PercentDecode("ab%2"), "ab%2");   // "%" among the last two characters stays
+  EXPECT_EQ(PercentDecode("ab%2"), "ab%2");  // "%" among the last two characters stays
   EXPECT_EQ(PercentDecode("ab%"), "ab%");
   EXPECT_EQ(PercentDecode("%2b%zz"), "+%zz");  // lower-case digits read; no digits: kept
   EXPECT_EQ(UrlDecodeBase64("%2B%2F%2B%2FAA%3D%3D"), std::string("\xFB\xFF\xBF\x00", 4));
@@ -162,9 +166,9 @@ TEST(Payload, RoundTripsAndStopsAtNul) {
   EXPECT_EQ(data.find_first_of("+/=&"), std::string::npos);
   EXPECT_EQ(UrlDecodeBase64(data), Rc4(kPayloadKey, record));
   EXPECT_EQ(DecryptPayload(data, kPayloadKey), record);
-  EXPECT_EQ(DecryptPayload(EncryptPayload(std::string("nRet=0\0tail", 11), kPayloadKey),
-                           kPayloadKey),
-            "nRet=0");
+  EXPECT_EQ(
+      DecryptPayload(EncryptPayload(std::string("nRet=0\0tail", 11), kPayloadKey), kPayloadKey),
+      "nRet=0");
   EXPECT_NE(DecryptPayload(data, "PLQWNRTBZXCVGMYUPLQWNRTBZXCVGMYUPLQWM"), record);
 }
 

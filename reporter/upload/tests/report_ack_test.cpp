@@ -105,9 +105,9 @@ TEST(ProcessCMD3Ack, RejectsMalformedReplies) {
   for (const auto& c : cases) {
     Applied applied;
     std::vector<std::string> lines;
-    EXPECT_FALSE(ProcessCMD3Ack(c.reply, kKey, applied.fn(),
-                                [&](const std::string& l) { lines.push_back(l); }))
-        << c.reply;
+    EXPECT_FALSE(ProcessCMD3Ack(c.reply, kKey, applied.fn(), [&](const std::string& l) {
+      lines.push_back(l);
+    })) << c.reply;
     EXPECT_EQ(applied.calls, 0) << c.reply;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.log) << c.reply;

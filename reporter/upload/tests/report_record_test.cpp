@@ -60,11 +60,10 @@ TEST(ReportRecord, Cmd3KeysAndValues) {
   f.ext1 = 7;
   f.ext2 = 8;
   const ReportRecord record = BuildCMD3(f);
-  EXPECT_EQ(Keys(record),
-            (std::vector<std::string>{"AppName", "AppVer", "Cmd", "CrashInfo", "ErrAdd", "Ext1",
-                                      "Ext2", "LCID", "MID", "ModBaseAddr", "ModuleName",
-                                      "OSBuildNo", "OSID", "OSMajVer", "OSMinVer", "ToolVer",
-                                      "UIN", "UserAction", "Version"}));
+  EXPECT_EQ(Keys(record), (std::vector<std::string>{
+                              "AppName", "AppVer", "Cmd", "CrashInfo", "ErrAdd", "Ext1", "Ext2",
+                              "LCID", "MID", "ModBaseAddr", "ModuleName", "OSBuildNo", "OSID",
+                              "OSMajVer", "OSMinVer", "ToolVer", "UIN", "UserAction", "Version"}));
   EXPECT_EQ(Value(record, "AppVer"), "4020301");
   EXPECT_EQ(Value(record, "Cmd"), "3");
   EXPECT_EQ(Value(record, "ErrAdd"), std::to_string(0x12345678u));  // low 32 bits only
@@ -117,11 +116,12 @@ TEST(ReportRecord, Cmd4FullRecordOrderAndCuts) {
   input.package = [](bool mid) { return std::string(mid ? "MID" : "MINI"); };
   const ReportRecord record = BuildCMD4(f, input);
   EXPECT_EQ(Keys(record),
-            (std::vector<std::string>{"Account", "AppName", "AppVer", "Cmd", "CrashInfo", "ErrAdd",
-                                      "HostName", "LCID", "MID", "ModBaseAddr", "ModuleName",
-                                      "OSBuildNo", "OSID", "OSMajVer", "OSMinVer", "ToolVer",
-                                      "UIN", "UserAction", "UserDescription", "Version",
-                                      "detail1", "detail2"}));
+            (std::vector<std::string>{"Account",   "AppName",     "AppVer",          "Cmd",
+                                      "CrashInfo", "ErrAdd",      "HostName",        "LCID",
+                                      "MID",       "ModBaseAddr", "ModuleName",      "OSBuildNo",
+                                      "OSID",      "OSMajVer",    "OSMinVer",        "ToolVer",
+                                      "UIN",       "UserAction",  "UserDescription", "Version",
+                                      "detail1",   "detail2"}));
   EXPECT_EQ(Value(record, "Cmd"), "4");
   EXPECT_EQ(UrlDecodeBase64(Value(record, "Account")), ServerUtf8(Cjk(16)));  // 48 of 50 bytes
   EXPECT_EQ(UrlDecodeBase64(Value(record, "UserDescription")), "[PavokeUpdate_full]It broke");
@@ -140,8 +140,7 @@ TEST(ReportRecord, Cmd4PackageFallsBackToTheMiniDumpAndEmptyIsLeftOut) {
   EXPECT_EQ(UrlDecodeBase64(Value(BuildCMD4(Fields(), input), "detail2")), "mini");
   EXPECT_EQ(calls, 2);
   input.package = [](bool mid) { return mid ? std::string(kMidPackageLimit, 'x') : "mini"; };
-  EXPECT_EQ(UrlDecodeBase64(Value(BuildCMD4(Fields(), input), "detail2")).size(),
-            kMidPackageLimit);
+  EXPECT_EQ(UrlDecodeBase64(Value(BuildCMD4(Fields(), input), "detail2")).size(), kMidPackageLimit);
   input.package = [](bool) { return std::string(); };
   const ReportRecord record = BuildCMD4(Fields(), input);
   EXPECT_EQ(Value(record, "detail2"), "<missing>");
@@ -159,7 +158,8 @@ TEST(ReportRecord, Cmd5LeavesOutUnsetActions) {
 }
 
 TEST(ServerUtf8, WholeCharactersWithinTheLimit) {
-  EXPECT_EQ(ServerUtf8(std::u16string(u"a\0b", 3)), std::string("a\xC0\x80" "b"));
+  EXPECT_EQ(ServerUtf8(std::u16string(u"a\0b", 3)), std::string("a\xC0\x80"
+                                                                "b"));
   EXPECT_EQ(ServerUtf8(u"\U0001F600x"), "\xF0\x9F\x98\x80x");
   EXPECT_EQ(ServerUtf8(u"ab\U0001F600", 5), "ab");
   EXPECT_EQ(ServerUtf8(u"ab\U0001F600", 6), "ab\xF0\x9F\x98\x80");
