@@ -45,16 +45,30 @@ void CfbCipher::resetIv(const void* iv, size_t ivLength) {
 }
 
 void CfbCipher::process(const uint8_t* in, uint8_t* out, size_t length, bool encrypting) {
-  // Byte by byte from the front, each input byte read before its output is written, so an
+  // From the front, each input byte (or whole block) read before its output is written, so an
   // output that lies before the input (a record moved down in place) is safe.
-  for (size_t i = 0; i < length; ++i) {
-    if (m_feedbackPos == 0) AES_encrypt(m_register, m_register, &m_encryptSchedule->key);
-    uint8_t c = in[i];
-    uint8_t o = c ^ m_register[m_feedbackPos];
-    out[i] = o;
-    m_register[m_feedbackPos] = encrypting ? o : c;
-    m_feedbackPos = (m_feedbackPos + 1) % kAesKeyLength;
+  size_t i = 0;
+  for (; i < length && m_feedbackPos != 0; ++i) processByte(in[i], out[i], encrypting);
+  for (; length - i >= kAesKeyLength; i += kAesKeyLength) {
+    AES_encrypt(m_register, m_register, &m_encryptSchedule->key);
+    uint8_t block[kAesKeyLength];
+    memcpy(block, in + i, kAesKeyLength);
+    for (size_t k = 0; k < kAesKeyLength; ++k) {
+      const uint8_t o = block[k] ^ m_register[k];
+      m_register[k] = encrypting ? o : block[k];
+      block[k] = o;
+    }
+    memcpy(out + i, block, kAesKeyLength);
   }
+  for (; i < length; ++i) processByte(in[i], out[i], encrypting);
+}
+
+void CfbCipher::processByte(uint8_t in, uint8_t& out, bool encrypting) {
+  if (m_feedbackPos == 0) AES_encrypt(m_register, m_register, &m_encryptSchedule->key);
+  const uint8_t o = in ^ m_register[m_feedbackPos];
+  out = o;
+  m_register[m_feedbackPos] = encrypting ? o : in;
+  m_feedbackPos = (m_feedbackPos + 1) % kAesKeyLength;
 }
 
 void CfbCipher::encrypt(const void* in, void* out, size_t length) {

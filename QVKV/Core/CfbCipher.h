@@ -53,6 +53,7 @@ class CfbCipher {
   struct Schedule;
   CfbCipher(const CfbCipher& origin, const CipherState& state);
   void process(const uint8_t* in, uint8_t* out, size_t length, bool encrypting);
+  void processByte(uint8_t in, uint8_t& out, bool encrypting);
 
   bool m_sharesSchedule = false;
   uint32_t m_feedbackPos = 0;

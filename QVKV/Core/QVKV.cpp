@@ -128,7 +128,7 @@ T QVKV::getValue(const std::string& key, T defaultValue, bool* hasValue, Decode 
     return defaultValue;
   }
   ScopedLock<ThreadLock> guard(m_lock);
-  ScopedLock<InterProcessLockHandle> shared(*m_sharedLock);
+  // The value's bytes live in the index (guarded by m_lock) or are copied out of the file.
   KVBuffer value = lookupValue(key);
   if (value.length() > 0) {
     try {
@@ -204,6 +204,13 @@ bool QVKV::storeValue(KVBuffer data, const std::string& key) {
 
 KVBuffer QVKV::lookupValue(const std::string& key) {
   ScopedLock<ThreadLock> guard(m_lock);
+  if (isCurrentWithoutLock()) {
+    // Served from memory without a system call; only a value kept in the file needs the
+    // lock, since a rewrite by another process may move it.
+    auto it = m_index.find(key);
+    if (it == m_index.end()) return KVBuffer();
+    if (!std::holds_alternative<OffsetValue>(it->second)) return viewOf(it->second);
+  }
   ScopedLock<InterProcessLockHandle> shared(*m_sharedLock);
   checkLoadData();
   auto it = m_index.find(key);

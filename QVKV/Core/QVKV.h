@@ -94,6 +94,10 @@ class QVKV {
   // Loading and change detection.
   void loadFromFile();
   void checkDataValid(bool& load);
+  // True when no other process has changed the store since this one last looked, read from
+  // the shared meta record without the file lock (false for a single-process store, whose
+  // lock costs nothing).
+  bool isCurrentWithoutLock() const;
   void checkLoadData();
   void partialLoadFromFile();
   // The data region's size word and the meta record.

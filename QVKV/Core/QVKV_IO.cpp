@@ -234,6 +234,23 @@ void QVKV::checkDataValid(bool& load) {
   KVInfo("recover strategic for [%s] is %d", m_id.c_str(), 0);
 }
 
+bool QVKV::isCurrentWithoutLock() const {
+  if (m_needLoad || !m_isInterProcess || !m_metaFile->isMapped()) return false;
+  // Another process raises the sequence before a rewrite and writes the CRC before the size
+  // of an append, under its exclusive lock; while both words still match what this process
+  // last loaded, its memory holds the store as it stood before any such change began.
+  const uint8_t* meta = m_metaFile->memory();
+  const auto word = [meta](size_t offset) {
+    uint32_t value =
+        __atomic_load_n(reinterpret_cast<const uint32_t*>(meta + offset), __ATOMIC_ACQUIRE);
+    uint8_t bytes[4];
+    memcpy(bytes, &value, sizeof(bytes));
+    return readLittle32(bytes);
+  };
+  return word(MetaInfo::kSequenceOffset) == m_metaInfo.m_sequence &&
+         word(MetaInfo::kCrcOffset) == m_metaInfo.m_crcDigest;
+}
+
 void QVKV::checkLoadData() {
   if (m_needLoad) {
     ScopedLock<InterProcessLockHandle> shared(*m_sharedLock);

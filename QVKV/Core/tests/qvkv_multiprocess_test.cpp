@@ -79,6 +79,39 @@ TEST_F(MultiProcessTest, ConcurrentWritersLoseNoValue) {
   EXPECT_EQ(plain.values.size(), 2u * kKeys);
 }
 
+TEST_F(MultiProcessTest, ReaderSeesOnlyTheWritersHistoryInItsOrder) {
+  // Reads here mostly skip the file lock; every value must still be one the writer wrote,
+  // never older than one already seen.
+  constexpr uint64_t kCount = 3000;
+  QVKV* store = open();
+  PeerProcess writer(dir_, args({"count", "n", std::to_string(kCount)}));
+  ASSERT_TRUE(writer.started());
+  uint64_t lastN = 0, lastM = 0, reads = 0;
+  int rc = -1;
+  while (rc == -1) {
+    rc = writer.wait(0);
+    // The writer sets n = i before m = 7i + 3, so once m shows i, n shows i or later.
+    const uint64_t m = store->getUInt64("nm");
+    const uint64_t n = store->getUInt64("n");
+    ++reads;
+    if (m != 0) {
+      ASSERT_EQ(m % 7, 3u) << m;
+      ASSERT_GE(m, lastM);
+      ASSERT_LE(m, 7 * kCount + 3);
+      ASSERT_GE(n, (m - 3) / 7) << "n " << n << " after m " << m;
+      lastM = m;
+    }
+    ASSERT_GE(n, lastN);
+    ASSERT_LE(n, kCount);
+    lastN = n;
+  }
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(store->getUInt64("n"), kCount);
+  EXPECT_EQ(store->getUInt64("nm"), 7 * kCount + 3);
+  EXPECT_EQ(store->getUInt64("filler" + std::to_string(kCount % 97)), kCount);
+  EXPECT_GT(reads, 10u);
+}
+
 TEST_F(MultiProcessTest, WriterWaitsWhileAnotherProcessReads) {
   ASSERT_NE(open(), nullptr);
   // The peer's hand-shake files go through the C library: POSIX paths in both builds.

@@ -6,6 +6,9 @@
 //                                                   for theirs' last round and checks both
 //   set-when <root> <id> <key> <value> <ready> <go> opens, creates <ready>, waits for <go>,
 //                                                   then sets
+//   count  <root> <id> <key> <count>                for i = 1..count sets key = i, then
+//                                                   key"m" = 7i + 3, then one of 97 filler
+//                                                   keys, so the file is rewritten on the way
 //   probe  <path>                                   exit 100 + 1 (shared free) + 2 (exclusive)
 #include <chrono>
 #include <cstdio>
@@ -88,6 +91,16 @@ int main(int argc, char** argv) {
       if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     rc = !ok ? 1 : !seen ? 2 : check(store, mine, count, kLastRound) ? 0 : 3;
+  } else if (command == "count" && argc == 6) {
+    const int count = atoi(argv[5]);
+    bool ok = true;
+    for (int i = 1; i <= count; ++i) {
+      const std::string key = argv[4];
+      ok = store->setUInt64(i, key) && ok;
+      ok = store->setUInt64(7 * i + 3, key + "m") && ok;
+      ok = store->setUInt64(i, "filler" + std::to_string(i % 97)) && ok;
+    }
+    rc = ok ? 0 : 1;
   } else if (command == "set-when" && argc == 8) {
     if (FILE* f = fopen(argv[6], "wb")) fclose(f);
     waitForFile(argv[7]);
