@@ -21,10 +21,10 @@ class ReportServer {
  public:
   explicit ReportServer(const std::filesystem::path& folder) : folder_(folder) {
     std::filesystem::create_directories(folder_);
-    const auto script = pavoke::testing::SourceDir() / "stand-ins" / "report_server" /
-                        "report_server.py";
-    const std::string tail = script.string() + "\" --dir \"" + folder_.string() +
-                             "\" --cases \"" + cases().string() + "\" --idle-exit 60";
+    const auto script =
+        pavoke::testing::SourceDir() / "stand-ins" / "report_server" / "report_server.py";
+    const std::string tail = script.string() + "\" --dir \"" + folder_.string() + "\" --cases \"" +
+                             cases().string() + "\" --idle-exit 60";
     std::u16string command = u"\"" + pavoke::testing::WinPath("/usr/bin/python3") + u"\" \"" +
                              std::u16string(tail.begin(), tail.end());
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
@@ -36,8 +36,8 @@ class ReportServer {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = startup.hStdOutput = startup.hStdError = null_device;
     PROCESS_INFORMATION process{};
-    const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process);
     if (null_device != INVALID_HANDLE_VALUE) CloseHandle(null_device);
     if (!created) return;
     CloseHandle(process.hThread);
@@ -112,7 +112,8 @@ struct Harness {
 TEST(ReportUploader, Cmd3ReachesTheServerAndTheAcknowledgementSetsTheConfiguration) {
   Harness h;
   ASSERT_NE(h.server.port(), 0);
-  h.server.SetCase(R"({"cmd3": {"reply": "ack", "nRet": 0, "config": "<Config><FDUMP/></Config>"}})");
+  h.server.SetCase(
+      R"({"cmd3": {"reply": "ack", "nRet": 0, "config": "<Config><FDUMP/></Config>"}})");
   ReportUploader uploader(h.Context());
   EXPECT_EQ(uploader.acknowledged(), 0u);
   HANDLE thread = uploader.StartCMD3Thread();
@@ -163,8 +164,8 @@ TEST(ReportUploader, Cmd4CarriesTheDetailPackage) {
   ASSERT_NE(h.server.port(), 0);
   h.result = 0;
   ReportUploader uploader(h.Context());
-  const std::string package = pavoke::testing::ReadFile(
-      pavoke::testing::SourceDir() / "reporter" / "upload" / "tests" / "detail_package.zip");
+  const std::string package = pavoke::testing::ReadFile(pavoke::testing::SourceDir() / "reporter" /
+                                                        "upload" / "tests" / "detail_package.zip");
   DetailInput input;
   input.description = u"描述";
   input.account = u"someone";
