@@ -114,11 +114,7 @@ std::u16string GetHelperToolFolder(const std::u16string& report_folder) {
   std::u16string folder = U(base);
   if (folder.empty() || folder.back() != u'\\') folder += u'\\';
   folder += u"Veltrix\\KX\\Misc\\ZIVovurerIzava";
-  // CreateDirectoryW makes only the last level: the levels above are made first.
-  for (size_t at = folder.find(u'\\', 3); at != std::u16string::npos;
-       at = folder.find(u'\\', at + 1)) {
-    CreateDirectoryW(W(folder.substr(0, at).c_str()), nullptr);
-  }
+  // Only the last level is made: without "Veltrix\KX\Misc" the report folder serves.
   CreateDirectoryW(W(folder.c_str()), nullptr);
   const DWORD attributes = GetFileAttributesW(W(folder.c_str()));
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -25,8 +25,8 @@ bool VerifyFileTrust(const std::u16string& path, HANDLE file, std::u16string& si
 // verification succeeded.
 bool IsTrustedSigner(const std::u16string& path, std::u16string& signer);
 
-// The roaming application data folder + "Veltrix\KX\Misc\ZIVovurerIzava\" (created), else
-// `report_folder`.
+// The roaming application data folder + "Veltrix\KX\Misc\ZIVovurerIzava\" (its last level
+// created when missing), else `report_folder`.
 std::u16string GetHelperToolFolder(const std::u16string& report_folder);
 
 // The downloaded tool, held open from its download to its start: no other process may write

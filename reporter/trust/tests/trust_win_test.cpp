@@ -145,5 +145,25 @@ TEST(BrowserOpening, OtherSchemesAreRefusedWithALogLine) {
   EXPECT_EQ(GetDefaultBrowserKind(), 1);
 }
 
+TEST(HelperTool, FolderUnderApplicationDataElseTheReportFolder) {
+  WCHAR base[MAX_PATH] = {};
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, base), S_OK);
+  const std::u16string misc = std::u16string(base) + u"\\Veltrix\\KX\\Misc";
+  const std::u16string tool = misc + u"\\ZIVovurerIzava";
+  RemoveDirectoryW(tool.c_str());
+  const bool had_misc = GetFileAttributesW(misc.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (!had_misc) {
+    // Only the last level is made: without its parent the report folder serves.
+    EXPECT_EQ(GetHelperToolFolder(u"C:\\reports\\"), u"C:\\reports\\");
+    CreateDirectoryW((std::u16string(base) + u"\\Veltrix").c_str(), nullptr);
+    CreateDirectoryW((std::u16string(base) + u"\\Veltrix\\KX").c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryW(misc.c_str(), nullptr));
+  }
+  EXPECT_EQ(GetHelperToolFolder(u"C:\\reports\\"), tool + u"\\");
+  EXPECT_NE(GetFileAttributesW(tool.c_str()), INVALID_FILE_ATTRIBUTES);
+  RemoveDirectoryW(tool.c_str());
+  if (!had_misc) RemoveDirectoryW(misc.c_str());
+}
+
 }  // namespace
 }  // namespace pavoke::reporter
