@@ -28,6 +28,19 @@ set(PAVOKE_REPORTER_LOG_OPT_OUT_EXPORT "VeltrixNoTlgLog" CACHE STRING
 set(PAVOKE_REPORTER_LOG_WINDOW_CLASS "VeltrixTlgCommandWindow" CACHE STRING
     "Class of the reporter logger's command window")
 
+# The crash reporter's report server: its host (with ":port" when not 80), used for CMD5 and
+# in internal mode; and the payload key, 37 upper-case ASCII letters whose bytes are the RC4
+# key of every message (the server holds the same).
+set(PAVOKE_REPORT_SERVER_HOST "127.0.0.1:18090" CACHE STRING "Report server host")
+set(PAVOKE_REPORT_PAYLOAD_KEY "PLQWNRTBZXCVGMYUPLQWNRTBZXCVGMYUPLQWN" CACHE STRING
+    "Report payload key (37 upper-case ASCII letters)")
+
+# The helper tool the report server may offer: its download host, and the publishers whose
+# signature it must carry (simple display names, ";"-separated, compared without case).
+set(PAVOKE_HELPER_TOOL_HOST "127.0.0.1" CACHE STRING "Helper tool download host")
+set(PAVOKE_REPORTER_TRUSTED_PUBLISHERS "Microsoft;Veltrix" CACHE STRING
+    "Trusted publishers of the helper tool")
+
 # What one decoded image may be: pixels a side, and bytes of its 32-bit pixels. Larger images
 # are refused before their pixels are decoded.
 set(PAVOKE_IMAGE_MAX_SIDE 16384 CACHE STRING "Largest decoded image side (pixels)")

@@ -43,6 +43,8 @@
 #include <wincrypt.h>
 #include <wininet.h>
 #include <winternl.h>
+#include <wintrust.h>
+#include <softpub.h>
 
 #undef WIN32
 #undef _WIN32

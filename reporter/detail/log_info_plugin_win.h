@@ -1,0 +1,34 @@
+// The log-info plug-in of a crashed program: a DLL named by the crash block whose function at
+// an entry offset hands back the detail package in place of the reporter's own zip.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "reporter/upload/report_ack.h"
+
+namespace pavoke::reporter {
+
+// What the plug-in's function is given.
+struct LogInfoArguments {
+  const void* block = nullptr;  // the reporter's copy of the crash block
+  std::u16string crash_hash;
+  std::u16string mini_dump;
+  std::u16string text_report;
+};
+
+// True when a signed, trusted publisher signed the file (the signature check of the helper
+// tool); the name is handed back.
+using PluginSignerCheck = std::function<bool(const std::u16string& path, std::u16string& signer)>;
+
+// Loads the plug-in and calls it when it lies in the crashed program's folder tree, passes the
+// signer check and its offset falls in an executable section; the file is held without write
+// or delete sharing from the checks until it is unloaded. True when the plug-in was used:
+// `package` then holds a copy of its bytes (empty when it failed). False selects the zip.
+bool GetPluginPackage(const std::u16string& dll_path, const std::u16string& program_path,
+                      uint32_t offset, const LogInfoArguments& arguments,
+                      const PluginSignerCheck& signer_check, std::string& package,
+                      const UploadLog& log);
+
+}  // namespace pavoke::reporter

@@ -1,0 +1,169 @@
+// The signature check, the helper tool's download and hold, and the refused links under Wine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "reporter/trust/trust_rules.h"
+#include "reporter/trust/trust_win.h"
+#include "testing/test_support.h"
+
+namespace pavoke::reporter {
+namespace {
+
+using pavoke::testing::TempDir;
+using pavoke::testing::WinPath;
+
+const std::filesystem::path kWinePe = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows";
+
+// stand-ins/download_server serving `root`.
+class DownloadServer {
+ public:
+  DownloadServer(const std::filesystem::path& folder, const std::filesystem::path& root)
+      : folder_(folder) {
+    std::filesystem::create_directories(folder_);
+    const auto script =
+        pavoke::testing::SourceDir() / "stand-ins" / "download_server" / "download_server.py";
+    const std::string tail = script.string() + "\" --dir \"" + folder_.string() + "\" --root \"" +
+                             root.string() + "\" --idle-exit 60";
+    std::u16string command =
+        u"\"" + WinPath("/usr/bin/python3") + u"\" \"" + std::u16string(tail.begin(), tail.end());
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE null_device =
+        CreateFileW(u"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = null_device;
+    PROCESS_INFORMATION process{};
+    const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process);
+    if (null_device != INVALID_HANDLE_VALUE) CloseHandle(null_device);
+    if (!created) return;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int i = 0; i < 200 && port_ == 0; ++i) {
+      std::ifstream in(folder_ / "port");
+      if (!(in >> port_)) port_ = 0;
+      if (port_ == 0) Sleep(50);
+    }
+  }
+  ~DownloadServer() { std::ofstream(folder_ / "stop") << "stop"; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int port() const { return port_; }
+
+ private:
+  std::filesystem::path folder_;
+  int port_ = 0;
+};
+
+struct Session {
+  HINTERNET handle =
+      InternetOpenA("KX Bug Report Tool", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  ~Session() {
+    if (handle) InternetCloseHandle(handle);
+  }
+};
+
+TEST(TrustCheck, UnsignedPeIsNotTrustedAndNamesNoSigner) {
+  TempDir dir;
+  std::filesystem::copy_file(kWinePe / "hostname.exe", dir.path() / "tool.exe");
+  const std::u16string path = WinPath(dir.path() / "tool.exe");
+  std::u16string signer = u"unchanged";
+  LONG result = 0;
+  EXPECT_FALSE(VerifyFileTrust(path, INVALID_HANDLE_VALUE, signer, &result));
+  EXPECT_EQ(static_cast<uint32_t>(result), 0x800B0100u);  // TRUST_E_NOSIGNATURE
+  EXPECT_EQ(signer, u"unchanged");
+  EXPECT_FALSE(IsTrustedSigner(path, signer));
+  EXPECT_EQ(signer, u"unchanged");
+}
+
+TEST(HelperTool, DownloadedToolIsHeldUntilStartedAndUnsignedIsRefused) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "root" / "site_media");
+  std::filesystem::copy_file(kWinePe / "cmd.exe",
+                             dir.path() / "root" / "site_media" / "ZIVovurerIzava.exe");
+  DownloadServer server(dir.path() / "server", dir.path() / "root");
+  ASSERT_NE(server.port(), 0);
+  std::filesystem::create_directories(dir.path() / "tool");
+  const std::u16string folder = WinPath(dir.path() / "tool") + u"\\";
+  Session session;
+  HelperTool tool;
+  ASSERT_TRUE(tool.Download(session.handle, server.url("/site_media/ZIVovurerIzava.exe"), folder));
+  EXPECT_EQ(tool.path(), folder + u"ZIVovurerIzava.exe");
+  EXPECT_EQ(pavoke::testing::ReadFile(dir.path() / "tool" / "ZIVovurerIzava.exe"),
+            pavoke::testing::ReadFile(kWinePe / "cmd.exe"));
+
+  // Held: nobody may write, replace or delete it before it starts.
+  HANDLE writer = CreateFileW(reinterpret_cast<const WCHAR*>(tool.path().c_str()), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  EXPECT_FALSE(DeleteFileW(reinterpret_cast<const WCHAR*>(tool.path().c_str())));
+
+  std::u16string signer;
+  LONG result = 0;
+  EXPECT_FALSE(tool.IsTrusted(signer, &result));
+  EXPECT_EQ(static_cast<uint32_t>(result), 0x800B0100u);
+  EXPECT_TRUE(signer.empty());
+
+  // Started (here without the check, to see the hold end): it runs and waits, then the file
+  // is free again.
+  EXPECT_TRUE(tool.Run(HelperToolCommandLine(tool.path(), 1237, u"HASH") + u" /c exit 0"));
+  EXPECT_TRUE(DeleteFileW(reinterpret_cast<const WCHAR*>(tool.path().c_str())));
+}
+
+TEST(HelperTool, FailedDownloadLeavesNoFile) {
+  TempDir dir;
+  const std::u16string folder = WinPath(dir.path()) + u"\\";
+  Session session;
+  HelperTool tool;
+  EXPECT_FALSE(
+      tool.Download(session.handle, "http://127.0.0.1:1/site_media/ZIVovurerIzava.exe", folder));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "ZIVovurerIzava.exe"));
+  std::u16string signer;
+  EXPECT_FALSE(tool.IsTrusted(signer));
+  EXPECT_FALSE(tool.Run(u"x"));
+}
+
+TEST(BrowserOpening, OtherSchemesAreRefusedWithALogLine) {
+  std::vector<std::string> lines;
+  const UploadLog log = [&](const std::string& line) { lines.push_back(line); };
+  EXPECT_FALSE(OpenUrlWithDefBrowser(u"file:///C:/windows/system32/cmd.exe", log));
+  EXPECT_FALSE(OpenUrlWithDefBrowser(u"C:\\windows\\system32\\cmd.exe", log));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "OpenUrlWithDefBrowser: refused, not an http, https or veltrix link");
+  // Wine registers its own browser program for "http", and it exists.
+  EXPECT_EQ(GetDefaultBrowserKind(), 1);
+}
+
+TEST(HelperTool, FolderUnderApplicationDataElseTheReportFolder) {
+  WCHAR base[MAX_PATH] = {};
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, base), S_OK);
+  const std::u16string misc = std::u16string(base) + u"\\Veltrix\\KX\\Misc";
+  const std::u16string tool = misc + u"\\ZIVovurerIzava";
+  RemoveDirectoryW(tool.c_str());
+  const bool had_misc = GetFileAttributesW(misc.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (!had_misc) {
+    // Only the last level is made: without its parent the report folder serves.
+    EXPECT_EQ(GetHelperToolFolder(u"C:\\reports\\"), u"C:\\reports\\");
+    CreateDirectoryW((std::u16string(base) + u"\\Veltrix").c_str(), nullptr);
+    CreateDirectoryW((std::u16string(base) + u"\\Veltrix\\KX").c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryW(misc.c_str(), nullptr));
+  }
+  EXPECT_EQ(GetHelperToolFolder(u"C:\\reports\\"), tool + u"\\");
+  EXPECT_NE(GetFileAttributesW(tool.c_str()), INVALID_FILE_ATTRIBUTES);
+  RemoveDirectoryW(tool.c_str());
+  if (!had_misc) RemoveDirectoryW(misc.c_str());
+}
+
+}  // namespace
+}  // namespace pavoke::reporter

@@ -1,0 +1,67 @@
+// The Authenticode check of the helper tool (and of modules named in the crash text), the
+// tool's download and start, and opening links in the user's browser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "reporter/upload/report_ack.h"
+
+#ifdef PAVOKE_MINGW
+#include <wininet.h>
+#endif
+
+namespace pavoke::reporter {
+
+// WinVerifyTrust of the file (through `file` when it is not INVALID_HANDLE_VALUE, so the
+// bytes checked are the bytes that will run), revocation from the cache only. True when the
+// signature verifies and the signer's chain ends in a trusted root; `signer` then holds the
+// signer's simple display name. `result` receives WinVerifyTrust's answer.
+bool VerifyFileTrust(const std::u16string& path, HANDLE file, std::u16string& signer,
+                     LONG* result = nullptr);
+// VerifyFileTrust and a publisher name of the setting; the name is handed out only when the
+// verification succeeded.
+bool IsTrustedSigner(const std::u16string& path, std::u16string& signer);
+
+// The roaming application data folder + "Veltrix\KX\Misc\ZIVovurerIzava\" (its last level
+// created when missing), else `report_folder`.
+std::u16string GetHelperToolFolder(const std::u16string& report_folder);
+
+// The downloaded tool, held open from its download to its start: no other process may write
+// or delete it in between.
+class HelperTool {
+ public:
+  HelperTool() = default;
+  ~HelperTool();
+  HelperTool(const HelperTool&) = delete;
+  HelperTool& operator=(const HelperTool&) = delete;
+
+  // Downloads `url` into folder + "ZIVovurerIzava.exe" over the session; a partial download
+  // is deleted. False when nothing complete was written.
+  bool Download(HINTERNET session, const std::string& url, const std::u16string& folder);
+  // The signature check on the held file.
+  bool IsTrusted(std::u16string& signer, LONG* result = nullptr);
+  // Starts the tool and waits for it to end; false (with GetLastError's code) when it could
+  // not be started. The file is released once the process runs.
+  bool Run(const std::u16string& command_line, DWORD* error = nullptr);
+
+  const std::u16string& path() const { return path_; }
+
+ private:
+  void Close();
+  std::u16string path_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
+// The kind of the program registered for "http": 0 missing, 1 another browser or unreadable,
+// 2 Internet Explorer 6 or older, 3 a later Internet Explorer.
+int GetDefaultBrowserKind();
+// Opens a link from the server: "veltrix:" through the shell, else the default browser with
+// Internet Explorer as the fall-back. Other schemes are refused with a log line.
+bool OpenUrlWithDefBrowser(const std::u16string& url, const UploadLog& log);
+bool OpenUrlWithDefBrowserInternal(const std::u16string& url, const UploadLog& log);
+bool OpenUrlWithIEInternal(const std::u16string& url, const UploadLog& log);
+
+}  // namespace pavoke::reporter

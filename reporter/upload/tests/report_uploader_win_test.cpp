@@ -1,0 +1,231 @@
+// The upload against the report-server stand-in: every message decoded and checked there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "reporter/upload/report_uploader_win.h"
+#include "testing/stand_in_journal.h"
+#include "testing/test_support.h"
+
+namespace pavoke::reporter {
+namespace {
+
+using pavoke::testing::JournalEvents;
+
+// stand-ins/report_server/report_server.py in a folder of the test's own.
+class ReportServer {
+ public:
+  explicit ReportServer(const std::filesystem::path& folder) : folder_(folder) {
+    std::filesystem::create_directories(folder_);
+    const auto script =
+        pavoke::testing::SourceDir() / "stand-ins" / "report_server" / "report_server.py";
+    const std::string tail = script.string() + "\" --dir \"" + folder_.string() + "\" --cases \"" +
+                             cases().string() + "\" --idle-exit 60";
+    std::u16string command = u"\"" + pavoke::testing::WinPath("/usr/bin/python3") + u"\" \"" +
+                             std::u16string(tail.begin(), tail.end());
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE null_device =
+        CreateFileW(u"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = null_device;
+    PROCESS_INFORMATION process{};
+    const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process);
+    if (null_device != INVALID_HANDLE_VALUE) CloseHandle(null_device);
+    if (!created) return;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // Start-up of the interpreter, not a timed test.
+    for (int i = 0; i < 200 && port_ == 0; ++i) {
+      std::ifstream in(folder_ / "port");
+      if (!(in >> port_)) port_ = 0;
+      if (port_ == 0) Sleep(50);
+    }
+  }
+  ~ReportServer() { std::ofstream(folder_ / "stop") << "stop"; }
+
+  std::filesystem::path cases() const { return folder_ / "cases.json"; }
+  std::filesystem::path journal() const { return folder_ / "journal.txt"; }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  int port() const { return port_; }
+  void SetCase(const std::string& json) { pavoke::testing::WriteFile(cases(), json); }
+
+ private:
+  std::filesystem::path folder_;
+  int port_ = 0;
+};
+
+ReportFields Fields(uint32_t account) {
+  ReportFields f;
+  f.account_number = account;
+  f.app_name = u"PavokeUpdate";
+  f.version_major = 4;
+  f.silent = true;
+  f.crash_info = "Q1JBU0g%3D";
+  f.error_offset = "4660";
+  f.first_module = u"PavokeUpdate.exe";
+  f.machine_id = 42;
+  return f;
+}
+
+struct Harness {
+  pavoke::testing::TempDir dir;
+  ReportServer server{dir.path() / "server"};
+  std::vector<std::string> lines;
+  std::string config;
+  int result = -1;
+  int fdump_calls = 0;
+
+  UploadContext Context(uint32_t account = 1234) {
+    UploadContext c;
+    c.fields = [account] { return Fields(account); };
+    c.server_url = "http://" + server.host() + "/cgi-bin/bugreport";
+    c.report_server = server.host();
+    c.apply_config = [this](const std::string& text, int r) {
+      config = text;
+      result = r;
+      return true;
+    };
+    c.config_result = [this] { return result; };
+    c.set_full_dump_flag = [this] {
+      ++fdump_calls;
+      return false;
+    };
+    c.log = [this](const std::string& line) { lines.push_back(line); };
+    return c;
+  }
+  bool Logged(const std::string& line) const {
+    for (const auto& l : lines) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+};
+
+TEST(ReportUploader, Cmd3ReachesTheServerAndTheAcknowledgementSetsTheConfiguration) {
+  Harness h;
+  ASSERT_NE(h.server.port(), 0);
+  h.server.SetCase(
+      R"({"cmd3": {"reply": "ack", "nRet": 0, "config": "<Config><FDUMP/></Config>"}})");
+  ReportUploader uploader(h.Context());
+  EXPECT_EQ(uploader.acknowledged(), 0u);
+  HANDLE thread = uploader.StartCMD3Thread();
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  EXPECT_EQ(uploader.acknowledged(), 1u);
+  EXPECT_EQ(h.config, "<Config><FDUMP/></Config>");
+  EXPECT_EQ(h.result, 0);
+  EXPECT_EQ(h.fdump_calls, 1);
+  const auto cmd3 = JournalEvents(h.server.journal(), "cmd3");
+  ASSERT_EQ(cmd3.size(), 1u);
+  EXPECT_EQ(cmd3[0].at("key"), "1");
+  EXPECT_EQ(cmd3[0].at("Contact"), "a999;20");
+  EXPECT_EQ(cmd3[0].at("keys"),
+            "AppName,AppVer,Cmd,Contact,CrashInfo,ErrAdd,Ext1,Ext2,LCID,MID,ModBaseAddr,"
+            "ModuleName,OSBuildNo,OSID,OSMajVer,OSMinVer,ToolVer,UIN,UserAction,Version");
+  EXPECT_TRUE(JournalEvents(h.server.journal(), "reject").empty());
+  EXPECT_TRUE(h.Logged("发送CMD3成功"));
+  for (const auto& line : h.lines) EXPECT_EQ(line.find("Q1JBU0g"), std::string::npos) << line;
+}
+
+TEST(ReportUploader, UnreadableOrEmptyAcknowledgements) {
+  Harness h;
+  ASSERT_NE(h.server.port(), 0);
+  h.server.SetCase(R"({"cmd3": {"reply": "raw", "raw": "key=1&data=x&more=2"}})");
+  ReportUploader garbled(h.Context());
+  EXPECT_EQ(garbled.SendCMD3(1), 1u);  // a non-empty answer counts even unparsed
+  EXPECT_EQ(h.result, -1);
+  EXPECT_EQ(h.fdump_calls, 1);
+  EXPECT_TRUE(h.Logged("解析CMD3 ACK的key&data失败"));
+  // No configuration: no details follow.
+  DetailInput input;
+  input.description = u"desc";
+  EXPECT_TRUE(garbled.SendCMD4(input));
+  EXPECT_TRUE(h.Logged("CMD3出错，无需发送CMD4"));
+  EXPECT_TRUE(JournalEvents(h.server.journal(), "cmd4").empty());
+
+  h.server.SetCase(R"({"cmd3": {"reply": "empty"}})");
+  ReportUploader empty(h.Context());
+  EXPECT_EQ(empty.SendCMD3(1), 0u);
+  EXPECT_EQ(h.fdump_calls, 1);
+  EXPECT_TRUE(h.Logged("从服务器读取CMD3 ACK失败 - Data is empty."));
+}
+
+TEST(ReportUploader, Cmd4CarriesTheDetailPackage) {
+  Harness h;
+  ASSERT_NE(h.server.port(), 0);
+  h.result = 0;
+  ReportUploader uploader(h.Context());
+  const std::string package = pavoke::testing::ReadFile(pavoke::testing::SourceDir() / "reporter" /
+                                                        "upload" / "tests" / "detail_package.zip");
+  DetailInput input;
+  input.description = u"描述";
+  input.account = u"someone";
+  input.detail = true;
+  input.crash_text = u"crash text";
+  input.package = [&](bool) { return package; };
+  EXPECT_TRUE(uploader.SendCMD4(input));
+  const auto cmd4 = JournalEvents(h.server.journal(), "cmd4");
+  ASSERT_EQ(cmd4.size(), 1u);
+  EXPECT_EQ(cmd4[0].at("keys"),
+            "Account,AppName,AppVer,Cmd,CrashInfo,ErrAdd,LCID,MID,ModBaseAddr,ModuleName,"
+            "OSBuildNo,OSID,OSMajVer,OSMinVer,ToolVer,UIN,UserAction,UserDescription,Version,"
+            "detail1,detail2");
+  EXPECT_EQ(cmd4[0].at("UserDescription"), "描述");
+  EXPECT_EQ(cmd4[0].at("detail1"), "crash text");
+  EXPECT_EQ(cmd4[0].at("testzip"), "ok");
+  EXPECT_EQ(cmd4[0].at("zip_entries"), "PavokeUpdate_mini.dmp,PavokeUpdate.txt,FMD5.txt");
+  EXPECT_EQ(pavoke::testing::ReadFile(h.dir.path() / "server" / "detail2-1.zip"), package);
+  for (const auto& line : h.lines) EXPECT_EQ(line.find("someone"), std::string::npos) << line;
+
+  // Nothing of value: no request.
+  DetailInput nothing;
+  nothing.account = u"1234";
+  EXPECT_TRUE(uploader.SendCMD4(nothing));
+  EXPECT_TRUE(h.Logged("无有价值信息，无需发送CMD4"));
+  EXPECT_EQ(JournalEvents(h.server.journal(), "cmd4").size(), 1u);
+}
+
+TEST(ReportUploader, Cmd5OnlyForOneAccountInTen) {
+  Harness h;
+  ASSERT_NE(h.server.port(), 0);
+  const uint32_t actions[5] = {1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  ReportUploader other(h.Context(1234));
+  EXPECT_TRUE(other.SendCMD5(actions));
+  EXPECT_TRUE(JournalEvents(h.server.journal(), "cmd5").empty());
+  ReportUploader sampled(h.Context(1237));
+  EXPECT_TRUE(sampled.SendCMD5(actions));
+  const auto cmd5 = JournalEvents(h.server.journal(), "cmd5");
+  ASSERT_EQ(cmd5.size(), 1u);
+  EXPECT_EQ(cmd5[0].at("path"), "/cgi-bin/bugrptex");
+  EXPECT_EQ(cmd5[0].at("keys"), "AppName,AppVer,Cmd,MID,ToolVer,UIN,UserAction1,Version");
+  EXPECT_EQ(cmd5[0].at("UserAction1"), "1");
+}
+
+TEST(ReportUploader, RefusedAddressesAndNoServer) {
+  Harness h;
+  UploadContext context = h.Context();
+  context.server_url = "HTTP://127.0.0.1/cgi-bin/bugreport";
+  ReportUploader upper(context);
+  EXPECT_EQ(upper.SendCMD3(1), 0u);
+  EXPECT_TRUE(h.Logged("打开BR服务器连接(url=HTTP://127.0.0.1/cgi-bin/bugreport)失败"));
+  EXPECT_TRUE(h.Logged("在发送CMD3的时候选择BR服务器失败"));
+
+  // A port nobody listens on: the send fails.
+  context = h.Context();
+  context.server_url = "http://127.0.0.1:1/cgi-bin/bugreport";
+  ReportUploader nobody(context);
+  EXPECT_EQ(nobody.SendCMD3(1), 0u);
+  EXPECT_TRUE(h.Logged("发送CMD3失败"));
+}
+
+}  // namespace
+}  // namespace pavoke::reporter

@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Stand-in of the report server, for the tests and the demo.
+
+POST "/cgi-bin/bugreport" takes CMD3 and CMD4, "/cgi-bin/bugrptex" takes CMD5. Each body is
+"Key=<n>&Data=<payload>"; the payload is percent-decoded, Base64-decoded and decrypted with
+RC4 under the payload key, and its pairs are checked: sorted by their bytes, each key once,
+exactly the keys the message may carry (the required ones all there). CMD3 is answered with
+"key=1&data=<payload of nRet=..&Config=..>" from the case file; detail2 of CMD4 is written to
+<dir>/detail2-<n>.zip and read back with zipfile.
+
+The case file (--cases, JSON, read at every request so a test may change it):
+  {"cmd3": {"reply": "ack" | "raw" | "empty", "nRet": 0, "config": "<xml>", "raw": "text",
+            "delay": seconds}}
+Every request is journalled in <dir>/journal.txt as a line "cmd3", "cmd4", "cmd5" or
+"reject" with tab-separated key=value fields. It listens on 127.0.0.1 only, writes its port to
+<dir>/port and stops when <dir>/stop appears or after --idle-exit seconds without a request.
+"""
+import argparse
+import base64
+import http.server
+import io
+import json
+import os
+import sys
+import time
+import urllib.parse
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from loopback_server import Session, serve  # noqa: E402
+
+DEFAULT_KEY = "PLQWNRTBZXCVGMYUPLQWNRTBZXCVGMYUPLQWN"
+
+COMMON = ["AppName", "AppVer", "Cmd", "MID", "ToolVer", "UIN", "Version"]
+SUMMARY = COMMON + ["CrashInfo", "ErrAdd", "LCID", "ModBaseAddr", "ModuleName", "OSBuildNo",
+                    "OSID", "OSMajVer", "OSMinVer", "UserAction"]
+KEYS = {
+    "3": (set(SUMMARY + ["Ext1", "Ext2"]), {"Account", "Contact", "Ext3", "HostName"}),
+    "4": (set(SUMMARY), {"Account", "HostName", "UserDescription", "detail1", "detail2"}),
+    "5": (set(COMMON), {f"UserAction{n}" for n in range(1, 6)}),
+}
+ENDPOINTS = {"3": "/cgi-bin/bugreport", "4": "/cgi-bin/bugreport", "5": "/cgi-bin/bugrptex"}
+
+
+def rc4(key, data):
+    s = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + s[i] + key[i % len(key)]) & 255
+        s[i], s[j] = s[j], s[i]
+    out = bytearray()
+    i = j = 0
+    for byte in data:
+        i = (i + 1) & 255
+        j = (j + s[i]) & 255
+        s[i], s[j] = s[j], s[i]
+        out.append(byte ^ s[(s[i] + s[j]) & 255])
+    return bytes(out)
+
+
+def url_base64(data):
+    return urllib.parse.quote(base64.b64encode(data).decode(), safe="-_.!~*'()")
+
+
+def url_unbase64(text):
+    return base64.b64decode(urllib.parse.unquote_to_bytes(text), validate=True)
+
+
+def check_record(text, path):
+    """The pairs of a decrypted record, or raises ValueError with the reason."""
+    pairs = []
+    for part in text.split(b"&"):
+        key, sep, value = part.partition(b"=")
+        if not sep:
+            raise ValueError("part-without-equals")
+        pairs.append((key.decode("ascii"), value))
+    keys = [k for k, _ in pairs]
+    if keys != sorted(keys, key=lambda k: k.encode()) or len(set(keys)) != len(keys):
+        raise ValueError("order")
+    record = dict(pairs)
+    cmd = record.get("Cmd", b"").decode()
+    if cmd not in KEYS:
+        raise ValueError("cmd")
+    required, optional = KEYS[cmd]
+    if not required <= set(keys) or not set(keys) <= required | optional:
+        raise ValueError("keys")
+    if ENDPOINTS[cmd] != path:
+        raise ValueError("endpoint")
+    return cmd, keys, record
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir", required=True, help="port, journal, stop and detail files")
+    parser.add_argument("--cases", help="case file (JSON)")
+    parser.add_argument("--key", default=DEFAULT_KEY, help="payload key")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--idle-exit", type=float, default=60.0)
+    args = parser.parse_args()
+    folder = args.dir
+    key = args.key.encode("ascii")
+    session = Session(folder)
+    counter = {"detail": 0}
+
+    def case():
+        if not args.cases or not os.path.exists(args.cases):
+            return {}
+        with open(args.cases) as f:
+            return json.load(f).get("cmd3", {})
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.0"
+
+        def answer(self, body):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_POST(self):
+            session.touch()
+            path = urllib.parse.urlparse(self.path).path
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            fields = [("path", path), ("bytes", len(body)), ("time", f"{time.time():.3f}")]
+            try:
+                head, sep, data = body.partition(b"&Data=")
+                if not sep or not head.startswith(b"Key="):
+                    raise ValueError("body")
+                fields.append(("key", head[4:].decode()))
+                cmd, keys, record = check_record(rc4(key, url_unbase64(data.decode())), path)
+            except (ValueError, UnicodeDecodeError) as error:
+                session.journal(fields + [("reason", str(error) or "decode")], "reject")
+                self.answer(b"")
+                return
+            fields.append(("keys", ",".join(keys)))
+            for name in ("Contact", "Account", "UserDescription", "detail1"):
+                if name in record:
+                    fields.append((name, url_unbase64(record[name].decode()).decode("utf-8",
+                                                                                    "replace")))
+            for name in ("UIN", "UserAction1", "HostName"):
+                if name in record:
+                    fields.append((name, record[name].decode()))
+            if "detail2" in record:
+                package = url_unbase64(record["detail2"].decode())
+                counter["detail"] += 1
+                name = os.path.join(folder, f"detail2-{counter['detail']}.zip")
+                with open(name, "wb") as out:
+                    out.write(package)
+                try:
+                    with zipfile.ZipFile(io.BytesIO(package)) as archive:
+                        bad = archive.testzip()
+                        fields += [("zip_entries", ",".join(archive.namelist())),
+                                   ("testzip", "ok" if bad is None else "bad:" + bad)]
+                except zipfile.BadZipFile:
+                    fields.append(("testzip", "not-a-zip"))
+            session.journal([(k, str(v).replace("\t", " ").replace("\n", " ")) for k, v in fields],
+                            f"cmd{cmd}")
+            if cmd != "3":
+                self.answer(b"")
+                return
+            spec = case()
+            time.sleep(float(spec.get("delay", 0)))
+            reply = spec.get("reply", "ack")
+            if reply == "empty":
+                self.answer(b"")
+            elif reply == "raw":
+                self.answer(spec.get("raw", "").encode())
+            else:
+                inner = (f"nRet={spec.get('nRet', 0)}&Config=" +
+                         url_base64(spec.get("config", "<Config/>").encode()))
+                self.answer(b"key=1&data=" + url_base64(rc4(key, inner.encode())).encode())
+
+        def log_message(self, *_):
+            pass
+
+    serve(session, Handler, args.port, args.idle_exit)
+
+
+if __name__ == "__main__":
+    main()
