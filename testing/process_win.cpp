@@ -1,5 +1,7 @@
 #include "testing/process_win.h"
 
+#include <fstream>
+
 #include "platform/win32.h"
 
 namespace pavoke::testing {
@@ -61,6 +63,32 @@ void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t 
     Sleep(50);
   } while (GetTickCount64() < end);
   return nullptr;
+}
+
+int StartPortServer(std::u16string command_line, const std::filesystem::path& folder) {
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE null_device =
+      CreateFileW(u"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = null_device;
+  PROCESS_INFORMATION process{};
+  const BOOL created = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  if (null_device != INVALID_HANDLE_VALUE) CloseHandle(null_device);
+  if (!created) return 0;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // Start-up of the interpreter, not a timed test.
+  int port = 0;
+  for (int i = 0; i < 200 && port == 0; ++i) {
+    std::ifstream in(folder / "port");
+    if (!(in >> port)) port = 0;
+    if (port == 0) Sleep(50);
+  }
+  return port;
 }
 
 }  // namespace pavoke::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace pavoke::testing {
@@ -36,5 +37,10 @@ void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t 
 // Runs the command line (the program path quoted by the caller as needed) and waits up to
 // timeout_ms; a program still running then is terminated and reported as timed out.
 ProcessResult RunProcess(const std::u16string& command_line, uint32_t timeout_ms);
+
+// Starts a stand-in server detached with its output going nowhere (a server holding the
+// test's pipes would keep CTest waiting) and waits for the port it writes to <folder>/port;
+// 0 when it does not come up.
+int StartPortServer(std::u16string command_line, const std::filesystem::path& folder);
 
 }  // namespace pavoke::testing

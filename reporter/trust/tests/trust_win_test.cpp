@@ -9,6 +9,7 @@
 #include "platform/win32.h"
 #include "reporter/trust/trust_rules.h"
 #include "reporter/trust/trust_win.h"
+#include "testing/process_win.h"
 #include "testing/test_support.h"
 
 namespace pavoke::reporter {
@@ -31,26 +32,7 @@ class DownloadServer {
                              root.string() + "\" --idle-exit 60";
     std::u16string command =
         u"\"" + WinPath("/usr/bin/python3") + u"\" \"" + std::u16string(tail.begin(), tail.end());
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE null_device =
-        CreateFileW(u"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    &inherit, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = null_device;
-    PROCESS_INFORMATION process{};
-    const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
-    if (null_device != INVALID_HANDLE_VALUE) CloseHandle(null_device);
-    if (!created) return;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int i = 0; i < 200 && port_ == 0; ++i) {
-      std::ifstream in(folder_ / "port");
-      if (!(in >> port_)) port_ = 0;
-      if (port_ == 0) Sleep(50);
-    }
+    port_ = pavoke::testing::StartPortServer(command, folder_);
   }
   ~DownloadServer() { std::ofstream(folder_ / "stop") << "stop"; }
   std::string url(const std::string& path) const {
