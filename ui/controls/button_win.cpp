@@ -241,7 +241,7 @@ SIZE CButtonUI::EstimateSize(SIZE available) {
   const CUiString& text = CControlUI::GetText();
   if ((wrap_width || wrap_height) && !text.IsEmpty()) {
     if (qvr::Font::Ptr font = CreateCanvasFont()) {
-      const SIZE measured = ::CGdiRenderer::MeasureCanvasText(text.GetData(), font);
+      const SIZE measured = CGdiRenderer::MeasureCanvasText(text.GetData(), font);
       SIZE size{fixed_width_, fixed_height_};
       if (wrap_width) size.cx = measured.cx + text_padding_.left + text_padding_.right;
       if (wrap_height) size.cy = measured.cy + text_padding_.top + text_padding_.bottom;
@@ -397,7 +397,7 @@ void CButtonUI::PaintText(qvr::Canvas* canvas) {
   if (text.IsEmpty() || canvas == nullptr) return;
   qvr::Font::Ptr font = CreateCanvasFont();
   if (!font) return;
-  ::CGdiRenderer::DrawCanvasText(canvas, TextRect(), text.GetData(), StateTextColor(), font,
+  CGdiRenderer::DrawCanvasText(canvas, TextRect(), text.GetData(), StateTextColor(), font,
                                  static_cast<int>(text_style_ & 0x0F));
 }
 
