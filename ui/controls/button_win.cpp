@@ -398,7 +398,7 @@ void CButtonUI::PaintText(qvr::Canvas* canvas) {
   qvr::Font::Ptr font = CreateCanvasFont();
   if (!font) return;
   CGdiRenderer::DrawCanvasText(canvas, TextRect(), text.GetData(), StateTextColor(), font,
-                                 static_cast<int>(text_style_ & 0x0F));
+                               static_cast<int>(text_style_ & 0x0F));
 }
 
 void CButtonUI::PaintTextGdi(HDC dc) {
