@@ -59,8 +59,23 @@ bool LogBaseBuffer::Write(const void* data, size_t len) {
   }
   const size_t old_tail = plain_tail_length_;
   const size_t start = before - old_tail;
-  // The plain tail of the last append is enciphered now that its group may be complete.
-  plain_tail_length_ = log_crypt_->EncryptInPlace(buff_.Ptr() + start, old_tail + n);
+  // The plain tail of the last append is enciphered now that its group may be complete. That
+  // group lies inside the counted payload, so a salvage must find it plain under the old
+  // length or enciphered under the new: it is enciphered aside and stored just before the
+  // length grows. The groups after it lie beyond the payload and are enciphered in place.
+  uint8_t* region = buff_.Ptr() + start;
+  const size_t total = old_tail + n;
+  if (old_tail > 0 && total >= 8) {
+    uint8_t first[8];
+    memcpy(first, region, sizeof(first));
+    log_crypt_->EncryptInPlace(first, sizeof(first));
+    plain_tail_length_ = log_crypt_->EncryptInPlace(region + 8, total - 8);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    memcpy(region, first, sizeof(first));
+  } else {
+    plain_tail_length_ = log_crypt_->EncryptInPlace(region, total);
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   const size_t end = before + n;
   buff_.SetLength(static_cast<int64_t>(end), end);
   LogCrypt::AddPayloadLength(buff_.Ptr(), static_cast<uint32_t>(n));
