@@ -81,6 +81,12 @@ int UnixProcess::Wait(uint32_t timeout_ms) {
 
 void UnixProcess::Stop() {
   if (pid_ <= 0) return;
+  // A process already reaped is not signalled: its id may belong to another process by now.
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != 0) {
+    pid_ = -1;
+    return;
+  }
   kill(pid_, SIGTERM);
   const pid_t pid = pid_;
   Wait(1000);

@@ -29,8 +29,10 @@ bool Child::Start(const std::vector<std::string>& argv) {
 
 bool Child::Kill() {
   if (pid_ <= 0) return false;
+  // Only a child still running is signalled: once it has been reaped (here or by a handler of
+  // the host) its id may already belong to another process.
   int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+  if (waitpid(pid_, &status, WNOHANG) != 0) {
     pid_ = -1;
     return false;
   }
@@ -45,7 +47,11 @@ int Child::Wait(int timeout_ms) {
   while (true) {
     const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) break;
-    if (done < 0 || std::chrono::steady_clock::now() > deadline) {
+    if (done < 0) {
+      pid_ = -1;
+      return -1;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
       pid_ = -1;
