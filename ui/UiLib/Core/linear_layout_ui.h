@@ -1,6 +1,6 @@
-// What the vertical and the horizontal layout share: a separator strip on one edge of the
-// main axis that the user drags to resize the layout itself. The layouts place their children
-// themselves (vertical_layout_ui.h, horizontal_layout_ui.h).
+// What the vertical and the horizontal layout share: the placement and measuring passes along
+// the main axis, and a separator strip on one edge of that axis that the user drags to resize
+// the layout itself (vertical_layout_ui.h, horizontal_layout_ui.h).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,17 @@ class CLinearLayoutUI : public CContainerUI {
   // A vertical layout's main axis is y: its strip lies along the bottom edge (positive
   // thickness) or the top edge (negative).
   explicit CLinearLayoutUI(bool vertical) : vertical_(vertical) {}
+
+  // The placement pass of SetPos: r is the inner rectangle less the room of the shown bars,
+  // and the children start cross_scroll before its cross-axis edge. Stretch children share
+  // what the fixed ones leave; in a horizontal layout the "matchparent" child gives up the
+  // overflow. Returns the extent the children need on the main axis.
+  int PlaceChildren(const RECT& r, int cross_scroll);
+  // The wrap_content size of the children, insets included, before any clamp of the layout's
+  // own. reverse: the children are visited from the last to the first. float_first: a
+  // floating child is measured as floating before the stretch test; otherwise a floating
+  // stretch child is deferred, and then skipped, so it is never measured.
+  SIZE EstimateChildren(SIZE available, bool reverse, bool float_first);
 
   int sep_ = 0;
 
