@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "ui/UiLib/Core/container_ui.h"
+#include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 
 namespace UiLib {
@@ -235,7 +236,61 @@ void CContainerUI::ProcessScrollBar(RECT rc, int cx_required, int cy_required) {
   }
 }
 
+bool CContainerUI::TouchScroll(const UiEvent& event) {
+  if (event.Type < kEventTouchDown || event.Type > kEventTouchUpMore) return false;
+  // A touch event's lParam points at x, y and the touch id, 32 bits each.
+  const auto* touch = reinterpret_cast<const int32_t*>(event.lParam);
+  if (touch == nullptr) return false;
+  const POINT pt{touch[0], touch[1]};
+  const int id = touch[2];
+  switch (event.Type) {
+    case kEventTouchDown:
+      if (!touch_tracking_) {
+        touch_tracking_ = true;
+        touch_id_ = id;
+        touch_last_ = pt;
+        touch_distance_ = {0, 0};
+        // Read here, not when the container is made: containers are made before the DPI is
+        // known (members of windows, test fixtures).
+        touch_threshold_ = CDPI::GetInstance()->ScaleY(20);
+      }
+      return true;
+    case kEventTouchMove: {
+      if (!touch_tracking_ || id != touch_id_) return false;
+      const int dx = pt.x - touch_last_.x;
+      const int dy = pt.y - touch_last_.y;
+      ScrollBy(dx, dy);
+      touch_distance_.cx += std::abs(dx);
+      touch_distance_.cy += std::abs(dy);
+      // Past the threshold the touch is a drag, not a tap.
+      if ((touch_distance_.cx > touch_threshold_ || touch_distance_.cy > touch_threshold_) &&
+          manager_ != nullptr) {
+        manager_->CancelClick();
+      }
+      touch_last_ = pt;
+      return true;
+    }
+    case kEventTouchUp:
+      touch_tracking_ = false;
+      touch_id_ = -1;
+      touch_last_ = {-1, -1};
+      return false;
+    case kEventTouchDownMore:
+      return true;
+    case kEventTouchUpMore:
+      if (!touch_tracking_ || id != touch_id_) return false;
+      // The drag goes on with the other finger still down.
+      if (manager_ != nullptr) {
+        touch_id_ = manager_->GetTouchIdAt(manager_->IndexOfTouchId(id) == 0 ? 1 : 0);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool CContainerUI::ScrollEvent(UiEvent& event) {
+  if (TouchScroll(event)) return true;
   const bool key = event.Type == kEventKeyDown;
   const bool wheel = event.Type == kEventScrollWheel;
   if (!key && !wheel) return false;

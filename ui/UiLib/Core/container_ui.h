@@ -137,6 +137,8 @@ class CContainerUI : public CControlUI, public IContainerUI {
   bool ShouldPaintBar(const CScrollBarBase* bar, const RECT& paint) const;
   // Wheel, keys and touch; true when the event was used.
   bool ScrollEvent(UiEvent& event);
+  // Touch drags scroll the container; true when the event was used.
+  bool TouchScroll(const UiEvent& event);
   CScrollBarBase* MakeBar(bool horizontal);
 
   CUiPtrArray items_;
@@ -155,6 +157,12 @@ class CContainerUI : public CControlUI, public IContainerUI {
   CScrollBarBase* v_bar_ = nullptr;
   CScrollBarBase* h_bar_ = nullptr;
   int line_step_ = 8;
+  // The touch being followed; a drag past the threshold cancels the click it started.
+  bool touch_tracking_ = false;
+  int touch_id_ = -1;
+  POINT touch_last_{-1, -1};
+  SIZE touch_distance_{0, 0};
+  int touch_threshold_ = 0;
 };
 
 }  // namespace UiLib

@@ -91,6 +91,12 @@ class CPaintManagerUI {
   // Forgets the control: focus, hover, capture, timers, names and queued notifications.
   virtual void ReapObjects(CControlUI* control) = 0;
 
+  // Touch input: CancelClick sends the click control event 16 so that a touch which became a
+  // drag clicks nothing; the touch ids are held in the order they came down (-1: none).
+  virtual void CancelClick() = 0;
+  virtual int IndexOfTouchId(int id) const = 0;
+  virtual int GetTouchIdAt(int index) const = 0;
+
   virtual void UseVirtualWindows() = 0;
   virtual HWND GetPaintWindow() const = 0;
 

@@ -66,6 +66,13 @@ class ContainerScroll : public ::testing::Test {
     root_.Event(wheel);
   }
 
+  void Touch(CContainerUI& target, int type, int x, int y, int id) {
+    int32_t record[3] = {x, y, id};
+    UiEvent touch{type};
+    touch.lParam = reinterpret_cast<LPARAM>(record);
+    target.Event(touch);
+  }
+
   testing::FakePaintManager manager_;
   CContainerUI root_;
   CControlUI* child_ = nullptr;
@@ -147,6 +154,53 @@ TEST_F(ContainerScroll, EnsureVisibleBringsAChildIntoView) {
   distant->SetPos({0, 150, 10, 170});
   root_.EnsureVisible(1);
   EXPECT_EQ(root_.GetScrollPos().cy, 70);  // its bottom at the view's bottom
+}
+
+TEST_F(ContainerScroll, TouchDragScrollsAndPastTwentyDipCancelsTheClick) {
+  root_.EnableScrollBar(true, false);
+  // The content follows the finger: moving up scrolls down.
+  Touch(root_, kEventTouchDown, 50, 90, 7);
+  Touch(root_, kEventTouchMove, 50, 80, 7);
+  Touch(root_, kEventTouchMove, 50, 70, 7);  // 20 in all: still a tap
+  EXPECT_EQ(root_.GetScrollPos().cy, 20);
+  EXPECT_EQ(manager_.clicks_cancelled, 0);
+  Touch(root_, kEventTouchMove, 50, 69, 7);
+  EXPECT_EQ(root_.GetScrollPos().cy, 21);
+  EXPECT_EQ(manager_.clicks_cancelled, 1);
+  Touch(root_, kEventTouchMove, 50, 10, 8);  // not the touch being followed
+  EXPECT_EQ(root_.GetScrollPos().cy, 21);
+
+  // A second finger takes over the drag when the first one lifts.
+  manager_.touch_ids = {7, 8};
+  Touch(root_, kEventTouchDownMore, 10, 60, 8);
+  Touch(root_, kEventTouchUpMore, 50, 69, 7);
+  Touch(root_, kEventTouchMove, 10, 64, 8);
+  EXPECT_EQ(root_.GetScrollPos().cy, 26);  // measured from the last point followed
+  Touch(root_, kEventTouchUp, 10, 64, 8);
+  Touch(root_, kEventTouchMove, 10, 20, 8);
+  EXPECT_EQ(root_.GetScrollPos().cy, 26);
+
+  // The threshold is in DIP: 30 px at 150 %.
+  CDPI::GetInstance()->InitWithScreenDpi(144, 144);
+  CContainerUI scaled;
+  scaled.SetManager(&manager_, nullptr, false);
+  scaled.Add(new CControlUI);
+  scaled.SetPos({0, 0, 100, 100});
+  scaled.EnableScrollBar(true, false);
+  manager_.clicks_cancelled = 0;
+  Touch(scaled, kEventTouchDown, 0, 50, 1);
+  Touch(scaled, kEventTouchMove, 0, 20, 1);
+  EXPECT_EQ(manager_.clicks_cancelled, 0);
+  Touch(scaled, kEventTouchMove, 0, 19, 1);
+  EXPECT_EQ(manager_.clicks_cancelled, 1);
+  CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+}
+
+TEST_F(ContainerScroll, TouchIsNotTakenWithoutAScrollBar) {
+  Touch(root_, kEventTouchDown, 0, 50, 1);
+  Touch(root_, kEventTouchMove, 0, 10, 1);
+  EXPECT_EQ(manager_.clicks_cancelled, 0);
+  EXPECT_EQ(root_.GetScrollPos().cy, 0);
 }
 
 }  // namespace

@@ -101,6 +101,14 @@ class FakePaintManager : public CPaintManagerUI {
     pending_cleanup.clear();
   }
   ~FakePaintManager() override { ProcessCleanup(); }
+  void CancelClick() override { ++clicks_cancelled; }
+  int IndexOfTouchId(int id) const override {
+    auto it = std::find(touch_ids.begin(), touch_ids.end(), id);
+    return it == touch_ids.end() ? -1 : int(it - touch_ids.begin());
+  }
+  int GetTouchIdAt(int index) const override {
+    return index >= 0 && index < int(touch_ids.size()) ? touch_ids[index] : -1;
+  }
   void UseVirtualWindows() override { virtual_windows = true; }
   HWND GetPaintWindow() const override { return window; }
 
@@ -127,6 +135,8 @@ class FakePaintManager : public CPaintManagerUI {
   std::vector<CControlUI*> reaped;
   std::vector<CControlUI*> pending_cleanup;
   std::map<std::pair<CControlUI*, UINT>, UINT> timers;
+  int clicks_cancelled = 0;
+  std::vector<int> touch_ids;
   bool virtual_windows = false;
   HWND window = nullptr;
 };
