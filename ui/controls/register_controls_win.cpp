@@ -6,6 +6,7 @@
 #include "ui/controls/label.h"
 #include "ui/controls/option.h"
 #include "ui/controls/scroll_bar.h"
+#include "ui/controls/text_view.h"
 
 namespace UiLib {
 
@@ -25,6 +26,7 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"Option", &Make<COptionUI>);
   RegisterBuiltInControl(u"CheckBox", &Make<CCheckBoxUI>);
   RegisterBuiltInControl(u"ScrollBar", &Make<CScrollBarUI>);
+  RegisterBuiltInControl(u"TextView", &Make<CTextViewUI>);
 }
 
 }  // namespace UiLib
