@@ -52,6 +52,8 @@ class CPaintManagerUI {
   virtual CControlUI* GetFocus() const = 0;
   virtual void SetFocus(CControlUI* control, bool focus_window) = 0;
   virtual void SetNextFocusTarget(CControlUI* control) = 0;
+  // Moves the focus to the next (or previous) tab stop.
+  virtual bool SetNextTabControl(bool forward = true) = 0;
 
   // Resources. GetImageEx modes: 1 at width x height, 2 the DPI-folder image scaled to the
   // current scale, 3 as stored.

@@ -41,6 +41,10 @@ class FakePaintManager : public CPaintManagerUI {
   CControlUI* GetFocus() const override { return focus; }
   void SetFocus(CControlUI* control, bool) override { focus = control; }
   void SetNextFocusTarget(CControlUI* control) override { next_focus_targets.push_back(control); }
+  bool SetNextTabControl(bool forward) override {
+    tab_moves.push_back(forward);
+    return true;
+  }
 
   CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height) override {
     image_requests.emplace_back(std::u16string(name.GetData()), mode, width, height);
@@ -121,6 +125,7 @@ class FakePaintManager : public CPaintManagerUI {
   bool keyboard_focus = false;
   CControlUI* focus = nullptr;
   std::vector<CControlUI*> next_focus_targets;
+  std::vector<bool> tab_moves;
   std::map<std::u16string, CanvasImage> images;
   std::vector<std::tuple<std::u16string, int, int, int>> image_requests;
   std::vector<bool> scope_calls;
