@@ -5,6 +5,8 @@
 #include "ui/controls/check_box.h"
 #include "ui/controls/label.h"
 #include "ui/controls/option.h"
+#include "ui/controls/progress_indicators.h"
+#include "ui/controls/reddot.h"
 #include "ui/controls/scroll_bar.h"
 
 namespace UiLib {
@@ -25,6 +27,11 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"Option", &Make<COptionUI>);
   RegisterBuiltInControl(u"CheckBox", &Make<CCheckBoxUI>);
   RegisterBuiltInControl(u"ScrollBar", &Make<CScrollBarUI>);
+  RegisterBuiltInControl(u"Reddot", &Make<lumo::Reddot>);
+  RegisterBuiltInControl(u"ReddotNumber", &Make<lumo::ReddotNumber>);
+  RegisterBuiltInControl(u"CircleProgress", &Make<lumo::CircleProgressUI>);
+  RegisterBuiltInControl(u"PictureArcProgress", &Make<lumo::PictureArcProgressUI>);
+  RegisterBuiltInControl(u"PictureArcLoading", &Make<lumo::PictureArcLoadingUI>);
 }
 
 }  // namespace UiLib

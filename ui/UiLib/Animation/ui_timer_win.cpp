@@ -28,8 +28,8 @@ void TimerManager::CreateTimerDispatchWindow() {
   wc.lpszClassName = kClassName;
   RegisterClassW(&wc);
   // WM_NCCREATE stores the window in window_ already.
-  HWND window = CreateWindowExW(0, kClassName, nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                module, this);
+  HWND window =
+      CreateWindowExW(0, kClassName, nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, module, this);
   window_ = window;
   if (window == nullptr) {
     EngineLog(4, "UiLib\\Animation\\Timer", 60, "UiLib::TimerManager::CreateTimerDispatchWindow",
@@ -37,8 +37,7 @@ void TimerManager::CreateTimerDispatchWindow() {
   }
 }
 
-LRESULT CALLBACK TimerManager::WindowProc(HWND window, UINT message, WPARAM wparam,
-                                          LPARAM lparam) {
+LRESULT CALLBACK TimerManager::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
     auto* manager = static_cast<TimerManager*>(create->lpCreateParams);

@@ -11,6 +11,7 @@
 
 namespace UiLib {
 
+class AnimationManager;
 class CControlUI;
 class GdiPaintHost;
 
@@ -98,6 +99,9 @@ class CPaintManagerUI {
   virtual void CancelClick() = 0;
   virtual int IndexOfTouchId(int id) const = 0;
   virtual int GetTouchIdAt(int index) const = 0;
+
+  // The window's one animation clock, made on first use and destroyed with the manager.
+  virtual AnimationManager* GetAnimationManager() = 0;
 
   virtual void UseVirtualWindows() = 0;
   virtual HWND GetPaintWindow() const = 0;

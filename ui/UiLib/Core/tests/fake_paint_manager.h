@@ -113,6 +113,7 @@ class FakePaintManager : public CPaintManagerUI {
   int GetTouchIdAt(int index) const override {
     return index >= 0 && index < int(touch_ids.size()) ? touch_ids[index] : -1;
   }
+  AnimationManager* GetAnimationManager() override { return animation; }
   void UseVirtualWindows() override { virtual_windows = true; }
   HWND GetPaintWindow() const override { return window; }
 
@@ -140,6 +141,7 @@ class FakePaintManager : public CPaintManagerUI {
   std::vector<CControlUI*> reaped;
   std::vector<CControlUI*> pending_cleanup;
   std::map<std::pair<CControlUI*, UINT>, UINT> timers;
+  AnimationManager* animation = nullptr;  // the test's, with its clock
   int clicks_cancelled = 0;
   std::vector<int> touch_ids;
   bool virtual_windows = false;
