@@ -5,6 +5,8 @@
 #include "ui/controls/check_box.h"
 #include "ui/controls/label.h"
 #include "ui/controls/option.h"
+#include "ui/controls/progress_indicators.h"
+#include "ui/controls/reddot.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/text_view.h"
 
@@ -27,6 +29,11 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"CheckBox", &Make<CCheckBoxUI>);
   RegisterBuiltInControl(u"ScrollBar", &Make<CScrollBarUI>);
   RegisterBuiltInControl(u"TextView", &Make<CTextViewUI>);
+  RegisterBuiltInControl(u"Reddot", &Make<lumo::Reddot>);
+  RegisterBuiltInControl(u"ReddotNumber", &Make<lumo::ReddotNumber>);
+  RegisterBuiltInControl(u"CircleProgress", &Make<lumo::CircleProgressUI>);
+  RegisterBuiltInControl(u"PictureArcProgress", &Make<lumo::PictureArcProgressUI>);
+  RegisterBuiltInControl(u"PictureArcLoading", &Make<lumo::PictureArcLoadingUI>);
 }
 
 }  // namespace UiLib

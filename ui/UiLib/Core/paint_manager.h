@@ -11,6 +11,7 @@
 
 namespace UiLib {
 
+class AnimationManager;
 class CControlUI;
 class GdiPaintHost;
 
@@ -52,6 +53,8 @@ class CPaintManagerUI {
   virtual CControlUI* GetFocus() const = 0;
   virtual void SetFocus(CControlUI* control, bool focus_window) = 0;
   virtual void SetNextFocusTarget(CControlUI* control) = 0;
+  // Moves the focus to the next (or previous) tab stop.
+  virtual bool SetNextTabControl(bool forward = true) = 0;
 
   // Resources. GetImageEx modes: 1 at width x height, 2 the DPI-folder image scaled to the
   // current scale, 3 as stored.
@@ -96,6 +99,9 @@ class CPaintManagerUI {
   virtual void CancelClick() = 0;
   virtual int IndexOfTouchId(int id) const = 0;
   virtual int GetTouchIdAt(int index) const = 0;
+
+  // The window's one animation clock, made on first use and destroyed with the manager.
+  virtual AnimationManager* GetAnimationManager() = 0;
 
   virtual void UseVirtualWindows() = 0;
   virtual HWND GetPaintWindow() const = 0;

@@ -41,6 +41,10 @@ class FakePaintManager : public CPaintManagerUI {
   CControlUI* GetFocus() const override { return focus; }
   void SetFocus(CControlUI* control, bool) override { focus = control; }
   void SetNextFocusTarget(CControlUI* control) override { next_focus_targets.push_back(control); }
+  bool SetNextTabControl(bool forward) override {
+    tab_moves.push_back(forward);
+    return true;
+  }
 
   CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height) override {
     image_requests.emplace_back(std::u16string(name.GetData()), mode, width, height);
@@ -109,6 +113,7 @@ class FakePaintManager : public CPaintManagerUI {
   int GetTouchIdAt(int index) const override {
     return index >= 0 && index < int(touch_ids.size()) ? touch_ids[index] : -1;
   }
+  AnimationManager* GetAnimationManager() override { return animation; }
   void UseVirtualWindows() override { virtual_windows = true; }
   HWND GetPaintWindow() const override { return window; }
 
@@ -121,6 +126,7 @@ class FakePaintManager : public CPaintManagerUI {
   bool keyboard_focus = false;
   CControlUI* focus = nullptr;
   std::vector<CControlUI*> next_focus_targets;
+  std::vector<bool> tab_moves;
   std::map<std::u16string, CanvasImage> images;
   std::vector<std::tuple<std::u16string, int, int, int>> image_requests;
   std::vector<bool> scope_calls;
@@ -135,6 +141,7 @@ class FakePaintManager : public CPaintManagerUI {
   std::vector<CControlUI*> reaped;
   std::vector<CControlUI*> pending_cleanup;
   std::map<std::pair<CControlUI*, UINT>, UINT> timers;
+  AnimationManager* animation = nullptr;  // the test's, with its clock
   int clicks_cancelled = 0;
   std::vector<int> touch_ids;
   bool virtual_windows = false;

@@ -1,0 +1,104 @@
+#include "ui/UiLib/Animation/ui_timer.h"
+#include "ui/UiLib/Core/engine_log.h"
+
+namespace UiLib {
+
+namespace {
+
+constexpr char16_t kClassName[] = u"UiTimerManagerWnd";
+
+}  // namespace
+
+TimerManager& TimerManager::GetInstance() {
+  static TimerManager* instance = [] {
+    auto* manager = new TimerManager;
+    manager->CreateTimerDispatchWindow();
+    return manager;
+  }();
+  return *instance;
+}
+
+void TimerManager::CreateTimerDispatchWindow() {
+  HINSTANCE module = GetModuleHandleW(nullptr);
+  UnregisterClassW(kClassName, module);
+  WNDCLASSW wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = &TimerManager::WindowProc;
+  wc.hInstance = module;
+  wc.lpszClassName = kClassName;
+  RegisterClassW(&wc);
+  // WM_NCCREATE stores the window in window_ already.
+  HWND window =
+      CreateWindowExW(0, kClassName, nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, module, this);
+  window_ = window;
+  if (window == nullptr) {
+    EngineLog(4, "UiLib\\Animation\\Timer", 60, "UiLib::TimerManager::CreateTimerDispatchWindow",
+              "TimerManager", "create ui timer manager window fail =%d", int(GetLastError()));
+  }
+}
+
+LRESULT CALLBACK TimerManager::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    auto* manager = static_cast<TimerManager*>(create->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(manager));
+    manager->window_ = window;
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+  auto* manager = reinterpret_cast<TimerManager*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (manager == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  return manager->HandleMessage(message, wparam, lparam);
+}
+
+LRESULT TimerManager::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_TIMER) return DefWindowProcW(window_, message, wparam, lparam);
+  auto it = callbacks_.find(wparam);
+  if (it != callbacks_.end()) {
+    // A copy, so that the callback may stop (and so destroy) its own entry while it runs.
+    const Callback callback = it->second;
+    callback(wparam);
+  }
+  return 0;
+}
+
+bool TimerManager::SetTimer(uint64_t id, uint64_t elapse_ms, Callback callback) {
+  if (window_ == nullptr) return false;
+  if (::SetTimer(window_, UINT_PTR(id), UINT(elapse_ms), nullptr) == 0) return false;
+  callbacks_[id] = std::move(callback);
+  return true;
+}
+
+bool TimerManager::KillTimer(uint64_t id) {
+  if (window_ == nullptr) return false;
+  const bool killed = ::KillTimer(window_, UINT_PTR(id)) != 0;
+  callbacks_.erase(id);
+  return killed;
+}
+
+UITimer::~UITimer() {
+  // The manager would otherwise call into this object at the next WM_TIMER.
+  if (IsRunning()) Stop();
+}
+
+bool UITimer::IsRunning() const { return TimerManager::GetInstance().HasTimer(Id()); }
+
+bool UITimer::Start(uint64_t elapse_ms, std::function<void()> callback) {
+  return StartInternal(elapse_ms, std::move(callback));
+}
+
+bool UITimer::StartRepeat(uint64_t elapse_ms, std::function<void()> callback) {
+  repeat_ = true;
+  return StartInternal(elapse_ms, std::move(callback));
+}
+
+bool UITimer::Stop() { return TimerManager::GetInstance().KillTimer(Id()); }
+
+bool UITimer::StartInternal(uint64_t elapse_ms, std::function<void()> callback) {
+  callback_ = std::move(callback);
+  return TimerManager::GetInstance().SetTimer(Id(), elapse_ms, [this](uint64_t) {
+    if (callback_) callback_();
+    if (!repeat_) Stop();
+  });
+}
+
+}  // namespace UiLib
