@@ -16,6 +16,7 @@
 // per count, and the engine's first success is the largest count that leads to a host;
 // after the host everything may match empty, so the port, path and '/' are plain greedy.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ui/controls/text_features.h"
@@ -76,7 +77,13 @@ bool IsPathChar(char16_t c) {
 class UrlScanner {
  public:
   UrlScanner(const char16_t* text, uint32_t length)
-      : t_(text), n_(length), colon_(n_ + 1), domain_(n_ + 1), user_(n_ + 1) {
+      : t_(text),
+        n_(length),
+        // Every entry is written below before it is read; no zero fill of three arrays as
+        // long as the text.
+        colon_(std::make_unique_for_overwrite<uint32_t[]>(size_t{n_} + 1)),
+        domain_(std::make_unique_for_overwrite<uint32_t[]>(size_t{n_} + 1)),
+        user_(std::make_unique_for_overwrite<uint32_t[]>(size_t{n_} + 1)) {
     colon_[n_] = n_;
     domain_[n_] = kNone;
     user_[n_] = kNone;
@@ -90,7 +97,9 @@ class UrlScanner {
       password_end = IsPasswordChar(c) ? (password_end != kNone ? password_end : p + 1) : kNone;
 
       domain_[p] = kNone;
-      if (label_end != kNone && label_end < n_ && t_[label_end] == u'.') {
+      if (label_end != kNone && p + 1 < label_end) {
+        domain_[p] = domain_[p + 1];  // the same label run ends the same way
+      } else if (label_end != kNone && label_end < n_ && t_[label_end] == u'.') {
         const uint32_t next = label_end + 1;
         if (next < n_ && IsLabelChar(t_[next])) domain_[p] = domain_[next];
         if (domain_[p] == kNone) {
@@ -114,7 +123,7 @@ class UrlScanner {
     static constexpr std::u16string_view kPrefixes[] = {u"http://", u"https://", u"ftp://",
                                                         u"mailto:", u"www."};
     for (std::u16string_view prefix : kPrefixes) {
-      if (StartsWith(s, prefix) && user_[s + prefix.size()] != kNone) {
+      if (t_[s] == prefix[0] && StartsWith(s, prefix) && user_[s + prefix.size()] != kNone) {
         return Tail(user_[s + prefix.size()]);
       }
     }
@@ -138,7 +147,7 @@ class UrlScanner {
     static constexpr std::u16string_view kWords[] = {
         u"com", u"edu",  u"cn",   u"us",  u"gov",  u"int", u"mil",  u"net",  u"org",
         u"biz", u"arpa", u"info", u"top", u"name", u"pro", u"aero", u"coop", u"museum"};
-    if (p >= n_) return 0;
+    if (p >= n_ || !IsLetter(t_[p])) return 0;
     for (std::u16string_view word : kWords) {
       if (StartsWith(p, word)) return static_cast<uint32_t>(word.size());
     }
@@ -169,6 +178,7 @@ class UrlScanner {
 
   // Bounded: four octets of at most six alternatives.
   uint32_t Ipv4(uint32_t p, int octet) const {
+    if (!IsDigit(At(p))) return kNone;
     uint32_t choices[6];
     const int count = OctetChoices(p, octet == 0 ? 0 : octet == 3 ? 2 : 1, choices);
     for (int i = 0; i < count; ++i) {
@@ -208,9 +218,9 @@ class UrlScanner {
 
   const char16_t* t_;
   uint32_t n_;
-  std::vector<uint32_t> colon_;   // end of the ":password" repetitions from p
-  std::vector<uint32_t> domain_;  // end of the domain host at p through the deepest label chain
-  std::vector<uint32_t> user_;    // end of the host after the deepest user-info chain from p
+  std::unique_ptr<uint32_t[]> colon_;   // end of the ":password" repetitions from p
+  std::unique_ptr<uint32_t[]> domain_;  // end of the domain host at p, deepest label chain
+  std::unique_ptr<uint32_t[]> user_;    // end of the host after the deepest user-info chain
 };
 
 }  // namespace

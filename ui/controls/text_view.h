@@ -19,7 +19,37 @@
 
 namespace UiLib {
 
-class CTextViewUI : public CControlUI, public HttpImageLoader {
+// What a selection driver works through. Points are window client coordinates.
+class ISelectble {
+ public:
+  virtual const RECT& GetBounds() const = 0;
+  virtual void OnSelect(POINT start, POINT end, bool select_all) = 0;
+  virtual void ClearSelection() = 0;
+  // False when nothing can be selected or nothing is.
+  virtual bool GetSelectedText(std::u16string* text) const = 0;
+  virtual void Invalidate() = 0;
+  virtual std::u16string SelectedText() const = 0;
+  virtual bool IsVisible() const = 0;
+  virtual POINT GetPosition() const = 0;
+
+ protected:
+  ~ISelectble() = default;
+};
+
+// The selection driver of one view: drags select, a double click or Ctrl+A selects all,
+// Ctrl+C and Ctrl+Insert copy through the copy service.
+class SelectionController {
+ public:
+  explicit SelectionController(ISelectble* target) : target_(target) {}
+  void HandleEvent(const UiEvent& event);
+
+ private:
+  ISelectble* target_;
+  float anchor_x_ = 0, anchor_y_ = 0;  // relative to the target's top-left
+  bool dragging_ = false;
+};
+
+class CTextViewUI : public CControlUI, public HttpImageLoader, public ISelectble {
  public:
   // The default text style. The font style word holds the weight in its low 16 bits, the
   // width in bits 16 to 23 and the slant (0 upright, 1 italic) in bits 24 to 31.
@@ -88,6 +118,10 @@ class CTextViewUI : public CControlUI, public HttpImageLoader {
   void SetMinWidth(int width) override;
   void SetMaxWidth(int width) override;
   void DoInit() override;
+  void DoEvent(UiEvent& event) override;
+  void Draw(const ComptibleRenderContext& context) override;
+  // The background, restricted to the text's box in the text background modes.
+  void PaintBkColor(qvr::Canvas* canvas) override;
   void SetAttribute(const char16_t* name, const char16_t* value) override;
   // Estimate mode "wraptext" with only a fixed width: that width and the text's height.
   // Otherwise the fixed size (the engine's query carries no available size; controls that
@@ -103,6 +137,19 @@ class CTextViewUI : public CControlUI, public HttpImageLoader {
 
   // Pictures are not part of this view's content, so nothing arrives here.
   void OnImageLoaded(const qvr::Image::Ptr& image, std::u16string_view address) override {}
+
+  const RECT& GetBounds() const override { return item_; }
+  void OnSelect(POINT start, POINT end, bool select_all) override;
+  void ClearSelection() override;
+  bool GetSelectedText(std::u16string* text) const override;
+  void Invalidate() override { CControlUI::Invalidate(); }
+  std::u16string SelectedText() const override;
+  bool IsVisible() const override { return CControlUI::IsVisible(); }
+  POINT GetPosition() const override { return {item_.left, item_.top}; }
+  // Selects the text positions between a and b (either order); clears for an empty range.
+  void SelectRange(uint64_t a, uint64_t b);
+  // The first link spot whose region holds the point (text coordinates); -1 for none.
+  int32_t HitTestLink(float x, float y) const;
 
   // Sets the layout level and discards what the levels above `level` built.
   void ResetLayoutState(int32_t level);
@@ -149,6 +196,12 @@ class CTextViewUI : public CControlUI, public HttpImageLoader {
   RECT GetTextPadding() const { return text_padding_; }
   const ThemeFontValue& GetFontValue() const { return font_; }
   void SetLinkHandler(LinkHandler handler) { link_handler_ = std::move(handler); }
+  bool HasSelection() const { return has_selection_; }
+  uint32_t GetSelectionStart() const { return select_start_; }
+  uint32_t GetSelectionEnd() const { return select_end_; }
+  const std::vector<qvr::TextBox>& GetSelectionBoxes() const { return selection_boxes_; }
+  int32_t GetHoverLink() const { return hover_link_; }
+  bool HasSelectionController() const { return selection_controller_ != nullptr; }
 
   // Public for the windows that tune them directly (each followed by ResetLayoutState).
   TextStyle default_style_;
@@ -161,6 +214,8 @@ class CTextViewUI : public CControlUI, public HttpImageLoader {
   void RelayoutFrom(int32_t level);
   void ApplyFont();
   void ClearSelectionState();
+  // The release that ends a link press; true when the press was on a link.
+  bool FinishLinkPress(const UiEvent& event);
   void BuildPieces();
   void BuildParagraph();
   void MakeTextLayout(uint32_t available_width);
@@ -185,6 +240,7 @@ class CTextViewUI : public CControlUI, public HttpImageLoader {
   bool selectable_ = false;
   bool image_highquality_ = false;
   std::vector<qvr::TextBox> selection_boxes_;
+  std::unique_ptr<SelectionController> selection_controller_;
   float origin_x_ = 0, origin_y_ = 0;
   HCURSOR hand_cursor_ = nullptr;
   HCURSOR ibeam_cursor_ = nullptr;

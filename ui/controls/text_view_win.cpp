@@ -155,6 +155,11 @@ void CTextViewUI::SetAttribute(const char16_t* name, const char16_t* value) {
   if (name == nullptr || value == nullptr) return;
   if (Is(name, u"singleSelectable")) {
     single_selectable_ = IsTrue(value);
+    if (!single_selectable_) {
+      selection_controller_.reset();
+    } else if (selection_controller_ == nullptr) {
+      selection_controller_ = std::make_unique<SelectionController>(this);
+    }
   } else if (Is(name, u"selectable")) {
     selectable_ = IsTrue(value);
     if (!selectable_) {
