@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "ui/UiLib/Core/horizontal_layout_ui.h"
 #include "ui/UiLib/Core/layout_builder.h"
 #include "ui/UiLib/Core/layout_builder_document.h"
+#include "testing/test_support.h"
 #include "ui/UiLib/Core/tests/fake_paint_manager.h"
 
 namespace UiLib {
@@ -455,6 +458,76 @@ TEST_F(LayoutBuilderTest, ACompositionBoxGetsTheManagerBeforeItsChildrenAndAttri
             (std::vector<std::string>{"content, children 0, manager", "attribute name"}));
   EXPECT_EQ(static_cast<CContainerUI*>(root)->GetCount(), 1);
   delete root;
+}
+
+int CountTree(CControlUI* control) {
+  int count = 1;
+  for (int i = 0; i < control->GetChildCount(); ++i) count += CountTree(control->GetChildAt(i));
+  return count;
+}
+
+// The fuzz seeds and a few thousand of their mutations through the whole builder, every file
+// name served the same bytes (64 reads at most): no fault, no build left on the stack.
+TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
+  std::vector<std::string> seeds;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           pavoke::testing::SourceDir() / "ui/UiLib/Core/fuzz/corpus/layout_builder")) {
+    seeds.push_back(pavoke::testing::ReadFile(entry.path()));
+  }
+  ASSERT_GE(seeds.size(), 5u);
+  std::string document;
+  int reads = 0;
+  SetLayoutFileReader([&](const CUiString&, std::string* bytes) {
+    if (++reads > 64) return false;
+    *bytes = document;
+    return true;
+  });
+  ControlRegister registry;
+  registry.Register<Probe>(CUiString(u"Registered"));
+  CPaintManagerUI::AddControlFactory(&registry);
+  Callback callback;
+  pm_.window = reinterpret_cast<HWND>(1);
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  const char kPieces[] = "<>/=\" a&;#Include source count TreeNode 0123456789";
+  int built = 0;
+  for (const std::string& seed : seeds) {
+    for (int round = 0; round < 400; ++round) {
+      document = seed;
+      for (int edits = 1 + static_cast<int>(next() % 8); edits > 0 && !document.empty(); --edits) {
+        const size_t at = next() % document.size();
+        switch (next() % 4) {
+          case 0:
+            document[at] = static_cast<char>(next());
+            break;
+          case 1:
+            document.insert(at, 1, kPieces[next() % (sizeof kPieces - 1)]);
+            break;
+          case 2:
+            document.erase(at, 1 + next() % 16);
+            break;
+          default:
+            document.insert(at, document.substr(next() % document.size(), next() % 64));
+            break;
+        }
+      }
+      reads = 0;
+      CContainerUI parent;
+      CLayoutBuilder builder;
+      if (builder.Create(u"layout.xml", nullptr, &callback, &pm_, &parent) != nullptr) ++built;
+      ASSERT_EQ(LayoutBuildStack::Get().GetDepth(), 0);
+      ASSERT_FALSE(LayoutBuildStack::Get().HasFailed());
+      CountTree(&parent);
+      parent.RemoveAll();
+      pm_.ProcessCleanup();
+      ASSERT_EQ(Probe::alive, 0) << document;
+    }
+  }
+  CPaintManagerUI::RemoveControlFactory(&registry);
+  EXPECT_GT(built, 0);
 }
 
 }  // namespace
