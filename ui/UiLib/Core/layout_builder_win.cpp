@@ -105,6 +105,11 @@ CControlUI* CLayoutBuilder::ParseLevel(CLayoutMarkupNode level, CControlUI* pare
     }
     CControlUI* control = CreateControl(tag);
     if (control == nullptr) continue;
+    if (parent == nullptr && result != nullptr) {
+      // Only the first control of a level without a parent reaches the caller.
+      delete control;
+      continue;
+    }
     if (auto* box = static_cast<ICompositionBoxUI*>(control->GetInterface(u"CompositionBox"))) {
       box->BuildContent(manager);
     }
@@ -134,11 +139,7 @@ CControlUI* CLayoutBuilder::ParseLevel(CLayoutMarkupNode level, CControlUI* pare
       }
     }
     ApplyElementAttributes(control, node, tag, manager);
-    if (result == nullptr) {
-      result = control;
-    } else if (parent == nullptr) {
-      delete control;
-    }
+    if (result == nullptr) result = control;
   }
   return result;
 }

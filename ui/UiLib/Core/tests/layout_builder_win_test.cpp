@@ -88,6 +88,14 @@ class TestTreeView : public CContainerUI, public ITreeViewUI {
   static inline bool refuse = false;
 };
 
+// Takes every child but probes.
+class Picky : public CContainerUI {
+ public:
+  bool Add(CControlUI* control) override {
+    return std::u16string_view(control->GetClass()) != u"ProbeUI" && CContainerUI::Add(control);
+  }
+};
+
 class Callback : public IDialogBuilderCallback {
  public:
   CControlUI* CreateControl(const char16_t* tag) override {
@@ -121,6 +129,7 @@ class LayoutBuilderTest : public ::testing::Test {
     RegisterBuiltInControl(u"Box", &Make<Box>);
     RegisterBuiltInControl(u"TreeNode", &Make<TestTreeNode>);
     RegisterBuiltInControl(u"TreeView", &Make<TestTreeView>);
+    RegisterBuiltInControl(u"Picky", &Make<Picky>);
     g_log_lines = &log_lines_;
     EngineLogSink::Get()->SetCallback(&CaptureLog);
     Box::events.clear();
@@ -128,7 +137,7 @@ class LayoutBuilderTest : public ::testing::Test {
   }
   void TearDown() override {
     SetLayoutFileReader(nullptr);
-    for (const char16_t* tag : {u"Probe", u"Box", u"TreeNode", u"TreeView"}) {
+    for (const char16_t* tag : {u"Probe", u"Box", u"TreeNode", u"TreeView", u"Picky"}) {
       RegisterBuiltInControl(tag, nullptr);
     }
     EngineLogSink::Get()->SetCallback(nullptr);
@@ -222,6 +231,23 @@ TEST_F(LayoutBuilderTest, WithoutAParentOnlyTheFirstTopLevelControlLives) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(Probe::alive, 1);
   delete first;
+  EXPECT_EQ(Probe::alive, 0);
+}
+
+TEST_F(LayoutBuilderTest, RefusedChildrenAreDestroyed) {
+  // A refused child is skipped; a parent without a child list ends its level.
+  File(u"main.xml", R"(<Window><VerticalLayout>
+      <Picky name="picky"><Probe/><Control name="kept"/><Probe/></Picky>
+      <Probe name="leaf"><Probe/><Control name="lost"/></Probe>
+    </VerticalLayout></Window>)");
+  CControlUI* root = Build(u"main.xml");
+  ASSERT_NE(root, nullptr);
+  auto* layout = static_cast<CContainerUI*>(root);
+  ASSERT_EQ(Names(layout), (std::vector<std::string>{"picky", "leaf"}));
+  EXPECT_EQ(Names(static_cast<CContainerUI*>(layout->GetItemAt(0))),
+            (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(Probe::alive, 1);
+  delete root;
   EXPECT_EQ(Probe::alive, 0);
 }
 
