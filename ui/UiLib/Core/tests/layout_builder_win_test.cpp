@@ -13,6 +13,8 @@
 #include "ui/UiLib/Core/horizontal_layout_ui.h"
 #include "ui/UiLib/Core/layout_builder.h"
 #include "ui/UiLib/Core/layout_builder_document.h"
+#include "ui/UiLib/Core/res_package.h"
+#include "ui/UiLib/Core/res_package_writer.h"
 #include "testing/test_support.h"
 #include "ui/UiLib/Core/tests/fake_paint_manager.h"
 
@@ -208,6 +210,40 @@ TEST_F(LayoutBuilderTest, NestedContainersBuildTheExpectedTree) {
     EXPECT_EQ(root->GetChildAt(i)->GetManager(), &pm_);
   }
   delete root;
+}
+
+// The reader as the start-up backs it: files out of a resource package, whose names ignore
+// case and take '\\' and '/' alike.
+TEST_F(LayoutBuilderTest, LayoutsAndTheirIncludesComeOutOfAResourcePackage) {
+  auto bytes = [](const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
+  zp::PackageWriter writer;
+  ASSERT_TRUE(writer.AddFile(
+      u"skin/main.xml",
+      bytes(R"(<Window><HorizontalLayout name="row"><Control name="a"/>)"
+            R"(<Include source="Skin\Item.XML" count="2"/></HorizontalLayout></Window>)"),
+      true));
+  ASSERT_TRUE(
+      writer.AddFile(u"skin/item.xml", bytes(R"(<Window><Control name="i"/></Window>)"), false));
+  const std::vector<uint8_t> image = writer.Finish();
+  zp::Package package(
+      zp::PackageSource{zp::PackageSource::Kind::kMemory, image.data(), nullptr, image.size()});
+  ASSERT_TRUE(package.IsOpen());
+  SetLayoutFileReader([&package](const CUiString& name, std::string* out) {
+    zp::IReadFile* file = package.OpenFile(name.GetData());
+    if (file == nullptr) return false;
+    out->resize(file->Size());
+    const bool whole =
+        file->Read(reinterpret_cast<uint8_t*>(out->data()), file->Size()) == out->size();
+    package.CloseFile(file);
+    return whole;
+  });
+  CControlUI* root = Build(u"SKIN\\main.xml");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(Names(static_cast<CContainerUI*>(root)), (std::vector<std::string>{"a", "i", "i"}));
+  delete root;
+  EXPECT_EQ(Build(u"skin/none.xml"), nullptr);
 }
 
 TEST_F(LayoutBuilderTest, TopLevelControlsGoToTheParentAndTheFirstIsReturned) {
