@@ -1,5 +1,6 @@
-// The built-in tag table: the control classes a layout names by tag. The standard controls
-// fill it at engine start-up; the engine never sees their classes.
+// The built-in tag table: the control classes a layout names by tag. It starts with the
+// engine's own ("Control", "Container", "VerticalLayout", "HorizontalLayout"); the standard
+// controls fill in theirs at engine start-up, and the engine never sees their classes.
 #pragma once
 
 #include "ui/UiLib/Core/control_ui.h"

@@ -3,12 +3,27 @@
 #include <map>
 #include <string>
 
+#include "ui/UiLib/Core/container_ui.h"
+#include "ui/UiLib/Core/horizontal_layout_ui.h"
+#include "ui/UiLib/Core/vertical_layout_ui.h"
+
 namespace UiLib {
 
 namespace {
 
+template <typename T>
+CControlUI* Make() {
+  return new T;
+}
+
+// The engine's own classes are known from the start.
 std::map<std::u16string, BuiltInControlCreator>& Table() {
-  static std::map<std::u16string, BuiltInControlCreator> table;
+  static std::map<std::u16string, BuiltInControlCreator> table{
+      {u"Control", &Make<CControlUI>},
+      {u"Container", &Make<CContainerUI>},
+      {u"VerticalLayout", &Make<CVerticalLayoutUI>},
+      {u"HorizontalLayout", &Make<CHorizontalLayoutUI>},
+  };
   return table;
 }
 

@@ -13,7 +13,9 @@ namespace UiLib {
 
 class AnimationManager;
 class CControlUI;
+class ControlRegister;
 class GdiPaintHost;
+struct GdiImageRecord;
 
 // An image of the canvas image cache and the scale of the DPI folder it came from.
 struct CanvasImage {
@@ -106,9 +108,59 @@ class CPaintManagerUI {
   virtual void UseVirtualWindows() = 0;
   virtual HWND GetPaintWindow() const = 0;
 
+  // ---- What the layout builder sets up: the window attributes of a "Window" root, the
+  // fonts, images and default attribute lists the file declares, and the registries asked
+  // for tags beyond the built-in table.
+  virtual void SetInitSize(int cx, int cy) = 0;
+  // Widths of the sizing borders (left, top, right, bottom).
+  virtual void SetSizeBox(const RECT& widths) = 0;
+  // Left, top and right margins and the caption height.
+  virtual void SetCaptionRect(const RECT& caption) = 0;
+  virtual void SetRoundCorner(int cx, int cy) = 0;
+  virtual void SetMinInfo(int cx, int cy) = 0;
+  virtual void SetMaxInfo(int cx, int cy) = 0;
+  virtual void SetShowDirty(bool show) = 0;
+  virtual void SetOpacity(int opacity) = 0;
+  virtual void SetBackgroundTransparent(bool transparent) = 0;
+  virtual void SetDefaultDisabledColor(const ThemeColorValue& color) = 0;
+  virtual void SetDefaultFontColor(const ThemeColorValue& color) = 0;
+  virtual void SetDefaultLinkFontColor(const ThemeColorValue& color) = 0;
+  virtual void SetDefaultLinkHoverFontColor(const ThemeColorValue& color) = 0;
+  virtual void SetDefaultSelectedBkColor(const ThemeColorValue& color) = 0;
+  virtual void SetCenterWindow(bool center) = 0;
+  virtual void SetPaintLayerEnabled(bool enabled) = 0;
+  virtual void SetRenderOffscreenOnly(bool only) = 0;
+  virtual void SetActivatable(bool activatable) = 0;
+  virtual void SetDarkTheme(bool dark) = 0;
+  // Null when the font cannot be made.
+  virtual HFONT AddFont(const char16_t* face, int size, bool bold, bool underline, bool italic) = 0;
+  virtual void SetDefaultFont(const char16_t* face, int size, bool bold, bool underline,
+                              bool italic) = 0;
+  // type null: the name is a file name. Null when the image cannot be had or the name is
+  // registered already (the first registration stays).
+  virtual const GdiImageRecord* AddImage(const char16_t* name, const char16_t* type,
+                                         uint32_t mask) = 0;
+  // The first list stored for a tag stays.
+  virtual void AddDefaultAttributeList(const char16_t* tag, const char16_t* list) = 0;
+
+  // The control registries, in order of registration. Adding is false for null or a
+  // registry listed already; removing is false when it is not listed.
+  static bool AddControlFactory(ControlRegister* factory) {
+    if (factory == nullptr || ControlFactories().Find(factory) >= 0) return false;
+    return ControlFactories().Add(factory);
+  }
+  static bool RemoveControlFactory(ControlRegister* factory) {
+    return ControlFactories().Remove(ControlFactories().Find(factory));
+  }
+  static const CUiPtrArray& GetControlFactories() { return ControlFactories(); }
+
  private:
   static inline HINSTANCE instance_ = nullptr;
   static inline int resource_language_ = 0;
+  static CUiPtrArray& ControlFactories() {
+    static CUiPtrArray factories;
+    return factories;
+  }
 };
 
 }  // namespace UiLib

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -117,6 +118,75 @@ class FakePaintManager : public CPaintManagerUI {
   void UseVirtualWindows() override { virtual_windows = true; }
   HWND GetPaintWindow() const override { return window; }
 
+  // ---- Layout builder set-up: each call is recorded as a line of text, in order.
+  void SetInitSize(int cx, int cy) override { Record("size", cx, cy); }
+  void SetSizeBox(const RECT& r) override { Record("sizebox", r.left, r.top, r.right, r.bottom); }
+  void SetCaptionRect(const RECT& r) override {
+    Record("caption", r.left, r.top, r.right, r.bottom);
+  }
+  void SetRoundCorner(int cx, int cy) override { Record("roundcorner", cx, cy); }
+  void SetMinInfo(int cx, int cy) override { Record("mininfo", cx, cy); }
+  void SetMaxInfo(int cx, int cy) override { Record("maxinfo", cx, cy); }
+  void SetShowDirty(bool show) override { Record("showdirty", show); }
+  void SetOpacity(int opacity) override { Record("alpha", opacity); }
+  void SetBackgroundTransparent(bool on) override { Record("bktrans", on); }
+  void SetDefaultDisabledColor(const ThemeColorValue& c) override {
+    RecordColor("disabledfontcolor", c);
+  }
+  void SetDefaultFontColor(const ThemeColorValue& c) override {
+    RecordColor("defaultfontcolor", c);
+  }
+  void SetDefaultLinkFontColor(const ThemeColorValue& c) override {
+    RecordColor("linkfontcolor", c);
+  }
+  void SetDefaultLinkHoverFontColor(const ThemeColorValue& c) override {
+    RecordColor("linkhoverfontcolor", c);
+  }
+  void SetDefaultSelectedBkColor(const ThemeColorValue& c) override {
+    RecordColor("selectedcolor", c);
+  }
+  void SetCenterWindow(bool on) override { Record("centerwindow", on); }
+  void SetPaintLayerEnabled(bool on) override { Record("enablepaintlayer", on); }
+  void SetRenderOffscreenOnly(bool on) override { Record("onlyrenderoffscreen", on); }
+  void SetActivatable(bool on) override { Record("activatable", on); }
+  void SetDarkTheme(bool on) override { Record("dark", on); }
+  HFONT AddFont(const char16_t* face, int size, bool bold, bool underline, bool italic) override {
+    RecordFont("addfont", face, size, bold, underline, italic);
+    return reinterpret_cast<HFONT>(static_cast<intptr_t>(setup.size()));
+  }
+  void SetDefaultFont(const char16_t* face, int size, bool bold, bool underline,
+                      bool italic) override {
+    RecordFont("defaultfont", face, size, bold, underline, italic);
+  }
+  const GdiImageRecord* AddImage(const char16_t* name, const char16_t* type,
+                                 uint32_t mask) override {
+    char mask_text[16];
+    snprintf(mask_text, sizeof mask_text, "%08X", mask);
+    setup.push_back("image " + Utf8(name) + " " + (type == nullptr ? "-" : Utf8(type)) + " " +
+                    mask_text);
+    return nullptr;
+  }
+  void AddDefaultAttributeList(const char16_t* tag, const char16_t* list) override {
+    default_attributes.emplace(tag, list);
+  }
+
+  static std::string Utf8(const char16_t* text) { return CUiString(text).ToUtf8(); }
+  template <typename... Values>
+  void Record(const char* what, Values... values) {
+    std::string line = what;
+    ((line += " " + std::to_string(static_cast<int>(values))), ...);
+    setup.push_back(line);
+  }
+  void RecordColor(const char* what, const ThemeColorValue& c) {
+    char argb[16];
+    snprintf(argb, sizeof argb, "%08X", c.HasKey() ? 0u : c.Resolve());
+    setup.push_back(std::string(what) + " " + (c.HasKey() ? "@" + c.GetKey().ToUtf8() : argb));
+  }
+  void RecordFont(const char* what, const char16_t* face, int size, bool bold, bool underline,
+                  bool italic) {
+    Record((std::string(what) + " " + Utf8(face)).c_str(), size, bold, underline, italic);
+  }
+
   std::vector<RECT> invalidated;
   int update_requests = 0;
   bool paint_layer = false;
@@ -146,6 +216,7 @@ class FakePaintManager : public CPaintManagerUI {
   std::vector<int> touch_ids;
   bool virtual_windows = false;
   HWND window = nullptr;
+  std::vector<std::string> setup;
 };
 
 }  // namespace UiLib::testing
