@@ -4,6 +4,7 @@
 
 #include "reporter/dialogs/report_dialog_win.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -238,6 +239,50 @@ TEST_F(ReportDialogTest, Bit3HidesAndUnticksTheRestartBoxSoOkNeverRestarts) {
   EXPECT_EQ(ticked, static_cast<UINT>(BST_UNCHECKED));
   // The configuration's status 0 asks for the details; the block's account goes with them.
   EXPECT_EQ(Sent("cmd4").size(), 1u);
+}
+
+TEST_F(ReportDialogTest, ALateAcknowledgementBringsTheServerMessageAndTheOfferOnTimer200) {
+  server_.SetCase(
+      R"({"cmd3": {"reply": "ack", "nRet": 0, "config": "<Config><RE><FLAG>0</FLAG>)"
+      R"(<MSG>The crash is known and fixed in the next version. Thank you for sending the )"
+      R"(report: it helps us find what went wrong and when.</MSG>)"
+      R"(<CHKMSG>Update to the fixed version</CHKMSG></RE></Config>"}})");
+  Connect(1234);
+  std::atomic<bool> arrived{false};
+  ReportDialogServices services = Services();
+  services.acknowledged = [&] { return arrived.load(); };
+  bool hidden_before = false;
+  bool offer_shown = false;
+  int message_lines = 0;
+  int apology_top = 0;
+  int apology_expected = 0;
+  {
+    DialogDriver driver([&](HWND dialog) {
+      hidden_before = !IsWindowVisible(GetDlgItem(dialog, id::kOffer));
+      arrived = true;
+      offer_shown =
+          WaitUntil([&] { return IsWindowVisible(GetDlgItem(dialog, id::kOffer)); }, 5000);
+      // After the first paint the measured height moves the offer: n lines give n * 8 + 6.
+      WaitUntil(
+          [&] {
+            const int top = ClientRectOf(dialog, id::kOffer).top;
+            for (int n = 1; n <= 6; ++n) {
+              if (top == DialogUnitsDown(dialog, n * 8 + 6 + 25)) message_lines = n;
+            }
+            return message_lines != 0;
+          },
+          5000);
+      apology_top = ClientRectOf(dialog, id::kApology).top;
+      apology_expected = DialogUnitsDown(dialog, 12);
+      EXPECT_FALSE(Screenshot("report_dialog_server_message").empty());
+      PostCommand(dialog, IDCANCEL);
+    });
+    ShowReportDialog(true, Input(0, 1234), services);
+  }
+  EXPECT_TRUE(hidden_before);
+  EXPECT_TRUE(offer_shown);
+  EXPECT_GE(message_lines, 2);  // the message wraps in the dialog's width
+  EXPECT_EQ(apology_top, apology_expected);
 }
 
 std::vector<std::u16string> ClipboardFiles(uint32_t* effect) {
