@@ -6,6 +6,7 @@
 #include "reporter/analysis/text_template.h"
 #include "reporter/common/registry_values_win.h"
 #include "reporter/common/report_files_win.h"
+#include "app/crash/block/crash_block.h"
 #include "platform/utf.h"
 #include "reporter/common/text_helpers.h"
 #include "reporter/logger/report_logger.h"
@@ -219,7 +220,7 @@ void ReportDialog::Layout() {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(window, nullptr, TRUE);
   CheckDlgButton(window, id::kRestart, restart ? BST_CHECKED : BST_UNCHECKED);
-  if ((input_.flags & kFlagNoRestartBox) != 0) {
+  if ((input_.flags & app::kCrashFlagHideRestartBox) != 0) {
     CheckDlgButton(window, id::kRestart, BST_UNCHECKED);
     ShowWindow(GetDlgItem(window, id::kRestart), SW_HIDE);
   }
@@ -333,7 +334,7 @@ void ReportDialog::OnOK() {
 }
 
 void ReportDialog::OnCancel() {
-  if ((input_.flags & kFlagCancelSends) != 0) {
+  if ((input_.flags & app::kCrashFlagCancelSends) != 0) {
     OnOK();
     return;
   }

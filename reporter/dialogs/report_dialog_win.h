@@ -18,14 +18,9 @@ namespace pavoke::reporter {
 
 inline constexpr int kReportDialogId = 131;
 
-// Flags of the crash block that the dialog reads.
-inline constexpr uint32_t kFlagNoRestart = 1u << 0;
-inline constexpr uint32_t kFlagNoRestartBox = 1u << 3;
-inline constexpr uint32_t kFlagCancelSends = 1u << 5;
-
 // What the dialog shows of the report in hand.
 struct ReportDialogInput {
-  uint32_t flags = 0;
+  uint32_t flags = 0;  // the crash block's (app::kCrashFlag...)
   uint32_t account_number = 0;
   uint32_t send_locked = 0;
   // major * 1000000 + minor * 10000 + build of the crashed program
