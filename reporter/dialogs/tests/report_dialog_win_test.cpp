@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "reporter/common/report_strings_win.h"
+#include "reporter/dialogs/file_context_menu_win.h"
 #include "reporter/dialogs/tests/dialog_test_support_win.h"
 #include "reporter/upload/report_uploader_win.h"
 #include "testing/stand_in_journal.h"
@@ -285,6 +286,73 @@ TEST_F(ReportDialogTest, ALateAcknowledgementBringsTheServerMessageAndTheOfferOn
   EXPECT_EQ(apology_top, apology_expected);
 }
 
+void SelectAll(HWND dialog) {
+  LVITEMW all{};
+  all.stateMask = LVIS_SELECTED;
+  all.state = LVIS_SELECTED;
+  SendMessageW(GetDlgItem(dialog, id::kFileList), LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+               reinterpret_cast<LPARAM>(&all));
+}
+
+TEST_F(ReportDialogTest, TheShellMenuAskedFromTheKeyboardOpensAtTheListAndDismissedDoesNothing) {
+  Connect(1234);
+  bool opened = false;
+  POINT menu_at{};
+  POINT list_at{};
+  {
+    DialogDriver driver([&](HWND dialog) {
+      ToggleDetails(dialog);
+      SelectAll(dialog);
+      HWND list = GetDlgItem(dialog, id::kFileList);
+      ClientToScreen(list, &list_at);
+      // Posted: the menu's own loop runs inside the dialog's handler.
+      PostMessageW(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(-1, -1));
+      HWND menu = nullptr;
+      opened = WaitUntil(
+          [&] {
+            menu = FindWindowW(W(u"#32768"), nullptr);
+            return menu != nullptr && IsWindowVisible(menu);
+          },
+          10000);
+      if (opened) {
+        RECT r{};
+        GetWindowRect(menu, &r);
+        menu_at = {r.left, r.top};
+        EXPECT_FALSE(Screenshot("report_dialog_file_menu").empty());
+      }
+      PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+      WaitUntil(
+          [&] {
+            return FindWindowW(W(u"#32768"), nullptr) == nullptr ||
+                   !IsWindowVisible(FindWindowW(W(u"#32768"), nullptr));
+          },
+          5000);
+      PostCommand(dialog, IDCANCEL);
+    });
+    EXPECT_FALSE(ShowReportDialog(true, Input(0, 1234), Services()));
+  }
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(menu_at.x, list_at.x);
+  EXPECT_EQ(menu_at.y, list_at.y);
+}
+
+TEST(FileContextMenu, TheShellGivesAMenuForFilesOfOneFolder) {
+  pavoke::testing::TempDir dir;
+  pavoke::testing::WriteFile(dir.path() / "a.txt", "a");
+  pavoke::testing::WriteFile(dir.path() / "b.dmp", "b");
+  OleInitialize(nullptr);
+  {
+    // Forward slashes are the shell's backslashes.
+    std::u16string first = dir.win() + u"\\a.txt";
+    for (char16_t& c : first) {
+      if (c == u'\\') c = u'/';
+    }
+    FileContextMenu menu(nullptr, first, {u"b.dmp", u"missing.txt"});
+    EXPECT_TRUE(menu.has_menu());
+  }
+  OleUninitialize();
+}
+
 std::vector<std::u16string> ClipboardFiles(uint32_t* effect) {
   std::vector<std::u16string> files;
   if (!OpenClipboard(nullptr)) return files;
@@ -332,10 +400,7 @@ TEST_F(ReportDialogTest, CtrlCInTheFileListPutsTheFilesAndTheCopyEffectOnTheClip
     DialogDriver driver([&](HWND dialog) {
       ToggleDetails(dialog);
       HWND list = GetDlgItem(dialog, id::kFileList);
-      LVITEMW all{};
-      all.stateMask = LVIS_SELECTED;
-      all.state = LVIS_SELECTED;
-      SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&all));
+      SelectAll(dialog);
       // The keys go to the focus of the foreground window; another test's window may take it.
       for (int attempt = 0; attempt < 5 && !owned; ++attempt) {
         SetForegroundWindow(dialog);
