@@ -85,6 +85,13 @@ TEST(GifAnimator, EachFrameIsDrawnOnceForItsOwnDelay) {
     GifAnimator animator(u"GIF", 134);
     ASSERT_TRUE(animator.loaded());
     ASSERT_EQ(animator.frame_count(), 7u);
+    // The wrapper's copy is a clone of the image, in GDI+'s own memory.
+    ImageWrapper* copy = animator.Copy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->image(), nullptr);
+    EXPECT_NE(copy->image(), animator.image());
+    EXPECT_EQ(copy->status(), 0);
+    delete copy;
     animator.frame_shown = [&](size_t frame, uint32_t delay) {
       std::lock_guard<std::mutex> hold(lock);
       shown.push_back({frame, delay, GetTickCount()});
