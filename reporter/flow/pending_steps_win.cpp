@@ -59,6 +59,9 @@ void PendingSteps::SendDetails(CBugReportInfo&, const std::u16string&, const std
                                bool) {
   NotBuilt(u"CMD4 upload");
 }
+void PendingSteps::SendUserActions(CBugReportInfo&, const uint32_t (&)[5]) {
+  NotBuilt(u"CMD5 upload");
+}
 std::optional<uint32_t> PendingSteps::FullDumpFlagToSet(CBugReportInfo&) {
   NotBuilt(u"full-dump rule");
   return std::nullopt;

@@ -53,6 +53,8 @@ class ReportSteps {
   // Sends the details (CMD4).
   virtual void SendDetails(CBugReportInfo& info, const std::u16string& description,
                            const std::u16string& account, bool silent) = 0;
+  // Sends the user's choices (CMD5); actions of 0xFFFFFFFF are left out.
+  virtual void SendUserActions(CBugReportInfo& info, const uint32_t (&actions)[5]) = 0;
   // The registry flag to record for this crash's full-dump policy; none when nothing is to be
   // recorded.
   virtual std::optional<uint32_t> FullDumpFlagToSet(CBugReportInfo& info) = 0;
@@ -77,6 +79,7 @@ class PendingSteps : public ReportSteps {
   std::optional<int> ConfigResult() override;
   void SendDetails(CBugReportInfo& info, const std::u16string& description,
                    const std::u16string& account, bool silent) override;
+  void SendUserActions(CBugReportInfo& info, const uint32_t (&actions)[5]) override;
   std::optional<uint32_t> FullDumpFlagToSet(CBugReportInfo& info) override;
   void WriteFullDumpPolicy(CBugReportInfo& info, uint32_t flag) override;
 };

@@ -1,6 +1,6 @@
 // The reporter's own steps over its analysis and shared helpers: the dumps, the stack walk,
 // the crash text, the event counters, the internal mode, the file inventory and the full-dump
-// policy. The upload and the dialogs are still the pending steps. MinGW only.
+// policy, and the two dialogs. The upload is still the pending steps. MinGW only.
 #pragma once
 
 #include "reporter/analysis/crash_text_win.h"
@@ -21,6 +21,9 @@ class CrashSteps : public PendingSteps {
   void WriteInventory(const std::u16string& app_name) override;
   bool FullDumpWanted(CBugReportInfo& info) override;
   void WriteFullDumpPolicy(CBugReportInfo& info, uint32_t flag) override;
+  // The dialogs (dialog_steps_win.cpp).
+  void ShowFullDumpProgress(CBugReportInfo& info) override;
+  bool ShowReportDialog(CBugReportInfo& info, bool restart_ticked) override;
 
  private:
   AnalysisLog log_;

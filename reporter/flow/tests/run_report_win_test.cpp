@@ -85,6 +85,7 @@ class FakeSteps : public ReportSteps {
                    const std::u16string& account, bool silent) override {
     Note("cmd4 [" + Utf8(description) + "] " + Utf8(account) + (silent ? " silent" : ""));
   }
+  void SendUserActions(CBugReportInfo&, const uint32_t (&)[5]) override {}
   std::optional<uint32_t> FullDumpFlagToSet(CBugReportInfo&) override { return flag_to_set; }
   void WriteFullDumpPolicy(CBugReportInfo& info, uint32_t flag) override {
     Note("policy " + std::to_string(flag) + " " + Utf8(info.crash_hash));

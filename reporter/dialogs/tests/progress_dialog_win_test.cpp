@@ -1,0 +1,131 @@
+// The progress dialog and its animated bar under Wine: the full-dump thread closes the dialog,
+// and each frame of the bar stays for its own delay.
+#include <gtest/gtest.h>
+
+#include "reporter/dialogs/progress_dialog_win.h"
+
+#include <mutex>
+#include <vector>
+
+#include "reporter/dialogs/tests/dialog_test_support_win.h"
+#include "reporter/flow/bug_report_info.h"
+
+namespace pavoke::reporter {
+namespace {
+
+const WCHAR* const kDialogType = MAKEINTRESOURCEW(5);  // RT_DIALOG
+
+using namespace dialog_testing;
+
+constexpr DWORD kDumpMs = 3000;
+
+class SlowFullDump : public PendingSteps {
+ public:
+  bool WriteDump(CBugReportInfo&, DumpKind kind) override {
+    if (kind == DumpKind::kFull) {
+      ++full_dumps;
+      Sleep(kDumpMs);
+    }
+    return true;
+  }
+  std::atomic<int> full_dumps{0};
+};
+
+TEST(ProgressDialog, Dialog137AnimatesAndClosesWhenTheFullDumpThreadEnds) {
+  ASSERT_NE(FindResourceW(DialogModule(), MAKEINTRESOURCEW(kProgressDialogId), kDialogType),
+            nullptr);
+  GdiplusSession gdiplus;
+  SlowFullDump steps;
+  CBugReportInfo info(steps, FlowSettings::Defaults());
+  ASSERT_EQ(ProcessState().full_dump_thread.load(), nullptr);
+  bool animating = false;
+  bool buttons_hidden = false;
+  bool open_while_dumping = false;
+  bool screenshot = false;
+  const DWORD start = GetTickCount();
+  {
+    DialogDriver driver([&](HWND dialog) {
+      auto* progress = static_cast<ProgressDialog*>(CurrentDialogObject());
+      animating = progress->animation() != nullptr && progress->animation()->running();
+      buttons_hidden = !IsWindowVisible(GetDlgItem(dialog, IDOK)) &&
+                       !IsWindowVisible(GetDlgItem(dialog, IDCANCEL));
+      Sleep(300);
+      open_while_dumping = IsWindowVisible(dialog) && steps.full_dumps == 1;
+      screenshot = !Screenshot("progress_dialog").empty();
+    });
+    ShowProgressDialog(u"\r\n正在生成完整的错误报告，请稍候...");
+  }
+  const DWORD elapsed = GetTickCount() - start;
+  EXPECT_TRUE(animating);
+  EXPECT_TRUE(buttons_hidden);
+  EXPECT_TRUE(open_while_dumping);
+  EXPECT_TRUE(screenshot);
+  EXPECT_GE(elapsed, kDumpMs - 100);
+  EXPECT_LT(elapsed, kDumpMs + 5000);
+  HANDLE thread = ProcessState().full_dump_thread.exchange(nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  EXPECT_EQ(steps.full_dumps, 1);
+}
+
+TEST(GifAnimator, EachFrameIsDrawnOnceForItsOwnDelay) {
+  GdiplusSession gdiplus;
+  HWND window = CreateWindowExW(0, W(u"STATIC"), W(u""), WS_POPUP | WS_VISIBLE, 0, 0, 160, 20,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  struct Shown {
+    size_t frame;
+    uint32_t delay;
+    DWORD tick;
+  };
+  std::mutex lock;
+  std::vector<Shown> shown;
+  {
+    GifAnimator animator(u"GIF", 134);
+    ASSERT_TRUE(animator.loaded());
+    ASSERT_EQ(animator.frame_count(), 7u);
+    // The wrapper's copy is a clone of the image, in GDI+'s own memory.
+    ImageWrapper* copy = animator.Copy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->image(), nullptr);
+    EXPECT_NE(copy->image(), animator.image());
+    EXPECT_EQ(copy->status(), 0);
+    delete copy;
+    animator.frame_shown = [&](size_t frame, uint32_t delay) {
+      std::lock_guard<std::mutex> hold(lock);
+      shown.push_back({frame, delay, GetTickCount()});
+    };
+    EXPECT_TRUE(animator.Animate(window, 0, 0, -1, -1));
+    // A second call moves the drawing only.
+    EXPECT_FALSE(animator.Animate(window, 5, 5, -1, -1));
+    WaitUntil(
+        [&] {
+          std::lock_guard<std::mutex> hold(lock);
+          return shown.size() >= 9;
+        },
+        5000);
+    animator.Stop();
+    EXPECT_FALSE(animator.running());
+  }
+  DestroyWindow(window);
+  ASSERT_GE(shown.size(), 9u);
+  for (size_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(shown[i].frame, i % 7) << i;
+    EXPECT_EQ(shown[i].delay, 120u) << i;  // the bar's frames carry 12 hundredths each
+    if (i > 0) {
+      EXPECT_GE(shown[i].tick - shown[i - 1].tick, 100u) << i;
+    }
+  }
+}
+
+TEST(GifAnimator, AMissingResourceDrawsNothing) {
+  GdiplusSession gdiplus;
+  GifAnimator animator(u"GIF", 999);
+  EXPECT_FALSE(animator.loaded());
+  EXPECT_FALSE(animator.Animate(nullptr, 0, 0, -1, -1));
+  EXPECT_FALSE(animator.running());
+}
+
+}  // namespace
+}  // namespace pavoke::reporter
