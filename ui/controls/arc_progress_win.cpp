@@ -43,7 +43,8 @@ void PictureArcProgressUI::Draw(const UiLib::ComptibleRenderContext& context) {
   pen_width_ = float(item_.right - item_.left) * 1.75f / 20;
   const qvr::Rect oval = detail::Inset(detail::ToRect(item_), pen_width_ / 2);
   qvr::Canvas* canvas = context.GetCanvas();
-  canvas->drawArc(oval, start_angle_, 360, false, detail::ArcPaint(track_color_, pen_width_, false));
+  canvas->drawArc(oval, start_angle_, 360, false,
+                  detail::ArcPaint(track_color_, pen_width_, false));
   canvas->drawArc(oval, start_angle_, float(percent_) * 3.6f, false,
                   detail::ArcPaint(arc_color_, pen_width_, true));
 }

@@ -97,8 +97,8 @@ void Reddot::SetPos(RECT rect) {
     int x, y;
   };
   const Corner corners[] = {
-      {right_x, top_y},     {right_x, bottom_y}, {left_x, bottom_y},  {left_x, top_y},
-      {left_x, centre_y},   {centre_x, top_y},   {right_x, centre_y}, {centre_x, bottom_y},
+      {right_x, top_y},   {right_x, bottom_y}, {left_x, bottom_y},  {left_x, top_y},
+      {left_x, centre_y}, {centre_x, top_y},   {right_x, centre_y}, {centre_x, bottom_y},
   };
   const Corner at = corners[position_];
   badge_->SetPos({at.x, at.y, at.x + size.cx, at.y + size.cy});

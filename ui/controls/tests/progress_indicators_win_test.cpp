@@ -50,7 +50,7 @@ TEST_F(Indicators, CirclePieIsAQuarterOfRadius46FromTheTop) {
   EXPECT_EQ(surface.At(52, 7), 0xFF0000FFu);  // 44.05 from the centre
   EXPECT_EQ(surface.At(30, 30), 0u);
   EXPECT_EQ(surface.At(70, 70), 0u);
-  EXPECT_EQ(surface.At(52, 3), 0u);  // 47.04: beyond the pie, inside the outline
+  EXPECT_EQ(surface.At(52, 3), 0u);                   // 47.04: beyond the pie, inside the outline
   EXPECT_GT((surface.At(50, 0) >> 8) & 0xFF, 0xC0u);  // the green outline at 49.5
   EXPECT_TRUE(circle.SupportsCanvasDraw());
   EXPECT_EQ(std::u16string(circle.GetClass()), u"ControlUI");

@@ -83,8 +83,8 @@ TEST_F(RedDot, BadgePositions) {
     const char16_t* word;
     int x, y;
   } cases[] = {
-      {u"topright", 88, 3},   {u"bottomright", 88, 37}, {u"bottomleft", 2, 37},
-      {u"topleft", 2, 3},     {u"leftcenter", 2, 24},   {u"topcenter", 48, 3},
+      {u"topright", 88, 3},     {u"bottomright", 88, 37},  {u"bottomleft", 2, 37},
+      {u"topleft", 2, 3},       {u"leftcenter", 2, 24},    {u"topcenter", 48, 3},
       {u"rightcenter", 88, 24}, {u"bottomcenter", 48, 37}, {u"elsewhere", 88, 3},
   };
   for (const Case& c : cases) {

@@ -70,7 +70,14 @@ TEST(UITimer, UnknownTimerIdIsIgnored) {
   UITimer timer;
   int fired = 0;
   ASSERT_TRUE(timer.Start(20, [&] { ++fired; }));
-  HWND window = FindWindowW(u"UiTimerManagerWnd", nullptr);
+  // Tests run side by side, each process with a dispatch window of its own.
+  HWND window = nullptr;
+  do {
+    window = FindWindowExW(nullptr, window, u"UiTimerManagerWnd", nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == GetCurrentProcessId()) break;
+  } while (window != nullptr);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(SendMessageW(window, WM_TIMER, 12345, 0), 0);
   ASSERT_TRUE(PumpMessages(2000, [&] { return fired > 0; }));
