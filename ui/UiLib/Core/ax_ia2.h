@@ -117,8 +117,7 @@ struct IAccessibleText : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE setCaretOffset(LONG offset) = 0;
   virtual HRESULT STDMETHODCALLTYPE setSelection(LONG index, LONG start, LONG end) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_nCharacters(LONG* n) = 0;
-  virtual HRESULT STDMETHODCALLTYPE scrollSubstringTo(LONG start, LONG end,
-                                                      IA2ScrollType type) = 0;
+  virtual HRESULT STDMETHODCALLTYPE scrollSubstringTo(LONG start, LONG end, IA2ScrollType type) = 0;
   virtual HRESULT STDMETHODCALLTYPE scrollSubstringToPoint(LONG start, LONG end,
                                                            IA2CoordinateType type, LONG x,
                                                            LONG y) = 0;

@@ -48,8 +48,8 @@ class AxNode : public IAccessible2,
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID,
                                           DISPID* ids) override;
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                   EXCEPINFO*, UINT*) override;
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) override;
 
   // IAccessible.
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override;
@@ -111,16 +111,15 @@ class AxNode : public IAccessible2,
   HRESULT STDMETHODCALLTYPE get_characterExtents(LONG, IA2CoordinateType, LONG*, LONG*, LONG*,
                                                  LONG*) override;
   HRESULT STDMETHODCALLTYPE get_nSelections(LONG* n) override;
-  HRESULT STDMETHODCALLTYPE get_offsetAtPoint(LONG, LONG, IA2CoordinateType,
-                                              LONG* offset) override;
+  HRESULT STDMETHODCALLTYPE get_offsetAtPoint(LONG, LONG, IA2CoordinateType, LONG* offset) override;
   HRESULT STDMETHODCALLTYPE get_selection(LONG index, LONG* start, LONG* end) override;
   HRESULT STDMETHODCALLTYPE get_text(LONG start, LONG end, BSTR* text) override;
   HRESULT STDMETHODCALLTYPE get_textBeforeOffset(LONG, IA2TextBoundaryType, LONG*, LONG*,
                                                  BSTR*) override;
   HRESULT STDMETHODCALLTYPE get_textAfterOffset(LONG, IA2TextBoundaryType, LONG*, LONG*,
                                                 BSTR*) override;
-  HRESULT STDMETHODCALLTYPE get_textAtOffset(LONG offset, IA2TextBoundaryType boundary,
-                                             LONG* start, LONG* end, BSTR* text) override;
+  HRESULT STDMETHODCALLTYPE get_textAtOffset(LONG offset, IA2TextBoundaryType boundary, LONG* start,
+                                             LONG* end, BSTR* text) override;
   HRESULT STDMETHODCALLTYPE removeSelection(LONG) override;
   HRESULT STDMETHODCALLTYPE setCaretOffset(LONG) override;
   HRESULT STDMETHODCALLTYPE setSelection(LONG, LONG, LONG) override;

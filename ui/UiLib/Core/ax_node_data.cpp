@@ -11,8 +11,9 @@ namespace {
 
 template <typename V>
 void Replace(std::vector<std::pair<int32_t, V>>& list, int32_t key, V value) {
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.first == key; }),
-             list.end());
+  list.erase(
+      std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.first == key; }),
+      list.end());
   list.emplace_back(key, std::move(value));
 }
 
@@ -85,10 +86,10 @@ int32_t RoleFromName(const CUiString& name) {
     const char16_t* name;
     int32_t role;
   } kRoles[] = {
-      {u"client", 10},      {u"menupopup", 34},   {u"menuitem", 37},    {u"pane", 43},
-      {u"toolbar", 63},     {u"table", 60},       {u"list", 28},        {u"listitem", 32},
-      {u"pagetab", 57},     {u"pagetablist", 58}, {u"graphic", 21},     {u"statictext", 55},
-      {u"pushbutton", 4},   {u"checkbutton", 9},  {u"radiobutton", 44}, {u"combobox", 14},
+      {u"client", 10},    {u"menupopup", 34},   {u"menuitem", 37},    {u"pane", 43},
+      {u"toolbar", 63},   {u"table", 60},       {u"list", 28},        {u"listitem", 32},
+      {u"pagetab", 57},   {u"pagetablist", 58}, {u"graphic", 21},     {u"statictext", 55},
+      {u"pushbutton", 4}, {u"checkbutton", 9},  {u"radiobutton", 44}, {u"combobox", 14},
       {u"droplist", 15},
   };
   for (const auto& r : kRoles) {

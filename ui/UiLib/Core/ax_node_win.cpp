@@ -65,7 +65,16 @@ HRESULT AxNode::ResolveChild(const VARIANT& id, AxNode** node) {
 bool AxNode::SupportsInvoke() {
   if (CheckDelegate() != S_OK) return false;
   switch (GetData().role) {
-    case 4: case 9: case 36: case 37: case 38: case 39: case 40: case 44: case 56: case 57:
+    case 4:
+    case 9:
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+    case 44:
+    case 56:
+    case 57:
     case 62:
       return true;
     default:
@@ -546,8 +555,8 @@ HRESULT AxNode::get_text(LONG start, LONG end, BSTR* text) {
   return S_OK;
 }
 
-HRESULT AxNode::get_textAtOffset(LONG offset, IA2TextBoundaryType boundary, LONG* start,
-                                 LONG* end, BSTR* text) {
+HRESULT AxNode::get_textAtOffset(LONG offset, IA2TextBoundaryType boundary, LONG* start, LONG* end,
+                                 BSTR* text) {
   if (start == nullptr || end == nullptr || text == nullptr) return E_INVALIDARG;
   *start = *end = 0;
   *text = nullptr;
@@ -678,11 +687,16 @@ HRESULT AxNode::Scroll(ScrollAmountValue horizontal, ScrollAmountValue vertical)
   // The action carries absolute positions: each amount moves from the current one.
   auto step = [](ScrollAmountValue amount, int page) {
     switch (amount) {
-      case ScrollAmount_LargeDecrement: return -page;
-      case ScrollAmount_SmallDecrement: return -40;
-      case ScrollAmount_LargeIncrement: return page;
-      case ScrollAmount_SmallIncrement: return 40;
-      default: return 0;
+      case ScrollAmount_LargeDecrement:
+        return -page;
+      case ScrollAmount_SmallDecrement:
+        return -40;
+      case ScrollAmount_LargeIncrement:
+        return page;
+      case ScrollAmount_SmallIncrement:
+        return 40;
+      default:
+        return 0;
     }
   };
   const AxNodeData& data = GetData();

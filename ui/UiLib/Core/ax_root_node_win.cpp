@@ -20,7 +20,7 @@ HRESULT AxRootNode::CheckStandard() const {
 }
 
 // Straight to the window's standard object.
-#define PAVOKE_AX_STANDARD(call) \
+#define PAVOKE_AX_STANDARD(call)                           \
   if (HRESULT hr = CheckStandard(); hr != S_OK) return hr; \
   return standard_->call
 
@@ -48,7 +48,9 @@ HRESULT AxRootNode::accHitTest(LONG x, LONG y, VARIANT* hit) {
   PAVOKE_AX_STANDARD(accHitTest(x, y, hit));
 }
 HRESULT AxRootNode::accDoDefaultAction(VARIANT id) { PAVOKE_AX_STANDARD(accDoDefaultAction(id)); }
-HRESULT AxRootNode::put_accName(VARIANT id, BSTR name) { PAVOKE_AX_STANDARD(put_accName(id, name)); }
+HRESULT AxRootNode::put_accName(VARIANT id, BSTR name) {
+  PAVOKE_AX_STANDARD(put_accName(id, name));
+}
 HRESULT AxRootNode::put_accValue(VARIANT id, BSTR value) {
   PAVOKE_AX_STANDARD(put_accValue(id, value));
 }
@@ -56,10 +58,10 @@ HRESULT AxRootNode::put_accValue(VARIANT id, BSTR value) {
 #undef PAVOKE_AX_STANDARD
 
 // The engine's answer first; the standard object's when the engine has none.
-#define PAVOKE_AX_ENGINE_FIRST(engine, standard)          \
-  HRESULT hr = AxNode::engine;                            \
+#define PAVOKE_AX_ENGINE_FIRST(engine, standard)         \
+  HRESULT hr = AxNode::engine;                           \
   if (hr == S_OK || hr == RPC_E_DISCONNECTED) return hr; \
-  if (CheckStandard() != S_OK) return S_FALSE;            \
+  if (CheckStandard() != S_OK) return S_FALSE;           \
   return standard_->standard
 
 HRESULT AxRootNode::get_accName(VARIANT id, BSTR* name) {
@@ -69,8 +71,7 @@ HRESULT AxRootNode::get_accValue(VARIANT id, BSTR* value) {
   PAVOKE_AX_ENGINE_FIRST(get_accValue(id, value), get_accValue(id, value));
 }
 HRESULT AxRootNode::get_accDescription(VARIANT id, BSTR* description) {
-  PAVOKE_AX_ENGINE_FIRST(get_accDescription(id, description),
-                         get_accDescription(id, description));
+  PAVOKE_AX_ENGINE_FIRST(get_accDescription(id, description), get_accDescription(id, description));
 }
 HRESULT AxRootNode::get_accState(VARIANT id, VARIANT* state) {
   PAVOKE_AX_ENGINE_FIRST(get_accState(id, state), get_accState(id, state));

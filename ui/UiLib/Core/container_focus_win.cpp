@@ -30,10 +30,17 @@ bool CContainerUI::FocusGroupKey(const UiEvent& event) {
       direction = kFocusNext;
       start = nullptr;
       break;
-    case VK_LEFT: direction = kFocusLeft; break;
-    case VK_UP: direction = kFocusUp; break;
-    case VK_RIGHT: direction = kFocusRight; break;
-    default: break;
+    case VK_LEFT:
+      direction = kFocusLeft;
+      break;
+    case VK_UP:
+      direction = kFocusUp;
+      break;
+    case VK_RIGHT:
+      direction = kFocusRight;
+      break;
+    default:
+      break;
   }
   CControlUI* next = focus != nullptr && focus != this
                          ? focus->FindNextFocus(this, start, direction)

@@ -88,7 +88,8 @@ bool CContainerUI::PerformAccessibilityAction(const AxActionData& action) {
 }
 
 void CContainerUI::ReleaseAxControl() {
-  for (int i = 0; i < items_.GetSize(); ++i) static_cast<CControlUI*>(items_[i])->ReleaseAxControl();
+  for (int i = 0; i < items_.GetSize(); ++i)
+    static_cast<CControlUI*>(items_[i])->ReleaseAxControl();
   CControlUI::ReleaseAxControl();
 }
 

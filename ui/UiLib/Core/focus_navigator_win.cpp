@@ -34,20 +34,32 @@ bool BeamsOverlap(int d, const RECT& src, const RECT& r) {
 
 bool IsToDirectionOf(int d, const RECT& src, const RECT& r) {
   switch (d) {
-    case kFocusLeft: return src.left >= r.right;
-    case kFocusUp: return src.top >= r.bottom;
-    case kFocusRight: return src.right <= r.left;
-    default: return src.bottom <= r.top;
+    case kFocusLeft:
+      return src.left >= r.right;
+    case kFocusUp:
+      return src.top >= r.bottom;
+    case kFocusRight:
+      return src.right <= r.left;
+    default:
+      return src.bottom <= r.top;
   }
 }
 
 int MajorDistance(int d, const RECT& src, const RECT& r) {
   int v;
   switch (d) {
-    case kFocusLeft: v = src.left - r.right; break;
-    case kFocusUp: v = src.top - r.bottom; break;
-    case kFocusRight: v = r.left - src.right; break;
-    default: v = r.top - src.bottom; break;
+    case kFocusLeft:
+      v = src.left - r.right;
+      break;
+    case kFocusUp:
+      v = src.top - r.bottom;
+      break;
+    case kFocusRight:
+      v = r.left - src.right;
+      break;
+    default:
+      v = r.top - src.bottom;
+      break;
   }
   return std::max(0, v);
 }
@@ -55,10 +67,18 @@ int MajorDistance(int d, const RECT& src, const RECT& r) {
 int MajorDistanceToFarEdge(int d, const RECT& src, const RECT& r) {
   int v;
   switch (d) {
-    case kFocusLeft: v = src.left - r.left; break;
-    case kFocusUp: v = src.top - r.top; break;
-    case kFocusRight: v = r.right - src.right; break;
-    default: v = r.bottom - src.bottom; break;
+    case kFocusLeft:
+      v = src.left - r.left;
+      break;
+    case kFocusUp:
+      v = src.top - r.top;
+      break;
+    case kFocusRight:
+      v = r.right - src.right;
+      break;
+    default:
+      v = r.bottom - src.bottom;
+      break;
   }
   return std::max(1, v);
 }
@@ -86,10 +106,14 @@ int32_t WeightedDistance(int d, const RECT& src, const RECT& r) {
 
 const CUiString& NeighbourName(const CControlUI* c, int d) {
   switch (d) {
-    case kFocusLeft: return c->GetNextFocusLeft();
-    case kFocusUp: return c->GetNextFocusUp();
-    case kFocusRight: return c->GetNextFocusRight();
-    default: return c->GetNextFocusDown();
+    case kFocusLeft:
+      return c->GetNextFocusLeft();
+    case kFocusUp:
+      return c->GetNextFocusUp();
+    case kFocusRight:
+      return c->GetNextFocusRight();
+    default:
+      return c->GetNextFocusDown();
   }
 }
 
@@ -202,10 +226,18 @@ CControlUI* CFocusNavigator::SearchDirection(CControlUI* root, CControlUI* curre
   // A rectangle just behind the start, which no candidate can lose to.
   best_rect_ = start;
   switch (direction) {
-    case kFocusLeft: best_rect_.Offset(start.GetWidth() + 1, 0); break;
-    case kFocusUp: best_rect_.Offset(0, start.GetHeight() + 1); break;
-    case kFocusRight: best_rect_.Offset(-(start.GetWidth() + 1), 0); break;
-    default: best_rect_.Offset(0, -(start.GetHeight() + 1)); break;
+    case kFocusLeft:
+      best_rect_.Offset(start.GetWidth() + 1, 0);
+      break;
+    case kFocusUp:
+      best_rect_.Offset(0, start.GetHeight() + 1);
+      break;
+    case kFocusRight:
+      best_rect_.Offset(-(start.GetWidth() + 1), 0);
+      break;
+    default:
+      best_rect_.Offset(0, -(start.GetHeight() + 1));
+      break;
   }
   CControlUI* result = nullptr;
   for (CControlUI* c : candidates_) {

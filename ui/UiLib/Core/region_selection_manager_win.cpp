@@ -41,10 +41,9 @@ void RegionSelectionManager::Update(POINT pt) {
   if (invalidate_) invalidate_(clamped_rect_);
   drag_rect_ = CUiRect(std::min(start_.x, current_.x), std::min(start_.y, current_.y),
                        std::max(start_.x, current_.x), std::max(start_.y, current_.y));
-  clamped_rect_ = CUiRect(std::max(drag_rect_.left, bounds_.left),
-                          std::max(drag_rect_.top, bounds_.top),
-                          std::min(drag_rect_.right, bounds_.right),
-                          std::min(drag_rect_.bottom, bounds_.bottom));
+  clamped_rect_ = CUiRect(
+      std::max(drag_rect_.left, bounds_.left), std::max(drag_rect_.top, bounds_.top),
+      std::min(drag_rect_.right, bounds_.right), std::min(drag_rect_.bottom, bounds_.bottom));
   vertical_edge_ = current_.y <= bounds_.top ? 3 : current_.y >= bounds_.bottom ? 4 : 5;
   horizontal_edge_ = current_.x <= bounds_.left ? 2 : current_.x >= bounds_.right ? 1 : 5;
   if (invalidate_) invalidate_(clamped_rect_);

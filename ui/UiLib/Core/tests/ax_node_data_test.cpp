@@ -50,11 +50,11 @@ TEST(AxNodeData, RoleNames) {
     const char16_t* name;
     int32_t role;
   } cases[] = {
-      {u"", 65},         {u"client", 10},     {u"menupopup", 34},   {u"menuitem", 37},
-      {u"pane", 43},     {u"toolbar", 63},    {u"table", 60},       {u"list", 28},
-      {u"listitem", 32}, {u"pagetab", 57},    {u"pagetablist", 58}, {u"graphic", 21},
-      {u"statictext", 55}, {u"pushbutton", 4}, {u"checkbutton", 9}, {u"radiobutton", 44},
-      {u"combobox", 14}, {u"droplist", 15},   {u"Pushbutton", 43},  {u"button", 43},
+      {u"", 65},           {u"client", 10},    {u"menupopup", 34},   {u"menuitem", 37},
+      {u"pane", 43},       {u"toolbar", 63},   {u"table", 60},       {u"list", 28},
+      {u"listitem", 32},   {u"pagetab", 57},   {u"pagetablist", 58}, {u"graphic", 21},
+      {u"statictext", 55}, {u"pushbutton", 4}, {u"checkbutton", 9},  {u"radiobutton", 44},
+      {u"combobox", 14},   {u"droplist", 15},  {u"Pushbutton", 43},  {u"button", 43},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RoleFromName(CUiString(c.name)), c.role) << CUiString(c.name).ToUtf8();

@@ -80,9 +80,9 @@ VARIANT Id(LONG id) {
 }
 
 std::u16string Str(BSTR b) {
-  std::u16string s = b != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(b),
-                                                   SysStringLen(b))
-                                  : u"<null>";
+  std::u16string s = b != nullptr
+                         ? std::u16string(reinterpret_cast<const char16_t*>(b), SysStringLen(b))
+                         : u"<null>";
   SysFreeString(b);
   return s;
 }
@@ -145,9 +145,9 @@ TEST_F(AxNodeTest, QueryInterfaceTable) {
     }
     // Every table leads back to the one object and its one count.
     IUnknown* back = nullptr;
-    ASSERT_EQ(static_cast<IUnknown*>(out)->QueryInterface(IID_IUnknown,
-                                                          reinterpret_cast<void**>(&back)),
-              S_OK);
+    ASSERT_EQ(
+        static_cast<IUnknown*>(out)->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&back)),
+        S_OK);
     EXPECT_EQ(back, identity) << c.name;
     back->Release();
     static_cast<IUnknown*>(out)->Release();
@@ -157,8 +157,7 @@ TEST_F(AxNodeTest, QueryInterfaceTable) {
 
   // The service provider answers the accessibility services only.
   IServiceProvider* services = nullptr;
-  ASSERT_EQ(node_->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&services)),
-            S_OK);
+  ASSERT_EQ(node_->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&services)), S_OK);
   void* out = nullptr;
   EXPECT_EQ(services->QueryService(IID_IAccessible, kIID_IAccessibleText, &out), S_OK);
   static_cast<IUnknown*>(out)->Release();
@@ -311,7 +310,7 @@ TEST_F(AxNodeTest, NavigationFromTheNodeAndFromChildren) {
   const struct {
     LONG dir;
     int kind;
-  } own[] = {{NAVDIR_UP, 1},   {NAVDIR_DOWN, 2}, {NAVDIR_LEFT, 4},
+  } own[] = {{NAVDIR_UP, 1},    {NAVDIR_DOWN, 2}, {NAVDIR_LEFT, 4},
              {NAVDIR_RIGHT, 3}, {NAVDIR_NEXT, 5}, {NAVDIR_PREVIOUS, 6}};
   for (const auto& c : own) {
     EXPECT_EQ(node_->accNavigate(c.dir, Id(0), &end), S_OK) << c.dir;
@@ -327,12 +326,18 @@ TEST_F(AxNodeTest, NavigationFromTheNodeAndFromChildren) {
     HRESULT hr;
     int child;  // index of the child found, -1 none
   } cases[] = {
-      {NAVDIR_NEXT, 2, S_OK, 2},        {NAVDIR_DOWN, 1, S_OK, 1},
-      {NAVDIR_PREVIOUS, 2, S_OK, 0},    {NAVDIR_UP, 3, S_OK, 1},
-      {NAVDIR_PREVIOUS, 1, S_FALSE, -1}, {NAVDIR_NEXT, 3, S_FALSE, -1},
-      {NAVDIR_LEFT, 2, S_FALSE, -1},    {NAVDIR_RIGHT, 2, S_FALSE, -1},
-      {NAVDIR_FIRSTCHILD, 0, S_OK, 0},  {NAVDIR_LASTCHILD, 0, S_OK, 2},
-      {NAVDIR_FIRSTCHILD, 1, E_INVALIDARG, -1}, {NAVDIR_NEXT, -1, E_INVALIDARG, -1},
+      {NAVDIR_NEXT, 2, S_OK, 2},
+      {NAVDIR_DOWN, 1, S_OK, 1},
+      {NAVDIR_PREVIOUS, 2, S_OK, 0},
+      {NAVDIR_UP, 3, S_OK, 1},
+      {NAVDIR_PREVIOUS, 1, S_FALSE, -1},
+      {NAVDIR_NEXT, 3, S_FALSE, -1},
+      {NAVDIR_LEFT, 2, S_FALSE, -1},
+      {NAVDIR_RIGHT, 2, S_FALSE, -1},
+      {NAVDIR_FIRSTCHILD, 0, S_OK, 0},
+      {NAVDIR_LASTCHILD, 0, S_OK, 2},
+      {NAVDIR_FIRSTCHILD, 1, E_INVALIDARG, -1},
+      {NAVDIR_NEXT, -1, E_INVALIDARG, -1},
       {99, 0, S_FALSE, -1},
   };
   for (const auto& c : cases) {
@@ -345,8 +350,8 @@ TEST_F(AxNodeTest, NavigationFromTheNodeAndFromChildren) {
 }
 
 TEST_F(AxNodeTest, HitTestInsideTheTargetWindow) {
-  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 100, 100, 200, 100, nullptr,
-                                nullptr, nullptr, nullptr);
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 100, 100, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   RECT screen{};
   GetWindowRect(window, &screen);
@@ -416,8 +421,7 @@ TEST_F(AxNodeTest, TextOffsetsAreCheckedAndLinesFound) {
   }
   // A caret outside the text is refused like any other offset.
   owner_.data.AddIntAttribute(kAxIntCaret, 40);
-  EXPECT_EQ(node_->get_textAtOffset(-2, IA2_TEXT_BOUNDARY_CHAR, &start, &end, &text),
-            E_INVALIDARG);
+  EXPECT_EQ(node_->get_textAtOffset(-2, IA2_TEXT_BOUNDARY_CHAR, &start, &end, &text), E_INVALIDARG);
   // Line starts beyond the text give no line.
   owner_.data.AddIntListAttribute(kAxListLineStarts, {0, 60});
   EXPECT_EQ(node_->get_textAtOffset(8, IA2_TEXT_BOUNDARY_LINE, &start, &end, &text), S_FALSE);
@@ -427,8 +431,11 @@ TEST_F(AxNodeTest, TextOffsetsAreCheckedAndLinesFound) {
     HRESULT hr;
     std::u16string text;
   } ranges[] = {
-      {0, 5, S_OK, u"hello"}, {6, 11, S_OK, u"world"}, {3, 3, S_OK, u""},
-      {-1, 3, E_INVALIDARG, u"<null>"}, {0, 12, E_INVALIDARG, u"<null>"},
+      {0, 5, S_OK, u"hello"},
+      {6, 11, S_OK, u"world"},
+      {3, 3, S_OK, u""},
+      {-1, 3, E_INVALIDARG, u"<null>"},
+      {0, 12, E_INVALIDARG, u"<null>"},
       {5, 2, E_INVALIDARG, u"<null>"},
   };
   for (const auto& r : ranges) {
@@ -457,7 +464,7 @@ TEST_F(AxNodeTest, SelectionsCountOnlyNonEmptyRanges) {
     LONG count;
     HRESULT selection;
   } cases[] = {
-      {2, 5, 1, S_OK},   {3, 3, 0, E_INVALIDARG}, {-1, 4, 0, E_INVALIDARG},
+      {2, 5, 1, S_OK},          {3, 3, 0, E_INVALIDARG}, {-1, 4, 0, E_INVALIDARG},
       {2, -1, 0, E_INVALIDARG}, {5, 2, 0, S_OK},
   };
   for (const auto& c : cases) {
@@ -498,8 +505,8 @@ TEST_F(AxNodeTest, PatternsFollowTheRoleAndScrollRanges) {
   const struct {
     int32_t role;
     bool invoke;
-  } roles[] = {{kAxRolePushButton, true}, {kAxRoleCheckButton, true}, {62, true},
-               {57, true},                {kAxRolePane, false},       {kAxRoleTextField, false}};
+  } roles[] = {{kAxRolePushButton, true}, {kAxRoleCheckButton, true}, {62, true}, {57, true},
+               {kAxRolePane, false},      {kAxRoleTextField, false}};
   for (const auto& r : roles) {
     owner_.data.role = r.role;
     ASSERT_EQ(node_->GetPatternProvider(UIA_InvokePatternId, &provider), S_OK);

@@ -40,8 +40,7 @@ TEST(FocusGeometry, BeamCasesOfEachDirection) {
       {"both overlap", kFocusDown, {100, 300, 200, 320}, {100, 140, 200, 160}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CFocusNavigator::IsBetterCandidate(c.direction, src, c.a, c.b), c.a_wins)
-        << c.what;
+    EXPECT_EQ(CFocusNavigator::IsBetterCandidate(c.direction, src, c.a, c.b), c.a_wins) << c.what;
   }
 }
 
@@ -145,9 +144,9 @@ TEST_F(FocusNavigation, FocusGroupMovesTheFocusWithKeys) {
   CControlUI* a = nullptr;
   CControlUI* b = nullptr;
   CControlUI* c = nullptr;
-  for (auto [slot, name, pos] : {std::tuple{&a, u"a", RECT{10, 10, 60, 30}},
-                                 std::tuple{&b, u"b", RECT{100, 10, 150, 30}},
-                                 std::tuple{&c, u"c", RECT{10, 100, 60, 120}}}) {
+  for (auto [slot, name, pos] :
+       {std::tuple{&a, u"a", RECT{10, 10, 60, 30}}, std::tuple{&b, u"b", RECT{100, 10, 150, 30}},
+        std::tuple{&c, u"c", RECT{10, 100, 60, 120}}}) {
     auto* f = new Focusable;
     f->SetName(name);
     group->Add(f);
