@@ -40,6 +40,12 @@ class CContainerUI : public CControlUI, public IContainerUI {
   void SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init) override;
   int GetChildCount() const override { return GetCount(); }
   CControlUI* GetChildAt(int index) const override { return GetItemAt(index); }
+  // The base data and the scroll ranges and positions of the shown bars.
+  void GetAxNodeData(AxNodeData* node) override;
+  // Scrolls to the position a scroll action carries.
+  bool PerformAccessibilityAction(const AxActionData& action) override;
+  // The children's objects go too.
+  void ReleaseAxControl() override;
   void SetPos(RECT rect) override;
   // The largest child (with its padding) in the available size less the inset.
   SIZE EstimateSize(SIZE available) override;
@@ -88,6 +94,10 @@ class CContainerUI : public CControlUI, public IContainerUI {
   virtual bool IsInvalidateOnFocus() const { return invalidate_on_focus_; }
   virtual void SetInvalidateOnFocus(bool on) { invalidate_on_focus_ = on; }
   bool IsFocusGroupTabStop() const { return focus_group_tab_stop_; }
+  // The first focusable child in reading order, or null.
+  virtual CControlUI* GetFocusEntry();
+  // A focus group that is no tab stop itself hands the focus to its entry.
+  void SetFocus() override;
   // Places a float child by its fixed position and size, moved and grown by its relative
   // record as the container's size changes.
   virtual void SetFloatPos(int index);
@@ -135,6 +145,9 @@ class CContainerUI : public CControlUI, public IContainerUI {
   // The inner rectangle less the room the visible, non-floating bars take.
   RECT ContentRect() const;
   bool ShouldPaintBar(const CScrollBarBase* bar, const RECT& paint) const;
+  // Arrows, Home and End (and any other key, as down) move the focus inside a focus group;
+  // true when the key was used.
+  bool FocusGroupKey(const UiEvent& event);
   // Wheel, keys and touch; true when the event was used.
   bool ScrollEvent(UiEvent& event);
   // Touch drags scroll the container; true when the event was used.

@@ -312,6 +312,7 @@ void CContainerUI::DoEvent(UiEvent& event) {
     if (IsKeyboardFocusMode()) Invalidate();
     return;
   }
+  if (FocusGroupKey(event)) return;
   if ((v_bar_ != nullptr || h_bar_ != nullptr) && ScrollEvent(event)) return;
   CControlUI::DoEvent(event);
 }

@@ -19,6 +19,9 @@
 
 namespace UiLib {
 
+class AxControl;
+class AxNodeData;
+struct AxActionData;
 class CPaintManagerUI;
 
 // Layout gravity bits.
@@ -84,9 +87,14 @@ class CControlUI : public IStyleTarget {
   // With init and a parent, the control is initialised.
   virtual void SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init);
   virtual CControlUI* GetParent() const { return parent_; }
+  // What assistive technology is told: name (the accessibility name, else the text), role
+  // 43, focusable while enabled, focused while the manager's focus.
+  virtual void GetAxNodeData(AxNodeData* node);
   virtual CControlUI* GetAccessibilityParent() const { return parent_; }
   virtual int GetChildCount() const { return 0; }
   virtual CControlUI* GetChildAt(int index) const { return nullptr; }
+  // True when the action was carried out; the base carries out none.
+  virtual bool PerformAccessibilityAction(const AxActionData& action);
 
   virtual const CUiString& GetText() const { return text_; }
   virtual void SetText(const char16_t* text);
@@ -170,6 +178,9 @@ class CControlUI : public IStyleTarget {
   virtual bool IsFocused() const { return focused_; }
   // Asks the manager to focus this control.
   virtual void SetFocus();
+  // The focus navigator's choice inside `scope` (which must be this control or an
+  // ancestor) for a direction: 0 previous, 1 next, 2 left, 3 up, 4 right, 5 down.
+  virtual CControlUI* FindNextFocus(CControlUI* scope, CControlUI* from, int direction);
   // Appends the control when it is a tab stop.
   virtual void CollectFocusable(CUiPtrArray* list);
 
@@ -184,9 +195,10 @@ class CControlUI : public IStyleTarget {
 
   virtual void SetAccessibilityNameFrom(const CControlUI* control);
   virtual void SetAccessibilityValueFrom(const CControlUI* control);
-  virtual void SetAccessibilityName(const char16_t* name) { accessibility_name_ = name; }
+  // A change raises the name-changed (value-changed) event.
+  virtual void SetAccessibilityName(const char16_t* name);
   virtual const CUiString& GetAccessibilityName() const { return accessibility_name_; }
-  virtual void SetAccessibilityValue(const char16_t* value) { accessibility_value_ = value; }
+  virtual void SetAccessibilityValue(const char16_t* value);
   virtual const CUiString& GetAccessibilityValue() const { return accessibility_value_; }
   virtual void SetAccessibilityRole(const char16_t* role) { accessibility_role_ = role; }
   virtual const CUiString& GetAccessibilityRole() const { return accessibility_role_; }
@@ -248,6 +260,12 @@ class CControlUI : public IStyleTarget {
   virtual void RenderToBitmap(bool keep_color);
   // Fixed sizes follow `scale`, always from the sizes and DPI factor of the first call.
   virtual void SetScale(float scale);
+
+  // The control's accessibility object, made and registered with the manager on first use
+  // (null without a manager); its id, 0 when there is none; and its release.
+  virtual int GetAccessibilityId() const;
+  virtual AxControl* GetAxControl();
+  virtual void ReleaseAxControl();
 
   // ---- Non-virtual companions.
   // name="value" pairs separated by exactly one blank, or "@style:" and a style key.
@@ -345,6 +363,8 @@ class CControlUI : public IStyleTarget {
  protected:
   // Once, at the first paint on either path.
   void FirePaintDelegates();
+  // Only while the manager has an accessibility client and the control is in its tree.
+  void RaiseAxEvent(int event);
   void Relayout();
 
   CPaintManagerUI* manager_ = nullptr;
@@ -420,6 +440,7 @@ class CControlUI : public IStyleTarget {
   HBITMAP snapshot_bitmap_ = nullptr;
   HGDIOBJ snapshot_original_bitmap_ = nullptr;
   void* snapshot_image_ = nullptr;
+  AxControl* ax_control_ = nullptr;
 
  private:
   NextFocus& EnsureNextFocus();

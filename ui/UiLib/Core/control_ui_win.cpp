@@ -1,6 +1,8 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "ui/UiLib/Core/ax_control.h"
+#include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/control_ui.h"
 #include "ui/UiLib/Core/detail/wide_char.h"
@@ -86,6 +88,8 @@ RECT ParseRectAttribute(const char16_t* text) {
 
 CControlUI::CControlUI() = default;
 CControlUI::~CControlUI() {
+  // The base's release: a container's children are gone by now.
+  CControlUI::ReleaseAxControl();
   ReleaseSnapshot();
   if (OnDestroy.HasDelegates()) OnDestroy.Invoke(this);
   if (manager_ != nullptr) manager_->ReapObjects(this);
@@ -257,6 +261,7 @@ void CControlUI::SetVisible(bool visible) {
   }
   if (IsVisible() != was_visible) NeedParentUpdate();
   if (OnVisibleChanged.HasDelegates()) OnVisibleChanged.Invoke(&visible);
+  RaiseAxEvent(visible ? kAxEventShow : kAxEventHide);
 }
 
 void CControlUI::SetInternVisible(bool visible) {

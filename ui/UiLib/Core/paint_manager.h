@@ -12,6 +12,8 @@
 namespace UiLib {
 
 class AnimationManager;
+class AxControl;
+class AxNode;
 class CControlUI;
 class ControlRegister;
 class GdiPaintHost;
@@ -153,6 +155,26 @@ class CPaintManagerUI {
     return ControlFactories().Remove(ControlFactories().Find(factory));
   }
   static const CUiPtrArray& GetControlFactories() { return ControlFactories(); }
+
+  // The tree as focus navigation and accessibility search it. A manager without a tree
+  // answers null.
+  virtual CControlUI* GetRoot() const { return nullptr; }
+  // The root's top-most visible control under a client point.
+  virtual CControlUI* FindControl(POINT pt) const { return nullptr; }
+  // Below `parent` (the root when null), names compared case-insensitively.
+  virtual CControlUI* FindSubControlByName(CControlUI* parent, const char16_t* name) const {
+    return nullptr;
+  }
+  // Accessibility. GetAxRootNode makes the window's accessibility client on first call and
+  // turns accessibility on; controls register their objects under their ids. A manager
+  // without accessibility has no root object and stays inactive.
+  virtual AxNode* GetAxRootNode() { return nullptr; }
+  virtual bool IsAxActive() const { return false; }
+  virtual void AddAxNode(int id, AxControl* control) {}
+  virtual void RemoveAxNode(int id) {}
+  virtual AxControl* FindAxNode(int id) const { return nullptr; }
+  // The engine role the window reports (10, client).
+  virtual int GetAxWindowRole() const { return 10; }
 
  private:
   static inline HINSTANCE instance_ = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "ui/UiLib/Core/ax_control.h"
+#include "ui/UiLib/Core/ax_node.h"
 #include "ui/UiLib/Core/container_ui.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/tests/fake_paint_manager.h"
@@ -94,6 +96,32 @@ TEST_F(ContainerScroll, BarsComeFromTheFactoryWithTheTagDefaults) {
   SetScrollBarFactory(nullptr);
   root_.EnableScrollBar(true, true);
   EXPECT_FALSE(root_.HasVerticalScrollBar());
+}
+
+TEST_F(ContainerScroll, AccessibilityReadsAndMovesTheBars) {
+  root_.EnableScrollBar(true, false);
+  AxNodeData data;
+  root_.GetAxNodeData(&data);
+  EXPECT_TRUE(data.HasIntAttribute(kAxIntVScrollMin));
+  EXPECT_EQ(data.GetIntAttribute(kAxIntVScrollMax), 100);
+  EXPECT_EQ(data.GetIntAttribute(kAxIntVScrollPos), 0);
+  EXPECT_FALSE(data.HasIntAttribute(kAxIntHScrollMax));
+  AxActionData scroll;
+  scroll.kind = kAxActionScrollTo;
+  scroll.y = 30;
+  EXPECT_TRUE(root_.PerformAccessibilityAction(scroll));
+  EXPECT_EQ(root_.GetScrollPos().cy, 30);
+  AxActionData other;
+  other.kind = kAxActionDefault;
+  EXPECT_FALSE(root_.PerformAccessibilityAction(other));
+  // Through the container's object: each step moves from where the bar stands.
+  AxNode* node = root_.GetAxControl()->GetNode();
+  EXPECT_EQ(node->Scroll(ScrollAmount_NoAmount, ScrollAmount_SmallIncrement), S_OK);
+  EXPECT_EQ(root_.GetScrollPos().cy, 70);
+  EXPECT_EQ(node->Scroll(ScrollAmount_NoAmount, ScrollAmount_SmallDecrement), S_OK);
+  EXPECT_EQ(root_.GetScrollPos().cy, 30);
+  EXPECT_EQ(node->SetScrollPercent(0, 1.0), S_OK);
+  EXPECT_EQ(root_.GetScrollPos().cy, 100);
 }
 
 TEST_F(ContainerScroll, WheelTowardTheUserScrollsDownByALine) {

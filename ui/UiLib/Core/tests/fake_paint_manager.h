@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "ui/UiLib/Core/ax_control.h"
 #include "ui/UiLib/Core/control_ui.h"
 #include "ui/UiLib/Core/paint_manager.h"
 
@@ -105,7 +107,10 @@ class FakePaintManager : public CPaintManagerUI {
     for (CControlUI* c : pending_cleanup) delete c;
     pending_cleanup.clear();
   }
-  ~FakePaintManager() override { ProcessCleanup(); }
+  ~FakePaintManager() override {
+    ax_client.reset();
+    ProcessCleanup();
+  }
   void CancelClick() override { ++clicks_cancelled; }
   int IndexOfTouchId(int id) const override {
     auto it = std::find(touch_ids.begin(), touch_ids.end(), id);
@@ -187,6 +192,33 @@ class FakePaintManager : public CPaintManagerUI {
     Record((std::string(what) + " " + Utf8(face)).c_str(), size, bold, underline, italic);
   }
 
+  CControlUI* GetRoot() const override { return root; }
+  CControlUI* FindControl(POINT pt) const override {
+    if (root == nullptr) return nullptr;
+    auto any = [](CControlUI* c, void*) -> CControlUI* { return c; };
+    return root->FindControl(any, &pt, kFindVisible | kFindHitTest | kFindTopFirst);
+  }
+  CControlUI* FindSubControlByName(CControlUI* parent, const char16_t* name) const override {
+    CControlUI* from = parent != nullptr ? parent : root;
+    if (from == nullptr || name == nullptr) return nullptr;
+    if (lstrcmpiW(from->GetName().GetData(), name) == 0) return from;
+    for (int i = 0; i < from->GetChildCount(); ++i) {
+      if (CControlUI* found = FindSubControlByName(from->GetChildAt(i), name)) return found;
+    }
+    return nullptr;
+  }
+  AxNode* GetAxRootNode() override {
+    if (!ax_client) ax_client = std::make_unique<AxClient>(this);
+    return ax_client->GetNode();
+  }
+  bool IsAxActive() const override { return ax_client != nullptr; }
+  void AddAxNode(int id, AxControl* control) override { ax_nodes[id] = control; }
+  void RemoveAxNode(int id) override { ax_nodes.erase(id); }
+  AxControl* FindAxNode(int id) const override {
+    auto it = ax_nodes.find(id);
+    return it == ax_nodes.end() ? nullptr : it->second;
+  }
+
   std::vector<RECT> invalidated;
   int update_requests = 0;
   bool paint_layer = false;
@@ -217,6 +249,9 @@ class FakePaintManager : public CPaintManagerUI {
   bool virtual_windows = false;
   HWND window = nullptr;
   std::vector<std::string> setup;
+  CControlUI* root = nullptr;
+  std::unique_ptr<AxClient> ax_client;
+  std::map<int, AxControl*> ax_nodes;
 };
 
 }  // namespace UiLib::testing
