@@ -1,11 +1,13 @@
 // The reporter's own steps over its analysis and shared helpers: the dumps, the stack walk,
-// the crash text, the event counters, the internal mode, the file inventory and the full-dump
-// policy. The upload and the dialogs are still the pending steps. MinGW only.
+// the crash text, the event counters, the internal mode, the file inventory, the full-dump
+// policy, and the road to the server (summary, acknowledgement, details). The dialogs are still
+// the pending steps. MinGW only.
 #pragma once
 
 #include "reporter/analysis/crash_text_win.h"
 #include "reporter/analysis/process_memory.h"
 #include "reporter/flow/report_steps.h"
+#include "reporter/steps/report_road_win.h"
 
 namespace pavoke::reporter {
 
@@ -19,10 +21,17 @@ class CrashSteps : public PendingSteps {
   void WalkStack(CBugReportInfo& info, bool mini_dump_written) override;
   bool WriteCrashText(CBugReportInfo& info) override;
   void WriteInventory(const std::u16string& app_name) override;
+  HANDLE StartSummaryUpload(CBugReportInfo& info) override;
+  bool SummaryAcknowledged() override;
   bool FullDumpWanted(CBugReportInfo& info) override;
+  std::optional<int> ConfigResult() override;
+  void SendDetails(CBugReportInfo& info, const std::u16string& description,
+                   const std::u16string& account, bool detail) override;
+  std::optional<uint32_t> FullDumpFlagToSet(CBugReportInfo& info) override;
   void WriteFullDumpPolicy(CBugReportInfo& info, uint32_t flag) override;
 
  private:
+  ReportRoad road_;
   AnalysisLog log_;
   CrashTextHelpers helpers_;
 };
