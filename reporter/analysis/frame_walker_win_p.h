@@ -14,6 +14,17 @@
 
 namespace pavoke::reporter {
 
+// ReadProcessMemory for the walkers, reporting exactly what was copied.
+template <typename Address>
+BOOL CALLBACK ReadWalkerMemory(HANDLE process, Address address, PVOID buffer, DWORD size,
+                               LPDWORD read) {
+  SIZE_T copied = 0;
+  const BOOL ok = ReadProcessMemory(
+      process, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), buffer, size, &copied);
+  if (read != nullptr) *read = static_cast<DWORD>(copied);
+  return ok && copied == size;
+}
+
 class ArchFrameWalker {
  public:
   ArchFrameWalker(HANDLE process, HANDLE thread, const CrashBlockCopy& block);

@@ -5,18 +5,6 @@
 #include "reporter/analysis/stack_walk_win.h"
 
 namespace pavoke::reporter {
-namespace {
-
-// ReadProcessMemory for the walker, reporting exactly what was copied.
-BOOL CALLBACK ReadMemory(HANDLE process, DWORD64 address, PVOID buffer, DWORD size, LPDWORD read) {
-  SIZE_T copied = 0;
-  const BOOL ok = ReadProcessMemory(
-      process, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), buffer, size, &copied);
-  if (read != nullptr) *read = static_cast<DWORD>(copied);
-  return ok && copied == size;
-}
-
-}  // namespace
 
 ArchFrameWalker::ArchFrameWalker(HANDLE process, HANDLE thread, const CrashBlockCopy& block)
     : process_(process), thread_(thread) {
@@ -29,8 +17,9 @@ ArchFrameWalker::ArchFrameWalker(HANDLE process, HANDLE thread, const CrashBlock
 }
 
 bool ArchFrameWalker::Next() {
-  return StackWalk64(IMAGE_FILE_MACHINE_AMD64, process_, thread_, &frame_, &context_, ReadMemory,
-                     SymFunctionTableAccess64, GetModuleBaseRoutine, nullptr) != FALSE;
+  return StackWalk64(IMAGE_FILE_MACHINE_AMD64, process_, thread_, &frame_, &context_,
+                     ReadWalkerMemory<DWORD64>, SymFunctionTableAccess64, GetModuleBaseRoutine,
+                     nullptr) != FALSE;
 }
 
 }  // namespace pavoke::reporter

@@ -11,14 +11,6 @@ namespace {
 
 static_assert(sizeof(CONTEXT) == kContextBytes32);
 
-BOOL CALLBACK ReadMemory(HANDLE process, DWORD address, PVOID buffer, DWORD size, LPDWORD read) {
-  SIZE_T copied = 0;
-  const BOOL ok = ReadProcessMemory(
-      process, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), buffer, size, &copied);
-  if (read != nullptr) *read = static_cast<DWORD>(copied);
-  return ok && copied == size;
-}
-
 DWORD CALLBACK ModuleBase(HANDLE process, DWORD address) {
   return static_cast<DWORD>(GetModuleBaseRoutine(process, address));
 }
@@ -36,8 +28,9 @@ ArchFrameWalker::ArchFrameWalker(HANDLE process, HANDLE thread, const CrashBlock
 }
 
 bool ArchFrameWalker::Next() {
-  return StackWalkFallbackX86(kMachineI386, process_, thread_, &frame_, &context_, ReadMemory,
-                              SymFunctionTableAccess, ModuleBase, nullptr, kX86WalkChainThenScan);
+  return StackWalkFallbackX86(kMachineI386, process_, thread_, &frame_, &context_,
+                              ReadWalkerMemory<DWORD>, SymFunctionTableAccess, ModuleBase, nullptr,
+                              kX86WalkChainThenScan);
 }
 
 }  // namespace pavoke::reporter
