@@ -5,6 +5,7 @@
 #include "platform/win32.h"
 #include "reporter/common/report_files_win.h"
 #include "reporter/common/report_paths.h"
+#include "reporter/common/system_info_win.h"
 #include "reporter/common/text_helpers.h"
 #include "reporter/common/zip_writer.h"
 #include "reporter/core/tlg_record.h"
@@ -24,17 +25,6 @@ void Log(const UploadLog& log, const std::string& line) {
 }
 
 std::string Utf8(const std::u16string& text) { return ToUtf8(text); }
-
-std::u16string Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
-  std::u16string out(n > 0 ? n : 0, u'\0');
-  if (n > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                        reinterpret_cast<WCHAR*>(out.data()), n);
-  }
-  return out;
-}
 
 bool IsFile(const std::u16string& path) {
   const DWORD attributes = GetFileAttributesW(W(path));
@@ -56,7 +46,8 @@ std::string ReadWholeFile(const std::u16string& path) {
   if (file == INVALID_HANDLE_VALUE) return bytes;
   char chunk[65536];
   DWORD read = 0;
-  while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read != 0) bytes.append(chunk, read);
+  while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read != 0)
+    bytes.append(chunk, read);
   CloseHandle(file);
   return bytes;
 }
@@ -74,8 +65,9 @@ void AddLogRules(ZipWriter& zip, const DetailSources& sources, const UploadLog& 
       if (sources.copied_log) log_bytes = ReadWholeFile(sources.copied_log());
       copied_known = true;
     }
-    const std::string records =
-        SelectTlgRecords(log_bytes, sources.session, Wide(filter.fn), filter.ct);
+    const std::string records = SelectTlgRecords(
+        log_bytes, sources.session,
+        Utf8ToWide(filter.fn.data(), static_cast<int>(filter.fn.size())), filter.ct);
     if (records.empty()) {
       Log(log, "filter [" + filter.fn + "] max item[" + std::to_string(filter.ct) + "] session[" +
                    std::to_string(sources.session) + "] log is null");

@@ -34,8 +34,8 @@ struct DetailSources {
   std::vector<LogFilter> log_filters;
   std::string call_stack;
   std::u16string crash_hash;
-  std::u16string address_text;  // "%p" of the exception address
-  uint32_t session = 0;         // the crashed program's log session
+  std::u16string address_text;                 // "%p" of the exception address
+  uint32_t session = 0;                        // the crashed program's log session
   std::function<std::u16string()> copied_log;  // asked on the first matching rule
   std::vector<std::u16string> extra_files;     // "ExtRptFile"
 };

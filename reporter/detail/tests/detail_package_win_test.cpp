@@ -32,16 +32,16 @@ std::vector<std::string> ReadBack(const std::string& package, const fs::path& ou
   fs::create_directories(out);
   WriteFile(out / "package.zip", package);
   pavoke::testing::UnixProcess python;
-  const bool started = python.Start(
-      {"python3", "-c",
-       "import os, sys, zipfile\n"
-       "z = zipfile.ZipFile(sys.argv[1])\n"
-       "assert z.testzip() is None\n"
-       "names = z.namelist()\n"
-       "for n, name in enumerate(names):\n"
-       "    open(os.path.join(sys.argv[2], str(n)), 'wb').write(z.read(name))\n"
-       "open(os.path.join(sys.argv[2], 'names.txt'), 'w').write('\\n'.join(names))\n",
-       (out / "package.zip").string(), out.string()});
+  const bool started =
+      python.Start({"python3", "-c",
+                    "import os, sys, zipfile\n"
+                    "z = zipfile.ZipFile(sys.argv[1])\n"
+                    "assert z.testzip() is None\n"
+                    "names = z.namelist()\n"
+                    "for n, name in enumerate(names):\n"
+                    "    open(os.path.join(sys.argv[2], str(n)), 'wb').write(z.read(name))\n"
+                    "open(os.path.join(sys.argv[2], 'names.txt'), 'w').write('\\n'.join(names))\n",
+                    (out / "package.zip").string(), out.string()});
   EXPECT_TRUE(started);
   EXPECT_EQ(python.Wait(30000), 0);
   std::vector<std::string> names;
@@ -81,16 +81,16 @@ TEST(DetailZip, HoldsTheDumpTextInventoryAndExtraFilesByteForByte) {
   sources.wait_for_inventory = [&] { WriteFile(reports / "FMD5.txt", "Total Files: 1"); };
   sources.extra_files = {WinPath(reports / "extra.log"), WinPath(reports / "missing.log")};
   const std::string mid = BuildDetailZip(sources, log);
-  EXPECT_THAT(ReadBack(mid, dir.path() / "mid"),
-              ElementsAre("PavokeToolMidDump.dmp", "PavokeTool.txt", "PavokeToolFMD5.txt",
-                          "extra.log"));
+  EXPECT_THAT(
+      ReadBack(mid, dir.path() / "mid"),
+      ElementsAre("PavokeToolMidDump.dmp", "PavokeTool.txt", "PavokeToolFMD5.txt", "extra.log"));
   EXPECT_EQ(ReadFile(dir.path() / "mid" / "0"), "MDMP mid dump");
   EXPECT_EQ(ReadFile(dir.path() / "mid" / "1"), "\xEF\xBB\xBFtext report");
   EXPECT_EQ(ReadFile(dir.path() / "mid" / "2"), "Total Files: 1");
   EXPECT_EQ(ReadFile(dir.path() / "mid" / "3"), ReadFile(reports / "extra.log"));
   ASSERT_GE(mid.size(), kDetailSizeThreshold);
-  EXPECT_THAT(lines, Contains("detail2 over FILE_MAX_SIZE " + std::to_string(mid.size()) +
-                              " 00000960"));
+  EXPECT_THAT(lines,
+              Contains("detail2 over FILE_MAX_SIZE " + std::to_string(mid.size()) + " 00000960"));
 
   // For the mini dump, without inventory or extras: small enough, nothing logged.
   lines.clear();
