@@ -59,8 +59,7 @@ ReportFields FieldsOf(const CBugReportInfo& info) {
   f.block_word_48 = block.U32(field::kUin2);
   f.crash_info = info.crash_info;
   f.error_offset = info.error_offset;
-  f.first_module =
-      AnsiToWide(info.first_module.data(), static_cast<int>(info.first_module.size()));
+  f.first_module = AnsiToWide(info.first_module.data(), static_cast<int>(info.first_module.size()));
   if (info.ext_info) {
     f.ext1 = info.ext_info->ext1;
     f.ext2 = info.ext_info->ext2;
@@ -127,7 +126,8 @@ bool ReportRoad::Acknowledged() const { return uploader_ && uploader_->acknowled
 
 std::optional<uint32_t> ReportRoad::FullDumpFlag(const CBugReportInfo& info) const {
   int flag = 0;
-  if (!NeedSetFDumpFlag(CopyReportConfig(), info.block().U32(field::kUin), flag)) return std::nullopt;
+  if (!NeedSetFDumpFlag(CopyReportConfig(), info.block().U32(field::kUin), flag))
+    return std::nullopt;
   return static_cast<uint32_t>(flag);
 }
 
