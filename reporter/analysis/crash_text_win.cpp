@@ -1,7 +1,5 @@
 #include "reporter/analysis/crash_text_win.h"
 
-#include <wincrypt.h>
-
 #include <ctime>
 #include <map>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "reporter/analysis/text_format.h"
 #include "reporter/analysis/win_text_p.h"
 #include "reporter/common/text_helpers.h"
+#include "reporter/upload/payload_codec.h"
 
 namespace pavoke::reporter {
 namespace {
@@ -65,34 +64,7 @@ BOOL CALLBACK TopWindow(HWND window, LPARAM param) {
   return TRUE;
 }
 
-const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 }  // namespace
-
-std::string UrlEncodeBase64(const uint8_t* bytes, size_t length) {
-  DWORD units = 0;
-  const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
-  std::string base64;
-  if (length != 0 &&
-      CryptBinaryToStringA(bytes, static_cast<DWORD>(length), flags, nullptr, &units)) {
-    base64.resize(units);
-    if (!CryptBinaryToStringA(bytes, static_cast<DWORD>(length), flags, base64.data(), &units)) {
-      base64.clear();
-    }
-    base64.resize(std::min<size_t>(units, base64.size()));
-    while (!base64.empty() &&
-           (base64.back() == '\0' || base64.back() == '\r' || base64.back() == '\n')) {
-      base64.pop_back();
-    }
-  }
-  std::string out;
-  for (const char c : base64) {
-    const bool keep = std::string_view(kBase64, 62).find(c) != std::string_view::npos ||
-                      std::string_view("-_.!~*'()").find(c) != std::string_view::npos;
-    out += keep ? std::string(1, c) : "%" + HexText(static_cast<unsigned char>(c), 2);
-  }
-  return out;
-}
 
 std::u16string ListModules(CrashedProcess& process, const CrashBlockCopy& block,
                            const CrashTextHelpers& helpers, const AnalysisLog& log) {

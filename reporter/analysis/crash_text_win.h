@@ -45,7 +45,4 @@ std::u16string ListModules(CrashedProcess& process, const CrashBlockCopy& block,
 // The window section: each top-level window of the process, then its descendants.
 std::u16string ListWindows(DWORD process_id);
 
-// Base64 (standard alphabet, "=" padding, one line), then percent-encoding.
-std::string UrlEncodeBase64(const uint8_t* bytes, size_t length);
-
 }  // namespace pavoke::reporter

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -144,17 +145,20 @@ std::string ReadTlgRecords(const std::filesystem::path& log, uint32_t session,
   if (session == 0 || max == 0) return std::string();
   std::ifstream in(log, std::ios::binary);
   if (!in) return std::string();
-  std::deque<std::string> kept;
-  std::string record;
-  for (;;) {
-    uint8_t size_bytes[4];
-    if (!in.read(reinterpret_cast<char*>(size_bytes), 4)) break;
-    const uint32_t size = Get<uint32_t>(size_bytes);
-    if (size < 5 || size > kTlgLargestRecord) break;
-    record.assign(size, '\0');
-    std::memcpy(record.data(), size_bytes, 4);
-    if (!in.read(record.data() + 4, size - 4)) break;
-    const auto* r = reinterpret_cast<const uint8_t*>(record.data());
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return SelectTlgRecords(bytes, session, module_filter, max);
+}
+
+std::string SelectTlgRecords(std::string_view bytes, uint32_t session,
+                             std::u16string_view module_filter, size_t max) {
+  if (session == 0 || max == 0) return std::string();
+  std::deque<std::string_view> kept;
+  for (size_t at = 0; bytes.size() - at >= 4;) {
+    const auto* r = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+    const uint32_t size = Get<uint32_t>(r);
+    if (size < 5 || size > kTlgLargestRecord || size > bytes.size() - at) break;
+    const std::string_view record = bytes.substr(at, size);
+    at += size;
     // A record too short for its head has no offsets to check.
     if (size < kTlgHeadSize) break;
     const uint16_t function = Get<uint16_t>(r + 56);
@@ -165,8 +169,8 @@ std::string ReadTlgRecords(const std::filesystem::path& log, uint32_t session,
     if (Get<uint32_t>(r + 48) != session) continue;
 
     std::u16string text;
-    for (size_t j = 0, at = module; at + 2 <= size; ++j, at += 2) {
-      const char16_t unit = static_cast<char16_t>(Get<char16_t>(r + at) ^ TlgKey(j));
+    for (size_t j = 0, p = module; p + 2 <= size; ++j, p += 2) {
+      const char16_t unit = static_cast<char16_t>(Get<char16_t>(r + p) ^ TlgKey(j));
       if (unit == u'\0') break;
       text.push_back(unit);
     }
@@ -175,7 +179,7 @@ std::string ReadTlgRecords(const std::filesystem::path& log, uint32_t session,
     kept.push_back(record);
   }
   std::string result;
-  for (const std::string& r : kept) result += r;
+  for (std::string_view r : kept) result += r;
   return result;
 }
 

@@ -52,6 +52,9 @@ bool AppendTlgRecords(const std::filesystem::path& log,
 // read.
 std::string ReadTlgRecords(const std::filesystem::path& log, uint32_t session,
                            std::u16string_view module_filter, size_t max);
+// The same selection over the bytes of a log.
+std::string SelectTlgRecords(std::string_view bytes, uint32_t session,
+                             std::u16string_view module_filter, size_t max);
 
 // The unscrambled message texts of records back to back (as ReadTlgRecords gives them), up to
 // the first record whose size or message offset is impossible.

@@ -41,19 +41,18 @@ bool GetPluginPackage(const std::u16string& dll_path, const std::u16string& prog
     return false;
   }
   // Held from the checks to the unload: the file checked is the file loaded.
-  HANDLE file = CreateFileW(W(dll.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  HeldFile file;
+  if (!file.Open(dll)) return false;
   std::vector<uint8_t> headers(65536);
   DWORD read = 0;
   const bool headers_ok =
-      ReadFile(file, headers.data(), static_cast<DWORD>(headers.size()), &read, nullptr) &&
+      ReadFile(file.handle(), headers.data(), static_cast<DWORD>(headers.size()), &read, nullptr) &&
       IsExecutableOffset(headers.data(), read, offset);
   std::u16string signer;
   bool used = false;
   if (!headers_ok) {
     Log(log, "GetLogInfo: the entry offset is not in code; the zip package is used");
-  } else if (!signer_check || !signer_check(dll, signer)) {
+  } else if (!signer_check || !signer_check(file, signer)) {
     Log(log, "GetLogInfo: the plug-in is not trusted; the zip package is used");
   } else if (HMODULE module = LoadLibraryW(W(dll.c_str()))) {
     auto* entry = reinterpret_cast<LogInfoFn>(reinterpret_cast<uintptr_t>(module) + offset);
@@ -69,7 +68,6 @@ bool GetPluginPackage(const std::u16string& dll_path, const std::u16string& prog
     FreeLibrary(module);
     used = true;
   }
-  CloseHandle(file);
   return used;
 }
 

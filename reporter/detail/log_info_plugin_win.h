@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "reporter/trust/trust_win.h"
 #include "reporter/upload/report_ack.h"
 
 namespace pavoke::reporter {
@@ -18,9 +19,9 @@ struct LogInfoArguments {
   std::u16string text_report;
 };
 
-// True when a signed, trusted publisher signed the file (the signature check of the helper
-// tool); the name is handed back.
-using PluginSignerCheck = std::function<bool(const std::u16string& path, std::u16string& signer)>;
+// True when a signed, trusted publisher signed the held file (HeldFile::IsTrusted, the check
+// of the helper tool); the name is handed back.
+using PluginSignerCheck = std::function<bool(const HeldFile& file, std::u16string& signer)>;
 
 // Loads the plug-in and calls it when it lies in the crashed program's folder tree, passes the
 // signer check and its offset falls in an executable section; the file is held without write

@@ -50,9 +50,9 @@ class ReportSteps {
   // The result code the acknowledgement carried in the server configuration; none when no
   // configuration arrived.
   virtual std::optional<int> ConfigResult() = 0;
-  // Sends the details (CMD4).
+  // Sends the details (CMD4); with `detail` the crash text and the detail package go too.
   virtual void SendDetails(CBugReportInfo& info, const std::u16string& description,
-                           const std::u16string& account, bool silent) = 0;
+                           const std::u16string& account, bool detail) = 0;
   // Sends the user's choices (CMD5); actions of 0xFFFFFFFF are left out.
   virtual void SendUserActions(CBugReportInfo& info, const uint32_t (&actions)[5]) = 0;
   // The registry flag to record for this crash's full-dump policy; none when nothing is to be
@@ -78,7 +78,7 @@ class PendingSteps : public ReportSteps {
   bool ShowReportDialog(CBugReportInfo& info, bool restart_ticked) override;
   std::optional<int> ConfigResult() override;
   void SendDetails(CBugReportInfo& info, const std::u16string& description,
-                   const std::u16string& account, bool silent) override;
+                   const std::u16string& account, bool detail) override;
   void SendUserActions(CBugReportInfo& info, const uint32_t (&actions)[5]) override;
   std::optional<uint32_t> FullDumpFlagToSet(CBugReportInfo& info) override;
   void WriteFullDumpPolicy(CBugReportInfo& info, uint32_t flag) override;

@@ -47,6 +47,8 @@ int RunReport(CBugReportInfo& info) {
   const uint32_t flags = info.block().U32(field::kFlags);
   const bool silent = (flags & app::kCrashFlagSilent) != 0;
   if (info.steps.FullDumpWanted(info)) {
+    // The dump writer is single-threaded: the mid dump is finished before the full dump starts.
+    JoinDumpThread(&info.mid_dump_thread, u"mid dump", info.settings.dump_join_ms);
     if (silent) {
       HANDLE full = StartFullDumpThread(nullptr);
       JoinDumpThread(&full, u"full dump", info.settings.dump_join_ms);

@@ -51,6 +51,8 @@ class ReportLogger {
   void Flush();
   // Destroys the command window, writes the queue and writes nothing afterwards.
   void Close();
+  // The same, leaving the command window to the end of the process.
+  void CloseQueue();
 
   const std::u16string& path() const { return path_; }
   uint32_t session() const { return session_; }

@@ -95,7 +95,9 @@ ReportLogger* g_instance = nullptr;
 BOOL CALLBACK MakeInstance(PINIT_ONCE, PVOID, PVOID*) {
   const WCHAR* line = GetCommandLineW();
   g_instance = new ReportLogger(ReportLoggerSetup{line != nullptr ? U(line) : u"", u""});
-  std::atexit([] { g_instance->Close(); });
+  // The window goes with the process: a window call from an exit handler made Wine end a
+  // Winelib program with exit code 0 whatever its main returned.
+  std::atexit([] { g_instance->CloseQueue(); });
   return TRUE;
 }
 
@@ -244,6 +246,10 @@ void ReportLogger::Close() {
     DestroyWindow(command_window_);
     command_window_ = nullptr;
   }
+  CloseQueue();
+}
+
+void ReportLogger::CloseQueue() {
   EnterCriticalSection(&lock_);
   FlushLocked();
   level_ = kClosedLevel;

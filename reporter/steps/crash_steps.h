@@ -1,11 +1,13 @@
 // The reporter's own steps over its analysis and shared helpers: the dumps, the stack walk,
-// the crash text, the event counters, the internal mode, the file inventory and the full-dump
-// policy, and the two dialogs. The upload is still the pending steps. MinGW only.
+// the crash text, the event counters, the internal mode, the file inventory, the full-dump
+// policy, the road to the server (summary, acknowledgement, details, the user's choices) and
+// the two dialogs. MinGW only.
 #pragma once
 
 #include "reporter/analysis/crash_text_win.h"
 #include "reporter/analysis/process_memory.h"
 #include "reporter/flow/report_steps.h"
+#include "reporter/steps/report_road_win.h"
 
 namespace pavoke::reporter {
 
@@ -19,13 +21,21 @@ class CrashSteps : public PendingSteps {
   void WalkStack(CBugReportInfo& info, bool mini_dump_written) override;
   bool WriteCrashText(CBugReportInfo& info) override;
   void WriteInventory(const std::u16string& app_name) override;
+  HANDLE StartSummaryUpload(CBugReportInfo& info) override;
+  bool SummaryAcknowledged() override;
   bool FullDumpWanted(CBugReportInfo& info) override;
+  std::optional<int> ConfigResult() override;
+  void SendDetails(CBugReportInfo& info, const std::u16string& description,
+                   const std::u16string& account, bool detail) override;
+  void SendUserActions(CBugReportInfo& info, const uint32_t (&actions)[5]) override;
+  std::optional<uint32_t> FullDumpFlagToSet(CBugReportInfo& info) override;
   void WriteFullDumpPolicy(CBugReportInfo& info, uint32_t flag) override;
   // The dialogs (dialog_steps_win.cpp).
   void ShowFullDumpProgress(CBugReportInfo& info) override;
   bool ShowReportDialog(CBugReportInfo& info, bool restart_ticked) override;
 
  private:
+  ReportRoad road_;
   AnalysisLog log_;
   CrashTextHelpers helpers_;
 };

@@ -7,6 +7,7 @@
 #include "reporter/analysis/stack_walk_win.h"
 #include "reporter/common/file_inventory_win.h"
 #include "reporter/common/registry_values_win.h"
+#include "reporter/common/report_config_win.h"
 #include "reporter/common/report_files_win.h"
 #include "reporter/common/report_log.h"
 #include "reporter/common/system_info_win.h"
@@ -107,6 +108,25 @@ void CrashSteps::WriteInventory(const std::u16string& app_name) {
   const CBugReportInfo* info = CBugReportInfo::Current();
   if (info == nullptr) return;
   LogFilesMd5ToFile(GetMd5FilePath(ProgramOf(*info).c_str()), app_name);
+}
+
+HANDLE CrashSteps::StartSummaryUpload(CBugReportInfo& info) { return road_.StartSummary(info); }
+
+bool CrashSteps::SummaryAcknowledged() { return road_.Acknowledged(); }
+
+std::optional<int> CrashSteps::ConfigResult() { return CopyReportConfig().status; }
+
+void CrashSteps::SendDetails(CBugReportInfo& info, const std::u16string& description,
+                             const std::u16string& account, bool detail) {
+  road_.SendDetails(info, description, account, detail);
+}
+
+void CrashSteps::SendUserActions(CBugReportInfo& info, const uint32_t (&actions)[5]) {
+  road_.SendUserActions(info, actions);
+}
+
+std::optional<uint32_t> CrashSteps::FullDumpFlagToSet(CBugReportInfo& info) {
+  return road_.FullDumpFlag(info);
 }
 
 bool CrashSteps::FullDumpWanted(CBugReportInfo& info) {

@@ -123,15 +123,31 @@ std::u16string GetHelperToolFolder(const std::u16string& report_folder) {
   return folder + u"\\";
 }
 
-HelperTool::~HelperTool() { Close(); }
+bool HeldFile::Open(const std::u16string& path) {
+  Close();
+  path_ = path;
+  handle_ = CreateFileW(W(path_.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  return is_open();
+}
 
-void HelperTool::Close() {
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  file_ = INVALID_HANDLE_VALUE;
+void HeldFile::Close() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+bool HeldFile::IsTrusted(std::u16string& signer, LONG* result) const {
+  if (!is_open()) return false;
+  // The holder may have read from the handle: the check reads the file from its start.
+  SetFilePointer(handle_, 0, nullptr, FILE_BEGIN);
+  std::u16string name;
+  if (!VerifyFileTrust(path_, handle_, name, result)) return false;
+  signer = name;
+  return IsTrustedPublisher(name, TrustedPublishers());
 }
 
 bool HelperTool::Download(HINTERNET session, const std::string& url, const std::u16string& folder) {
-  Close();
+  file_.Close();
   path_ = folder + u"ZIVovurerIzava.exe";
   // Written without sharing for writers or deleters.
   HANDLE out = CreateFileW(W(path_.c_str()), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -160,23 +176,16 @@ bool HelperTool::Download(HINTERNET session, const std::string& url, const std::
     DeleteFileW(W(path_.c_str()));
     return false;
   }
-  // Held for reading only, with sharing for readers only, until the tool is started: the
-  // loader may read it, nobody may change or delete it.
-  file_ = CreateFileW(W(path_.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file_ != INVALID_HANDLE_VALUE;
+  // Held until the tool is started: the loader may read it, nobody may change or delete it.
+  return file_.Open(path_);
 }
 
 bool HelperTool::IsTrusted(std::u16string& signer, LONG* result) {
-  if (file_ == INVALID_HANDLE_VALUE) return false;
-  std::u16string name;
-  if (!VerifyFileTrust(path_, file_, name, result)) return false;
-  signer = name;
-  return IsTrustedPublisher(name, TrustedPublishers());
+  return file_.IsTrusted(signer, result);
 }
 
 bool HelperTool::Run(const std::u16string& command_line, DWORD* error) {
-  if (file_ == INVALID_HANDLE_VALUE) return false;
+  if (!file_.is_open()) return false;
   std::u16string command = command_line;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -186,10 +195,10 @@ bool HelperTool::Run(const std::u16string& command_line, DWORD* error) {
                      FALSE, 0, nullptr, nullptr, &startup, &process);
   if (!started) {
     if (error != nullptr) *error = GetLastError();
-    Close();
+    file_.Close();
     return false;
   }
-  Close();
+  file_.Close();
   CloseHandle(process.hThread);
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hProcess);

@@ -29,12 +29,36 @@ bool IsTrustedSigner(const std::u16string& path, std::u16string& signer);
 // created when missing), else `report_folder`.
 std::u16string GetHelperToolFolder(const std::u16string& report_folder);
 
+// A file held for reading with sharing for readers only, from its check to its use: nobody may
+// change or delete it in between, so the bytes the signature check reads are the bytes that
+// load or run.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  ~HeldFile() { Close(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // False when the file cannot be opened so (missing, or open for writing elsewhere).
+  bool Open(const std::u16string& path);
+  void Close();
+  bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE handle() const { return handle_; }
+  const std::u16string& path() const { return path_; }
+  // The signature check through the held handle and the publisher test (IsTrustedSigner's);
+  // the signer's name is handed out only when the verification succeeded.
+  bool IsTrusted(std::u16string& signer, LONG* result = nullptr) const;
+
+ private:
+  std::u16string path_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 // The downloaded tool, held open from its download to its start: no other process may write
 // or delete it in between.
 class HelperTool {
  public:
   HelperTool() = default;
-  ~HelperTool();
   HelperTool(const HelperTool&) = delete;
   HelperTool& operator=(const HelperTool&) = delete;
 
@@ -50,9 +74,8 @@ class HelperTool {
   const std::u16string& path() const { return path_; }
 
  private:
-  void Close();
   std::u16string path_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  HeldFile file_;
 };
 
 // The kind of the program registered for "http": 0 missing, 1 another browser or unreadable,

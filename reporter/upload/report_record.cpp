@@ -1,7 +1,9 @@
 #include "reporter/upload/report_record.h"
 
 #include <cctype>
+#include <climits>
 
+#include "reporter/common/text_helpers.h"
 #include "reporter/upload/payload_codec.h"
 
 namespace pavoke::reporter {
@@ -26,41 +28,16 @@ std::string ReportRecord::LogText() const {
   return text;
 }
 
-std::string ServerUtf8(std::u16string_view text, size_t limit) {
-  std::string out;
-  for (size_t n = 0; n < text.size(); ++n) {
-    uint32_t c = text[n];
-    if (c >= 0xD800 && c < 0xDC00 && n + 1 < text.size() && text[n + 1] >= 0xDC00 &&
-        text[n + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[n + 1] - 0xDC00);
-    }
-    std::string bytes;
-    if (c == 0) {
-      bytes = "\xC0\x80";
-    } else if (c < 0x80) {
-      bytes = static_cast<char>(c);
-    } else if (c < 0x800) {
-      bytes = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-    } else if (c < 0x10000) {
-      bytes = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-               static_cast<char>(0x80 | (c & 0x3F))};
-    } else {
-      bytes = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-               static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-      ++n;
-    }
-    if (out.size() + bytes.size() > limit) break;
-    out += bytes;
-  }
-  return out;
-}
-
 namespace {
 
 std::string Number(uint32_t value) { return std::to_string(value); }
 
-std::string Base64Text(std::u16string_view text, size_t limit) {
-  return UrlEncodeBase64(ServerUtf8(text, limit));
+std::string Utf8(std::u16string_view text, int limit = INT_MAX) {
+  return ToUtf8(text.data(), static_cast<ptrdiff_t>(text.size()), limit);
+}
+
+std::string Base64Text(std::u16string_view text, int limit) {
+  return UrlEncodeBase64(Utf8(text, limit));
 }
 
 std::string ModuleName(const ReportFields& fields) {
@@ -69,7 +46,7 @@ std::string ModuleName(const ReportFields& fields) {
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   }
   if (lower == u"dorvelapp.exe") return Number(fields.block_word_48);
-  return ServerUtf8(fields.first_module);
+  return Utf8(fields.first_module);
 }
 
 std::string AppVersion(const ReportFields& fields) {
@@ -84,13 +61,13 @@ std::string ToolVersion(const ReportFields& fields) {
 
 // The keys CMD3 and CMD4 share.
 void SetCommonKeys(ReportRecord& record, const ReportFields& fields, int command) {
-  record.Set("AppName", ServerUtf8(fields.app_name));
+  record.Set("AppName", Utf8(fields.app_name));
   record.Set("AppVer", AppVersion(fields));
   record.Set("Cmd", std::to_string(command));
   record.Set("CrashInfo", fields.crash_info);
   record.Set("ErrAdd", Number(static_cast<uint32_t>(fields.exception_address)));
   if (fields.internal_mode && fields.host_name) {
-    record.Set("HostName", ServerUtf8(*fields.host_name));
+    record.Set("HostName", Utf8(*fields.host_name));
   }
   record.Set("LCID", Number(fields.lcid));
   record.Set("MID", Number(fields.machine_id));
@@ -111,7 +88,7 @@ void SetCommonKeys(ReportRecord& record, const ReportFields& fields, int command
 ReportRecord BuildCMD3(const ReportFields& fields) {
   ReportRecord record;
   SetCommonKeys(record, fields, 3);
-  const std::string account = ServerUtf8(fields.account_text, 60);
+  const std::string account = Utf8(fields.account_text, 60);
   if (!account.empty()) record.Set("Account", UrlEncodeBase64(account));
   if (!fields.cafe_tag.empty()) {
     record.Set("Contact", Base64Text(fields.cafe_tag, 500));
@@ -133,7 +110,7 @@ ReportRecord BuildCMD4(const ReportFields& fields, const DetailInput& input) {
   if (!description.empty()) record.Set("UserDescription", Base64Text(description, 512));
   if (!input.account.empty()) record.Set("Account", Base64Text(input.account, 50));
   if (input.detail) {
-    record.Set("detail1", Base64Text(input.crash_text, SIZE_MAX));
+    record.Set("detail1", Base64Text(input.crash_text, INT_MAX));
     std::string package = input.package ? input.package(true) : std::string();
     if (package.size() > kMidPackageLimit) package = input.package(false);
     if (!package.empty()) record.Set("detail2", UrlEncodeBase64(package));
@@ -143,7 +120,7 @@ ReportRecord BuildCMD4(const ReportFields& fields, const DetailInput& input) {
 
 ReportRecord BuildCMD5(const ReportFields& fields, const uint32_t (&actions)[5]) {
   ReportRecord record;
-  record.Set("AppName", ServerUtf8(fields.app_name));
+  record.Set("AppName", Utf8(fields.app_name));
   record.Set("AppVer", AppVersion(fields));
   record.Set("Cmd", "5");
   record.Set("MID", Number(fields.machine_id));

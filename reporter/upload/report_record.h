@@ -64,10 +64,6 @@ struct DetailInput {
 // Packages of the mid dump larger than this are built again for the mini dump.
 inline constexpr size_t kMidPackageLimit = 716800;
 
-// UTF-8 of a UTF-16 text as the server reads it (U+0000 as C0 80, a pair as one character),
-// whole characters only while the bytes stay within `limit`.
-std::string ServerUtf8(std::u16string_view text, size_t limit = SIZE_MAX);
-
 ReportRecord BuildCMD3(const ReportFields& fields);
 ReportRecord BuildCMD4(const ReportFields& fields, const DetailInput& input);
 // Actions of 0xFFFFFFFF are left out.

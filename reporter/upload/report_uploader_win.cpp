@@ -1,5 +1,6 @@
 #include "reporter/upload/report_uploader_win.h"
 
+#include "reporter/common/text_helpers.h"
 #include "reporter/upload/payload_codec.h"
 
 namespace pavoke::reporter {
@@ -146,7 +147,7 @@ bool ReportUploader::SendCMD4(const DetailInput& input) {
   }
   const ReportFields fields = context_.fields();
   const std::string number = std::to_string(fields.account_number);
-  const std::string account = ServerUtf8(input.account);
+  const std::string account = ToUtf8(input.account);
   if (input.description.empty() && (account.empty() || account == number) && !input.detail &&
       input.full_dump_stem.empty()) {
     Log("无有价值信息，无需发送CMD4");

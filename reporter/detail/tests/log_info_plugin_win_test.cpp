@@ -40,7 +40,8 @@ TEST(LogInfoPlugin, CalledOnlyThroughTheGate) {
   const uint32_t block = 1234;
   LogInfoArguments arguments{&block, u"HASH", u"C:\\r\\mini.dmp", u"C:\\r\\app.txt"};
   std::u16string checked;
-  const PluginSignerCheck trusted = [&](const std::u16string& path, std::u16string& signer) {
+  const PluginSignerCheck trusted = [&](const HeldFile& file, std::u16string& signer) {
+    const std::u16string& path = file.path();
     checked = path;
     // The file is held: nobody may change it while it is checked and called.
     HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -52,7 +53,7 @@ TEST(LogInfoPlugin, CalledOnlyThroughTheGate) {
     signer = u"Veltrix";
     return true;
   };
-  const PluginSignerCheck untrusted = [](const std::u16string&, std::u16string&) { return false; };
+  const PluginSignerCheck untrusted = [](const HeldFile&, std::u16string&) { return false; };
   std::vector<std::string> lines;
   const UploadLog log = [&](const std::string& line) { lines.push_back(line); };
 

@@ -39,7 +39,14 @@ class FakeSteps : public ReportSteps {
   }
   void ReadInternalMode(const std::u16string& app) override { Note("internal " + Utf8(app)); }
   bool WriteDump(CBugReportInfo&, DumpKind kind) override {
+    // The dump writer is single-threaded: no two dumps may be written at once.
+    if (writing_.fetch_add(1) != 0) dumps_overlapped = true;
+    struct Done {
+      std::atomic<int>& writing;
+      ~Done() { writing.fetch_sub(1); }
+    } done{writing_};
     if (kind == DumpKind::kMid) {
+      SetEvent(mid_begun_);
       if (hang_mid_dump) WaitForSingleObject(stop_, INFINITE);
       Sleep(150);
       // A dump is written while the crashed process is still held.
@@ -70,7 +77,11 @@ class FakeSteps : public ReportSteps {
     ++ack_polls;
     return ack_polls > 2;
   }
-  bool FullDumpWanted(CBugReportInfo&) override { return full_dump_wanted; }
+  bool FullDumpWanted(CBugReportInfo&) override {
+    // Asked while the mid dump is being written, however slowly its thread starts.
+    if (full_dump_wanted) WaitForSingleObject(mid_begun_, 5000);
+    return full_dump_wanted;
+  }
   void ShowFullDumpProgress(CBugReportInfo&) override {
     Note("progress");
     ProcessState().full_dump_thread = StartFullDumpThread(nullptr);
@@ -105,6 +116,7 @@ class FakeSteps : public ReportSteps {
   std::optional<uint32_t> flag_to_set;
   std::atomic<int> ack_polls{0};
   std::atomic<bool> released_during_dump{false};
+  std::atomic<bool> dumps_overlapped{false};
   std::atomic<int> inventory_busy_seen{-1};
 
  private:
@@ -116,6 +128,8 @@ class FakeSteps : public ReportSteps {
   }
 
   HANDLE exit_event_;
+  std::atomic<int> writing_{0};
+  HANDLE mid_begun_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::mutex lock_;
   std::vector<std::string> calls_;
@@ -130,7 +144,6 @@ class ReportFlow : public ::testing::Test {
     Block()->Flags = app::kCompanionCrashFlags;
     Block()->Lcid = 2052;
     std::memcpy(Block()->AccountText, u"10001", 12);
-    event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   }
   ~ReportFlow() override {
     steps_.Stop();
@@ -176,7 +189,8 @@ class ReportFlow : public ::testing::Test {
   }
 
   std::vector<uint8_t> block_;
-  HANDLE event_;
+  // Made before the steps, which watch it.
+  HANDLE event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   FakeSteps steps_{event_};
 };
 
@@ -231,6 +245,7 @@ TEST_F(ReportFlow, ASilentReportWithAFullDumpSendsTheDetailsWithoutADialog) {
                                    "policy 5 0123456789ABCDEF0123456789ABCDEF"}));
   EXPECT_THAT(calls, Not(Contains(HasSubstr("dialog"))));
   EXPECT_FALSE(steps_.released_during_dump);
+  EXPECT_FALSE(steps_.dumps_overlapped);
   // The acknowledgement came in the third round.
   EXPECT_EQ(steps_.ack_polls, 3);
   EXPECT_THAT(LogLines(), Contains("no ui, but need detail"));
@@ -244,6 +259,7 @@ TEST_F(ReportFlow, WithADialogTheFullDumpRunsUnderTheProgressDialogAndTheReportF
   RunReport(info);
   EXPECT_THAT(steps_.calls(), IsSupersetOf({"progress", "dump 2407", "dialog ticked released"}));
   EXPECT_FALSE(steps_.released_during_dump);
+  EXPECT_FALSE(steps_.dumps_overlapped);
   EXPECT_EQ(ProcessState().full_dump_thread.load(), nullptr);
 }
 

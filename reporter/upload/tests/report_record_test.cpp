@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reporter/common/text_helpers.h"
 #include "reporter/upload/payload_codec.h"
 
 namespace pavoke::reporter {
@@ -90,7 +91,7 @@ TEST(ReportRecord, Cmd3Conditions) {
   EXPECT_EQ(Value(record, "Ext3"), UrlEncodeBase64(std::string_view("a&b=c")));
   EXPECT_EQ(Value(record, "HostName"), "tester");
   // 30 CJK characters are 90 bytes: the first 20 (60 bytes) go.
-  EXPECT_EQ(UrlDecodeBase64(Value(record, "Account")), ServerUtf8(Cjk(20)));
+  EXPECT_EQ(UrlDecodeBase64(Value(record, "Account")), ToUtf8(Cjk(20)));
   EXPECT_EQ(Value(record, "Contact"), "<missing>");  // not silent, no cafe tag
 
   f.silent = true;
@@ -123,7 +124,7 @@ TEST(ReportRecord, Cmd4FullRecordOrderAndCuts) {
                                       "UIN",       "UserAction",  "UserDescription", "Version",
                                       "detail1",   "detail2"}));
   EXPECT_EQ(Value(record, "Cmd"), "4");
-  EXPECT_EQ(UrlDecodeBase64(Value(record, "Account")), ServerUtf8(Cjk(16)));  // 48 of 50 bytes
+  EXPECT_EQ(UrlDecodeBase64(Value(record, "Account")), ToUtf8(Cjk(16)));  // 48 of 50 bytes
   EXPECT_EQ(UrlDecodeBase64(Value(record, "UserDescription")), "[PavokeUpdate_full]It broke");
   EXPECT_EQ(UrlDecodeBase64(Value(record, "detail1")), "crash text \xC3\xA9");
   EXPECT_EQ(UrlDecodeBase64(Value(record, "detail2")), "MID");
@@ -155,16 +156,6 @@ TEST(ReportRecord, Cmd5LeavesOutUnsetActions) {
   EXPECT_EQ(record.Text(),
             "AppName=PavokeUpdate&AppVer=4020301&Cmd=5&MID=987654321&ToolVer=5.1&UIN=123457&"
             "UserAction1=1&UserAction3=0&UserAction4=-2&Version=3");
-}
-
-TEST(ServerUtf8, WholeCharactersWithinTheLimit) {
-  EXPECT_EQ(ServerUtf8(std::u16string(u"a\0b", 3)), std::string("a\xC0\x80"
-                                                                "b"));
-  EXPECT_EQ(ServerUtf8(u"\U0001F600x"), "\xF0\x9F\x98\x80x");
-  EXPECT_EQ(ServerUtf8(u"ab\U0001F600", 5), "ab");
-  EXPECT_EQ(ServerUtf8(u"ab\U0001F600", 6), "ab\xF0\x9F\x98\x80");
-  EXPECT_EQ(ServerUtf8(u"\u00E9\u00E9", 3), "\xC3\xA9");
-  EXPECT_EQ(ServerUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xED\xA0\x80x");
 }
 
 }  // namespace

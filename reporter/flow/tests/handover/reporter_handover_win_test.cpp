@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -21,6 +22,8 @@
 #include "platform/win32.h"
 #include "reporter/core/tlg_record.h"
 #include "testing/process_win.h"
+#include "testing/stand_in_journal.h"
+#include "testing/unix_process.h"
 #include "testing/test_support.h"
 
 namespace pavoke::reporter {
@@ -77,13 +80,13 @@ std::u16string ReportFolderWin() {
 }
 
 // The report files of one program in the report folder, by kind (".txt", ".dmp",
-// "MidDump.dmp", "FMD5.txt").
+// "MidDump.dmp", "FullDump.dmp", "FMD5.txt").
 std::vector<fs::path> ReportFiles(const std::string& stem, const std::string& kind) {
   std::vector<fs::path> files;
   const fs::path folder = Unix(ReportFolderWin());
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return files;
-  const std::regex name(stem + "[0-9a-f]*(\\.txt|\\.dmp|MidDump\\.dmp|FMD5\\.txt)");
+  const std::regex name(stem + "[0-9a-f]*(\\.txt|\\.dmp|MidDump\\.dmp|FullDump\\.dmp|FMD5\\.txt)");
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
     std::smatch match;
     const std::string file = entry.path().filename().string();
@@ -157,7 +160,7 @@ class ReporterHandOver : public ::testing::Test {
     SetInstallPath(WinPath(install_));
     std::error_code ec;
     fs::remove(ReporterLog(), ec);
-    for (const char* stem : {"crasher", "app"}) {
+    for (const char* stem : {"crasher", "app", "PavokeUpdate"}) {
       for (const fs::path& file : ReportFiles(stem, "")) fs::remove(file, ec);
     }
     SetInventoryFolder(WinPath(app_));
@@ -171,12 +174,12 @@ class ReporterHandOver : public ::testing::Test {
     pavoke::testing::ProcessResult result;
     double crash_to_end_ms = 0;
   };
-  Crash CrashWith(const std::u16string& mode) {
+  Crash CrashWith(const std::u16string& mode, const char* program = "crasher.exe") {
     const fs::path stamp = temp_.path() / "crash-time.txt";
     const std::u16string command =
-        u"\"" + WinPath(app_ / "crasher.exe") + u"\" " + mode + u" \"" + WinPath(stamp) + u"\"";
+        u"\"" + WinPath(app_ / program) + u"\" " + mode + u" \"" + WinPath(stamp) + u"\"";
     Crash crash;
-    crash.result = pavoke::testing::RunProcess(command, 180000);
+    crash.result = pavoke::testing::RunProcess(command, 300000);
     LARGE_INTEGER end{}, frequency{};
     QueryPerformanceCounter(&end);
     QueryPerformanceFrequency(&frequency);
@@ -220,14 +223,18 @@ TEST_F(ReporterHandOver, AnAccessViolationIsReadLoggedAndReleased) {
   EXPECT_THAT(lines, Contains(HasSubstr("bReadBugReportInfoSizeSucc:1,")));
   // The companion passes no ext-info record.
   EXPECT_THAT(lines, Contains(HasSubstr("Parse cmd line (ext info) failed")));
-  // The dumps and the text are written; the upload is not built yet and says so.
+  // The dumps and the text are written. No report server listens: the summary fails, the
+  // acknowledgement is awaited its 10 s, the process is released and no details follow.
   for (const char* failed :
        {"[2]创建mini dump文件失败", "[2]创建bug info txt文件失败", "[2]创建mid dump文件失败"}) {
     EXPECT_THAT(lines, Not(Contains(failed)));
   }
-  EXPECT_THAT(lines, Contains("CMD3 upload: not built"));
   EXPECT_THAT(lines, Contains("开始异步发送CMD3信息..."));
+  EXPECT_THAT(lines, Contains("发送CMD3失败"));
   EXPECT_THAT(lines, Contains("通知崩溃进程退出"));
+  EXPECT_GE(crash.crash_to_end_ms, 10000.0);
+  EXPECT_THAT(lines, Not(Contains(HasSubstr("CMD4"))));
+  EXPECT_THAT(lines, Not(Contains("no ui, but need detail")));
   // Silent, no restart: no dialog and nothing started.
   EXPECT_THAT(lines, Not(Contains(HasSubstr("report dialog"))));
   EXPECT_THAT(lines, Not(Contains(HasSubstr("restart"))));
@@ -281,6 +288,125 @@ TEST_F(ReporterHandOver, AnAccessViolationIsReadLoggedAndReleased) {
   }
   EXPECT_THAT(inventory, HasSubstr("crasher.exe"));
   EXPECT_THAT(inventory, HasSubstr("Total Files: 1"));
+}
+
+// stand-ins/report_server on the report address the reporter is built with.
+class ReportServer {
+ public:
+  ReportServer(const fs::path& folder, const std::string& cases) : folder_(folder) {
+    fs::create_directories(folder_);
+    pavoke::testing::WriteFile(folder_ / "cases.json", cases);
+    const fs::path script =
+        pavoke::testing::SourceDir() / "stand-ins" / "report_server" / "report_server.py";
+    const std::string tail = script.string() + "\" --dir \"" + folder_.string() + "\" --cases \"" +
+                             (folder_ / "cases.json").string() + "\" --port " +
+                             std::to_string(kPort) + " --idle-exit 120";
+    port_ = pavoke::testing::StartPortServer(
+        u"\"" + WinPath("/usr/bin/python3") + u"\" \"" + std::u16string(tail.begin(), tail.end()),
+        folder_);
+  }
+  ~ReportServer() { std::ofstream(folder_ / "stop") << "stop"; }
+  int port() const { return port_; }
+  fs::path journal() const { return folder_ / "journal.txt"; }
+
+  // The port of the reporter's BR_SERVER_URL in this build.
+  static constexpr int kPort = 18090;
+
+ private:
+  fs::path folder_;
+  int port_ = 0;
+};
+
+uint64_t RegistryDword(const std::u16string& key, const char16_t* name) {
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value,
+                   &size) != ERROR_SUCCESS) {
+    return ~0ull;
+  }
+  return value;
+}
+
+std::u16string RegistryText(const std::u16string& key, const char16_t* name) {
+  char16_t value[128] = {};
+  DWORD size = sizeof(value);
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+      ERROR_SUCCESS) {
+    return u"";
+  }
+  return value;
+}
+
+TEST_F(ReporterHandOver, TheSilentRoadSendsTheSummaryThenTheDetailsWithTheFullDump) {
+  // The server wants the details and a full dump of this crash for every account.
+  ReportServer server(temp_.path() / "server",
+                      R"({"cmd3": {"reply": "ack", "nRet": 0, "config": )"
+                      R"("<C><FDUMP><FLAG>2</FLAG><REGFLAG>1</REGFLAG></FDUMP></C>"}})");
+  ASSERT_EQ(server.port(), ReportServer::kPort);
+  fs::copy_file(PAVOKE_REPORTER_CRASHER, app_ / "PavokeUpdate.exe");
+  const Crash crash = CrashWith(u"access-violation", "PavokeUpdate.exe");
+  const auto ended = fs::file_time_type::clock::now();
+  ASSERT_FALSE(crash.result.timed_out);
+  EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+  std::printf("crash to the crashed process's end: %.0f ms\n", crash.crash_to_end_ms);
+
+  const std::vector<std::string> lines = ReporterLines(u"发送CMD4成功");
+  EXPECT_THAT(lines, Contains("发送CMD3成功"));
+  EXPECT_THAT(lines, Contains("no ui, but need detail"));
+  // Records and payloads are logged by their keys' lengths only.
+  EXPECT_THAT(lines, Contains(HasSubstr("cmd3:AppName(10) AppVer(")));
+  EXPECT_THAT(lines, Not(Contains(HasSubstr("Data="))));
+
+  // Every dump, the full one too, is complete before the crashed process ends.
+  const std::vector<fs::path> mids = ReportFiles("PavokeUpdate", "MidDump.dmp");
+  const std::vector<fs::path> fulls = ReportFiles("PavokeUpdate", "FullDump.dmp");
+  const std::vector<fs::path> texts = ReportFiles("PavokeUpdate", ".txt");
+  ASSERT_EQ(mids.size(), 1u);
+  ASSERT_EQ(fulls.size(), 1u);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(ReadFile(fulls[0]).substr(0, 4), "MDMP");
+  for (const fs::path& dump : {mids[0], fulls[0]}) {
+    EXPECT_LE(fs::last_write_time(dump), ended) << dump;
+  }
+
+  const std::vector<pavoke::testing::JournalEntry> cmd3 =
+      pavoke::testing::JournalEvents(server.journal(), "cmd3");
+  const std::vector<pavoke::testing::JournalEntry> cmd4 =
+      pavoke::testing::JournalEvents(server.journal(), "cmd4");
+  EXPECT_THAT(pavoke::testing::JournalEvents(server.journal(), "reject"), ::testing::IsEmpty());
+  ASSERT_EQ(cmd3.size(), 1u);
+  ASSERT_EQ(cmd4.size(), 1u);
+  EXPECT_EQ(cmd3[0].at("keys"),
+            "AppName,AppVer,Cmd,Contact,CrashInfo,ErrAdd,Ext1,Ext2,LCID,MID,ModBaseAddr,"
+            "ModuleName,OSBuildNo,OSID,OSMajVer,OSMinVer,ToolVer,UIN,UserAction,Version");
+  EXPECT_EQ(cmd3[0].at("Contact"), "a999;20");
+  // The details: the crash text, and a package of the mid dump, the text and the inventory
+  // that Python's zipfile reads back whole.
+  EXPECT_THAT(cmd4[0].at("keys"), HasSubstr("UserDescription,Version,detail1,detail2"));
+  EXPECT_EQ(cmd4[0].at("UserDescription"), "[" + fulls[0].stem().string() + "]");
+  EXPECT_EQ(cmd4[0].at("testzip"), "ok");
+  EXPECT_EQ(cmd4[0].at("zip_entries"), "PavokeToolMidDump.dmp,PavokeTool.txt,PavokeToolFMD5.txt");
+  EXPECT_THAT(cmd4[0].at("detail1"), HasSubstr("Type: EXCEPTION_ACCESS_VIOLATION"));
+  const fs::path package = temp_.path() / "server" / "detail2-1.zip";
+  const std::string text = ReadFile(texts[0]);
+  // Byte for byte the report files, as Python's zipfile reads them out.
+  const fs::path answer = temp_.path() / "same.txt";
+  pavoke::testing::UnixProcess python;
+  ASSERT_TRUE(python.Start({"python3", "-c",
+                            "import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                            "print(z.read('PavokeTool.txt') == open(sys.argv[2], 'rb').read(), "
+                            "z.read('PavokeToolMidDump.dmp') == open(sys.argv[3], 'rb').read())",
+                            package.string(), texts[0].string(), mids[0].string()},
+                           answer.string()));
+  EXPECT_EQ(python.Wait(30000), 0);
+  EXPECT_EQ(ReadFile(answer), "True True\n");
+
+  // The rule's flag for this crash's hash, as the policy records it.
+  std::smatch signature;
+  ASSERT_TRUE(std::regex_search(text, signature, std::regex("Crash Signature: ([0-9A-F]{32})")));
+  const std::u16string key = u"SOFTWARE\\Veltrix\\bugReport\\PavokeTool";
+  EXPECT_EQ(RegistryDword(key, u"FullDump"), 1u);
+  EXPECT_EQ(Utf8(RegistryText(key, u"HASH")), signature[1].str());
 }
 
 TEST_F(ReporterHandOver, ABlockOneByteShortIsRefusedAndTheProgramStillEnds) {
