@@ -33,16 +33,6 @@ TEST(InstallUtilsWin, UnixTimeAndUtf8) {
   EXPECT_EQ(Utf8ToWString(""), u"");
 }
 
-TEST(InstallUtilsWin, CopyPutsUnicodeTextOnTheClipboard) {
-  TextViewTextCopyFeatureImpl* copy = TextViewTextCopyFeatureImpl::getInstance();
-  EXPECT_EQ(copy, TextViewTextCopyFeatureImpl::getInstance());
-  const std::u16string selection = u"选中 text";
-  copy->OnCopy(std::u16string_view(selection).substr(0, 2));  // only the given length
-  EXPECT_EQ(ClipboardText(), u"选中");
-  copy->OnCopy(u"");
-  EXPECT_EQ(ClipboardText(), u"");
-}
-
 // Holds the clipboard open from another thread until told to let go.
 struct ClipboardHolder {
   HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -60,8 +50,16 @@ struct ClipboardHolder {
   }
 };
 
-TEST(InstallUtilsWin, ABusyClipboardIsLeftAsItWasAndNotHeldOpen) {
+// One case, as the clipboard is shared by every process of the session.
+TEST(InstallUtilsWin, CopyPutsUnicodeTextOnTheClipboardAndLeavesABusyOneAsItWas) {
   TextViewTextCopyFeatureImpl* copy = TextViewTextCopyFeatureImpl::getInstance();
+  EXPECT_EQ(copy, TextViewTextCopyFeatureImpl::getInstance());
+  const std::u16string selection = u"选中 text";
+  copy->OnCopy(std::u16string_view(selection).substr(0, 2));  // only the given length
+  EXPECT_EQ(ClipboardText(), u"选中");
+  copy->OnCopy(u"");
+  EXPECT_EQ(ClipboardText(), u"");
+
   copy->OnCopy(u"before");
   ASSERT_EQ(ClipboardText(), u"before");
   ClipboardHolder holder;
