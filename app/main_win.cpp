@@ -1,3 +1,7 @@
+#include <memory>
+#include <string_view>
+
+#include "app/base/install_utils.h"
 #include "app/base/log.h"
 #include "app/base/log_bridges.h"
 #include "app/base/log_init.h"
@@ -12,6 +16,12 @@
 #include "ime/base/logging.h"
 #include "platform/system_function.h"
 #include "platform/win32.h"
+#include "ui/UiLib/Core/lumo_engine.h"
+#include "ui/UiLib/Core/res_loader.h"
+#include "ui/UiLib/Core/theme.h"
+#include "ui/controls/lumo_controls.h"
+#include "ui/controls/register_controls.h"
+#include "ui/controls/text_features.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 
@@ -19,10 +29,32 @@ namespace {
 
 using SetProcessDpiAwarenessFn = HRESULT(WINAPI*)(int awareness);
 
-// The parts of the UI engine that exist so far: its module instance, its resource language,
-// the process's DPI awareness and the DPI scaler.
+constexpr int kProgramPackageId = 105;
+
+// The text views copy through the clipboard service.
+class ClipboardCopyFeature : public UiLib::TextCopyFeature {
+ public:
+  void OnCopy(std::u16string_view text) override {
+    pavoke::app::TextViewTextCopyFeatureImpl::getInstance()->OnCopy(text);
+  }
+};
+
+// UI engine state; the engine object goes at shut-down, after the message loop.
+std::unique_ptr<UiLib::ResLoaderTKZ> g_program_loader;
+std::unique_ptr<UiLib::LumoEngine> g_engine;
+std::unique_ptr<UiLib::Theme> g_app_theme;
+ClipboardCopyFeature g_copy_feature;
+
 void InitUiEngine(HINSTANCE instance) {
   UiLib::CPaintManagerUI::SetInstance(instance);
+  UiLib::RegisterStandardControls();
+  UiLib::LumoEngine::SetControlRegisterFiller(&UiLib::FillLumoControlRegister);
+  // The program's own package: resource "tkz" 105 of this module.
+  g_program_loader =
+      std::make_unique<UiLib::ResLoaderTKZ>(GetModuleHandleW(nullptr), kProgramPackageId);
+  UiLib::SetResLoader(g_program_loader.get());
+  if (g_engine == nullptr) g_engine = std::make_unique<UiLib::LumoEngine>();
+  g_engine->Init();
   UiLib::CPaintManagerUI::SetResourceLanguageChinese();
   // Per-monitor awareness where Shcore has it; without it the program runs unaware.
   if (HMODULE shcore = LoadLibraryW(u"Shcore.dll")) {
@@ -33,6 +65,10 @@ void InitUiEngine(HINSTANCE instance) {
     FreeLibrary(shcore);
   }
   UiLib::CDPI::GetInstance()->Init();
+  if (g_app_theme == nullptr) g_app_theme = std::make_unique<UiLib::Theme>();
+  g_app_theme->Load(u"Theme\\default\\theme_default.xml");
+  UiLib::UseDefaultThemeAsGlobal(g_app_theme.get());
+  UiLib::TextCopyFeatureProvider::GetInstance()->SetFeature(&g_copy_feature);
 }
 
 }  // namespace
@@ -96,6 +132,10 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // Undo the crash client's patch and handlers and free its block.
   pavoke::app::UninstallCrashClient();
+
+  // The engine: its theme, its resource library and its registry.
+  UiLib::TextCopyFeatureProvider::GetInstance()->SetFeature(nullptr);
+  g_engine.reset();
 
   return 0;
 }

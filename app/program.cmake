@@ -2,7 +2,8 @@
 pavoke_program(PavokeUpdate PavokeUpdate.exe GUI
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/main_win.cpp ${CMAKE_CURRENT_SOURCE_DIR}/message_loop_win.cpp
   RC ${CMAKE_CURRENT_SOURCE_DIR}/PavokeUpdate.rc
-  LINK pavoke_event pavoke_app_base pavoke_crash pavoke_http pavoke_hub pavoke_uilib -luser32)
+  LINK pavoke_event pavoke_app_base pavoke_crash pavoke_http pavoke_hub pavoke_uilib pavoke_controls
+       -luser32)
 if(PAVOKE_WINELIB)
   # The resource script embeds the program's package.
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/PavokeUpdate_res.res APPEND

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ime/base/wide_string.h"
 
@@ -28,13 +29,16 @@ ime::WideString FormatLocalTime(int64_t unix_seconds);
 // missing.
 ime::WideString GetInstalledVersion();
 
-// Puts the engine's selected text on the clipboard as Unicode text.
+// Puts the engine's selected text on the clipboard as Unicode text; the start-up installs it
+// as the text views' copy feature.
 class TextViewTextCopyFeatureImpl {
  public:
   // The process's one copy feature, made on first use.
   static TextViewTextCopyFeatureImpl* getInstance();
-  // An empty or null text puts an empty text on the clipboard.
-  void OnCopy(const char16_t* text, size_t length);
+  // An empty text puts an empty text on the clipboard. The text is copied into its block
+  // before the clipboard is opened; when the clipboard cannot be opened or refuses the data
+  // the block is freed and the clipboard stays as it was.
+  void OnCopy(std::u16string_view text);
 
  private:
   friend class qvSingleton<TextViewTextCopyFeatureImpl>;

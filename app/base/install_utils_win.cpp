@@ -43,24 +43,28 @@ TextViewTextCopyFeatureImpl* TextViewTextCopyFeatureImpl::getInstance() {
   return qvSingleton<TextViewTextCopyFeatureImpl>::getInstance();
 }
 
-void TextViewTextCopyFeatureImpl::OnCopy(const char16_t* text, size_t length) {
-  if (text == nullptr) length = 0;
-  OpenClipboard(nullptr);
-  EmptyClipboard();
-  const size_t bytes = length * sizeof(char16_t);
+void TextViewTextCopyFeatureImpl::OnCopy(std::u16string_view text) {
+  // The block is filled before the clipboard opens, so it is held open only briefly.
+  const size_t bytes = text.size() * sizeof(char16_t);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes + sizeof(char16_t));
   void* locked = memory != nullptr ? GlobalLock(memory) : nullptr;
   if (locked == nullptr) {
     PV_LOG(kLogInfo, "ClipboardTools", "TextViewTextCopyFeatureImpl::OnCopy",
            "GlobalAlloc Failed!");
     if (memory != nullptr) GlobalFree(memory);
-    CloseClipboard();
     return;
   }
   std::memset(locked, 0, bytes + sizeof(char16_t));
-  if (bytes > 0) std::memcpy(locked, text, bytes);
+  if (bytes > 0) std::memcpy(locked, text.data(), bytes);
   GlobalUnlock(memory);
-  SetClipboardData(CF_UNICODETEXT, memory);
+  if (!OpenClipboard(nullptr)) {
+    GlobalFree(memory);
+    return;
+  }
+  // The clipboard owns the block only once SetClipboardData accepted it.
+  if (!EmptyClipboard() || SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+    GlobalFree(memory);
+  }
   CloseClipboard();
 }
 

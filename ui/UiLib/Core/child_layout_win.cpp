@@ -1,6 +1,7 @@
 #include <string_view>
 
 #include "ui/UiLib/Core/child_layout_ui.h"
+#include "ui/UiLib/Core/layout_builder_document.h"
 
 namespace UiLib {
 
@@ -20,11 +21,23 @@ void* CChildLayoutUI::GetInterface(const char16_t* name) {
 void CChildLayoutUI::Init() {
   if (file_.IsEmpty()) return;
   CControlUI* root = g_source != nullptr ? g_source(file_, manager_) : nullptr;
-  if (root != nullptr) {
-    Add(root);
-  } else {
+  if (root == nullptr) {
     RemoveAll();
+    return;
   }
+  // The new tree's own child layouts initialise inside Add: the file stays on the build
+  // stack meanwhile, so one that loads this file again is refused instead of nesting
+  // forever, and the whole build fails.
+  LayoutBuildStack& stack = LayoutBuildStack::Get();
+  if (!stack.Enter(file_)) {
+    delete root;
+    RemoveAll();
+    return;
+  }
+  Add(root);
+  const bool failed = stack.HasFailed();
+  stack.Leave();
+  if (failed) RemoveAll();
 }
 
 void CChildLayoutUI::SetAttribute(const char16_t* name, const char16_t* value) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "ui/UiLib/Core/child_layout_ui.h"
 #include "ui/UiLib/Core/container_ui.h"
 #include "ui/UiLib/Core/horizontal_layout_ui.h"
 #include "ui/UiLib/Core/vertical_layout_ui.h"
@@ -23,6 +24,7 @@ std::map<std::u16string, BuiltInControlCreator>& Table() {
       {u"Container", &Make<CContainerUI>},
       {u"VerticalLayout", &Make<CVerticalLayoutUI>},
       {u"HorizontalLayout", &Make<CHorizontalLayoutUI>},
+      {u"ChildLayout", &Make<CChildLayoutUI>},
   };
   return table;
 }

@@ -86,4 +86,8 @@ class CLayoutBuilder {
   IDialogBuilderCallback* callback_ = nullptr;
 };
 
+// The child layouts' source (SetChildLayoutSource): builds `file` for `manager` with no
+// callback and no parent.
+CControlUI* BuildChildLayout(const CUiString& file, CPaintManagerUI* manager);
+
 }  // namespace UiLib

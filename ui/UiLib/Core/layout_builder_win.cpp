@@ -312,4 +312,9 @@ void CLayoutBuilder::Discard(CControlUI* parent, const std::vector<CControlUI*>&
   }
 }
 
+CControlUI* BuildChildLayout(const CUiString& file, CPaintManagerUI* manager) {
+  CLayoutBuilder builder;
+  return builder.Create(file.GetData(), nullptr, nullptr, manager, nullptr);
+}
+
 }  // namespace UiLib

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/UiLib/Core/child_layout_ui.h"
 #include "ui/UiLib/Core/control_register.h"
 #include "ui/UiLib/Core/control_tags.h"
 #include "ui/UiLib/Core/dpi.h"
@@ -337,6 +338,41 @@ TEST_F(LayoutBuilderTest, ASelfIncludingLayoutFailsTheWholeBuild) {
   // The stack is clean again for the next build.
   EXPECT_NE(Build(u"ok.xml", &parent), nullptr);
   EXPECT_EQ(parent.GetCount(), 1);
+}
+
+TEST_F(LayoutBuilderTest, AChildLayoutThatLoadsItsOwnFileFailsWithALogLine) {
+  SetChildLayoutSource(&BuildChildLayout);
+  File(u"panel.xml", R"(<Window><VerticalLayout><Probe name="p1"/></VerticalLayout></Window>)");
+  File(u"self.xml",
+       R"(<Window><VerticalLayout><ChildLayout xmlfile="SELF.xml"/></VerticalLayout></Window>)");
+  File(u"SELF.xml", files_[u"self.xml"]);
+  File(u"outer.xml", R"(<Window><VerticalLayout><ChildLayout xmlfile="panel.xml"/>)"
+                     R"(<ChildLayout xmlfile="self.xml"/></VerticalLayout></Window>)");
+  CControlUI* root = Build(u"outer.xml");
+  ASSERT_NE(root, nullptr);
+  auto* outer = static_cast<CContainerUI*>(root);
+  ASSERT_EQ(outer->GetCount(), 2);
+  // Attaching the tree to its window initialises the child layouts.
+  auto* panel = static_cast<CChildLayoutUI*>(outer->GetItemAt(0));
+  auto* self = static_cast<CChildLayoutUI*>(outer->GetItemAt(1));
+  panel->Init();
+  ASSERT_EQ(panel->GetCount(), 1);
+  EXPECT_EQ(Probe::alive, 1);
+  EXPECT_TRUE(log_lines_.empty());
+  self->Init();
+  EXPECT_EQ(self->GetCount(), 0) << "the build of the child layout fails as a whole";
+  ASSERT_EQ(log_lines_.size(), 1u);
+  EXPECT_NE(log_lines_[0].find("SELF.xml is already being built"), std::string::npos)
+      << log_lines_[0];
+  EXPECT_EQ(LayoutBuildStack::Get().GetDepth(), 0);
+  // The stack is clean again: the next child layout builds.
+  self->SetChildLayoutXML(u"panel.xml");
+  self->Init();
+  EXPECT_EQ(self->GetCount(), 1);
+  delete root;
+  pm_.ProcessCleanup();
+  EXPECT_EQ(Probe::alive, 0);
+  SetChildLayoutSource(nullptr);
 }
 
 TEST_F(LayoutBuilderTest, IncludesNestAtMostThirtyTwoFilesDeep) {

@@ -1,0 +1,41 @@
+#include "ui/controls/lumo_controls.h"
+
+#include "ui/controls/progress_indicators.h"
+#include "ui/controls/reddot.h"
+
+namespace UiLib {
+
+namespace {
+
+class CommonCheckBox : public LumoStyledControl<CCheckBoxUI, 0> {
+ public:
+  CommonCheckBox() : LumoStyledControl(u"CommonCheckBox", u"common_checkbox_style") {}
+};
+class CommonPartCheckBox : public LumoStyledControl<CCheckBoxUI, 1> {
+ public:
+  CommonPartCheckBox() : LumoStyledControl(u"CommonPartCheckBox", u"common_checkbox_part_style") {}
+};
+class CommonRadioCheckBox : public LumoStyledControl<CCheckBoxUI, 2> {
+ public:
+  CommonRadioCheckBox() : LumoStyledControl(u"CommonRadioCheckBox", u"common_radio_style") {}
+};
+class CommonHookCheckBox : public LumoStyledControl<CCheckBoxUI, 3> {
+ public:
+  CommonHookCheckBox() : LumoStyledControl(u"CommonHookCheckBox", u"common_checkbox_hook_style") {}
+};
+
+}  // namespace
+
+void FillLumoControlRegister(ControlRegister* registry) {
+  registry->Register<CommonCheckBox>(u"CommonCheckBox");
+  registry->Register<CommonPartCheckBox>(u"CommonPartCheckBox");
+  registry->Register<CommonRadioCheckBox>(u"CommonRadioCheckBox");
+  registry->Register<CommonHookCheckBox>(u"CommonHookCheckBox");
+  registry->Register<lumo::PictureArcLoadingUI>(u"PictureArcLoading");
+  registry->Register<lumo::PictureArcProgressUI>(u"PictureArcProgress");
+  registry->Register<lumo::Reddot>(u"Reddot");
+  registry->Register<lumo::ReddotNumber>(u"ReddotNumber");
+  registry->Register<lumo::CircleProgressUI>(u"CircleProgress");
+}
+
+}  // namespace UiLib
