@@ -329,8 +329,8 @@ void CEditUI::PaintTextGdi(HDC dc) {
   GdiPaintHost* host = GetGdiHost();
   if (text_.IsEmpty()) {
     if (hint_text_.IsEmpty()) return;
-    CGdiRenderer::DrawText(dc, host, rect, hint_text_.GetData(), hint_color_.GetColor(),
-                           hint_font_, text_style_ | DT_SINGLELINE);
+    CGdiRenderer::DrawText(dc, host, rect, hint_text_.GetData(), hint_color_.GetColor(), hint_font_,
+                           text_style_ | DT_SINGLELINE);
     return;
   }
   CUiString shown;

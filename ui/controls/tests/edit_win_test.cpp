@@ -38,8 +38,8 @@ HWND CreatePaintWindow() {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = u"EditTestPaintWindow";
   RegisterClassW(&wc);
-  return CreateWindowExW(0, wc.lpszClassName, u"edit test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                         0, 300, 120, nullptr, nullptr, wc.hInstance, nullptr);
+  return CreateWindowExW(0, wc.lpszClassName, u"edit test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                         300, 120, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
 void Pump() {
@@ -99,8 +99,7 @@ class Edit : public ::testing::Test {
   }
   static std::pair<DWORD, DWORD> Selection(HWND hwnd) {
     DWORD start = 0, end = 0;
-    SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
+    SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     return {start, end};
   }
 
@@ -341,8 +340,8 @@ TEST_F(Edit, NativeBackgroundBrushOnlyWhenSet) {
                          reinterpret_cast<LPARAM>(hwnd)),
             0);
   edit_->ApplyAttributeList(u"nativebkcolor=\"#80102030\" textcolor=\"#FF0000C0\"");
-  const LRESULT brush = SendMessageW(manager_.window, WM_CTLCOLOREDIT,
-                                     reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd));
+  const LRESULT brush = SendMessageW(manager_.window, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                     reinterpret_cast<LPARAM>(hwnd));
   ASSERT_NE(brush, 0);
   LOGBRUSH info{};
   GetObjectW(reinterpret_cast<HBRUSH>(brush), sizeof info, &info);
