@@ -220,6 +220,15 @@ TEST_F(Edit, NumberOnlyChangesOnlyThatStyleBit) {
   EXPECT_EQ(WindowText(number), u"7");
 }
 
+TEST_F(Edit, PasswordNativeWindowMasksToo) {
+  edit_->ApplyAttributeList(u"password=\"true\" text=\"secret\"");
+  HWND hwnd = Focus();
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_TRUE(GetWindowLongW(hwnd, GWL_STYLE) & ES_PASSWORD);
+  EXPECT_EQ(SendMessageW(hwnd, EM_GETPASSWORDCHAR, 0, 0), u'*');
+  EXPECT_EQ(WindowText(hwnd), u"secret");
+}
+
 TEST_F(Edit, TypingThroughTheNativeWindow) {
   edit_->SetText(u"ab");
   HWND hwnd = Focus();
