@@ -3,6 +3,7 @@
 #include "ui/UiLib/Core/control_tags.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
+#include "ui/controls/edit.h"
 #include "ui/controls/label.h"
 #include "ui/controls/option.h"
 #include "ui/controls/progress_indicators.h"
@@ -29,6 +30,7 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"CheckBox", &Make<CCheckBoxUI>);
   RegisterBuiltInControl(u"ScrollBar", &Make<CScrollBarUI>);
   RegisterBuiltInControl(u"TextView", &Make<CTextViewUI>);
+  RegisterBuiltInControl(u"Edit", &Make<CEditUI>);
   RegisterBuiltInControl(u"Reddot", &Make<lumo::Reddot>);
   RegisterBuiltInControl(u"ReddotNumber", &Make<lumo::ReddotNumber>);
   RegisterBuiltInControl(u"CircleProgress", &Make<lumo::CircleProgressUI>);

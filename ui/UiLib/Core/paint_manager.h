@@ -59,6 +59,11 @@ class CPaintManagerUI {
   virtual void SetNextFocusTarget(CControlUI* control) = 0;
   // Moves the focus to the next (or previous) tab stop.
   virtual bool SetNextTabControl(bool forward = true) = 0;
+  // Focus moves to `control` again after the next layout.
+  virtual void SetFocusNeeded(CControlUI* control) = 0;
+  virtual void ReleaseCapture() = 0;
+  // The input method of the window, on for a focused text input.
+  virtual void EnableIME(bool enable) = 0;
 
   // Resources. GetImageEx modes: 1 at width x height, 2 the DPI-folder image scaled to the
   // current scale, 3 as stored.

@@ -48,6 +48,9 @@ class FakePaintManager : public CPaintManagerUI {
     tab_moves.push_back(forward);
     return true;
   }
+  void SetFocusNeeded(CControlUI* control) override { focus_needed.push_back(control); }
+  void ReleaseCapture() override { ++captures_released; }
+  void EnableIME(bool enable) override { ime_calls.push_back(enable); }
 
   CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height) override {
     image_requests.emplace_back(std::u16string(name.GetData()), mode, width, height);
@@ -229,6 +232,9 @@ class FakePaintManager : public CPaintManagerUI {
   CControlUI* focus = nullptr;
   std::vector<CControlUI*> next_focus_targets;
   std::vector<bool> tab_moves;
+  std::vector<CControlUI*> focus_needed;
+  int captures_released = 0;
+  std::vector<bool> ime_calls;
   std::map<std::u16string, CanvasImage> images;
   std::vector<std::tuple<std::u16string, int, int, int>> image_requests;
   std::vector<bool> scope_calls;
