@@ -137,7 +137,9 @@ void CRichEditUI::DoInit() {
     services->TxSendMessage(EM_SETLANGOPTIONS, 0, options | IMF_AUTOFONT, &result);
     if (manager_ != nullptr) manager_->SendNotify(this, u"textchanged", 0, 0, false);
   }
-  SetEventMask(ENM_SELCHANGE);
+  // Wine's engine sends EN_UPDATE only when it draws, not after each edit as the platform
+  // does for a windowless host; its EN_CHANGE comes after each edit when asked for.
+  SetEventMask(ENM_SELCHANGE | ENM_CHANGE);
 }
 
 void CRichEditUI::SetAttribute(const char16_t* name, const char16_t* value) {
@@ -356,7 +358,8 @@ void CRichEditUI::SendTextChanged() {
 
 void CRichEditUI::OnTextNotify(DWORD code, void* data) {
   switch (code) {
-    case EN_UPDATE: {
+    case EN_UPDATE:
+    case EN_CHANGE: {
       const CUiString text = GetText();
       if (text != last_text_) {
         last_text_ = text;

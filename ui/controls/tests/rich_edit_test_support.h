@@ -51,7 +51,11 @@ class RichEditWindow {
     control->SetManager(&manager, nullptr, false);
     for (const auto& [name, value] : attrs) control->SetAttribute(name, value);
     control->Init();
-    if (control->GetTextHost() != nullptr) control->GetTextHost()->SetTextRect({0, 0, 300, 180});
+    // Laid out as the window would place it; activation makes the engine take the rectangle.
+    if (CTxtWinHost* host = control->GetTextHost()) {
+      host->SetTextRect({0, 0, 300, 180});
+      host->ActivateInPlace();
+    }
     return control;
   }
   int Notifications(const std::u16string& type) const {
