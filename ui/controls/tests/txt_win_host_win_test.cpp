@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ui/UiLib/Core/engine_log.h"
+#include "ui/UiLib/Core/dpi.h"
+#include "ui/controls/register_controls.h"
 #include "ui/controls/tests/rich_edit_test_support.h"
 
 namespace UiLib {
@@ -201,6 +203,39 @@ TEST(TxtWinHost, TextRectGivesTheExtentInHimetric) {
   host->TxGetClientRect(&r);
   EXPECT_EQ(r.left, 10);
   EXPECT_EQ(r.bottom, 68);
+}
+
+TEST(TxtWinHost, ScrollRangeBeyondTheTextHeightShowsTheBar) {
+  CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+  RegisterStandardControls();
+  OneFontHost fonts;
+  RichEditWindow w(&fonts);
+  CRichEditUI* edit = w.Make({{u"vscrollbar", u"true"}});
+  CTxtWinHost* host = edit->GetTextHost();
+  ASSERT_NE(host, nullptr);
+  CScrollBarBase* bar = edit->GetVerticalScrollBar();
+  ASSERT_NE(bar, nullptr);
+  host->SetTextRect({0, 0, 300, 300});
+  struct Case {
+    int max;
+    bool visible;
+    int range;
+  } const cases[] = {{300, false, 0}, {301, true, 1}, {450, true, 150}, {299, false, 150}};
+  for (const Case& c : cases) {
+    host->TxSetScrollRange(SB_VERT, 0, c.max, TRUE);
+    EXPECT_EQ(bar->IsSelfVisible(), c.visible) << c.max;
+    if (c.visible) EXPECT_EQ(bar->GetScrollRange(), c.range) << c.max;
+  }
+  // No horizontal bar: the request is ignored.
+  EXPECT_TRUE(host->TxSetScrollRange(SB_HORZ, 0, 900, TRUE));
+  EXPECT_EQ(edit->GetHorizontalScrollBar(), nullptr);
+  host->TxShowScrollBar(SB_BOTH, FALSE);
+  EXPECT_FALSE(bar->IsSelfVisible());
+  host->TxEnableScrollBar(SB_VERT, ESB_ENABLE_BOTH);
+  EXPECT_TRUE(bar->IsSelfVisible());
+  delete w.control;
+  w.control = nullptr;
+  SetScrollBarFactory(nullptr);
 }
 
 // Run by its own CTest entry with the rich edit libraries disabled for the process.
