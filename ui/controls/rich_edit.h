@@ -69,6 +69,11 @@ class CRichEditUI : public CContainerUI {
   const CUiString& GetText() const override;
   void SetText(const char16_t* text) override;
   void SetFocus() override;
+  // Places the text inside the inset and padding, beside the scroll bars; shows the vertical
+  // bar itself when the text no longer fits.
+  void SetPos(RECT rect) override;
+  // With a wrap_content dimension, the natural size of the text in the available width.
+  SIZE EstimateSize(SIZE available) override;
   // Creates the host; without one the control stays an empty container.
   void DoInit() override;
   void SetAttribute(const char16_t* name, const char16_t* value) override;
@@ -126,6 +131,7 @@ class CRichEditUI : public CContainerUI {
   virtual void OnTextNotify(DWORD code, void* data);
   virtual BOOL ShowEditCaret(bool show);
   virtual void OnTextChangedLayout();
+  virtual void LayoutChildren(RECT rect);
 
   // The custom caret, which the host feeds instead of the system caret.
   BOOL SetCustomCaretSize(int width, int height);
@@ -138,8 +144,11 @@ class CRichEditUI : public CContainerUI {
 
  private:
   void SendTextChanged();
+  // The control rectangle clipped to the inner area of every container above it.
+  RECT GetCaretClipRect(RECT rect) const;
 
   CTxtWinHost* host_ = nullptr;
+  bool scroll_bar_forced_ = false;
   bool want_tab_ = true;
   bool want_return_ = true;
   bool want_ctrl_return_ = true;

@@ -19,6 +19,7 @@ constexpr WPARAM kNoTableNoMath = 0x44;  // SES_EX_NOTABLE | SES_EX_NOMATH
 constexpr WORD kUnicodeBidi = 0x0080;    // BOM_UNICODEBIDI, BOE_UNICODEBIDI
 constexpr DWORD kGetTextFlags = 4;       // GT_RAWTEXT with EM_GETTEXTEX, GTL_CLOSE with the length
 constexpr UINT kUtf16CodePage = 1200;
+constexpr DWORD kNaturalSizeIncludeLastLine = 0x40000000;  // TXTNS_INCLUDELASTLINE
 
 bool Is(const char16_t* a, const char16_t* b) { return std::u16string_view(a) == b; }
 bool IsTrue(const char16_t* value) { return Is(value, u"true"); }
@@ -113,6 +114,94 @@ uint32_t CRichEditUI::GetControlFlags() const {
 void CRichEditUI::SetFocus() {
   if (manager_ == nullptr) return;
   manager_->SetFocus(this, true);
+}
+
+RECT CRichEditUI::GetCaretClipRect(RECT rect) const {
+  CUiRect clip = rect;
+  for (CControlUI* parent = GetParent(); parent != nullptr; parent = parent->GetParent()) {
+    auto* container = static_cast<CContainerUI*>(parent->GetInterface(u"Container"));
+    if (container == nullptr) continue;
+    RECT inner = container->GetPos();
+    const RECT inset = container->GetInset();
+    inner.left += inset.left;
+    inner.top += inset.top;
+    inner.right -= inset.right;
+    inner.bottom -= inset.bottom;
+    clip.Intersect(inner);
+  }
+  return clip;
+}
+
+void CRichEditUI::SetPos(RECT rect) {
+  CControlUI::SetPos(rect);
+  rect = GetPos();
+  if (host_ != nullptr) host_->SetCaretClip(GetCaretClipRect(rect));
+  RECT r{rect.left + inset_.left, rect.top + inset_.top, rect.right - inset_.right,
+         rect.bottom - inset_.bottom};
+  const bool v_visible = v_bar_ != nullptr && v_bar_->IsSelfVisible();
+  if (v_visible) r.right -= v_bar_->GetFixedWidth();
+  if (h_bar_ != nullptr && h_bar_->IsSelfVisible()) r.bottom -= h_bar_->GetFixedHeight();
+  if (host_ != nullptr) {
+    host_->SetTextRect({r.left + text_padding_.left, r.top + text_padding_.top,
+                        r.right - text_padding_.right, r.bottom - text_padding_.bottom});
+    if (v_visible && (!v_bar_->IsSelfVisible() || scroll_bar_forced_)) {
+      RECT text{};
+      host_->GetTextRect(&text);
+      LONG width = v_bar_->GetFixedWidth() + (text.right - text.left);
+      LONG height = 0;
+      const SIZEL extent{-1, -1};
+      host_->GetTextServices()->TxGetNaturalSize(
+          DVASPECT_CONTENT, manager_ != nullptr ? manager_->GetPaintDC() : nullptr, nullptr,
+          nullptr, kNaturalSizeIncludeLastLine, &extent, &width, &height);
+      if (height > text.bottom - text.top) {
+        v_bar_->SetVisible(true);
+        v_bar_->SetScrollPos(0);
+        scroll_bar_forced_ = true;
+      } else if (scroll_bar_forced_) {
+        v_bar_->SetVisible(false);
+        scroll_bar_forced_ = false;
+      }
+    }
+  }
+  if (v_bar_ != nullptr && v_bar_->IsSelfVisible()) {
+    v_bar_->SetPos({r.right, r.top, r.right + v_bar_->GetFixedWidth(), r.bottom});
+  }
+  if (h_bar_ != nullptr && h_bar_->IsSelfVisible()) {
+    h_bar_->SetPos({r.left, r.bottom, r.right, r.bottom + h_bar_->GetFixedHeight()});
+  }
+  LayoutChildren(r);
+}
+
+void CRichEditUI::LayoutChildren(RECT rect) {
+  for (int i = 0; i < GetCount(); ++i) {
+    CControlUI* child = GetItemAt(i);
+    if (!child->IsVisible()) continue;
+    if (child->IsFloat()) {
+      SetFloatPos(i);
+    } else {
+      child->SetPos(rect);
+    }
+  }
+}
+
+SIZE CRichEditUI::EstimateSize(SIZE available) {
+  const bool wrap_height = GetHeightMode() == kSizeWrapContent;
+  if (host_ == nullptr || (!wrap_height && GetWidthMode() != kSizeWrapContent)) {
+    return CContainerUI::EstimateSize(available);
+  }
+  const int bar_width = v_bar_ != nullptr && v_bar_->IsSelfVisible() ? v_bar_->GetFixedWidth() : 0;
+  LONG width = available.cx - bar_width;
+  LONG height = 0;
+  const SIZEL extent{-1, -1};
+  host_->GetTextServices()->TxGetNaturalSize(
+      DVASPECT_CONTENT, manager_ != nullptr ? manager_->GetPaintDC() : nullptr, nullptr, nullptr,
+      TXTNS_FITTOCONTENT, &extent, &width, &height);
+  SIZE size{width + bar_width, GetFixedHeight()};
+  if (wrap_height) {
+    const LONG wanted = inset_.top + inset_.bottom + height;
+    size.cy = wanted < available.cy ? wanted : available.cy;
+  }
+  return size;
 }
 
 void CRichEditUI::DoInit() {

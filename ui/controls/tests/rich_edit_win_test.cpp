@@ -126,6 +126,31 @@ TEST(RichEditText, EnterBecomesReturnUnlessTheControlTakesIt) {
   }
 }
 
+TEST(RichEditLayout, WrapContentHeightFollowsTheTextUpToTheAvailableHeight) {
+  CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+  OneFontHost fonts;
+  RichEditWindow w(&fonts);
+  CRichEditUI* edit = w.Make();
+  ASSERT_NE(edit->GetTextHost(), nullptr);
+  edit->SetFixedHeight(kSizeWrapContent);
+  edit->SetText(u"one");
+  const LONG one = edit->EstimateSize({200, 400}).cy;
+  edit->SetText(u"one\rtwo\rthree");
+  const LONG three = edit->EstimateSize({200, 400}).cy;
+  EXPECT_GT(one, 0);
+  EXPECT_GT(three, 2 * one);
+  EXPECT_EQ(edit->EstimateSize({200, three - 5}).cy, three - 5);
+  // Placed: the text takes the rectangle less the padding.
+  edit->SetTextPadding({4, 2, 4, 2});
+  edit->SetPos({10, 10, 210, 110});
+  RECT text{};
+  edit->GetTextHost()->GetTextRect(&text);
+  EXPECT_EQ(text.left, 14);
+  EXPECT_EQ(text.top, 12);
+  EXPECT_EQ(text.right, 206);
+  EXPECT_EQ(text.bottom, 108);
+}
+
 TEST(RichEditOleCallback, RefusesEmbeddedObjects) {
   auto* callback = new CRichEditUI::IRichEditOleExCallback();
   EXPECT_EQ(callback->AddRef(), 1u);
