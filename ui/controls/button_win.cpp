@@ -3,6 +3,7 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "ui/UiLib/Core/attribute_text.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
@@ -12,13 +13,8 @@ namespace UiLib {
 
 namespace {
 
-bool Is(const char16_t* a, const char16_t* b) { return std::u16string_view(a) == b; }
-
-ThemeColorValue ParseColor(const char16_t* value) {
-  ThemeColorValue color;
-  color.Parse(value);
-  return color;
-}
+using attribute_text::Is;
+using attribute_text::ParseColor;
 
 bool Contains(const RECT& r, POINT pt) {
   return pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom;

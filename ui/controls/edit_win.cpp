@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ui/UiLib/Core/attribute_text.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/controls/edit_wnd.h"
 #include "ui/qvRender/gdi/gdi_host.h"
@@ -11,14 +12,9 @@ namespace UiLib {
 
 namespace {
 
-bool Is(const char16_t* a, const char16_t* b) { return std::u16string_view(a) == b; }
-bool IsTrue(const char16_t* value) { return Is(value, u"true"); }
-
-ThemeColorValue ParseColor(const char16_t* value) {
-  ThemeColorValue color;
-  color.Parse(value);
-  return color;
-}
+using attribute_text::Is;
+using attribute_text::IsTrue;
+using attribute_text::ParseColor;
 
 uint32_t ParseCount(const char16_t* text) {
   const char16_t* p = text;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "ui/UiLib/Core/attribute_text.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
@@ -11,17 +12,10 @@ namespace UiLib {
 
 namespace {
 
-bool Is(const char16_t* a, const char16_t* b) { return std::u16string_view(a) == b; }
-bool IsTrue(const char16_t* value) { return Is(value, u"true"); }
-bool Contains(const char16_t* value, const char16_t* word) {
-  return std::u16string_view(value).find(word) != std::u16string_view::npos;
-}
-
-ThemeColorValue ParseColor(const char16_t* value) {
-  ThemeColorValue color;
-  color.Parse(value);
-  return color;
-}
+using attribute_text::Contains;
+using attribute_text::Is;
+using attribute_text::IsTrue;
+using attribute_text::ParseColor;
 
 // A signed decimal number at the start; 0 for anything else.
 int ParseDecimal(const char16_t* text, const char16_t** end = nullptr) {

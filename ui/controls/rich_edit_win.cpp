@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/UiLib/Core/attribute_text.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/controls/txt_win_host.h"
@@ -10,6 +11,11 @@
 
 namespace UiLib {
 namespace {
+
+using attribute_text::Contains;
+using attribute_text::Is;
+using attribute_text::IsTrue;
+using attribute_text::ParseColor;
 
 constexpr DWORD kEsNumber = 0x2000;
 constexpr uint32_t kTabStopAndSetCursor = 3;
@@ -20,18 +26,6 @@ constexpr WORD kUnicodeBidi = 0x0080;    // BOM_UNICODEBIDI, BOE_UNICODEBIDI
 constexpr DWORD kGetTextFlags = 4;       // GT_RAWTEXT with EM_GETTEXTEX, GTL_CLOSE with the length
 constexpr UINT kUtf16CodePage = 1200;
 constexpr DWORD kNaturalSizeIncludeLastLine = 0x40000000;  // TXTNS_INCLUDELASTLINE
-
-bool Is(const char16_t* a, const char16_t* b) { return std::u16string_view(a) == b; }
-bool IsTrue(const char16_t* value) { return Is(value, u"true"); }
-bool Contains(const char16_t* value, const char16_t* word) {
-  return std::u16string_view(value).find(word) != std::u16string_view::npos;
-}
-
-ThemeColorValue ParseColor(const char16_t* value) {
-  ThemeColorValue color;
-  color.Parse(value);
-  return color;
-}
 
 int32_t ParseInteger(const char16_t* text) {
   const char16_t* p = text;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "ui/UiLib/Core/attribute_text.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
@@ -12,10 +13,11 @@ namespace UiLib {
 
 namespace {
 
+using attribute_text::Is;
+using attribute_text::IsTrue;
+
 constexpr uint32_t kOutlineColor = 0xFF85E4FF;
 
-bool Is(const char16_t* a, const char16_t* b) { return std::u16string_view(a) == b; }
-bool IsTrue(const char16_t* value) { return Is(value, u"true"); }
 int ParseLength(const char16_t* value) { return ParseScaledValueY(value, nullptr, kUnitDp); }
 bool IsEmptyRect(const RECT& r) {
   return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;

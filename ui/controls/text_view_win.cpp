@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "platform/utf.h"
+#include "ui/UiLib/Core/attribute_text.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/controls/text_view.h"
@@ -12,8 +13,8 @@ namespace UiLib {
 
 namespace {
 
-bool Is(const char16_t* a, const char16_t* b) { return std::u16string_view(a) == b; }
-bool IsTrue(const char16_t* value) { return Is(value, u"true"); }
+using attribute_text::Is;
+using attribute_text::IsTrue;
 
 // ASCII letters compared without case, as the C run time's wide comparison does.
 bool IsNoCase(const char16_t* a, const char16_t* b) {

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "ui/UiLib/Core/container_ui.h"
+#include "ui/UiLib/Core/attribute_text.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/detail/wide_char.h"
 #include "ui/UiLib/Core/paint_manager.h"
@@ -10,8 +11,8 @@ namespace UiLib {
 
 namespace {
 
-bool Is(const char16_t* a, const char16_t* b) { return std::u16string_view(a) == b; }
-bool IsTrue(const char16_t* value) { return Is(value, u"true"); }
+using attribute_text::Is;
+using attribute_text::IsTrue;
 
 bool Meets(const RECT& a, const RECT& b) {
   RECT tmp;

@@ -2,6 +2,7 @@
 #include <typeinfo>
 
 #include "ui/UiLib/Core/ax_control.h"
+#include "ui/UiLib/Core/attribute_text.h"
 #include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/control_ui.h"
@@ -13,11 +14,10 @@ namespace UiLib {
 
 namespace {
 
-bool Is(const char16_t* a, const char16_t* b) { return std::u16string_view(a) == b; }
-bool Contains(const char16_t* text, const char16_t* word) {
-  return std::u16string_view(text).find(word) != std::u16string_view::npos;
-}
-bool IsTrue(const char16_t* value) { return Is(value, u"true"); }
+using attribute_text::Contains;
+using attribute_text::Is;
+using attribute_text::IsTrue;
+using attribute_text::ParseColor;
 
 int ScaledX(const char16_t* text) { return ParseScaledValueX(text, nullptr, kUnitDp); }
 int ScaledY(const char16_t* text) { return ParseScaledValueY(text, nullptr, kUnitDp); }
@@ -35,12 +35,6 @@ int NextInteger(const char16_t** p) {
   const int v = detail::ParseDecimal(*p, &end);
   *p = *end != u'\0' ? end + 1 : end;
   return v;
-}
-
-ThemeColorValue ParseColor(const char16_t* value) {
-  ThemeColorValue color;
-  color.Parse(value);
-  return color;
 }
 
 // Each word found clears the bits of its axis and sets its own, in this order.
