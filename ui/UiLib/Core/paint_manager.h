@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <string>
 
 #include "platform/win32.h"
 #include "ui/UiLib/Core/render_context.h"
@@ -267,8 +266,10 @@ class CPaintManagerUI {
   void RemoveAllDefaultAttributeList();
   Theme* GetTheme() { return &theme_; }
   // GetImageEx modes: 1 at width x height, 2 the DPI-folder image scaled to the current scale,
-  // 3 as stored. The canvas image cache answers by name whatever the mode and size.
-  virtual CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height);
+  // 3 as stored. This manager has no image source and gives an empty image.
+  virtual CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height) {
+    return {};
+  }
   virtual void SetNoPremultiplyScope(bool open) { no_premultiply_scope_ = open; }
   // The fonts and images of the window as the GDI drawing functions take them: a manager
   // that serves them implements GdiPaintHost beside this class; null here.
@@ -383,7 +384,6 @@ class CPaintManagerUI {
   ThemeColorValue selected_bk_color_{0xFFBAE4FF};
   FontRecord default_font_;
   CUiStringPtrMap default_attributes_;
-  std::map<std::u16string, CanvasImage> canvas_images_;
   Theme theme_;
   bool ime_enabled_ = false;
   int layered_width_ = 0;

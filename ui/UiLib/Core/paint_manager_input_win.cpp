@@ -553,7 +553,6 @@ bool CPaintManagerUI::OnDpiChanged(int dpi, const RECT* suggested) {
   if (scale == window_scale_ || root_ == nullptr) return false;
   window_scale_ = scale;
   root_->SetScale(scale);
-  canvas_images_.clear();
   if (suggested != nullptr) {
     SetWindowPos(paint_window_, nullptr, suggested->left, suggested->top,
                  suggested->right - suggested->left, suggested->bottom - suggested->top,

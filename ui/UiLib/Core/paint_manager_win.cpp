@@ -96,7 +96,6 @@ CPaintManagerUI::~CPaintManagerUI() {
   delete root;
   if (default_font_.font != nullptr) DeleteObject(default_font_.font);
   RemoveAllDefaultAttributeList();
-  canvas_images_.clear();
   RemoveAllOptionGroups();
   RemoveAllTimers();
   canvas_.reset();
@@ -388,11 +387,6 @@ void CPaintManagerUI::RemoveAllDefaultAttributeList() {
     }
   }
   default_attributes_.RemoveAll();
-}
-
-CanvasImage CPaintManagerUI::GetImageEx(const CUiString& name, int, int, int) {
-  auto it = canvas_images_.find(name.GetData());
-  return it == canvas_images_.end() ? CanvasImage{} : it->second;
 }
 
 }  // namespace UiLib
