@@ -113,7 +113,11 @@ TEST_F(PaintTest, TheLayeredPathDrawsPremultipliedPixelsIntoALayeredWindow) {
 
 // The window as the X server shows it, read back through the screen DC and kept as a PNG.
 TEST_F(PaintTest, AScreenshotOfTheWindowShowsTheTree) {
-  ASSERT_NE(wnd.Create(nullptr, u"shot", WS_POPUP | WS_VISIBLE, 0, 40, 40, kWidth, kHeight),
+  // Topmost and away from the other tests' windows (at the origin) and from the pointer
+  // (at the centre of the screen), which run beside it on the same display.
+  constexpr int kLeft = 900, kTop = 700;
+  ASSERT_NE(wnd.Create(nullptr, u"shot", WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, kLeft, kTop, kWidth,
+                       kHeight),
             nullptr);
   wnd.pm.AttachDialog(TwoControlTree());
   testing::PaintNow(wnd);
@@ -127,7 +131,7 @@ TEST_F(PaintTest, AScreenshotOfTheWindowShowsTheTree) {
   HBITMAP shot = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   ASSERT_NE(shot, nullptr);
   HGDIOBJ old = SelectObject(memory, shot);
-  BitBlt(memory, 0, 0, kWidth, kHeight, screen, 40, 40, SRCCOPY);
+  BitBlt(memory, 0, 0, kWidth, kHeight, screen, kLeft, kTop, SRCCOPY);
   GdiFlush();
   // GDI leaves alpha 0; the picture is opaque.
   auto* px = static_cast<uint32_t*>(bits);
