@@ -15,8 +15,7 @@ namespace {
 const CPaintManagerUI::AnimationManagerMaker* g_animation_maker = nullptr;
 
 // The stock GUI font with the face, height and styles asked for; null when it cannot be made.
-HFONT CreateFontFromStock(const char16_t* face, int size, bool bold, bool underline,
-                          bool italic) {
+HFONT CreateFontFromStock(const char16_t* face, int size, bool bold, bool underline, bool italic) {
   LOGFONTW lf{};
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
   lstrcpynW(lf.lfFaceName, face != nullptr ? face : u"", LF_FACESIZE);
