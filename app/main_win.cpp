@@ -11,7 +11,6 @@
 #include "app/http_client/curl_http_client.h"
 #include "app/http_client/http_client.h"
 #include "app/hub/util_window.h"
-#include "app/message_loop.h"
 #include "app/resource.h"
 #include "ime/base/logging.h"
 #include "platform/system_function.h"
@@ -116,8 +115,8 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     hub->setAccelerators(accelerators);
   }
 
-  // The message loop, until WM_QUIT; nothing else ends it.
-  pavoke::app::RunMessageLoop(pavoke::app::ThreadMessageLoopEnv());
+  // The engine's message loop, until WM_QUIT; nothing else ends it.
+  UiLib::CPaintManagerUI::MessageLoop();
 
   // Shut-down: the downloads and libcurl. Transfers still running on the pool are not waited for.
   pavoke::app::HttpClient::ClearDownloadingList();

@@ -1,6 +1,6 @@
 # The PavokeUpdate program.
 pavoke_program(PavokeUpdate PavokeUpdate.exe GUI
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/main_win.cpp ${CMAKE_CURRENT_SOURCE_DIR}/message_loop_win.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/main_win.cpp
   RC ${CMAKE_CURRENT_SOURCE_DIR}/PavokeUpdate.rc
   LINK pavoke_event pavoke_app_base pavoke_crash pavoke_http pavoke_hub pavoke_uilib pavoke_controls
        -luser32)
@@ -9,9 +9,8 @@ if(PAVOKE_WINELIB)
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/PavokeUpdate_res.res APPEND
     DEPENDS ${PROJECT_BINARY_DIR}/resources/app.zkmt pavoke_app_package)
 endif()
-# The message loop is the program's own; its test builds it in.
 file(GLOB app_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
 pavoke_tests(pavoke_app_tests WIN_ONLY
-  SOURCES ${app_test_sources} ${CMAKE_CURRENT_SOURCE_DIR}/message_loop_win.cpp
+  SOURCES ${app_test_sources}
   LINK pavoke_app_base pavoke_qlog_decoder -luser32 INSTALLED
   LOCKS ${PAVOKE_SESSION_LOCKS} TIMEOUT 90)

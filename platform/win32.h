@@ -29,6 +29,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <dbghelp.h>
+#include <imm.h>
 #include <knownfolders.h>
 #include <objbase.h>
 #include <ole2.h>

@@ -1,5 +1,6 @@
 #include "ui/controls/register_controls.h"
 
+#include "ui/UiLib/Animation/animation.h"
 #include "ui/UiLib/Core/control_tags.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
@@ -23,6 +24,8 @@ CControlUI* Make() {
 }  // namespace
 
 void RegisterStandardControls() {
+  // The loading ring and other animated controls ask their window for its animation clock.
+  InstallAnimationManagerMaker();
   RegisterScrollBar();
   RegisterBuiltInControl(u"Label", &Make<CLabelUI>);
   RegisterBuiltInControl(u"Button", &Make<CButtonUI>);

@@ -80,4 +80,7 @@ class AnimationCallbackController : public AnimationController {
   std::function<void(double)> callback_;
 };
 
+// Lets every paint manager make its window's animation clock on first request.
+void InstallAnimationManagerMaker();
+
 }  // namespace UiLib

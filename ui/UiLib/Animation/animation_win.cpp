@@ -1,5 +1,7 @@
 #include "ui/UiLib/Animation/animation.h"
 
+#include "ui/UiLib/Core/paint_manager.h"
+
 namespace UiLib {
 
 namespace {
@@ -83,6 +85,13 @@ bool AnimationCallbackController::Step() {
   }
   callback_(double(elapsed % duration_) / double(duration_));
   return true;
+}
+
+void InstallAnimationManagerMaker() {
+  static const CPaintManagerUI::AnimationManagerMaker maker{
+      []() -> AnimationManager* { return new AnimationManager(); },
+      [](AnimationManager* manager) { delete manager; }};
+  CPaintManagerUI::SetAnimationManagerMaker(&maker);
 }
 
 }  // namespace UiLib

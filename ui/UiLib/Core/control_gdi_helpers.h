@@ -13,6 +13,7 @@
 namespace UiLib {
 
 class CPaintManagerUI;
+struct GdiImageRecord;
 
 // One image description, read into values the caller has set to its defaults.
 struct ImageDescription {
@@ -63,6 +64,13 @@ class ControlGdiHelpers {
   virtual std::unique_ptr<ScopedGdiClip> GenerateRoundClip(HDC dc, const RECT& rect,
                                                            const RECT& item, int width,
                                                            int height) = 0;
+  // A GDI image read by file name at the window scale (0 while the window has none), owned by
+  // the caller until FreeGdiImage; null when it cannot be loaded or these helpers load none.
+  virtual GdiImageRecord* LoadGdiImage(const char16_t* name, uint32_t mask, float window_scale,
+                                       bool premultiply_before_resize) {
+    return nullptr;
+  }
+  virtual void FreeGdiImage(GdiImageRecord* record) {}
 };
 
 // Not owned; null removes it.

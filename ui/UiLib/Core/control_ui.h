@@ -192,6 +192,8 @@ class CControlUI : public IStyleTarget {
   // With `ancestor` the control itself, the answer is include_self.
   virtual bool IsDescendantOf(const CControlUI* ancestor, bool include_self) const;
   virtual bool IsInitialized() const { return initialized_; }
+  // Asked for layout since its last SetPos.
+  bool IsUpdateNeeded() const { return need_update_; }
 
   virtual void SetAccessibilityNameFrom(const CControlUI* control);
   virtual void SetAccessibilityValueFrom(const CControlUI* control);

@@ -139,7 +139,8 @@ UINT CWindowWnd::ShowModal() {
       EnableWindow(owner, TRUE);
       SetFocus(owner);
     }
-    TranslateMessage(&msg);
+    if (CPaintManagerUI::TranslateMessage(&msg)) continue;
+    ::TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
   EnableWindow(owner, TRUE);

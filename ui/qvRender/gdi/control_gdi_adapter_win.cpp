@@ -68,6 +68,14 @@ class GdiHelpersAdapter : public ControlGdiHelpers {
     CGdiClip::GenerateRoundClip(dc, rect, item, width, height, scope->clip());
     return scope;
   }
+  GdiImageRecord* LoadGdiImage(const char16_t* name, uint32_t mask, float window_scale,
+                               bool premultiply_before_resize) override {
+    GdiImageRecord* record = CGdiRenderer::LoadImage(CUiString(name), true, 0, 0, mask, 0,
+                                                     window_scale, premultiply_before_resize);
+    if (record != nullptr) record->mask = mask;
+    return record;
+  }
+  void FreeGdiImage(GdiImageRecord* record) override { CGdiRenderer::FreeImage(record); }
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "ui/UiLib/Animation/animation.h"
 #include "ui/UiLib/Animation/tests/pump_messages.h"
+#include "ui/UiLib/Core/paint_manager.h"
 
 namespace UiLib {
 namespace {
@@ -106,6 +107,24 @@ TEST(AnimationTimer, RunsOnTheRealTimerToExactlyOne) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 1.0);
   EXPECT_FALSE(manager.IsRunning());
+}
+
+TEST(WindowAnimationClock, EachManagerMakesOneOnceTheMakerIsInstalled) {
+  CPaintManagerUI before;
+  EXPECT_EQ(before.GetAnimationManager(), nullptr);
+  InstallAnimationManagerMaker();
+  CPaintManagerUI a, b;
+  AnimationManager* clock = a.GetAnimationManager();
+  ASSERT_NE(clock, nullptr);
+  EXPECT_EQ(a.GetAnimationManager(), clock);
+  EXPECT_NE(b.GetAnimationManager(), clock);
+  AnimationCallbackController run(clock, [](double) {});
+  run.SetDuration(100);
+  run.Start();
+  EXPECT_TRUE(clock->IsRunning());
+  CPaintManagerUI::SetAnimationManagerMaker(nullptr);
+  EXPECT_EQ(before.GetAnimationManager(), nullptr);
+  EXPECT_EQ(a.GetAnimationManager(), clock);  // a made clock stays
 }
 
 }  // namespace

@@ -184,5 +184,26 @@ TEST_F(ControlGdiAdapter, CanvasBackgroundImageIsReadThroughTheHelpers) {
   EXPECT_FALSE(control.GetBkImage().IsEmpty());
 }
 
+TEST_F(ControlGdiAdapter, TheEngineManagerLoadsLayoutImagesThroughTheHelpers) {
+  files_.Add(u"grid.png", NineGridPng());
+  CPaintManagerUI pm;
+  const GdiImageRecord* image = pm.AddImage(u"grid.png", nullptr, 0xFF00FF00);
+  ASSERT_NE(image, nullptr);
+  EXPECT_NE(image->bitmap, nullptr);
+  EXPECT_EQ(image->width, 10);
+  EXPECT_EQ(image->height, 10);
+  EXPECT_EQ(image->mask, 0xFF00FF00u);
+  EXPECT_EQ(pm.GetImage(u"grid.png"), image);
+  // The first registration of a name stays.
+  EXPECT_EQ(pm.AddImage(u"grid.png", nullptr, 0), nullptr);
+  EXPECT_EQ(pm.GetImage(u"grid.png"), image);
+  EXPECT_EQ(pm.AddImage(u"missing.png", nullptr, 0), nullptr);
+  EXPECT_EQ(pm.GetImage(u"missing.png"), nullptr);
+  // A typed name is a resource id, which the file loader cannot read.
+  EXPECT_EQ(pm.AddImage(u"101", u"PNG", 0), nullptr);
+  pm.RemoveAllImages();
+  EXPECT_EQ(pm.GetImage(u"grid.png"), nullptr);
+}
+
 }  // namespace
 }  // namespace UiLib

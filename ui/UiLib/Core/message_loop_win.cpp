@@ -1,20 +1,23 @@
-#include "app/message_loop.h"
+#include "ui/UiLib/Core/message_loop.h"
 
-#include "app/base/log.h"
+#include "ui/UiLib/Core/engine_log.h"
+#include "ui/UiLib/Core/paint_manager.h"
 
-namespace pavoke::app {
+namespace UiLib {
 
 MessageLoopEnv ThreadMessageLoopEnv() {
   MessageLoopEnv env;
   env.get_message = [](MSG* msg) { return GetMessageW(msg, nullptr, 0, 0); };
   env.dispatch = [](const MSG& msg) {
-    TranslateMessage(&msg);
+    if (CPaintManagerUI::TranslateMessage(&msg)) return;
+    ::TranslateMessage(&msg);
     DispatchMessageW(&msg);
   };
   env.pause = [](DWORD ms) { Sleep(ms); };
   env.report_failure = [](uint32_t failures, DWORD error) {
-    PV_LOG(kLogError, "PavokeUpdate", "MessageLoop", "GetMessageW failed: {} ({} in a row)", error,
-           failures);
+    EngineLog(4, __FILE__, __LINE__, "CPaintManagerUI::MessageLoop", "MessageLoop",
+              "GetMessageW failed: %u (%u in a row)", static_cast<unsigned>(error),
+              static_cast<unsigned>(failures));
   };
   return env;
 }
@@ -37,4 +40,4 @@ WPARAM RunMessageLoop(const MessageLoopEnv& env) {
   }
 }
 
-}  // namespace pavoke::app
+}  // namespace UiLib

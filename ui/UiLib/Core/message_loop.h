@@ -1,5 +1,5 @@
-// The program's message loop. It ends on WM_QUIT and on nothing else: any local process can
-// send the hub window anything, and a failed retrieval must not end the program.
+// The process's message loop. It ends on WM_QUIT and on nothing else: any local process can
+// send the program's windows anything, and a failed retrieval must not end the program.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "platform/win32.h"
 
-namespace pavoke::app {
+namespace UiLib {
 
 // Failures in a row after which the loop pauses before each further retrieval.
 inline constexpr uint32_t kFailuresBeforePause = 16;
@@ -24,11 +24,12 @@ struct MessageLoopEnv {
   std::function<void(uint32_t failures, DWORD error)> report_failure;
 };
 
-// The thread's own queue, the window procedures, Sleep and the log.
+// The thread's own queue, the paint managers' translation before the window procedures,
+// Sleep and the engine log.
 MessageLoopEnv ThreadMessageLoopEnv();
 
 // Runs until WM_QUIT; a failed retrieval is reported and the loop goes on, pausing between
 // retrievals once failures keep coming. Returns WM_QUIT's exit value.
 WPARAM RunMessageLoop(const MessageLoopEnv& env);
 
-}  // namespace pavoke::app
+}  // namespace UiLib

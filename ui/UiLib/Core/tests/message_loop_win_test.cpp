@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "app/message_loop.h"
+#include "ui/UiLib/Core/message_loop.h"
 
-namespace pavoke::app {
+namespace UiLib {
 namespace {
 
 // A queue that answers from a script: each entry is GetMessageW's result, with the message
@@ -68,4 +68,4 @@ TEST(MessageLoop, ALongRunOfFailuresPausesAndIsReportedNowAndThen) {
 }
 
 }  // namespace
-}  // namespace pavoke::app
+}  // namespace UiLib
