@@ -3,7 +3,7 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "ui/UiLib/Core/attribute_text.h"
+#include "ui/UiLib/Core/attribute_text_win.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "ui/UiLib/Core/attribute_text.h"
+#include "ui/UiLib/Core/attribute_text_win.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/controls/edit_wnd.h"
 #include "ui/qvRender/gdi/gdi_host.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ui/UiLib/Core/attribute_text.h"
+#include "ui/UiLib/Core/attribute_text_win.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"

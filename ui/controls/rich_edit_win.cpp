@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/UiLib/Core/attribute_text.h"
+#include "ui/UiLib/Core/attribute_text_win.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/controls/txt_win_host.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "ui/UiLib/Core/attribute_text.h"
+#include "ui/UiLib/Core/attribute_text_win.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"

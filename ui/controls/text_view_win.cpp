@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "platform/utf.h"
-#include "ui/UiLib/Core/attribute_text.h"
+#include "ui/UiLib/Core/attribute_text_win.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/controls/text_view.h"

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "ui/UiLib/Core/container_ui.h"
-#include "ui/UiLib/Core/attribute_text.h"
+#include "ui/UiLib/Core/attribute_text_win.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/detail/wide_char.h"
 #include "ui/UiLib/Core/paint_manager.h"

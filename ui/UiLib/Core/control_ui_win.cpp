@@ -2,7 +2,7 @@
 #include <typeinfo>
 
 #include "ui/UiLib/Core/ax_control.h"
-#include "ui/UiLib/Core/attribute_text.h"
+#include "ui/UiLib/Core/attribute_text_win.h"
 #include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/control_ui.h"

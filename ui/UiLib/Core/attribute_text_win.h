@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+// The Windows headers before the engine's strings, which hide their LoadString macro.
+#include "platform/win32.h"
 #include "ui/UiLib/Core/theme_value.h"
 
 namespace UiLib::attribute_text {
