@@ -3,6 +3,7 @@
 // device-context paint steps draw nothing and no image description can be read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +41,25 @@ class ScopedGdiClip {
   virtual void UseOldClipEnd(HDC dc) = 0;
 };
 
+// Where a GDI image comes from and the size it is loaded at.
+struct GdiImageLoad {
+  // A file read by name through the resource lookup, or, with bytes, an image already in
+  // memory (a module resource, which has no DPI variants).
+  const char16_t* name = nullptr;
+  const void* bytes = nullptr;
+  size_t size = 0;
+  // A pixel equal to the mask (0xAARRGGBB) becomes the replacement, 0 = transparent.
+  uint32_t mask = 0;
+  uint32_t mask_replacement = 0;
+  // Without scale the natural size; with scale and both sizes, width x height; else the
+  // window scale (0 while the window has none: the screen's).
+  bool scale = true;
+  int width = 0;
+  int height = 0;
+  float window_scale = 0.0f;
+  bool premultiply_before_resize = true;
+};
+
 class ControlGdiHelpers {
  public:
   virtual ~ControlGdiHelpers() = default;
@@ -64,12 +84,9 @@ class ControlGdiHelpers {
   virtual std::unique_ptr<ScopedGdiClip> GenerateRoundClip(HDC dc, const RECT& rect,
                                                            const RECT& item, int width,
                                                            int height) = 0;
-  // A GDI image read by file name at the window scale (0 while the window has none), owned by
-  // the caller until FreeGdiImage; null when it cannot be loaded or these helpers load none.
-  virtual GdiImageRecord* LoadGdiImage(const char16_t* name, uint32_t mask, float window_scale,
-                                       bool premultiply_before_resize) {
-    return nullptr;
-  }
+  // A GDI image owned by the caller until FreeGdiImage; null when it cannot be loaded or these
+  // helpers load none.
+  virtual GdiImageRecord* LoadGdiImage(const GdiImageLoad& load) { return nullptr; }
   virtual void FreeGdiImage(GdiImageRecord* record) {}
 };
 

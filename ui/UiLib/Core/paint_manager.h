@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/win32.h"
@@ -33,6 +34,7 @@ class ControlRegister;
 class FragmentRegister;
 class GdiPaintHost;
 class RegionSelectionManager;
+struct GdiFontInfo;
 struct GdiImageRecord;
 
 // An image of the canvas image cache and the scale of the DPI folder it came from.
@@ -284,10 +286,29 @@ class CPaintManagerUI {
   virtual HFONT AddFont(const char16_t* face, int size, bool bold, bool underline, bool italic);
   // Searches this manager's fonts, then each resource parent's.
   HFONT FindFont(const char16_t* face, int size, bool bold, bool underline, bool italic) const;
+  // A theme font value, answered by the top-most resource parent: an index is a font of
+  // AddFont (the default font when out of range), a key the theme's font of that name, made
+  // once at the window scale (null when the theme has none or it cannot be made).
+  HFONT GetFont(const ThemeFontValue& ref);
+  // Font records with their text metrics; the default font's record for an index out of
+  // range, an unknown key or an unknown handle.
+  const GdiFontInfo* GetFontInfoByRef(const ThemeFontValue& ref);
+  const GdiFontInfo* GetFontInfo(HFONT font);
+  // The default font of the top-most resource parent.
+  const GdiFontInfo* GetDefaultFontInfo();
+  // Deletes the fonts of AddFont and of the theme with their handles; the default font stays.
+  void RemoveAllFonts();
   // A GDI image at the window scale, through the GDI helpers the drawing layer installs; type
-  // null: the name is a file name. Null without the helpers, when the image cannot be loaded
-  // or when the name is registered already (the first registration stays).
+  // null: the name is a file name; with a type, a name that starts with a digit is the id of
+  // a module resource of that type (in the instance's module) and any other name loads
+  // nothing. Null without the helpers, when the image cannot be loaded or when the name is
+  // registered already (the first registration stays).
   virtual const GdiImageRecord* AddImage(const char16_t* name, const char16_t* type, uint32_t mask);
+  // The same with the loader's size arguments: without scale the natural size; with scale
+  // and both sizes, width x height; else the window scale. A pixel equal to the mask becomes
+  // the replacement (0: transparent).
+  const GdiImageRecord* AddImage(const char16_t* name, const char16_t* type, uint32_t mask,
+                                 uint32_t mask_replacement, bool scale, int width, int height);
   const GdiImageRecord* GetImage(const char16_t* name) const;
   void RemoveAllImages();
   // Keeps the first list of a class.
@@ -297,14 +318,13 @@ class CPaintManagerUI {
   void RemoveAllDefaultAttributeList();
   Theme* GetTheme() { return &theme_; }
   // GetImageEx modes: 1 at width x height, 2 the DPI-folder image scaled to the current scale,
-  // 3 as stored. This manager has no image source and gives an empty image.
-  virtual CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height) {
-    return {};
-  }
+  // 3 as stored. Images are cached by name alone: once a name is loaded, every mode and size
+  // gets that image. Empty (and not cached) when the file is missing or cannot be decoded.
+  virtual CanvasImage GetImageEx(const CUiString& name, int mode, int width, int height);
   virtual void SetNoPremultiplyScope(bool open) { no_premultiply_scope_ = open; }
-  // The fonts and images of the window as the GDI drawing functions take them: a manager
-  // that serves them implements GdiPaintHost beside this class; null here.
-  virtual GdiPaintHost* GetGdiHost() { return nullptr; }
+  // The fonts and images of the window as the GDI drawing functions take them; made on first
+  // use and kept with the manager.
+  virtual GdiPaintHost* GetGdiHost();
 
   // ---- Animation, region selection and accessibility.
   // How the animation library makes and destroys a window's animation clock: the engine
@@ -348,9 +368,23 @@ class CPaintManagerUI {
     bool italic = false;
     mutable TEXTMETRICW tm{};
     mutable bool has_metrics = false;
+    // The record as the GDI drawing functions read it, made on first request.
+    mutable std::shared_ptr<GdiFontInfo> info;
   };
 
   const CPaintManagerUI* TopResourceParent() const;
+  CPaintManagerUI* TopResourceParent();
+  // The default font at construction: the global theme's default font, else the stock GUI
+  // font.
+  void InitDefaultFont();
+  // Makes the theme's font of that name for the font map; null when there is none.
+  FontRecord* MakeThemeFont(const CUiString& name);
+  const GdiFontInfo* InfoOf(const FontRecord& record) const;
+  // After a DPI change: images and theme fonts are dropped, to be made again at the window
+  // scale; the fonts of AddFont are made again in place at the new scale, so that their
+  // indexes stay valid.
+  void RescaleFontsAndImages(float old_scale);
+  void RemoveThemeFonts();
   void DeliverQueuedNotifications();
   void HandleTouch(WPARAM wparam, LPARAM lparam);
   void HandleMouseMove(POINT pt);
@@ -460,6 +494,10 @@ class CPaintManagerUI {
   AnimationManager* animation_ = nullptr;
   void (*destroy_animation_)(AnimationManager*) = nullptr;
   std::unique_ptr<RegionSelectionManager> region_selection_;
+  // Theme font name -> owned font record.
+  CUiStringPtrMap font_map_;
+  std::map<std::u16string, CanvasImage> canvas_images_;
+  std::shared_ptr<GdiPaintHost> gdi_host_;
 
   static inline HINSTANCE instance_ = nullptr;
   static inline int resource_language_ = 0;

@@ -551,8 +551,10 @@ void CPaintManagerUI::HandleTouch(WPARAM wparam, LPARAM lparam) {
 bool CPaintManagerUI::OnDpiChanged(int dpi, const RECT* suggested) {
   const float scale = static_cast<float>(dpi) / 96.0f;
   if (scale == window_scale_ || root_ == nullptr) return false;
+  const float old_scale = window_scale_;
   window_scale_ = scale;
   root_->SetScale(scale);
+  RescaleFontsAndImages(old_scale);
   if (suggested != nullptr) {
     SetWindowPos(paint_window_, nullptr, suggested->left, suggested->top,
                  suggested->right - suggested->left, suggested->bottom - suggested->top,

@@ -76,10 +76,7 @@ CPaintManagerUI::CPaintManagerUI() : theme_(GetGlobalTheme()) {
     process.msimg32 = LoadLibraryExW(u"msimg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     ++process.msimg32_loads;
   }
-  LOGFONTW lf{};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
-  lf.lfCharSet = DEFAULT_CHARSET;
-  default_font_.font = CreateFontIndirectW(&lf);
+  InitDefaultFont();
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
@@ -98,8 +95,7 @@ CPaintManagerUI::~CPaintManagerUI() {
   root_ = nullptr;
   delete root;
   if (default_font_.font != nullptr) DeleteObject(default_font_.font);
-  for (const FontRecord& f : custom_fonts_) DeleteObject(f.font);
-  custom_fonts_.clear();
+  RemoveAllFonts();
   RemoveAllImages();
   RemoveAllDefaultAttributeList();
   RemoveAllOptionGroups();

@@ -51,8 +51,8 @@ class GdiHelpersAdapter : public ControlGdiHelpers {
   }
   bool DrawImageString(HDC dc, CPaintManagerUI* manager, const RECT& item, const RECT& paint,
                        const ThemeImageValue& image, const char16_t* modifier) override {
-    return CGdiRenderer::DrawImageString(dc, dynamic_cast<GdiPaintHost*>(manager), item, paint,
-                                         image, modifier);
+    return CGdiRenderer::DrawImageString(dc, manager != nullptr ? manager->GetGdiHost() : nullptr,
+                                         item, paint, image, modifier);
   }
   uint32_t AdjustColor(uint32_t argb, short h, short s, short l) override {
     return CGdiRenderer::AdjustColor(argb, h, s, l);
@@ -68,12 +68,16 @@ class GdiHelpersAdapter : public ControlGdiHelpers {
     CGdiClip::GenerateRoundClip(dc, rect, item, width, height, scope->clip());
     return scope;
   }
-  GdiImageRecord* LoadGdiImage(const char16_t* name, uint32_t mask, float window_scale,
-                               bool premultiply_before_resize) override {
-    GdiImageRecord* record = CGdiRenderer::LoadImage(CUiString(name), true, 0, 0, mask, 0,
-                                                     window_scale, premultiply_before_resize);
-    if (record != nullptr) record->mask = mask;
-    return record;
+  GdiImageRecord* LoadGdiImage(const GdiImageLoad& load) override {
+    if (load.bytes != nullptr) {
+      return CGdiRenderer::LoadImageFromMemory(load.bytes, load.size, load.scale, load.width,
+                                               load.height, load.mask, load.mask_replacement,
+                                               load.window_scale, load.premultiply_before_resize);
+    }
+    if (load.name == nullptr) return nullptr;
+    return CGdiRenderer::LoadImage(CUiString(load.name), load.scale, load.width, load.height,
+                                   load.mask, load.mask_replacement, load.window_scale,
+                                   load.premultiply_before_resize);
   }
   void FreeGdiImage(GdiImageRecord* record) override { CGdiRenderer::FreeImage(record); }
 };

@@ -117,14 +117,9 @@ void DrawCentre(const PieceBlitter& blit, const RECT& d, int sx, int sy, int sw,
   }
 }
 
-}  // namespace
-
-GdiImageRecord* CGdiRenderer::LoadImage(const CUiString& name, bool scale, int width, int height,
-                                        DWORD mask, DWORD maskReplacement, float windowScale,
-                                        bool premultiplyBeforeResize) {
-  std::vector<uint8_t> bytes;
-  float variant = 1.0f;
-  if (!ReadGdiResource(name, windowScale, &bytes, &variant)) return nullptr;
+GdiImageRecord* MakeImageRecord(const uint8_t* bytes, size_t size, float variant, bool scale,
+                                int width, int height, DWORD mask, DWORD maskReplacement,
+                                float windowScale, bool premultiplyBeforeResize) {
   GdiImageRequest request;
   request.scale = scale;
   request.width = width;
@@ -135,7 +130,7 @@ GdiImageRecord* CGdiRenderer::LoadImage(const CUiString& name, bool scale, int w
   request.variantScale = variant;
   request.premultiplyBeforeResize = premultiplyBeforeResize;
   GdiImagePixels pixels;
-  if (!DecodeGdiImagePixels(bytes.data(), bytes.size(), request, &pixels)) return nullptr;
+  if (!DecodeGdiImagePixels(bytes, size, request, &pixels)) return nullptr;
   void* bits = nullptr;
   HBITMAP bitmap = CreateTopDownDIB32(pixels.width, pixels.height, &bits);
   if (bitmap == nullptr) return nullptr;
@@ -146,6 +141,27 @@ GdiImageRecord* CGdiRenderer::LoadImage(const CUiString& name, bool scale, int w
   record->height = pixels.height;
   record->alpha = pixels.alpha;
   return record;
+}
+
+}  // namespace
+
+GdiImageRecord* CGdiRenderer::LoadImage(const CUiString& name, bool scale, int width, int height,
+                                        DWORD mask, DWORD maskReplacement, float windowScale,
+                                        bool premultiplyBeforeResize) {
+  std::vector<uint8_t> bytes;
+  float variant = 1.0f;
+  if (!ReadGdiResource(name, windowScale, &bytes, &variant)) return nullptr;
+  return MakeImageRecord(bytes.data(), bytes.size(), variant, scale, width, height, mask,
+                         maskReplacement, windowScale, premultiplyBeforeResize);
+}
+
+GdiImageRecord* CGdiRenderer::LoadImageFromMemory(const void* bytes, size_t size, bool scale,
+                                                  int width, int height, DWORD mask,
+                                                  DWORD maskReplacement, float windowScale,
+                                                  bool premultiplyBeforeResize) {
+  if (bytes == nullptr || size == 0) return nullptr;
+  return MakeImageRecord(static_cast<const uint8_t*>(bytes), size, 1.0f, scale, width, height, mask,
+                         maskReplacement, windowScale, premultiplyBeforeResize);
 }
 
 void CGdiRenderer::FreeImage(GdiImageRecord* record) {

@@ -3,6 +3,7 @@
 // translucent colours and layered windows work with GDI. Colours are 0xAARRGGBB.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win32.h"
@@ -26,6 +27,10 @@ class CGdiRenderer {
   static GdiImageRecord* LoadImage(const CUiString& name, bool scale, int width, int height,
                                    DWORD mask, DWORD maskReplacement, float windowScale,
                                    bool premultiplyBeforeResize);
+  // The same from encoded bytes in memory (a module resource), which have no DPI variants.
+  static GdiImageRecord* LoadImageFromMemory(const void* bytes, size_t size, bool scale, int width,
+                                             int height, DWORD mask, DWORD maskReplacement,
+                                             float windowScale, bool premultiplyBeforeResize);
   static void FreeImage(GdiImageRecord* record);
 
   // The nine-grid blit of `source` (bitmap pixels) into `dest`; pieces outside `paint` are

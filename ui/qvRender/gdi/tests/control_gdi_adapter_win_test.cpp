@@ -21,7 +21,10 @@ constexpr uint32_t kBlue = 0x0000FF;
 constexpr uint32_t kYellow = 0xFFFF00;
 
 // A window's manager that also serves GDI images and fonts, as the engine's manager does.
-class HostManager : public testing::FakePaintManager, public testing::FakePaintHost {};
+class HostManager : public testing::FakePaintManager, public testing::FakePaintHost {
+ public:
+  HostManager() { gdi_host = this; }
+};
 
 // A control whose status image is drawn through the image helper, as the standard controls do.
 class StatusControl : public CControlUI {
@@ -182,6 +185,23 @@ TEST_F(ControlGdiAdapter, CanvasBackgroundImageIsReadThroughTheHelpers) {
   EXPECT_EQ(pixels[6 * 40 + 6], 0u);
   EXPECT_EQ(pixels[14 * 40 + 14], 0u);
   EXPECT_FALSE(control.GetBkImage().IsEmpty());
+}
+
+TEST_F(ControlGdiAdapter, TheEngineManagerIsTheHostOfTheDeviceContextPath) {
+  files_.Add(u"nine.png", NineGridPng());
+  CPaintManagerUI pm;
+  StatusControl control;
+  control.SetManager(&pm, nullptr, false);
+  control.SetPos({5, 5, 35, 35});
+  control.SetAttribute(u"bkcolor", u"#FFFF0000");
+  control.SetAttribute(u"bkimage", u"file='nine.png' corner='3,3,3,3' dest='0,0,15,30'");
+  control.DoPaint(surface_.dc(), {0, 0, 40, 40});
+  EXPECT_EQ(Rgb(7, 7), kBlue);
+  EXPECT_EQ(Rgb(12, 20), kGreen);
+  EXPECT_EQ(Rgb(30, 8), kRed);
+  // The image went into the manager's image map on the way.
+  ASSERT_NE(pm.GetImage(u"nine.png"), nullptr);
+  EXPECT_EQ(pm.GetImage(u"nine.png")->width, 10);
 }
 
 TEST_F(ControlGdiAdapter, TheEngineManagerLoadsLayoutImagesThroughTheHelpers) {
