@@ -7,7 +7,8 @@ namespace UiLib {
 WindowFragment* CreateFragmentFromCallbacks(const CUiString& class_name) {
   const CUiPtrArray& registries = CPaintManagerUI::GetFragmentFactories();
   for (int i = 0; i < registries.GetSize(); ++i) {
-    if (WindowFragment* fragment = static_cast<FragmentRegister*>(registries[i])->Create(class_name)) {
+    if (WindowFragment* fragment =
+            static_cast<FragmentRegister*>(registries[i])->Create(class_name)) {
       return fragment;
     }
   }
