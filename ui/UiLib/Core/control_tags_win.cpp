@@ -5,6 +5,8 @@
 
 #include "ui/UiLib/Core/child_layout_ui.h"
 #include "ui/UiLib/Core/container_ui.h"
+#include "ui/UiLib/Core/fragment_container_ui.h"
+#include "ui/UiLib/Core/fragment_pager_ui.h"
 #include "ui/UiLib/Core/horizontal_layout_ui.h"
 #include "ui/UiLib/Core/vertical_layout_ui.h"
 
@@ -25,6 +27,8 @@ std::map<std::u16string, BuiltInControlCreator>& Table() {
       {u"VerticalLayout", &Make<CVerticalLayoutUI>},
       {u"HorizontalLayout", &Make<CHorizontalLayoutUI>},
       {u"ChildLayout", &Make<CChildLayoutUI>},
+      {u"FragmentContainer", &Make<CFragmentContainerUI>},
+      {u"FragmentPager", &Make<CFragmentPagerUI>},
   };
   return table;
 }

@@ -1,7 +1,8 @@
 // Builds a control tree from an XML layout file: registers the window-wide resources the file
-// declares with the window's paint manager, applies a "Window" root's attributes to it, and
+// declares with the window's paint manager, applies a "Window" root's attributes to it,
 // makes one control per element (the built-in tags, then the control registries, then the
-// window's callback). Made on the stack for one build.
+// window's callback) and hands fragment elements to their fragment container. Made on the
+// stack for one build.
 #pragma once
 
 #include <vector>
@@ -79,6 +80,10 @@ class CLayoutBuilder {
   void ApplyWindowAttributes(CLayoutMarkupNode root, CPaintManagerUI* manager);
   void BuildInclude(CLayoutMarkupNode node, CControlUI* parent, CPaintManagerUI* manager);
   void BuildTreeNode(CLayoutMarkupNode node, CControlUI* parent, CPaintManagerUI* manager);
+  // "class" names the fragment (asked of the fragment registries); a fragment container
+  // parent takes it, then the fragment gets the element's other attributes. An unknown
+  // class is logged.
+  static void BuildFragment(CLayoutMarkupNode node, CControlUI* parent);
   // Takes back what a failed build added to `parent`.
   static void Discard(CControlUI* parent, const std::vector<CControlUI*>& added);
 

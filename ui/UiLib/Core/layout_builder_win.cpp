@@ -5,11 +5,16 @@
 
 #include "ui/UiLib/Core/control_register.h"
 #include "ui/UiLib/Core/control_tags.h"
+#include "ui/UiLib/Core/engine_log.h"
+#include "ui/UiLib/Core/fragment_container_ui.h"
+#include "ui/UiLib/Core/fragment_register.h"
 #include "ui/UiLib/Core/layout_builder_document.h"
 
 namespace UiLib {
 
 namespace {
+
+constexpr int kLogWarning = 3;
 
 bool Is(const char16_t* a, std::u16string_view b) { return a != nullptr && b == a; }
 
@@ -101,6 +106,10 @@ CControlUI* CLayoutBuilder::ParseLevel(CLayoutMarkupNode level, CControlUI* pare
     }
     if (Is(tag, u"TreeNode")) {
       BuildTreeNode(node, parent, manager);
+      continue;
+    }
+    if (Is(tag, u"Fragment")) {
+      BuildFragment(node, parent);
       continue;
     }
     CControlUI* control = CreateControl(tag);
@@ -299,6 +308,31 @@ void CLayoutBuilder::BuildTreeNode(CLayoutMarkupNode node, CControlUI* parent,
   if (under_node) return;
   auto* view = static_cast<ITreeViewUI*>(parent->GetInterface(u"TreeView"));
   if (view == nullptr || !view->AddNode(tree_node)) delete tree_node;
+}
+
+void CLayoutBuilder::BuildFragment(CLayoutMarkupNode node, CControlUI* parent) {
+  if (!node.HasAttributes()) return;
+  char16_t class_name[CLayoutMarkupNode::kValueUnits] = {};
+  if (!node.GetAttributeValue(u"class", class_name)) return;
+  WindowFragment* fragment = CreateFragmentFromCallbacks(class_name);
+  if (fragment == nullptr) {
+    EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "layout",
+              "no fragment registry knows the class %s", CUiString(class_name).ToUtf8().c_str());
+    return;
+  }
+  auto* container =
+      parent != nullptr
+          ? static_cast<CFragmentContainerUI*>(parent->GetInterface(u"FragmentContainer"))
+          : nullptr;
+  if (container == nullptr) {
+    delete fragment;
+    return;
+  }
+  container->AddFragment(fragment);
+  for (int i = 0; i < node.GetAttributeCount(); ++i) {
+    const char16_t* name = node.GetAttributeName(i);
+    if (!Is(name, u"class")) fragment->SetAttribute(name, node.GetAttributeValue(i));
+  }
 }
 
 void CLayoutBuilder::Discard(CControlUI* parent, const std::vector<CControlUI*>& added) {

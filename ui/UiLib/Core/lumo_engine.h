@@ -1,7 +1,7 @@
 // The engine's start-up: its resource library LumoResource (loaded as data), the engine
 // package under the folder "lumo\", the engine default theme, the popup-shadow window class
-// and the control registry; and the resource lookup installed behind layouts, themes and
-// child layouts. One object per process, made and destroyed by the application.
+// and the control and fragment registries; and the resource lookup installed behind layouts, themes
+// and child layouts. One object per process, made and destroyed by the application.
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@
 namespace UiLib {
 
 class ControlRegister;
+class FragmentRegister;
 class ResLoaderTKZ;
 class Theme;
 
@@ -36,15 +37,16 @@ class LumoEngine {
   static void SetControlRegisterFiller(ControlRegisterFiller filler);
 
   LumoEngine();
-  // Frees the engine default theme, unloads the resource library and takes the registry
-  // out of the paint manager's list.
+  // Frees the engine default theme, unloads the resource library and takes the registries
+  // out of the paint manager's lists.
   ~LumoEngine();
   LumoEngine(const LumoEngine&) = delete;
   LumoEngine& operator=(const LumoEngine&) = delete;
 
   // Installs the engine loader over LumoResource's "tkz" 102 and the resource lookup for
   // layouts, themes and child layouts; loads the engine theme once; registers the shadow
-  // window class; replaces the control registry. Always true.
+  // window class; replaces the control registry and the fragment registry (the engine's
+  // gallery fragments). Always true.
   bool Init();
   // LumoResource.dll beside "TolmakWin.dll" when that is loaded, else beside the program,
   // loaded as data. Null when missing (retried on the next call) or when the module path
@@ -52,6 +54,7 @@ class LumoEngine {
   HMODULE GetResourceModule();
   Theme* GetDefaultTheme() const { return theme_.get(); }
   ControlRegister* GetControlRegister() const { return controls_.get(); }
+  FragmentRegister* GetFragmentRegister() const { return fragments_.get(); }
 
   // The file beside `module_file`: the folder is the path up to its last separator
   // (trailing separators dropped, a root kept).
@@ -62,6 +65,7 @@ class LumoEngine {
   std::unique_ptr<ResLoaderTKZ> loader_;
   std::unique_ptr<Theme> theme_;
   std::unique_ptr<ControlRegister> controls_;
+  std::unique_ptr<FragmentRegister> fragments_;
 };
 
 }  // namespace UiLib

@@ -2,11 +2,13 @@
 
 #include "ui/UiLib/Core/child_layout_ui.h"
 #include "ui/UiLib/Core/control_register.h"
+#include "ui/UiLib/Core/fragment_register.h"
 #include "ui/UiLib/Core/layout_builder.h"
 #include "ui/UiLib/Core/layout_builder_document.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/UiLib/Core/res_loader.h"
 #include "ui/UiLib/Core/theme.h"
+#include "ui/UiLib/Core/window_fragment_gallery.h"
 #include "ui/qvRender/log_print.h"
 
 namespace UiLib {
@@ -68,6 +70,7 @@ LumoEngine::~LumoEngine() {
   loader_.reset();
   if (module_ != nullptr) FreeLibrary(module_);
   if (controls_ != nullptr) CPaintManagerUI::RemoveControlFactory(controls_.get());
+  if (fragments_ != nullptr) CPaintManagerUI::RemoveFragmentFactory(fragments_.get());
 }
 
 std::u16string LumoEngine::PathBeside(std::u16string_view module_file, std::u16string_view name) {
@@ -122,6 +125,12 @@ bool LumoEngine::Init() {
   CPaintManagerUI::AddControlFactory(controls.get());
   if (controls_ != nullptr) CPaintManagerUI::RemoveControlFactory(controls_.get());
   controls_ = std::move(controls);
+
+  auto fragments = std::make_unique<FragmentRegister>();
+  RegisterGalleryFragments(fragments.get());
+  CPaintManagerUI::AddFragmentFactory(fragments.get());
+  if (fragments_ != nullptr) CPaintManagerUI::RemoveFragmentFactory(fragments_.get());
+  fragments_ = std::move(fragments);
 
   // The drawing layer logs to the debugger output.
   qvr::SetLogSink(nullptr);

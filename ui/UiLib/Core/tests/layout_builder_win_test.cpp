@@ -11,6 +11,7 @@
 #include "ui/UiLib/Core/control_tags.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/engine_log.h"
+#include "ui/UiLib/Core/fragment_register.h"
 #include "ui/UiLib/Core/horizontal_layout_ui.h"
 #include "ui/UiLib/Core/layout_builder.h"
 #include "ui/UiLib/Core/layout_builder_document.h"
@@ -18,6 +19,7 @@
 #include "ui/UiLib/Core/res_package_writer.h"
 #include "testing/test_support.h"
 #include "ui/UiLib/Core/tests/fake_paint_manager.h"
+#include "ui/UiLib/Core/window_fragment_gallery.h"
 
 namespace UiLib {
 namespace {
@@ -564,8 +566,9 @@ int CountTree(CControlUI* control) {
   return count;
 }
 
-// The fuzz seeds and a few thousand of their mutations through the whole builder, every file
-// name served the same bytes (64 reads at most): no fault, no build left on the stack.
+// The fuzz seeds and a few thousand of their mutations through the whole builder (with the
+// simple fragment registered), every file name served the same bytes (64 reads at most): no
+// fault, no build left on the stack.
 TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
   std::vector<std::string> seeds;
   for (const auto& entry : std::filesystem::directory_iterator(
@@ -583,6 +586,9 @@ TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
   ControlRegister registry;
   registry.Register<Probe>(CUiString(u"Registered"));
   CPaintManagerUI::AddControlFactory(&registry);
+  FragmentRegister fragments;
+  fragments.Register<SimpleFragment>(CUiString(u"SimpleFragment"));
+  CPaintManagerUI::AddFragmentFactory(&fragments);
   Callback callback;
   pm_.window = reinterpret_cast<HWND>(1);
   uint32_t state = 12345;
@@ -625,6 +631,7 @@ TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
     }
   }
   CPaintManagerUI::RemoveControlFactory(&registry);
+  CPaintManagerUI::RemoveFragmentFactory(&fragments);
   EXPECT_GT(built, 0);
 }
 

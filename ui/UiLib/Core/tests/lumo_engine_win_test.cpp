@@ -2,17 +2,21 @@
 // it ships beside PavokeUpdate.exe.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "platform/win32.h"
 #include "testing/test_support.h"
 #include "ui/UiLib/Core/control_register.h"
+#include "ui/UiLib/Core/fragment_register.h"
 #include "ui/UiLib/Core/lumo_engine.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/UiLib/Core/res_loader.h"
 #include "ui/UiLib/Core/res_package_writer.h"
 #include "ui/UiLib/Core/theme.h"
+#include "ui/UiLib/Core/window_fragment_gallery.h"
 
 namespace UiLib {
 namespace {
@@ -29,6 +33,42 @@ int g_filled = 0;
 void FillProbe(ControlRegister* registry) {
   ++g_filled;
   registry->Register<CControlUI>(u"EngineProbe");
+}
+
+// Each registered name makes its own class, whose content is its file in the engine package
+// (every file's root is named after the file).
+void ExpectGalleryFragments(FragmentRegister* registry) {
+  struct Case {
+    const char16_t* name;
+    std::type_index type;
+    const char16_t* root;
+  };
+  const Case cases[] = {
+      {u"ColorTableFragment", typeid(ColorTableFragment), u"ColorTableFragment"},
+      {u"FontTableFragment", typeid(FontTableFragment), u"FontTableFragment"},
+      {u"OpacitySupportFragment", typeid(OpacitySupportFragment), u"OpacitySupportFragment"},
+      {u"SimpleFragment", typeid(SimpleFragment), u"IconExampleFragment"},
+      {u"LayoutExampleFragment", typeid(LayoutExampleFragment), u"LayoutExampleFragment"},
+      {u"ButtonExampleFragment", typeid(ButtonExampleFragment), u"CommonButtonsFragment"},
+      {u"DialogExampleFragment", typeid(DialogExampleFragment), u"DialogExampleFragment"},
+      {u"InputFragment", typeid(InputFragment), u"InputTableFragment"},
+      {u"LoadingControlsFragment", typeid(LoadingControlsFragment), u"LoadingControlsFragment"},
+      {u"ToastExampleFragment", typeid(ToastExampleFragment), u"ToastExampleFragment"},
+      {u"IconExampleFragment", typeid(IconExampleFragment), u"IconExampleFragment"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CUiString(c.name).ToUtf8());
+    WindowFragment* fragment = registry->Create(c.name);
+    ASSERT_NE(fragment, nullptr);
+    EXPECT_EQ(std::type_index(typeid(*fragment)), c.type);
+    fragment->SetAttribute(u"file", u"lumo/IconExampleFragment.xml");  // SimpleFragment's
+    CControlUI* root = fragment->CreateContent(nullptr);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetName(), c.root);
+    delete root;
+    delete fragment;
+  }
+  EXPECT_EQ(registry->Create(u"FocusTestFragment"), nullptr) << "a file, not a registered class";
 }
 
 class CountingShadow : public IPopupShadowHandler {
@@ -88,8 +128,10 @@ TEST(LumoEngine, StartsWithItsLibraryOrFallsBackToTheGlobalPackage) {
     ASSERT_TRUE(ReadResourceFile(u"lumo/theme/default/theme.xml", true, 1.0f, &bytes, nullptr));
     EXPECT_NE(bytes.find("<Theme>"), std::string::npos);
 
-    // A second Init keeps the theme and replaces the registry.
+    // A second Init keeps the theme and replaces the registries.
     ControlRegister* first = engine.GetControlRegister();
+    FragmentRegister* first_fragments = engine.GetFragmentRegister();
+    ASSERT_NE(first_fragments, nullptr);
     const int filled = g_filled;
     engine.Init();
     EXPECT_EQ(engine.GetDefaultTheme(), theme);
@@ -98,9 +140,15 @@ TEST(LumoEngine, StartsWithItsLibraryOrFallsBackToTheGlobalPackage) {
     ASSERT_EQ(lists.GetSize(), 1);
     EXPECT_NE(lists[0], first);
     EXPECT_EQ(lists[0], engine.GetControlRegister());
+    ASSERT_EQ(CPaintManagerUI::GetFragmentFactories().GetSize(), 1);
+    EXPECT_NE(CPaintManagerUI::GetFragmentFactories()[0], first_fragments);
     CControlUI* probe = engine.GetControlRegister()->Create(u"EngineProbe");
     EXPECT_NE(probe, nullptr);
     delete probe;
+    const CUiPtrArray& fragment_lists = CPaintManagerUI::GetFragmentFactories();
+    ASSERT_EQ(fragment_lists.GetSize(), 1);
+    EXPECT_EQ(fragment_lists[0], engine.GetFragmentRegister());
+    ExpectGalleryFragments(engine.GetFragmentRegister());
 
     // The shadow class hands messages to the creation parameter.
     WNDCLASSEXW wc{sizeof(wc)};
@@ -116,9 +164,44 @@ TEST(LumoEngine, StartsWithItsLibraryOrFallsBackToTheGlobalPackage) {
     DestroyWindow(shadow);
   }
   EXPECT_EQ(CPaintManagerUI::GetControlFactories().GetSize(), 0);
+  EXPECT_EQ(CPaintManagerUI::GetFragmentFactories().GetSize(), 0);
   EXPECT_TRUE(DeleteFileW(beside.c_str())) << "the library was freed";
   LumoEngine::SetControlRegisterFiller(nullptr);
   SetResLoader(nullptr);
+}
+
+// The library is looked for beside "TolmakWin.dll" when that is loaded. A folder whose path
+// does not fit the path buffer gives no library, where the cut path would name a folder
+// further up (which holds a decoy here); the same files in a short folder load.
+TEST(LumoEngine, AModulePathLongerThanTheBufferLoadsNoLibrary) {
+  pavoke::testing::TempDir temp;
+  const std::filesystem::path dll = PAVOKE_LUMO_RESOURCE_DLL;
+  const std::filesystem::path decoy_folder = temp.path() / std::string(120, 'a');
+  const std::filesystem::path long_folder = decoy_folder / std::string(120, 'b');
+  std::filesystem::create_directories(long_folder);
+  std::filesystem::copy_file(dll, decoy_folder / "LumoResource.dll");
+  // The cut falls inside the last folder's name.
+  ASSERT_LT(pavoke::testing::WinPath(decoy_folder).size() + 1, static_cast<size_t>(MAX_PATH - 1));
+  ASSERT_GT(pavoke::testing::WinPath(long_folder).size(), static_cast<size_t>(MAX_PATH));
+  for (const std::filesystem::path& folder : {temp.path(), long_folder}) {
+    SCOPED_TRACE(folder.string());
+    // The resource library itself stands in for TolmakWin: it loads and runs nothing.
+    std::filesystem::copy_file(dll, folder / "TolmakWin.dll");
+    std::filesystem::copy_file(dll, folder / "LumoResource.dll");
+    HMODULE tolmak = LoadLibraryW(pavoke::testing::WinPath(folder / "TolmakWin.dll").c_str());
+    ASSERT_NE(tolmak, nullptr) << GetLastError();
+    ASSERT_EQ(GetModuleHandleW(u"TolmakWin.dll"), tolmak);
+    {
+      LumoEngine engine;
+      HMODULE module = engine.GetResourceModule();
+      if (folder == long_folder) {
+        EXPECT_EQ(module, nullptr);
+      } else {
+        EXPECT_NE(module, nullptr);
+      }
+    }
+    FreeLibrary(tolmak);
+  }
 }
 
 }  // namespace
