@@ -15,6 +15,7 @@ enum : int32_t {
   kAxRolePushButton = 4,
   kAxRoleCheckButton = 9,
   kAxRoleClient = 10,
+  kAxRoleText = 22,
   kAxRolePane = 43,
   kAxRoleTextField = 61,
   kAxRoleUnspecified = 65,
