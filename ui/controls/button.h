@@ -32,6 +32,8 @@ class CButtonUI : public CLabelUI {
   uint32_t GetControlFlags() const override;
   // Sends "click" (wParam 1 enabled, 0 disabled with "click_force_notify").
   bool Activate() override;
+  // A push button named by its accessibility name, text or tooltip; pressed while pushed.
+  void GetAxNodeData(AxNodeData* node) override;
   // Disabling clears the whole state.
   void SetEnabled(bool enabled) override;
   SIZE EstimateSize(SIZE available) override;

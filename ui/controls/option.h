@@ -20,6 +20,8 @@ class COptionUI : public CButtonUI {
   bool Activate() override;
   // With init, a grouped option joins its group in the new manager.
   void SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init) override;
+  // The button's node as a check button, checked while selected.
+  void GetAxNodeData(AxNodeData* node) override;
   // The control base's behaviour; disabling keeps only the selected bit.
   void SetEnabled(bool enabled) override;
   // Return is swallowed, so only Space activates an option from the keyboard.

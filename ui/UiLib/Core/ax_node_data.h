@@ -17,6 +17,7 @@ enum : int32_t {
   kAxRoleClient = 10,
   kAxRoleText = 22,
   kAxRolePane = 43,
+  kAxRoleStaticText = 55,
   kAxRoleTextField = 61,
   kAxRoleUnspecified = 65,
 };
