@@ -34,7 +34,7 @@ class CButtonUI : public CLabelUI {
   bool Activate() override;
   // A push button named by its accessibility name, text or tooltip; pressed while pushed.
   void GetAxNodeData(AxNodeData* node) override;
-  // Disabling clears the whole state.
+  // Disabling clears the whole state; assistive technology hears of it either way.
   void SetEnabled(bool enabled) override;
   SIZE EstimateSize(SIZE available) override;
   SIZE EstimateItemSize(SIZE available) override;

@@ -60,6 +60,7 @@ void CButtonUI::GetAxNodeData(AxNodeData* node) {
 void CButtonUI::SetEnabled(bool enabled) {
   CControlUI::SetEnabled(enabled);
   if (!IsEnabled()) state_ = 0;
+  RaiseAxEvent(kAxEventStateChanged);
 }
 
 void CButtonUI::SetNormalImage(const char16_t* image) {

@@ -32,7 +32,7 @@ class COptionUI : public CButtonUI {
 
   // Nothing for the current state. Otherwise stores it and, with a manager, sends
   // "selectchanged" (after clearing the other members, in a group); a grouped option that
-  // is cleared sends nothing.
+  // is cleared sends nothing. Every change is a state change to assistive technology.
   virtual void Selected(bool selected);
   bool IsSelected() const { return selected_; }
   const CUiString& GetGroup() const { return group_; }

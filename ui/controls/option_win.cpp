@@ -69,6 +69,7 @@ void COptionUI::Selected(bool selected) {
       manager_->SendNotify(this, u"selectchanged", 0, 0, false);
     }
   }
+  RaiseAxEvent(kAxEventStateChanged);
   Invalidate();
 }
 

@@ -61,6 +61,7 @@ enum : int32_t {
   kAxEventFocus = 6,
   kAxEventHide = 8,
   kAxEventShow = 26,
+  kAxEventStateChanged = 27,
   kAxEventNameChanged = 28,
   kAxEventValueChanged = 31,
 };

@@ -294,5 +294,16 @@ TEST_F(Button, AccessibilityNode) {
   EXPECT_EQ(node().states, 0u);
 }
 
+TEST_F(Button, EnablingIsAStateChangeEveryTime) {
+  testing::StateChangeWatch watch(&manager_, &button_);
+  ASSERT_TRUE(watch.Ready());
+  button_.SetEnabled(false);
+  button_.SetEnabled(false);
+  button_.SetEnabled(true);
+  const LONG id = button_.GetAccessibilityId();
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(watch.Take(3, 5000), (std::vector<LONG>{id, id, id}));
+}
+
 }  // namespace
 }  // namespace UiLib

@@ -6,6 +6,7 @@
 
 #include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/horizontal_layout_ui.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/option.h"
 #include "ui/controls/tests/control_test_support.h"
@@ -238,6 +239,28 @@ TEST_F(Option, AccessibilityNode) {
   // Disabled, a selected option stays checked but is no longer focusable.
   check.SetEnabled(false);
   EXPECT_EQ(node(&check).states, 1u << kAxStateChecked);
+}
+
+TEST_F(Option, EachSelectionChangeIsAStateChange) {
+  CHorizontalLayoutUI root;
+  auto* a = new COptionUI;
+  auto* b = new COptionUI;
+  root.Add(a);
+  root.Add(b);
+  root.SetManager(&manager_, nullptr, false);
+  a->SetGroup(u"g");
+  b->SetGroup(u"g");
+  testing::StateChangeWatch watch(&manager_, &root);
+  ASSERT_TRUE(watch.Ready());
+  a->Selected(true);
+  a->Selected(true);  // unchanged: silent
+  // The member that is cleared reports before the one selected.
+  b->Selected(true);
+  b->Selected(false);
+  const LONG ida = a->GetAccessibilityId();
+  const LONG idb = b->GetAccessibilityId();
+  EXPECT_NE(ida, idb);
+  EXPECT_EQ(watch.Take(4, 5000), (std::vector<LONG>{ida, ida, idb, idb}));
 }
 
 }  // namespace
