@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "ime/base/util.h"
@@ -85,6 +86,21 @@ size_t ReplySize() {
   return output.ByteSizeLong();
 }
 
+// The bare server on `pipe`, answering every request with ReplySize() bytes, started and
+// ready; null, with the benchmark skipped, when it does not start.
+std::unique_ptr<Child> StartBarePeer(benchmark::State& state, const std::u16string& pipe,
+                                     const std::u16string& event_name) {
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+  auto peer = std::make_unique<Child>(PAVOKE_PIPE_PEER_MODULE, "pipe_peer.exe",
+                                      u"\"" + pipe + u"\" " + event_name + u" 0 size " +
+                                          sorq::Util::Utf8ToWide(std::to_string(ReplySize())),
+                                      ready);
+  CloseHandle(ready);
+  if (peer->started()) return peer;
+  state.SkipWithError("the bare server did not start");
+  return nullptr;
+}
+
 void BM_ConverterRoundTrip(benchmark::State& state) {
   const std::u16string event_name = sorq::Util::Utf8ToWide(sorq::BuildReadyEventName());
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
@@ -119,20 +135,12 @@ void BM_ClientToBarePeer(benchmark::State& state) {
                                     sorq::Util::Utf8ToWide(std::to_string(GetCurrentProcessId()));
   const std::u16string pipe =
       sorq::Util::Utf8ToWide("\\\\.\\pipe\\pavoke." + sorq::DeriveKeyFromSid() + "." + name);
-  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
-  Child server(PAVOKE_PIPE_PEER_MODULE, "pipe_peer.exe",
-               u"\"" + pipe + u"\" " + event_name + u" 0 size " +
-                   sorq::Util::Utf8ToWide(std::to_string(ReplySize())),
-               ready);
-  CloseHandle(ready);
-  if (!server.started()) {
-    state.SkipWithError("the bare server did not start");
-    return;
-  }
+  const std::unique_ptr<Child> server = StartBarePeer(state, pipe, event_name);
+  if (server == nullptr) return;
   const std::string request = Request();
   char* reply = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kReplyBuffer));
   for (auto _ : state) {
-    sorq::IPCClient client(name, server.image());
+    sorq::IPCClient client(name, server->image());
     size_t size = kReplyBuffer;
     if (!client.Connected() ||
         !client.Call(request.data(), request.size(), reply, &size, kTimeoutMs)) {
@@ -150,16 +158,8 @@ void BM_BarePipePingPong(benchmark::State& state) {
       u"\\\\.\\pipe\\pavoke_bench_" + sorq::Util::Utf8ToWide(std::to_string(GetCurrentProcessId()));
   const std::u16string event_name =
       u"Local\\pavoke_bench_ready_" + sorq::Util::Utf8ToWide(std::to_string(GetCurrentProcessId()));
-  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
-  Child server(PAVOKE_PIPE_PEER_MODULE, "pipe_peer.exe",
-               u"\"" + pipe + u"\" " + event_name + u" 0 size " +
-                   sorq::Util::Utf8ToWide(std::to_string(ReplySize())),
-               ready);
-  CloseHandle(ready);
-  if (!server.started()) {
-    state.SkipWithError("the bare server did not start");
-    return;
-  }
+  const std::unique_ptr<Child> server = StartBarePeer(state, pipe, event_name);
+  if (server == nullptr) return;
   const std::string request = Request();
   const LPCWSTR name = pipe.c_str();
   for (auto _ : state) {

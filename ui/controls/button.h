@@ -32,7 +32,9 @@ class CButtonUI : public CLabelUI {
   uint32_t GetControlFlags() const override;
   // Sends "click" (wParam 1 enabled, 0 disabled with "click_force_notify").
   bool Activate() override;
-  // Disabling clears the whole state.
+  // A push button named by its accessibility name, text or tooltip; pressed while pushed.
+  void GetAxNodeData(AxNodeData* node) override;
+  // Disabling clears the whole state; assistive technology hears of it either way.
   void SetEnabled(bool enabled) override;
   SIZE EstimateSize(SIZE available) override;
   SIZE EstimateItemSize(SIZE available) override;

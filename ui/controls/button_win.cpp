@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "ui/UiLib/Core/attribute_text_win.h"
+#include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
@@ -45,9 +46,21 @@ bool CButtonUI::Activate() {
   return true;
 }
 
+void CButtonUI::GetAxNodeData(AxNodeData* node) {
+  // The control base's data: a button's text does not replace its accessibility name.
+  CControlUI::GetAxNodeData(node);
+  if (node == nullptr) return;
+  node->role = kAxRolePushButton;
+  if (accessibility_name_.IsEmpty() && GetText().IsEmpty() && !GetToolTip().IsEmpty()) {
+    node->SetName(GetToolTip());
+  }
+  if ((state_ & kStatePushed) != 0) node->AddState(kAxStatePressed);
+}
+
 void CButtonUI::SetEnabled(bool enabled) {
   CControlUI::SetEnabled(enabled);
   if (!IsEnabled()) state_ = 0;
+  RaiseAxEvent(kAxEventStateChanged);
 }
 
 void CButtonUI::SetNormalImage(const char16_t* image) {

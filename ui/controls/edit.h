@@ -24,6 +24,8 @@ class CEditUI : public CLabelUI {
   void* GetInterface(const char16_t* name) override;
   // A tab stop that wants set-cursor events, while enabled.
   uint32_t GetControlFlags() const override;
+  // A text field named by its hint; a password's value is its mask.
+  void GetAxNodeData(AxNodeData* node) override;
   void SetText(const char16_t* text) override;
   void SetPos(RECT rect) override;
   void SetVisible(bool visible) override;
@@ -75,6 +77,8 @@ class CEditUI : public CLabelUI {
   void StartEditing();
   // Everything (an empty text: its first position) in the native window.
   void SelectAll();
+  // The text as painted: in password mode one mask character for each character.
+  CUiString ShownText() const;
 
   CEditWnd* native_ = nullptr;
   uint32_t max_chars_ = 255;

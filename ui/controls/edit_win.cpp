@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "ui/UiLib/Core/attribute_text_win.h"
+#include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/controls/edit_wnd.h"
 #include "ui/qvRender/gdi/gdi_host.h"
@@ -52,6 +53,20 @@ void* CEditUI::GetInterface(const char16_t* name) {
 }
 
 uint32_t CEditUI::GetControlFlags() const { return IsEnabled() ? 3u : 0u; }
+
+void CEditUI::GetAxNodeData(AxNodeData* node) {
+  CControlUI::GetAxNodeData(node);
+  if (node == nullptr) return;
+  node->role = kAxRoleTextField;
+  // A password reads as its mask, so that no other process can read it out of the tree:
+  // also where the base took the text for the name.
+  if (!hint_text_.IsEmpty()) {
+    node->SetName(hint_text_);
+  } else if (password_ && accessibility_name_.IsEmpty() && !text_.IsEmpty()) {
+    node->SetName(ShownText());
+  }
+  if (!text_.IsEmpty()) node->SetValue(ShownText());
+}
 
 HWND CEditUI::GetNativeWindowHandle() const {
   return native_ != nullptr ? native_->GetHWND() : nullptr;
@@ -319,6 +334,13 @@ void CEditUI::PaintStatusImageGdi(HDC dc) {
   if (!normal_image_.IsEmpty() && !DrawImage(dc, normal_image_, nullptr)) normal_image_.Empty();
 }
 
+CUiString CEditUI::ShownText() const {
+  if (!password_) return text_;
+  CUiString mask;
+  for (const char16_t* p = text_.GetData(); *p != u'\0'; p = CharNextW(p)) mask += password_char_;
+  return mask;
+}
+
 void CEditUI::PaintTextGdi(HDC dc) {
   FillDefaultTextColors();
   RECT rect = TextRect();
@@ -329,14 +351,7 @@ void CEditUI::PaintTextGdi(HDC dc) {
                            text_style_ | DT_SINGLELINE);
     return;
   }
-  CUiString shown;
-  if (password_) {
-    for (const char16_t* p = text_.GetData(); *p != u'\0'; p = CharNextW(p)) {
-      shown += password_char_;
-    }
-  } else {
-    shown = text_;
-  }
+  const CUiString shown = ShownText();
   const uint32_t argb = IsEnabled() ? text_color_.GetColor() : disabled_text_color_.GetColor();
   CGdiRenderer::DrawText(dc, host, rect, shown.GetData(), argb, font_, text_style_ | DT_SINGLELINE);
 }

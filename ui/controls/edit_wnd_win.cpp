@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "ui/UiLib/Core/ax_control.h"
+#include "ui/UiLib/Core/ax_node.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/controls/edit.h"
 
@@ -84,6 +86,14 @@ LRESULT CEditWnd::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_CHAR:
       if (wparam == u'\r') return 0;
+      break;
+    case WM_GETOBJECT:
+      // The window stands for its owner: clients reach the owner's object through it.
+      if (static_cast<LONG>(static_cast<DWORD>(lparam)) == OBJID_CLIENT && owner_ != nullptr) {
+        if (AxControl* ax = owner_->GetAxControl(); ax != nullptr && ax->GetNode() != nullptr) {
+          return LresultFromObject(IID_IAccessible, wparam, ax->GetNode()->AsAccessible());
+        }
+      }
       break;
     case WM_LBUTTONDBLCLK:
       ::SendMessageW(hwnd_, EM_SETSEL, 0, -1);

@@ -22,6 +22,8 @@ class CLabelUI : public CControlUI {
   void* GetInterface(const char16_t* name) override;
   // 1 (a tab stop) with "enableTabstop" and the keyboard enabled.
   uint32_t GetControlFlags() const override;
+  // Static text, named by its text when it has one.
+  void GetAxNodeData(AxNodeData* node) override;
 
   // While the effects are on these work on the effect text and leave the control text.
   const CUiString& GetText() const override;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ui/UiLib/Core/attribute_text_win.h"
+#include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
@@ -60,6 +61,14 @@ void* CLabelUI::GetInterface(const char16_t* name) {
 }
 
 uint32_t CLabelUI::GetControlFlags() const { return tab_stop_ && IsKeyboardEnabled() ? 1 : 0; }
+
+void CLabelUI::GetAxNodeData(AxNodeData* node) {
+  CControlUI::GetAxNodeData(node);
+  if (node == nullptr) return;
+  node->role = kAxRoleStaticText;
+  // What is shown is what is read: the text wins over an accessibility name.
+  if (!GetText().IsEmpty()) node->SetName(GetText());
+}
 
 const CUiString& CLabelUI::GetText() const {
   return effects_on_ ? effect_text_ : CControlUI::GetText();

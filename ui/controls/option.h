@@ -20,6 +20,8 @@ class COptionUI : public CButtonUI {
   bool Activate() override;
   // With init, a grouped option joins its group in the new manager.
   void SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init) override;
+  // The button's node as a check button, checked while selected.
+  void GetAxNodeData(AxNodeData* node) override;
   // The control base's behaviour; disabling keeps only the selected bit.
   void SetEnabled(bool enabled) override;
   // Return is swallowed, so only Space activates an option from the keyboard.
@@ -30,7 +32,7 @@ class COptionUI : public CButtonUI {
 
   // Nothing for the current state. Otherwise stores it and, with a manager, sends
   // "selectchanged" (after clearing the other members, in a group); a grouped option that
-  // is cleared sends nothing.
+  // is cleared sends nothing. Every change is a state change to assistive technology.
   virtual void Selected(bool selected);
   bool IsSelected() const { return selected_; }
   const CUiString& GetGroup() const { return group_; }

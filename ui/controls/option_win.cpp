@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/UiLib/Core/detail/wide_char.h"
@@ -28,6 +29,13 @@ void* COptionUI::GetInterface(const char16_t* name) {
 void COptionUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init) {
   CButtonUI::SetManager(manager, parent, init);
   if (init && !group_.IsEmpty() && manager_ != nullptr) manager_->AddOptionGroup(group_, this);
+}
+
+void COptionUI::GetAxNodeData(AxNodeData* node) {
+  CButtonUI::GetAxNodeData(node);
+  if (node == nullptr) return;
+  node->role = kAxRoleCheckButton;
+  if (selected_) node->AddState(kAxStateChecked);
 }
 
 void COptionUI::SetGroup(const char16_t* group) {
@@ -61,6 +69,7 @@ void COptionUI::Selected(bool selected) {
       manager_->SendNotify(this, u"selectchanged", 0, 0, false);
     }
   }
+  RaiseAxEvent(kAxEventStateChanged);
   Invalidate();
 }
 

@@ -110,6 +110,8 @@ class CTextViewUI : public CControlUI, public HttpImageLoader, public ISelectble
   void* GetInterface(const char16_t* name) override;
   // 1 (tab stop) with the keyboard enabled, plus 2 (set-cursor events) when enabled.
   uint32_t GetControlFlags() const override;
+  // A read-only text field whose name and value are both the text.
+  void GetAxNodeData(AxNodeData* node) override;
   const CUiString& GetText() const override { return text_; }
   void SetText(const char16_t* text) override;
   // The base placement, then layout for the rectangle as requested.

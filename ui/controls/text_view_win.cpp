@@ -3,6 +3,7 @@
 
 #include "platform/utf.h"
 #include "ui/UiLib/Core/attribute_text_win.h"
+#include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/controls/text_view.h"
@@ -80,6 +81,15 @@ void* CTextViewUI::GetInterface(const char16_t* name) {
 
 uint32_t CTextViewUI::GetControlFlags() const {
   return (IsKeyboardEnabled() ? 1u : 0u) | (IsEnabled() ? 2u : 0u);
+}
+
+void CTextViewUI::GetAxNodeData(AxNodeData* node) {
+  CControlUI::GetAxNodeData(node);
+  if (node == nullptr) return;
+  node->role = kAxRoleText;
+  node->SetName(text_);
+  node->AddTextFieldFlag();
+  node->SetValue(text_);
 }
 
 void CTextViewUI::SetText(const char16_t* text) { UpdateText(text != nullptr ? text : u""); }

@@ -15,7 +15,9 @@ enum : int32_t {
   kAxRolePushButton = 4,
   kAxRoleCheckButton = 9,
   kAxRoleClient = 10,
+  kAxRoleText = 22,
   kAxRolePane = 43,
+  kAxRoleStaticText = 55,
   kAxRoleTextField = 61,
   kAxRoleUnspecified = 65,
 };
@@ -59,6 +61,7 @@ enum : int32_t {
   kAxEventFocus = 6,
   kAxEventHide = 8,
   kAxEventShow = 26,
+  kAxEventStateChanged = 27,
   kAxEventNameChanged = 28,
   kAxEventValueChanged = 31,
 };

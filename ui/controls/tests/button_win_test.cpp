@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/controls/button.h"
 #include "ui/controls/tests/control_test_support.h"
@@ -240,6 +241,68 @@ TEST_F(Button, ItemSizeFromTheFont) {
   const SIZE wrapped = button_.EstimateSize({300, 100});
   EXPECT_GT(wrapped.cy, 10);
   EXPECT_LT(wrapped.cy, 30);
+}
+
+TEST_F(Button, AccessibilityNode) {
+  auto node = [&] {
+    AxNodeData data;
+    button_.GetAxNodeData(&data);
+    return data;
+  };
+  struct Case {
+    const char16_t* accessibility_name;
+    const char16_t* text;
+    const char16_t* tooltip;
+    const char16_t* want;  // null: no name
+  } const cases[] = {
+      {u"", u"", u"", nullptr},
+      {u"", u"", u"Send the report", u"Send the report"},
+      {u"", u"Send", u"Send the report", u"Send"},
+      // Unlike the label, the text does not replace the accessibility name.
+      {u"Report", u"Send", u"Send the report", u"Report"},
+      {u"Report", u"", u"", u"Report"},
+  };
+  for (const Case& c : cases) {
+    button_.SetAccessibilityName(c.accessibility_name);
+    button_.SetText(c.text);
+    button_.SetToolTip(c.tooltip);
+    const AxNodeData data = node();
+    const std::string where = CUiString(c.accessibility_name).ToUtf8() + "/" +
+                              CUiString(c.text).ToUtf8() + "/" + CUiString(c.tooltip).ToUtf8();
+    EXPECT_EQ(data.role, kAxRolePushButton) << where;
+    CUiString name;
+    EXPECT_EQ(data.GetStringAttribute(kAxStrName, &name), c.want != nullptr) << where;
+    if (c.want != nullptr) EXPECT_EQ(name, c.want) << where;
+  }
+
+  // Pressed while the mouse holds it down over the button; hot alone is not pressed.
+  Send(At(kEventMouseEnter, 5, 5));
+  EXPECT_FALSE(node().HasState(kAxStatePressed));
+  Send(At(kEventButtonDown, 5, 5));
+  EXPECT_TRUE(node().HasState(kAxStatePressed));
+  Send(At(kEventMouseMove, 200, 5));
+  EXPECT_FALSE(node().HasState(kAxStatePressed));
+  Send(At(kEventMouseMove, 5, 5));
+  EXPECT_TRUE(node().HasState(kAxStatePressed));
+  Send(At(kEventButtonUp, 5, 5));
+  EXPECT_FALSE(node().HasState(kAxStatePressed));
+
+  manager_.focus = &button_;
+  EXPECT_TRUE(node().HasState(kAxStateFocused));
+  manager_.focus = nullptr;
+  button_.SetEnabled(false);
+  EXPECT_EQ(node().states, 0u);
+}
+
+TEST_F(Button, EnablingIsAStateChangeEveryTime) {
+  testing::StateChangeWatch watch(&manager_, &button_);
+  ASSERT_TRUE(watch.Ready());
+  button_.SetEnabled(false);
+  button_.SetEnabled(false);
+  button_.SetEnabled(true);
+  const LONG id = button_.GetAccessibilityId();
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(watch.Take(3, 5000), (std::vector<LONG>{id, id, id}));
 }
 
 }  // namespace

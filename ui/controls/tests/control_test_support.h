@@ -133,6 +133,54 @@ class Surface {
   HGDIOBJ previous_ = nullptr;
 };
 
+// A window for the manager, an active accessibility client and a WinEvent hook on the window:
+// what a screen reader hears of state changes. One at a time.
+class StateChangeWatch {
+ public:
+  StateChangeWatch(FakePaintManager* manager, CControlUI* root) : manager_(manager) {
+    window_ = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    manager_->window = window_;
+    manager_->root = root;
+    manager_->GetAxRootNode();
+    instance_ = this;
+    hook_ = SetWinEventHook(EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_STATECHANGE, nullptr, OnEvent,
+                            GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  }
+  ~StateChangeWatch() {
+    UnhookWinEvent(hook_);
+    instance_ = nullptr;
+    manager_->root = nullptr;
+    manager_->window = nullptr;
+    DestroyWindow(window_);
+  }
+  StateChangeWatch(const StateChangeWatch&) = delete;
+  StateChangeWatch& operator=(const StateChangeWatch&) = delete;
+  bool Ready() const { return window_ != nullptr && hook_ != nullptr; }
+  // The object ids of the events so far, waiting up to the timeout for `want` of them: the
+  // hook hears of them through the message queue.
+  std::vector<LONG> Take(size_t want, DWORD timeout_ms) {
+    const DWORD until = GetTickCount() + timeout_ms;
+    while (seen_.size() < want && GetTickCount() < until) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return std::move(seen_);
+  }
+
+ private:
+  static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG, DWORD, DWORD) {
+    if (instance_ != nullptr && window == instance_->window_) instance_->seen_.push_back(object);
+  }
+
+  static inline StateChangeWatch* instance_ = nullptr;
+  FakePaintManager* manager_;
+  HWND window_ = nullptr;
+  HWINEVENTHOOK hook_ = nullptr;
+  std::vector<LONG> seen_;
+};
+
 // A mouse event at (x, y) and a key-down event, as the manager hands them to a control.
 inline UiEvent At(int type, int x, int y) {
   UiEvent e{type};

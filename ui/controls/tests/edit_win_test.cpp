@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/control_tags.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/controls/edit.h"
@@ -435,6 +436,77 @@ TEST_F(Edit, StateImagesAndMouseStates) {
   edit_->Event(down);
   EXPECT_EQ(edit_->GetNativeWindow(), nullptr);
   EXPECT_EQ(manager_.captures_released, 0);
+}
+
+TEST_F(Edit, AccessibilityNode) {
+  auto node = [&] {
+    AxNodeData data;
+    edit_->GetAxNodeData(&data);
+    return data;
+  };
+  AxNodeData empty = node();
+  CUiString out;
+  EXPECT_EQ(empty.role, kAxRoleTextField);
+  EXPECT_FALSE(empty.GetStringAttribute(kAxStrName, &out));
+  EXPECT_FALSE(empty.GetStringAttribute(kAxStrValue, &out));
+  EXPECT_TRUE(empty.HasState(kAxStateFocusable));
+  EXPECT_FALSE(empty.HasState(kAxStateFocused));
+
+  // The base names it by its text (not the label's record); the hint takes over the name.
+  edit_->SetText(u"query");
+  EXPECT_EQ(node().GetStringAttribute(kAxStrName), u"query");
+  EXPECT_EQ(node().GetStringAttribute(kAxStrValue), u"query");
+  edit_->SetHintText(u"Search");
+  EXPECT_EQ(node().GetStringAttribute(kAxStrName), u"Search");
+  EXPECT_EQ(node().GetStringAttribute(kAxStrValue), u"query");
+
+  // Focused through the manager; disabled, not focusable.
+  manager_.focus = edit_;
+  EXPECT_TRUE(node().HasState(kAxStateFocused));
+  manager_.focus = nullptr;
+  edit_->SetEnabled(false);
+  EXPECT_FALSE(node().HasState(kAxStateFocusable));
+  edit_->SetEnabled(true);
+
+  // A password reads as its mask, name and value alike.
+  edit_->SetHintText(u"");
+  edit_->SetText(u"secret");
+  edit_->SetPasswordInput(true);
+  const AxNodeData password = node();
+  EXPECT_EQ(password.GetStringAttribute(kAxStrName), u"******");
+  EXPECT_EQ(password.GetStringAttribute(kAxStrValue), u"******");
+  edit_->SetAccessibilityName(u"Password");
+  EXPECT_EQ(node().GetStringAttribute(kAxStrName), u"Password");
+}
+
+TEST_F(Edit, NativeWindowAnswersWithTheControlsObject) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  edit_->ApplyAttributeList(u"text=\"hello\" hinttext=\"Name\"");
+  HWND hwnd = Focus();
+  ASSERT_NE(hwnd, nullptr);
+  IAccessible* acc = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, IID_IAccessible,
+                                       reinterpret_cast<void**>(&acc)),
+            S_OK);
+  VARIANT self;
+  VariantInit(&self);
+  V_VT(&self) = VT_I4;
+  V_I4(&self) = CHILDID_SELF;
+  VARIANT role;
+  VariantInit(&role);
+  ASSERT_EQ(acc->get_accRole(self, &role), S_OK);
+  EXPECT_EQ(V_I4(&role), ROLE_SYSTEM_TEXT);
+  auto text = [&](HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
+    BSTR b = nullptr;
+    if ((acc->*get)(self, &b) != S_OK) return std::u16string(u"<none>");
+    std::u16string s(reinterpret_cast<const char16_t*>(b), SysStringLen(b));
+    SysFreeString(b);
+    return s;
+  };
+  EXPECT_EQ(text(&IAccessible::get_accName), u"Name");
+  EXPECT_EQ(text(&IAccessible::get_accValue), u"hello");
+  acc->Release();
+  CoUninitialize();
 }
 
 }  // namespace

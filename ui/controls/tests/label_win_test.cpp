@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/control_tags.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/controls/button.h"
@@ -260,6 +261,50 @@ TEST(LabelControl, FlagsSizesAndFocus) {
   manager.keyboard_focus = true;
   label.DoEvent(focus);
   EXPECT_TRUE(label.IsFocused());
+}
+
+TEST(LabelControl, AccessibilityNode) {
+  struct Case {
+    const char16_t* accessibility_name;
+    const char16_t* text;
+    bool effects;
+    const char16_t* want;  // null: no name
+  } const cases[] = {
+      {u"", u"", false, nullptr},
+      {u"Caption", u"", false, u"Caption"},
+      {u"", u"Saved", false, u"Saved"},
+      // The shown text replaces the accessibility name.
+      {u"Caption", u"Saved", false, u"Saved"},
+      // With the effects on the text is the effect text.
+      {u"Caption", u"Glow", true, u"Glow"},
+  };
+  FakePaintManager manager;
+  for (const Case& c : cases) {
+    CLabelUI label;
+    label.SetManager(&manager, nullptr, false);
+    label.SetAccessibilityName(c.accessibility_name);
+    label.SetEnabledEffect(c.effects);
+    label.SetText(c.text);
+    AxNodeData data;
+    label.GetAxNodeData(&data);
+    const std::string where = CUiString(c.text).ToUtf8();
+    EXPECT_EQ(data.role, kAxRoleStaticText) << where;
+    CUiString name;
+    EXPECT_EQ(data.GetStringAttribute(kAxStrName, &name), c.want != nullptr) << where;
+    if (c.want != nullptr) EXPECT_EQ(name, c.want) << where;
+    EXPECT_FALSE(data.GetStringAttribute(kAxStrValue, &name)) << where;
+  }
+  CLabelUI label;
+  label.SetManager(&manager, nullptr, false);
+  manager.focus = &label;
+  AxNodeData focused;
+  label.GetAxNodeData(&focused);
+  EXPECT_TRUE(focused.HasState(kAxStateFocused) && focused.HasState(kAxStateFocusable));
+  manager.focus = nullptr;
+  label.SetEnabled(false);
+  AxNodeData disabled;
+  label.GetAxNodeData(&disabled);
+  EXPECT_EQ(disabled.states, 0u);
 }
 
 TEST(StandardControls, OneCallFillsTheTagTable) {

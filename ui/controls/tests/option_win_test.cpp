@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/horizontal_layout_ui.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/option.h"
 #include "ui/controls/tests/control_test_support.h"
@@ -196,6 +198,69 @@ TEST_F(Option, SelectedTextColourForThePaintOnly) {
   o->SetText(u"Off");
   EXPECT_GT(count(0x0000FF), 5);
   EXPECT_EQ(count(0xFF0000), 0);
+}
+
+TEST_F(Option, AccessibilityNode) {
+  auto node = [](CControlUI* control) {
+    AxNodeData data;
+    control->GetAxNodeData(&data);
+    return data;
+  };
+  // The option and the check box answer alike: a check button, checked while selected, named
+  // as the button is.
+  auto option = Make(nullptr);
+  CCheckBoxUI check;
+  check.SetManager(&manager_, nullptr, false);
+  check.SetPos({0, 0, 40, 20});
+  for (COptionUI* control : {option.get(), static_cast<COptionUI*>(&check)}) {
+    const std::string where = CUiString(control->GetClass()).ToUtf8();
+    control->SetToolTip(u"Remember me");
+    AxNodeData data = node(control);
+    EXPECT_EQ(data.role, kAxRoleCheckButton) << where;
+    EXPECT_EQ(data.GetStringAttribute(kAxStrName), u"Remember me") << where;
+    EXPECT_FALSE(data.HasState(kAxStateChecked)) << where;
+    control->SetText(u"Remember");
+    Click(control);
+    data = node(control);
+    EXPECT_TRUE(data.HasState(kAxStateChecked)) << where;
+    EXPECT_EQ(data.GetStringAttribute(kAxStrName), u"Remember") << where;
+    // Pressed shows only while the mouse is held down; checked stays.
+    UiEvent down = At(kEventButtonDown, 5, 5);
+    control->Event(down);
+    EXPECT_TRUE(node(control).HasState(kAxStatePressed)) << where;
+    UiEvent up = At(kEventButtonUp, 5, 5);
+    control->Event(up);
+    data = node(control);
+    EXPECT_FALSE(data.HasState(kAxStatePressed)) << where;
+    EXPECT_FALSE(data.HasState(kAxStateChecked)) << where;
+  }
+  check.SetCheck(true);
+  EXPECT_TRUE(node(&check).HasState(kAxStateChecked));
+  // Disabled, a selected option stays checked but is no longer focusable.
+  check.SetEnabled(false);
+  EXPECT_EQ(node(&check).states, 1u << kAxStateChecked);
+}
+
+TEST_F(Option, EachSelectionChangeIsAStateChange) {
+  CHorizontalLayoutUI root;
+  auto* a = new COptionUI;
+  auto* b = new COptionUI;
+  root.Add(a);
+  root.Add(b);
+  root.SetManager(&manager_, nullptr, false);
+  a->SetGroup(u"g");
+  b->SetGroup(u"g");
+  testing::StateChangeWatch watch(&manager_, &root);
+  ASSERT_TRUE(watch.Ready());
+  a->Selected(true);
+  a->Selected(true);  // unchanged: silent
+  // The member that is cleared reports before the one selected.
+  b->Selected(true);
+  b->Selected(false);
+  const LONG ida = a->GetAccessibilityId();
+  const LONG idb = b->GetAccessibilityId();
+  EXPECT_NE(ida, idb);
+  EXPECT_EQ(watch.Take(4, 5000), (std::vector<LONG>{ida, ida, idb, idb}));
 }
 
 }  // namespace

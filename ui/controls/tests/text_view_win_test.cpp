@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/controls/tests/control_test_support.h"
 #include "ui/controls/text_view.h"
@@ -241,6 +242,23 @@ TEST_F(TextViewTest, AttributesLowerTheLayoutLevelJustEnough) {
     EXPECT_EQ(view.layout_level_, c.level) << std::string(c.name, c.name + 5);
     EXPECT_EQ(manager.invalidated.empty(), c.level == 4);
   }
+}
+
+TEST_F(TextViewTest, AccessibilityNode) {
+  FakePaintManager manager;
+  CTextViewUI view;
+  view.SetManager(&manager, nullptr, false);
+  view.SetAccessibilityName(u"Notice");
+  view.SetText(u"Read the terms");
+  manager.focus = &view;
+  AxNodeData data;
+  view.GetAxNodeData(&data);
+  EXPECT_EQ(data.role, kAxRoleText);
+  EXPECT_EQ(data.GetStringAttribute(kAxStrName), u"Read the terms");  // the text wins
+  EXPECT_EQ(data.GetStringAttribute(kAxStrValue), u"Read the terms");
+  EXPECT_TRUE(data.GetBoolAttribute(kAxBoolTextField));
+  EXPECT_TRUE(data.HasState(kAxStateFocused) && data.HasState(kAxStateFocusable));
+  EXPECT_FALSE(data.HasState(kAxStateEditable));
 }
 
 TEST_F(TextViewTest, SameTextChangesNothing) {
