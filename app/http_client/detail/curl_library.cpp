@@ -28,8 +28,8 @@ const CurlApi* CurlLibrary::Get() {
   std::call_once(once_, [this] {
     ready_ = Load();
     if (!ready_) {
-      PV_LOG(kLogError, kModule, "CurlHttpClient::init", "libcurl not available, {}; every "
-             "transfer fails", failure_);
+      PV_LOG(kLogError, kModule, "CurlHttpClient::init",
+             "libcurl not available, {}; every transfer fails", failure_);
     }
   });
   return ready_ ? &api_ : nullptr;
