@@ -13,6 +13,7 @@
 #include "app/hub/util_window.h"
 #include "app/resource.h"
 #include "ime/base/logging.h"
+#include "platform/scoped_handle.h"
 #include "platform/system_function.h"
 #include "platform/win32.h"
 #include "ui/UiLib/Core/lumo_engine.h"
@@ -70,6 +71,13 @@ void InitUiEngine(HINSTANCE instance) {
   UiLib::TextCopyFeatureProvider::GetInstance()->SetFeature(&g_copy_feature);
 }
 
+// libcurl and its libraries load here while the windows come up; a transfer that comes
+// first waits for it (CurlHttpClient::init runs once).
+DWORD WINAPI LoadCurlThread(void*) {
+  pavoke::app::CurlHttpClient::init();
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
@@ -96,6 +104,11 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   // The crash client: its block, filter and vectored handler.
   pavoke::app::SetupCrashReporting();
 
+  // libcurl's loading and global set-up, on a thread of its own; a failure is logged and
+  // start-up goes on. Without the thread the first transfer loads it.
+  pavoke::platform::ScopedHandle curl_loader(
+      CreateThread(nullptr, 0, &LoadCurlThread, nullptr, 0, nullptr));
+
   // The UI engine.
   InitUiEngine(instance);
 
@@ -104,9 +117,6 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // The event hub and its dispatch window.
   EventCenter::getInstance()->init();
-
-  // libcurl's global set-up; a failure is logged and start-up goes on.
-  pavoke::app::CurlHttpClient::init();
 
   // The hidden hub window; its "windowinit" initialises the business library. From here
   // on event 6 and WM_DPICHANGED at the hub window end the program.
@@ -120,6 +130,7 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // Shut-down: the downloads and libcurl. Transfers still running on the pool are not waited for.
   pavoke::app::HttpClient::ClearDownloadingList();
+  if (curl_loader) WaitForSingleObject(curl_loader.get(), INFINITE);
   pavoke::app::CurlHttpClient::cleanup();
 
   // Flush and close the key-value stores.

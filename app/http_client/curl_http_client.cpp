@@ -1,6 +1,5 @@
 #include "app/http_client/curl_http_client.h"
 
-#include <curl/curl.h>
 #include <openssl/crypto.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "app/base/log.h"
+#include "app/http_client/detail/curl_library.h"
 
 namespace pavoke::app {
 
@@ -28,37 +28,45 @@ uint32_t ClampCount(curl_off_t value) {
   return static_cast<uint32_t>(std::min<curl_off_t>(value, std::numeric_limits<uint32_t>::max()));
 }
 
-// Owners of libcurl's objects for one transfer.
+using detail::CurlApi;
+
+// Owners of libcurl's objects for one transfer; without libcurl there is no handle.
 struct EasyHandle {
-  CURL* curl = curl_easy_init();
+  explicit EasyHandle(const CurlApi* api)
+      : api(api), curl(api != nullptr ? api->easy_init() : nullptr) {}
   ~EasyHandle() {
-    if (curl != nullptr) curl_easy_cleanup(curl);
+    if (curl != nullptr) api->easy_cleanup(curl);
     // The worker threads live on; drop the per-thread state OpenSSL made for this transfer.
     OPENSSL_thread_stop();
   }
+  const CurlApi* api;
+  CURL* curl;
 };
 
 struct HeaderList {
-  curl_slist* list = nullptr;
-  ~HeaderList() { curl_slist_free_all(list); }
+  explicit HeaderList(const CurlApi& api) : api(api) {}
+  ~HeaderList() { api.slist_free_all(list); }
   bool Append(const std::string& line) {
-    curl_slist* grown = curl_slist_append(list, line.c_str());
+    curl_slist* grown = api.slist_append(list, line.c_str());
     if (grown == nullptr) return false;
     list = grown;
     return true;
   }
+  const CurlApi& api;
+  curl_slist* list = nullptr;
 };
 
 // Options every transfer shares: the web protocols only, and the server verified against
 // the configured authorities.
-void SetCommonOptions(CURL* curl, const std::string& url, const TransferSettings& settings) {
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kWebProtocols);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!settings.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings.ca_file.c_str());
+void SetCommonOptions(const CurlApi& api, CURL* curl, const std::string& url,
+                      const TransferSettings& settings) {
+  api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kWebProtocols);
+  api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!settings.ca_file.empty()) api.easy_setopt(curl, CURLOPT_CAINFO, settings.ca_file.c_str());
 }
 
 }  // namespace
@@ -113,19 +121,15 @@ struct CurlCallbacks {
 
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(CurrentTransferSettings()) {}
 
-CurlHttpClient::CurlHttpClient(TransferSettings settings) : settings_(std::move(settings)) {}
+CurlHttpClient::CurlHttpClient(TransferSettings settings)
+    : CurlHttpClient(std::move(settings), detail::ProgramCurl()) {}
 
-bool CurlHttpClient::init() {
-  const CURLcode rc = curl_global_init(CURL_GLOBAL_ALL);
-  if (rc != CURLE_OK) {
-    PV_LOG(kLogInfo, kModule, "CurlHttpClient::init", "curl_global_init failed: {} \n",
-           static_cast<int>(rc));
-    return false;
-  }
-  return true;
-}
+CurlHttpClient::CurlHttpClient(TransferSettings settings, detail::CurlLibrary& curl)
+    : settings_(std::move(settings)), curl_(curl) {}
 
-void CurlHttpClient::cleanup() { curl_global_cleanup(); }
+bool CurlHttpClient::init() { return detail::ProgramCurl().Get() != nullptr; }
+
+void CurlHttpClient::cleanup() { detail::ProgramCurl().Cleanup(); }
 
 bool CurlHttpClient::IsHttpsUrl(std::string_view url) {
   constexpr std::string_view kScheme = "https://";
@@ -171,41 +175,42 @@ int CurlHttpClient::PerformGet(bool https) {
   const char* name = https ? "doHttpsGet" : "doHttpGet";
   bytes_written_ = 0;
   body_.clear();
-  EasyHandle easy;
+  EasyHandle easy(curl_.Get());
   if (easy.curl == nullptr) {
     PV_LOG(kLogInfo, kModule, function, "HttpGet curl_easy_init error");
     return kCurlFailedInit;
   }
+  const CurlApi& api = *easy.api;
   if (target_ != nullptr && !target_->Open()) {
     PV_LOG(kLogInfo, kModule, function, "open file error: {}", target_->Name());
     return kCurlFailedInit;
   }
 
   CURL* curl = easy.curl;
-  HeaderList headers;
-  SetCommonOptions(curl, url_, settings_);
+  HeaderList headers(api);
+  SetCommonOptions(api, curl, url_, settings_);
   if (https && !header_.empty() && headers.Append(header_)) {
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+    api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
   }
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CurlCallbacks::Progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.get_connect_ms));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(settings_.GetTimeoutMs(timeout_class_)));
+  api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
+  api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CurlCallbacks::Progress);
+  api.easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, this);
+  api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.get_connect_ms));
+  api.easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                  static_cast<long>(settings_.GetTimeoutMs(timeout_class_)));
 
-  int rc = curl_easy_perform(curl);
+  int rc = api.easy_perform(curl);
   if (rc != CURLE_OK) {
     PV_LOG(kLogInfo, kModule, function, "{} failed, errorcode:{}", name, rc);
   } else {
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200) {
       // 204, or a 3xx that was not followed: no body the caller asked for.
       PV_LOG(kLogInfo, kModule, function, "{} failed, errorcode:{}, retcode:{}", name, 0, status);
@@ -259,29 +264,30 @@ int CurlHttpClient::PerformPost(bool https, const std::string& body,
   const char* name = https ? "HttpsPost" : "HttpPost";
   target_ = nullptr;
   body_.clear();
-  EasyHandle easy;
+  EasyHandle easy(curl_.Get());
   if (easy.curl == nullptr) return kCurlFailedInit;
+  const CurlApi& api = *easy.api;
 
   CURL* curl = easy.curl;
-  HeaderList headers;
-  SetCommonOptions(curl, url_, settings_);
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  HeaderList headers(api);
+  SetCommonOptions(api, curl, url_, settings_);
+  api.easy_setopt(curl, CURLOPT_POST, 1L);
   // With its length, so a NUL byte does not end the body.
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.post_connect_ms));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.post_total_ms));
+  api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  api.easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, this);
+  api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.post_connect_ms));
+  api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.post_total_ms));
   bool headers_ok = true;
   for (const std::string& line : lines) headers_ok = headers_ok && headers.Append(line);
   if (!headers_ok) return kCurlFailedInit;
-  if (headers.list != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+  if (headers.list != nullptr) api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
-  int rc = curl_easy_perform(curl);
+  int rc = api.easy_perform(curl);
   if (rc == CURLE_OK) {
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200) rc = kCurlHttpStatus;
   }
   if (rc != CURLE_OK) PV_LOG(kLogInfo, kModule, function, "{} failed, errorcode:{}", name, rc);

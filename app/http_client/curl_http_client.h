@@ -12,6 +12,10 @@
 
 namespace pavoke::app {
 
+namespace detail {
+class CurlLibrary;
+}
+
 // Time limits and trust of the transfers. The defaults are the product's; tests shorten the
 // limits and name their own certificate authority.
 struct TransferSettings {
@@ -53,7 +57,7 @@ class DownloadTarget {
 
 // Results besides libcurl's own codes (all are libcurl's numbering).
 inline constexpr int kCurlOk = 0;
-inline constexpr int kCurlFailedInit = 2;   // no easy handle, or the target file failed to open
+inline constexpr int kCurlFailedInit = 2;   // no libcurl or easy handle, or no target file
 inline constexpr int kCurlHttpStatus = 22;  // the transfer ended with a status other than 200
 inline constexpr int kCurlWriteError = 23;  // a chunk could not be stored
 inline constexpr int kCurlGotNothing = 52;  // a GET to file received an empty body
@@ -63,11 +67,15 @@ class CurlHttpClient {
   // Takes the current settings.
   CurlHttpClient();
   explicit CurlHttpClient(TransferSettings settings);
+  // Transfers through `curl` rather than the program's libcurl; it outlives the client.
+  CurlHttpClient(TransferSettings settings, detail::CurlLibrary& curl);
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-  // Global libcurl set-up, once at start-up before any other thread transfers; a failure is
-  // logged and later transfers fail. cleanup() is its counterpart at shut-down.
+  // Loads libcurl and runs its global set-up, once per process: at start-up on a thread of
+  // its own, or else with the first transfer, which otherwise waits for it. A failure is
+  // logged, and every transfer then fails with kCurlFailedInit. cleanup() is its
+  // counterpart at shut-down.
   static bool init();
   static void cleanup();
 
@@ -103,6 +111,7 @@ class CurlHttpClient {
   bool StoreChunk(const char* data, size_t size);
 
   TransferSettings settings_;
+  detail::CurlLibrary& curl_;
   uint64_t bytes_written_ = 0;
   DownloadTarget* target_ = nullptr;  // set for a GET to file
   std::string url_;

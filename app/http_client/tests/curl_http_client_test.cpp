@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/http_client/detail/curl_library.h"
 #include "app/http_client/tests/loopback_server.h"
 #include "testing/test_support.h"
 
@@ -294,6 +295,40 @@ TEST_F(CurlHttpClientTest, PostSendsTheWholeBodyAndItsHeaders) {
   EXPECT_EQ(client.HttpPost(server_.Http("/status/404"), "x", {}, &refused), kCurlHttpStatus);
   EXPECT_EQ(client.HttpPost(server_.Http("/status/202"), "x", {}, &refused), kCurlHttpStatus);
   EXPECT_EQ(refused, "");
+}
+
+// A libcurl that cannot be loaded, or lacks a function, is reported as such, and every
+// transfer then fails without touching its target file.
+TEST(CurlHttpClientWithoutLibcurl, TransfersFailAndTheReasonNamesTheLibrary) {
+  TempDir dir;
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"libpavoke-absent-curl.so.4", "cannot load libpavoke-absent-curl.so.4"},
+      {"libz.so.1", "libz.so.1 has no curl_global_init"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    detail::CurlLibrary library(c.file);
+    EXPECT_EQ(library.Get(), nullptr);
+    EXPECT_EQ(library.Get(), nullptr);
+    EXPECT_NE(library.failure().find(c.reason), std::string::npos) << library.failure();
+    CurlHttpClient client(TransferSettings{}, library);
+    const std::string url = "http://127.0.0.1:9/";
+    std::string body = "stale";
+    EXPECT_EQ(client.Get(url, "", 2, {}, &body), kCurlFailedInit);
+    EXPECT_EQ(body, "");
+    TestFile file(dir.path() / "target");
+    EXPECT_EQ(client.GetToFile(url, &file, "", 2, {}), kCurlFailedInit);
+    EXPECT_EQ(file.opens, 0);
+    EXPECT_FALSE(fs::exists(dir.path() / "target"));
+    body = "stale";
+    EXPECT_EQ(client.HttpPost(url, "x", {"A: b"}, &body), kCurlFailedInit);
+    EXPECT_EQ(body, "");
+    EXPECT_EQ(client.HttpsPost("https://127.0.0.1:9/", "x", {}, &body), kCurlFailedInit);
+    library.Cleanup();
+  }
 }
 
 TEST(TransferSettings, DefaultsAreTheProductLimits) {
