@@ -369,11 +369,13 @@ void __thiscall CTxtWinHost::TxKillTimer(UINT id) {
 void __thiscall CTxtWinHost::TxScrollWindowEx(INT, INT, LPCRECT, LPCRECT, HRGN, LPRECT, UINT) {}
 
 void __thiscall CTxtWinHost::TxSetCapture(BOOL capture) {
-  // The window's capture, which the paint manager would otherwise hold for a control.
-  if (capture) {
-    SetCapture(PaintWindow());
-  } else {
-    ReleaseCapture();
+  // Through the manager, so that it knows the window's capture is taken.
+  if (CPaintManagerUI* manager = control_->GetManager()) {
+    if (capture) {
+      manager->SetCapture();
+    } else {
+      manager->ReleaseCapture();
+    }
   }
   captured_ = capture != FALSE;
 }

@@ -1,0 +1,161 @@
+// The rich edit control's paint: background and hint, the custom caret, the Text Services'
+// drawing (through a 32-bit buffer with alpha on a layered window), children and scroll bars.
+#include "ui/controls/rich_edit.h"
+
+#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/controls/txt_win_host.h"
+#include "ui/qvRender/gdi/gdi_clip.h"
+#include "ui/qvRender/gdi/gdi_renderer.h"
+
+namespace UiLib {
+namespace {
+
+constexpr UINT kHintFormat = DT_VCENTER | DT_SINGLELINE;
+
+bool Meets(const RECT& a, const RECT& b) {
+  RECT tmp;
+  return IntersectRect(&tmp, &a, &b) != FALSE;
+}
+
+bool Shown(const CScrollBarBase* bar) { return bar != nullptr && bar->IsVisible(); }
+
+}  // namespace
+
+LONG CRichEditUI::NaturalHeight(DWORD mode, LONG* width) const {
+  LONG height = 0;
+  const SIZEL extent{-1, -1};
+  host_->GetTextServices()->TxGetNaturalSize(
+      DVASPECT_CONTENT, manager_ != nullptr ? manager_->GetPaintDC() : nullptr, nullptr, nullptr,
+      mode, &extent, width, &height);
+  return height;
+}
+
+bool CRichEditUI::ShouldShowHint() const {
+  if (!GetText().IsEmpty()) return false;
+  if (hint_display_mode_ == 0) return !IsEditFocused();
+  PARAFORMAT2 format{};
+  GetParaFormat(&format);
+  return format.wNumbering == 0;
+}
+
+void CRichEditUI::PaintTextGdi(HDC dc) {
+  if (manager_ == nullptr) return;
+  if (hint_text_color_.Resolve() == 0) hint_text_color_ = manager_->GetDefaultFontColor();
+  if (hint_text_.IsEmpty() || !ShouldShowHint()) return;
+  RECT rect = item_;
+  CGdiRenderer::DrawText(dc, manager_->GetGdiHost(), rect, hint_text_.GetData(),
+                         hint_text_color_.Resolve(), font_, kHintFormat | DT_SINGLELINE);
+}
+
+void CRichEditUI::PaintCustomCaret(HDC dc) {
+  if (!custom_paint_caret_ || !caret_visible_ || manager_ == nullptr) return;
+  const RECT line{caret_x_, caret_y_, caret_x_, caret_y_ + caret_height_};
+  CGdiRenderer::DrawLine(dc, line, caret_width_, caret_color_.Resolve(), manager_->GetGdiHost(),
+                         PS_SOLID);
+}
+
+void CRichEditUI::PaintText(HDC dc, const RECT& paint) {
+  RECT text{};
+  host_->GetTextRect(&text);
+  const int width = text.right - text.left;
+  const int height = text.bottom - text.top;
+  ITextServices* services = host_->GetTextServices();
+  HWND window = manager_ != nullptr ? manager_->GetPaintWindow() : nullptr;
+  const bool layered =
+      window != nullptr && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+  if (!layered) {
+    RECTL bounds{text.left, text.top, text.right, text.bottom};
+    RECT update = paint;
+    services->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, dc, nullptr, &bounds, nullptr, &update,
+                     nullptr, 0, 0);
+    return;
+  }
+  if (width <= 0 || height <= 0) return;
+  // GDI leaves alpha 0 behind: the text goes into a buffer of its own, gets its alpha back
+  // from its colour and is blended onto the window's pixels.
+  HDC memory = CreateCompatibleDC(dc);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (memory == nullptr || bitmap == nullptr || bits == nullptr) {
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    if (memory != nullptr) DeleteDC(memory);
+    return;
+  }
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  ::SetTextColor(memory, RGB(255, 255, 255));
+  ::SetBkColor(memory, RGB(0, 0, 0));
+  ::SetBkMode(memory, OPAQUE);
+  RECTL bounds{0, 0, width, height};
+  RECT update{0, 0, width, height};
+  services->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, memory, nullptr, &bounds, nullptr,
+                   &update, nullptr, 0, 0);
+  GdiFlush();
+  CGdiRenderer::RestoreAlphaColor(static_cast<BYTE*>(bits), width, height);
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  GdiAlphaBlend(dc, text.left, text.top, width, height, memory, 0, 0, width, height, blend);
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+}
+
+void CRichEditUI::PaintChildren(HDC dc, const RECT& paint) {
+  // The children's clip ends before the scroll bars paint.
+  if (!items_.IsEmpty()) {
+    const RECT inner = ContentRect();
+    RECT inner_paint;
+    const bool meets_inner = IntersectRect(&inner_paint, &paint, &inner) != FALSE;
+    CGdiClip inner_clip;
+    if (meets_inner) CGdiClip::GenerateClip(dc, inner_paint, inner_clip);
+    for (int i = 0; i < items_.GetSize(); ++i) {
+      auto* child = static_cast<CControlUI*>(items_[i]);
+      if (!child->IsVisible() || !Meets(paint, child->GetPos())) continue;
+      if (child->IsFloat()) {
+        if (!Meets(item_, child->GetPos())) continue;
+        // A float child may stand outside the inner area: only the control's clip holds.
+        if (meets_inner) CGdiClip::UseOldClipBegin(dc, inner_clip);
+        child->DoPaint(dc, paint);
+        if (meets_inner) CGdiClip::UseOldClipEnd(dc, inner_clip);
+      } else if (meets_inner && Meets(inner, child->GetPos())) {
+        child->DoPaint(dc, paint);
+      }
+    }
+  }
+  if (ShouldPaintBar(v_bar_, paint)) v_bar_->DoPaint(dc, paint);
+  if (ShouldPaintBar(h_bar_, paint)) h_bar_->DoPaint(dc, paint);
+}
+
+void CRichEditUI::DoPaint(HDC dc, const RECT& paint) {
+  RECT r;
+  if (!IntersectRect(&r, &item_, &paint)) return;
+  CGdiClip clip;
+  CGdiClip::GenerateClip(dc, r, clip);
+  CControlUI::DoPaint(dc, paint);
+  PaintCustomCaret(dc);
+  if (host_ != nullptr) {
+    PaintText(dc, paint);
+    RECT text{};
+    host_->GetTextRect(&text);
+    const LONG text_height = text.bottom - text.top;
+    LONG width = (text.right - text.left) +
+                 (scroll_bar_forced_ && v_bar_ != nullptr ? v_bar_->GetFixedWidth() : 0);
+    const LONG height = NaturalHeight(TXTNS_FITTOCONTENT, &width);
+    // A bar shown for overflowing text goes once the text fits again; a wrap_content height
+    // follows the text between its bounds.
+    if (scroll_bar_forced_ && height <= text_height) {
+      NeedUpdate();
+    } else if (GetHeightMode() == kSizeWrapContent && GetMinHeight() < height &&
+               height < GetMaxHeight() && height != text_height) {
+      NeedUpdate();
+    }
+  }
+  PaintChildren(dc, paint);
+}
+
+}  // namespace UiLib
