@@ -24,9 +24,9 @@ bool Shown(const CScrollBarBase* bar) { return bar != nullptr && bar->IsVisible(
 LONG CRichEditUI::NaturalHeight(DWORD mode, LONG* width) const {
   LONG height = 0;
   const SIZEL extent{-1, -1};
-  host_->GetTextServices()->TxGetNaturalSize(
-      DVASPECT_CONTENT, manager_ != nullptr ? manager_->GetPaintDC() : nullptr, nullptr, nullptr,
-      mode, &extent, width, &height);
+  host_->GetTextServices()->TxGetNaturalSize(DVASPECT_CONTENT,
+                                             manager_ != nullptr ? manager_->GetPaintDC() : nullptr,
+                                             nullptr, nullptr, mode, &extent, width, &height);
   return height;
 }
 
@@ -50,8 +50,9 @@ void CRichEditUI::PaintTextGdi(HDC dc) {
 void CRichEditUI::PaintCustomCaret(HDC dc) {
   if (!custom_paint_caret_ || !caret_visible_ || manager_ == nullptr) return;
   const RECT line{caret_x_, caret_y_, caret_x_, caret_y_ + caret_height_};
-  CGdiRenderer::DrawLine(dc, line, caret_width_, caret_color_.Resolve(), manager_->GetGdiHost(),
-                         PS_SOLID);
+  // A caret made 0 wide is as wide as the system's window border.
+  const int width = caret_width_ > 0 ? caret_width_ : GetSystemMetrics(SM_CXBORDER);
+  CGdiRenderer::DrawLine(dc, line, width, caret_color_.Resolve(), manager_->GetGdiHost(), PS_SOLID);
 }
 
 void CRichEditUI::PaintText(HDC dc, const RECT& paint) {
