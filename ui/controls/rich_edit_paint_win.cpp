@@ -1,6 +1,11 @@
 // The rich edit control's paint: background and hint, the custom caret, the Text Services'
-// drawing (through a 32-bit buffer with alpha on a layered window), children and scroll bars.
+// drawing (through 32-bit buffers that give it alpha on a layered window), children and
+// scroll bars.
 #include "ui/controls/rich_edit.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/controls/txt_win_host.h"
@@ -18,6 +23,75 @@ bool Meets(const RECT& a, const RECT& b) {
 }
 
 bool Shown(const CScrollBarBase* bar) { return bar != nullptr && bar->IsVisible(); }
+
+// A 32-bit bottom-up buffer of one colour with a memory DC of its own, for the text's
+// drawing on a layered window.
+class TextBuffer {
+ public:
+  TextBuffer(HDC dc, int width, int height, uint32_t rgb) : width_(width), height_(height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    memory_ = CreateCompatibleDC(dc);
+    bitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    if (!ok()) return;
+    previous_ = SelectObject(memory_, bitmap_);
+    std::fill_n(pixels(), static_cast<size_t>(width) * static_cast<size_t>(height), rgb);
+  }
+  ~TextBuffer() {
+    if (previous_ != nullptr) SelectObject(memory_, previous_);
+    if (bitmap_ != nullptr) DeleteObject(bitmap_);
+    if (memory_ != nullptr) DeleteDC(memory_);
+  }
+  TextBuffer(const TextBuffer&) = delete;
+  TextBuffer& operator=(const TextBuffer&) = delete;
+  bool ok() const { return memory_ != nullptr && bitmap_ != nullptr && bits_ != nullptr; }
+  HDC dc() const { return memory_; }
+  uint32_t* pixels() const { return static_cast<uint32_t*>(bits_); }
+  void Draw(ITextServices* services) {
+    ::SetTextColor(memory_, RGB(255, 255, 255));
+    ::SetBkColor(memory_, RGB(0, 0, 0));
+    ::SetBkMode(memory_, OPAQUE);
+    RECTL bounds{0, 0, width_, height_};
+    RECT update{0, 0, width_, height_};
+    services->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, memory_, nullptr, &bounds, nullptr,
+                     &update, nullptr, 0, 0);
+    GdiFlush();
+  }
+
+ private:
+  int width_;
+  int height_;
+  HDC memory_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  void* bits_ = nullptr;
+};
+
+// Over white a pixel of coverage a is lighter than over black by 255 - a in each channel;
+// over black it is the premultiplied colour. The result replaces the pixels drawn over black.
+void AlphaFromTwoPasses(uint32_t* on_black, const uint32_t* on_white, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t black = on_black[i];
+    const uint32_t white = on_white[i];
+    int lighter = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      lighter +=
+          static_cast<int>((white >> shift) & 0xFF) - static_cast<int>((black >> shift) & 0xFF);
+    }
+    const int alpha = std::clamp(255 - lighter / 3, 0, 255);
+    uint32_t out = static_cast<uint32_t>(alpha) << 24;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const uint32_t channel = std::min<uint32_t>((black >> shift) & 0xFF, alpha);
+      out |= channel << shift;
+    }
+    on_black[i] = out;
+  }
+}
 
 }  // namespace
 
@@ -72,38 +146,18 @@ void CRichEditUI::PaintText(HDC dc, const RECT& paint) {
     return;
   }
   if (width <= 0 || height <= 0) return;
-  // GDI leaves alpha 0 behind: the text goes into a buffer of its own, gets its alpha back
-  // from its colour and is blended onto the window's pixels.
-  HDC memory = CreateCompatibleDC(dc);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (memory == nullptr || bitmap == nullptr || bits == nullptr) {
-    if (bitmap != nullptr) DeleteObject(bitmap);
-    if (memory != nullptr) DeleteDC(memory);
-    return;
-  }
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  ::SetTextColor(memory, RGB(255, 255, 255));
-  ::SetBkColor(memory, RGB(0, 0, 0));
-  ::SetBkMode(memory, OPAQUE);
-  RECTL bounds{0, 0, width, height};
-  RECT update{0, 0, width, height};
-  services->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, memory, nullptr, &bounds, nullptr,
-                   &update, nullptr, 0, 0);
-  GdiFlush();
-  CGdiRenderer::RestoreAlphaColor(static_cast<BYTE*>(bits), width, height);
+  // GDI leaves alpha 0 behind, and text in black cannot be told from a black buffer: the
+  // text is drawn over black and over white, the difference gives each pixel its alpha, and
+  // the result is blended onto the window's pixels.
+  TextBuffer on_black(dc, width, height, 0x000000);
+  TextBuffer on_white(dc, width, height, 0xFFFFFF);
+  if (!on_black.ok() || !on_white.ok()) return;
+  on_black.Draw(services);
+  on_white.Draw(services);
+  AlphaFromTwoPasses(on_black.pixels(), on_white.pixels(),
+                     static_cast<size_t>(width) * static_cast<size_t>(height));
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  GdiAlphaBlend(dc, text.left, text.top, width, height, memory, 0, 0, width, height, blend);
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
+  GdiAlphaBlend(dc, text.left, text.top, width, height, on_black.dc(), 0, 0, width, height, blend);
 }
 
 void CRichEditUI::PaintChildren(HDC dc, const RECT& paint) {

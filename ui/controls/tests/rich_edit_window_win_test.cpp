@@ -67,7 +67,8 @@ class RichEditInWindow : public ::testing::Test {
   }
   static std::u16string Lines(int n) {
     std::u16string text;
-    for (int i = 0; i < n; ++i) text += (i == 0 ? u"line " : u"\rline ") + std::u16string(1, u'a' + i);
+    for (int i = 0; i < n; ++i)
+      text += (i == 0 ? u"line " : u"\rline ") + std::u16string(1, u'a' + i);
     return text;
   }
 
@@ -178,7 +179,8 @@ TEST_F(RichEditInWindow, TextInALayeredWindowIsOnTheScreen) {
   // Topmost and away from the other tests' windows and from the pointer.
   constexpr int kLeft = 560;
   constexpr int kTop = 700;
-  Build({{u"textcolor", u"#FF202020"}}, kLeft, kTop, true);
+  // Black, the default text colour, which GDI's alpha of 0 cannot tell from nothing drawn.
+  Build({}, kLeft, kTop, true);
   edit->SetText(u"Layered text");
   wnd->Paint();
   ASSERT_NE(GetWindowLongW(*wnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
