@@ -215,15 +215,19 @@ SIZE CRichEditUI::EstimateSize(SIZE available) {
     return CContainerUI::EstimateSize(available);
   }
   const int bar_width = v_bar_ != nullptr && v_bar_->IsSelfVisible() ? v_bar_->GetFixedWidth() : 0;
-  LONG width = available.cx - bar_width;
+  // The text rectangle leaves out the padding too: without it the text would not fit the
+  // height asked for, and each paint would ask for the layout again.
+  const LONG padding_x = text_padding_.left + text_padding_.right;
+  LONG width = available.cx - bar_width - padding_x;
   LONG height = 0;
   const SIZEL extent{-1, -1};
   host_->GetTextServices()->TxGetNaturalSize(
       DVASPECT_CONTENT, manager_ != nullptr ? manager_->GetPaintDC() : nullptr, nullptr, nullptr,
       TXTNS_FITTOCONTENT, &extent, &width, &height);
-  SIZE size{width + bar_width, GetFixedHeight()};
+  SIZE size{width + bar_width + padding_x, GetFixedHeight()};
   if (wrap_height) {
-    const LONG wanted = inset_.top + inset_.bottom + height;
+    const LONG wanted =
+        inset_.top + inset_.bottom + text_padding_.top + text_padding_.bottom + height;
     size.cy = wanted < available.cy ? wanted : available.cy;
   }
   return size;

@@ -175,6 +175,18 @@ TEST_F(RichEditInWindow, WrapContentGrowsToTheMaximumThenShowsTheBar) {
   EXPECT_TRUE(bars.back());
 }
 
+TEST_F(RichEditInWindow, AWrapContentHeightTakesTheTextPaddingAndSettles) {
+  Build({{u"height", u"wrap_content"}, {u"textpadding", u"0,4,0,6"}});
+  edit->SetText(Lines(2).c_str());
+  wnd->Paint();
+  RECT text{};
+  edit->GetTextHost()->GetTextRect(&text);
+  EXPECT_EQ(edit->GetHeight(), text.bottom - text.top + 10);
+  EXPECT_GE(text.bottom - text.top, 2 * fonts.TextHeight());
+  // Laid out once for good: the paint asks for no further layout.
+  EXPECT_FALSE(GetUpdateRect(*wnd, nullptr, FALSE));
+}
+
 TEST_F(RichEditInWindow, TextInALayeredWindowIsOnTheScreen) {
   // Topmost and away from the other tests' windows and from the pointer.
   constexpr int kLeft = 560;
