@@ -9,6 +9,7 @@
 #include "ui/controls/option.h"
 #include "ui/controls/progress_indicators.h"
 #include "ui/controls/reddot.h"
+#include "ui/controls/rich_edit.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/text_view.h"
 
@@ -34,6 +35,7 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"ScrollBar", &Make<CScrollBarUI>);
   RegisterBuiltInControl(u"TextView", &Make<CTextViewUI>);
   RegisterBuiltInControl(u"Edit", &Make<CEditUI>);
+  RegisterBuiltInControl(u"RichEdit", &Make<CRichEditUI>);
   RegisterBuiltInControl(u"Reddot", &Make<lumo::Reddot>);
   RegisterBuiltInControl(u"ReddotNumber", &Make<lumo::ReddotNumber>);
   RegisterBuiltInControl(u"CircleProgress", &Make<lumo::CircleProgressUI>);

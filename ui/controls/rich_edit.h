@@ -1,12 +1,14 @@
 // The engine's multi-line text input ("RichEdit"): a container without a window of its own,
 // whose text is edited, laid out and drawn by the platform's windowless Text Services object
-// behind a text host. It reports "textchanged" and "return" and can draw its own caret.
+// behind a text host. It reports "textchanged" and "return" and can draw its own caret. As a
+// message filter of its window's manager it hands the window's input to the text itself.
 #pragma once
 
 #include <cstdint>
 
 #include "ui/UiLib/Core/container_ui.h"
 #include "ui/UiLib/Core/theme_value.h"
+#include "ui/UiLib/Core/ui_notify.h"
 #include "ui/UiLib/Core/ui_string.h"
 #include "ui/controls/detail/rich_edit_platform_win.h"
 
@@ -14,7 +16,7 @@ namespace UiLib {
 
 class CTxtWinHost;
 
-class CRichEditUI : public CContainerUI {
+class CRichEditUI : public CContainerUI, public IMessageFilterUI {
  public:
   // Timer of the custom caret's blink.
   static constexpr UINT kCaretTimerId = 12345;
@@ -65,6 +67,8 @@ class CRichEditUI : public CContainerUI {
   void* GetInterface(const char16_t* name) override;
   // Tab stop and set-cursor events when enabled.
   uint32_t GetControlFlags() const override;
+  // A multi-line (with ES_MULTILINE) text field with its value, selection and line starts.
+  void GetAxNodeData(AxNodeData* node) override;
   // From the Text Services once the host exists (U+000B given as U+000D), else the base text.
   const CUiString& GetText() const override;
   void SetText(const char16_t* text) override;
@@ -76,7 +80,34 @@ class CRichEditUI : public CContainerUI {
   SIZE EstimateSize(SIZE available) override;
   // Creates the host; without one the control stays an empty container.
   void DoInit() override;
+  // Focus, cursor and timers; the input that reached the text through MessageHandler stops
+  // here, the rest (a plain wheel among it) goes to the container.
+  void DoEvent(UiEvent& event) override;
   void SetAttribute(const char16_t* name, const char16_t* value) override;
+  // The background and hint, the custom caret, the text (through a 32-bit buffer on a layered
+  // window), then the children and scroll bars.
+  void DoPaint(HDC dc, const RECT& paint) override;
+  // The hint, when ShouldShowHint; the text itself is the Text Services' to draw.
+  void PaintTextGdi(HDC dc) override;
+
+  // Scrolling moves the text through WM_VSCROLL and WM_HSCROLL.
+  void SetScrollPos(SIZE pos) override;
+  void LineUp() override;
+  void LineDown() override;
+  void PageUp() override;
+  void PageDown() override;
+  void HomeUp() override;
+  void EndDown() override;
+  void LineLeft() override;
+  void LineRight() override;
+  void PageLeft() override;
+  void PageRight() override;
+  void HomeLeft() override;
+  void EndRight() override;
+
+  // Every window message of the manager, before it dispatches: mouse over the text, keys
+  // while focused, Ctrl+wheel and the context menu go to the text and are marked handled.
+  LRESULT MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
 
   bool IsWantTab() const { return want_tab_; }
   void SetWantTab(bool on) { want_tab_ = on; }
@@ -133,6 +164,12 @@ class CRichEditUI : public CContainerUI {
   virtual void OnTextChangedLayout();
   virtual void LayoutChildren(RECT rect);
 
+  // "inactive": empty and not focused; "inputempty": empty and the first paragraph without
+  // numbering, focused or not.
+  bool ShouldShowHint() const;
+  // The composition window at the caret.
+  void PlaceImeWindow();
+
   // The custom caret, which the host feeds instead of the system caret.
   BOOL SetCustomCaretSize(int width, int height);
   BOOL SetCustomCaretPos(int x, int y);
@@ -141,9 +178,21 @@ class CRichEditUI : public CContainerUI {
   RECT GetCustomCaretRect() const {
     return {caret_x_, caret_y_, caret_x_ + caret_width_, caret_y_ + caret_height_};
   }
+  // A vertical line of the caret's width and colour while it is custom and visible.
+  void PaintCustomCaret(HDC dc);
 
  private:
   void SendTextChanged();
+  void OnSetFocusEvent();
+  void OnKillFocusEvent();
+  // The container's part of the message filter: repaint when the mouse enters or leaves, so
+  // that auto-hidden scroll bars show.
+  void TrackScrollBarHover(UINT msg, LPARAM lparam);
+  void SendScroll(UINT msg, WORD code);
+  void PaintText(HDC dc, const RECT& paint);
+  void PaintChildren(HDC dc, const RECT& paint);
+  // TxGetNaturalSize over the paint DC for a width; the height comes back.
+  LONG NaturalHeight(DWORD mode, LONG* width) const;
   // The control rectangle clipped to the inner area of every container above it.
   RECT GetCaretClipRect(RECT rect) const;
 
@@ -158,6 +207,7 @@ class CRichEditUI : public CContainerUI {
   ThemeFontValue font_;
   int32_t limit_text_ = 32767;
   DWORD host_style_ = ES_MULTILINE;
+  bool left_button_down_inside_ = false;
   int hint_display_mode_ = 0;
   bool always_accept_return_ = false;
   bool custom_paint_caret_ = false;

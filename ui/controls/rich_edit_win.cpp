@@ -1,8 +1,10 @@
 #include "ui/controls/rich_edit.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/attribute_text_win.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
@@ -26,6 +28,7 @@ constexpr WORD kUnicodeBidi = 0x0080;    // BOM_UNICODEBIDI, BOE_UNICODEBIDI
 constexpr DWORD kGetTextFlags = 4;       // GT_RAWTEXT with EM_GETTEXTEX, GTL_CLOSE with the length
 constexpr UINT kUtf16CodePage = 1200;
 constexpr DWORD kNaturalSizeIncludeLastLine = 0x40000000;  // TXTNS_INCLUDELASTLINE
+constexpr int kAxEventTextNotify = 29;
 
 int32_t ParseInteger(const char16_t* text) {
   const char16_t* p = text;
@@ -93,7 +96,9 @@ HRESULT STDMETHODCALLTYPE CRichEditUI::IRichEditOleExCallback::GetNewStorage(LPS
 CRichEditUI::CRichEditUI() = default;
 
 CRichEditUI::~CRichEditUI() {
-  if (host_ != nullptr) host_->Release();
+  if (host_ == nullptr) return;
+  if (manager_ != nullptr) manager_->RemoveMessageFilter(this);
+  host_->Release();
 }
 
 void* CRichEditUI::GetInterface(const char16_t* name) {
@@ -103,6 +108,32 @@ void* CRichEditUI::GetInterface(const char16_t* name) {
 
 uint32_t CRichEditUI::GetControlFlags() const {
   return IsEnabled() ? kTabStopAndSetCursor : CControlUI::GetControlFlags();
+}
+
+void CRichEditUI::GetAxNodeData(AxNodeData* node) {
+  CContainerUI::GetAxNodeData(node);
+  if (node == nullptr) return;
+  node->role = kAxRoleTextField;
+  if (!read_only_) node->AddState(kAxStateEditable);
+  node->AddTextFieldFlag();
+  const CUiString text = GetText();
+  if (!text.IsEmpty()) node->SetValue(text);
+  if (host_style_ & ES_MULTILINE) node->AddState(kAxStateMultiLine);
+  CHARRANGE range{-1, -1};
+  GetSel(&range);
+  if (range.cpMin >= 0) {
+    node->AddIntAttribute(kAxIntSelectionStart, range.cpMin);
+    node->AddIntAttribute(kAxIntCaret, range.cpMin);
+  }
+  if (range.cpMax >= 0) node->AddIntAttribute(kAxIntSelectionEnd, range.cpMax);
+  std::vector<int32_t> starts;
+  const int32_t lines = GetLineCount();
+  for (int32_t line = 0; line < lines; ++line) {
+    const int32_t start = LineIndex(line);
+    if (start < 0) break;
+    starts.push_back(start);
+  }
+  if (!starts.empty()) node->AddIntListAttribute(kAxListLineStarts, std::move(starts));
 }
 
 void CRichEditUI::SetFocus() {
@@ -184,15 +215,19 @@ SIZE CRichEditUI::EstimateSize(SIZE available) {
     return CContainerUI::EstimateSize(available);
   }
   const int bar_width = v_bar_ != nullptr && v_bar_->IsSelfVisible() ? v_bar_->GetFixedWidth() : 0;
-  LONG width = available.cx - bar_width;
+  // The text rectangle leaves out the padding too: without it the text would not fit the
+  // height asked for, and each paint would ask for the layout again.
+  const LONG padding_x = text_padding_.left + text_padding_.right;
+  LONG width = available.cx - bar_width - padding_x;
   LONG height = 0;
   const SIZEL extent{-1, -1};
   host_->GetTextServices()->TxGetNaturalSize(
       DVASPECT_CONTENT, manager_ != nullptr ? manager_->GetPaintDC() : nullptr, nullptr, nullptr,
       TXTNS_FITTOCONTENT, &extent, &width, &height);
-  SIZE size{width + bar_width, GetFixedHeight()};
+  SIZE size{width + bar_width + padding_x, GetFixedHeight()};
   if (wrap_height) {
-    const LONG wanted = inset_.top + inset_.bottom + height;
+    const LONG wanted =
+        inset_.top + inset_.bottom + text_padding_.top + text_padding_.bottom + height;
     size.cy = wanted < available.cy ? wanted : available.cy;
   }
   return size;
@@ -215,6 +250,7 @@ void CRichEditUI::DoInit() {
     services->TxSendMessage(EM_SETBIDIOPTIONS, 0, reinterpret_cast<LPARAM>(&bidi), &result);
     services->TxSendMessage(kEmSetEditStyleEx, kNoTableNoMath, kNoTableNoMath, &result);
     host_->ActivateInPlace();
+    if (manager_ != nullptr) manager_->AddMessageFilter(this);
     LRESULT options = 0;
     services->TxSendMessage(EM_GETLANGOPTIONS, 0, 0, &options);
     services->TxSendMessage(EM_SETLANGOPTIONS, 0, options | IMF_AUTOFONT, &result);
@@ -457,6 +493,8 @@ void CRichEditUI::OnTextNotify(DWORD code, void* data) {
     case EN_PROTECTED:
     case EN_SAVECLIPBOARD:
     case EN_OLEOPFAILED:
+      RaiseAxEvent(kAxEventTextNotify);
+      break;
     case EN_STOPNOUNDO:
     case EN_OBJECTPOSITIONS:
     case EN_LINK:

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "ui/UiLib/Core/ui_geometry.h"
 #include "ui/controls/detail/rich_edit_platform_win.h"
@@ -121,6 +123,9 @@ class CTxtWinHost : public ITextHost {
   int PaintDpiY() const;
   HWND PaintWindow() const;
   void PropertyChange(DWORD mask, DWORD bits);
+  // The bar shows, with the overflow as its range, when the engine's last range (min, max)
+  // exceeds the text rectangle's page.
+  void ApplyScrollRange(bool vertical);
 
   CRichEditUI* control_ = nullptr;
   uint32_t refs_ = 0;
@@ -142,6 +147,8 @@ class CTxtWinHost : public ITextHost {
   CUiRect caret_clip_;
   CUiRect caret_;
   CUiRect visible_caret_;
+  std::optional<std::pair<LONG, INT>> v_range_;
+  std::optional<std::pair<LONG, INT>> h_range_;
 
   static inline const IID* iid_text_services_ = nullptr;
   static inline const IID* iid_text_host_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "platform/system_function.h"
 #include "ui/UiLib/Core/engine_log.h"
@@ -101,6 +103,9 @@ bool CTxtWinHost::Init(CRichEditUI* control, const CREATESTRUCTW* create) {
   iid_text_host_ = host_iid;
   iid_text_host2_ = pavoke::platform::ModuleFunction<const IID*>(library, "IID_ITextHost2");
 
+  // Wine's engine reads the back style only when it is made, and the control makes its host
+  // transparent at once: the host is transparent from the start.
+  transparent_ = true;
   IUnknown* unknown = nullptr;
   HRESULT hr = create_services(nullptr, this, &unknown);
   if (SUCCEEDED(hr) && unknown != nullptr) {
@@ -198,13 +203,19 @@ void CTxtWinHost::ApplyRichFlag(bool rich) {
 }
 
 void CTxtWinHost::SetTextRect(const RECT& rect) {
-  client_rect_ = rect;
   CPaintManagerUI* manager = control_->GetManager();
   HDC dc = manager != nullptr ? manager->GetPaintDC() : nullptr;
   const int dpi_x = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
   const int dpi_y = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
   extent_.cx = MulDiv(rect.right - rect.left, 2540, dpi_x);
   extent_.cy = MulDiv(rect.bottom - rect.top, 2540, dpi_y);
+  // Wine's engine sends its range only when the text changes, measured against the page it
+  // had then: the last range is measured again against the new rectangle.
+  const bool wider = client_rect_.right - client_rect_.left != rect.right - rect.left;
+  const bool taller = client_rect_.bottom - client_rect_.top != rect.bottom - rect.top;
+  client_rect_ = rect;
+  if (taller) ApplyScrollRange(true);
+  if (wider) ApplyScrollRange(false);
   PropertyChange(TXTBIT_VIEWINSETCHANGE, TXTBIT_VIEWINSETCHANGE);
 }
 
@@ -299,24 +310,30 @@ BOOL __thiscall CTxtWinHost::TxEnableScrollBar(INT bars, INT arrows) {
 }
 
 BOOL __thiscall CTxtWinHost::TxSetScrollRange(INT bar, LONG min, INT max, BOOL) {
-  CScrollBarBase* target = nullptr;
-  int page = 0;
   if (bar == SB_VERT) {
-    target = control_->GetVerticalScrollBar();
-    page = client_rect_.bottom - client_rect_.top;
+    v_range_ = {min, max};
+    ApplyScrollRange(true);
   } else if (bar == SB_HORZ) {
-    target = control_->GetHorizontalScrollBar();
-    page = client_rect_.right - client_rect_.left;
+    h_range_ = {min, max};
+    ApplyScrollRange(false);
   }
-  if (target == nullptr) return TRUE;
-  const long excess = (static_cast<long>(max) - min) - page;
+  return TRUE;
+}
+
+void CTxtWinHost::ApplyScrollRange(bool vertical) {
+  CScrollBarBase* target =
+      vertical ? control_->GetVerticalScrollBar() : control_->GetHorizontalScrollBar();
+  const std::optional<std::pair<LONG, INT>>& range = vertical ? v_range_ : h_range_;
+  if (target == nullptr || !range) return;
+  const int page =
+      vertical ? client_rect_.bottom - client_rect_.top : client_rect_.right - client_rect_.left;
+  const long excess = (static_cast<long>(range->second) - range->first) - page;
   if (excess > 0) {
     target->SetVisible(true);
     target->SetScrollRange(static_cast<int>(excess));
   } else {
     target->SetVisible(false);
   }
-  return TRUE;
 }
 
 BOOL __thiscall CTxtWinHost::TxSetScrollPos(INT bar, INT pos, BOOL) {
@@ -345,7 +362,12 @@ BOOL __thiscall CTxtWinHost::TxCreateCaret(HBITMAP bitmap, INT width, INT height
 }
 
 BOOL __thiscall CTxtWinHost::TxShowCaret(BOOL show) {
-  if (control_->IsCustomPaintCaret()) return TRUE;
+  // Wine's engine hides the caret for a selection without moving it first, so the custom
+  // caret follows these calls too.
+  if (control_->IsCustomPaintCaret()) {
+    control_->ShowEditCaret(show != FALSE);
+    return TRUE;
+  }
   return show ? ShowCaret(PaintWindow()) : HideCaret(PaintWindow());
 }
 
@@ -369,11 +391,13 @@ void __thiscall CTxtWinHost::TxKillTimer(UINT id) {
 void __thiscall CTxtWinHost::TxScrollWindowEx(INT, INT, LPCRECT, LPCRECT, HRGN, LPRECT, UINT) {}
 
 void __thiscall CTxtWinHost::TxSetCapture(BOOL capture) {
-  // The window's capture, which the paint manager would otherwise hold for a control.
-  if (capture) {
-    SetCapture(PaintWindow());
-  } else {
-    ReleaseCapture();
+  // Through the manager, so that it knows the window's capture is taken.
+  if (CPaintManagerUI* manager = control_->GetManager()) {
+    if (capture) {
+      manager->SetCapture();
+    } else {
+      manager->ReleaseCapture();
+    }
   }
   captured_ = capture != FALSE;
 }

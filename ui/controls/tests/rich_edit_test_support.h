@@ -1,12 +1,16 @@
-// A rich edit control on the fake window manager over a real window, with the platform's
-// Text Services behind it.
+// A rich edit control on the fake window manager over a real window, or in a real window whose
+// messages go through the engine's paint manager, with the platform's Text Services behind it.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/vertical_layout_ui.h"
+#include "ui/UiLib/Core/window_wnd.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/tests/control_test_support.h"
 #include "ui/controls/txt_win_host.h"
@@ -74,5 +78,64 @@ class RichEditWindow {
  private:
   HWND window_ = nullptr;
 };
+
+// The paint manager with the fonts the GDI text functions need.
+class FontPaintManager : public CPaintManagerUI {
+ public:
+  GdiPaintHost* GetGdiHost() override { return fonts; }
+  GdiPaintHost* fonts = nullptr;
+};
+
+// A popup whose messages go through a real paint manager, which records every notification.
+class RichEditHostWnd : public CWindowWnd, public INotifyUI {
+ public:
+  explicit RichEditHostWnd(GdiPaintHost* fonts) { pm.fonts = fonts; }
+  ~RichEditHostWnd() override {
+    if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  }
+  const char16_t* GetWindowClassName() const override { return u"PavokeRichEditHost"; }
+  UINT GetClassStyle() const override { return CS_DBLCLKS; }
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override {
+    if (msg == WM_CREATE) {
+      pm.Init(hwnd_);
+      pm.AddNotifier(this);
+    }
+    LRESULT lres = 0;
+    if (pm.MessageHandler(msg, wparam, lparam, lres)) return lres;
+    return CWindowWnd::HandleMessage(msg, wparam, lparam);
+  }
+  void Notify(UiNotification& msg) override { notes.push_back(msg.sType.GetData()); }
+  int Count(const std::u16string& type) const {
+    int n = 0;
+    for (const std::u16string& t : notes) n += t == type;
+    return n;
+  }
+  // Lays out and paints what is invalid, again while a control asks for a new layout.
+  void Paint() {
+    for (int round = 0; round < 4; ++round) {
+      InvalidateRect(hwnd_, nullptr, FALSE);
+      UpdateWindow(hwnd_);
+    }
+  }
+  LRESULT Send(UINT msg, WPARAM wparam, LPARAM lparam) {
+    return SendMessageW(hwnd_, msg, wparam, lparam);
+  }
+  // A wheel step at a client point, as the system sends it (screen coordinates).
+  LRESULT Wheel(int x, int y, int delta, WORD keys) {
+    POINT screen{x, y};
+    ClientToScreen(hwnd_, &screen);
+    return Send(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)),
+                MAKELPARAM(screen.x, screen.y));
+  }
+
+  FontPaintManager pm;
+  std::vector<std::u16string> notes;
+};
+
+inline void SetKeys(std::initializer_list<int> down) {
+  BYTE keys[256] = {};
+  for (int key : down) keys[key] = 0x80;
+  SetKeyboardState(keys);
+}
 
 }  // namespace UiLib::testing

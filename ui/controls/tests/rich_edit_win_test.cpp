@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "ui/UiLib/Core/ax_node_data.h"
+#include "ui/UiLib/Core/control_tags.h"
 #include "ui/UiLib/Core/dpi.h"
+#include "ui/controls/register_controls.h"
 #include "ui/controls/tests/rich_edit_test_support.h"
 
 namespace UiLib {
@@ -11,6 +14,7 @@ namespace {
 
 using testing::OneFontHost;
 using testing::RichEditWindow;
+using testing::Surface;
 
 std::u16string Text(const CRichEditUI* edit) { return edit->GetText().GetData(); }
 
@@ -56,6 +60,12 @@ TEST(RichEditAttributes, SetTheHostStyleBits) {
   EXPECT_STREQ(reinterpret_cast<const char*>(edit.GetClass()),
                reinterpret_cast<const char*>(u"RichEditUI"));
   EXPECT_EQ(edit.GetInterface(u"RichEdit"), &edit);
+  // Layouts name it by its tag.
+  RegisterStandardControls();
+  CControlUI* made = CreateBuiltInControl(u"RichEdit");
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made->GetInterface(u"RichEdit"), nullptr);
+  delete made;
 }
 
 TEST(RichEditText, TypingSendsOneChangePerActualChange) {
@@ -149,6 +159,73 @@ TEST(RichEditLayout, WrapContentHeightFollowsTheTextUpToTheAvailableHeight) {
   EXPECT_EQ(text.top, 12);
   EXPECT_EQ(text.right, 206);
   EXPECT_EQ(text.bottom, 108);
+}
+
+TEST(RichEditPaint, TheHintFollowsItsModeAndTheTextIsDrawn) {
+  CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+  struct Case {
+    const char16_t* mode;
+    bool focused;
+    const char16_t* text;
+    bool hint;
+  } const cases[] = {
+      {u"inactive", false, u"", true},
+      {u"inactive", true, u"", false},
+      {u"inputempty", true, u"", true},
+      {u"inputempty", true, u"a", false},
+  };
+  OneFontHost fonts;
+  const RECT area{0, 0, 300, 180};
+  for (const Case& c : cases) {
+    RichEditWindow w(&fonts);
+    CRichEditUI* edit = w.Make({{u"hinttext", u"Type here"},
+                                {u"hinttextcolor", u"#FF0000FF"},
+                                {u"hintdisplaymode", c.mode}});
+    ASSERT_NE(edit->GetTextHost(), nullptr);
+    edit->SetPos(area);
+    if (c.focused) {
+      UiEvent focus{kEventSetFocus};
+      edit->Event(focus);
+      ASSERT_TRUE(edit->IsEditFocused());
+    }
+    edit->SetText(c.text);
+    Surface surface(320, 200);
+    edit->DoPaint(surface.dc(), area);
+    EXPECT_EQ(surface.Count(0x0000FF, area) > 0, c.hint) << CUiString(c.mode).ToUtf8() << c.focused;
+    // The typed text is drawn by the Text Services, in black.
+    EXPECT_EQ(surface.Count(0x000000, area) > 0, c.text[0] != 0)
+        << CUiString(c.mode).ToUtf8() << c.focused;
+  }
+}
+
+TEST(RichEditAccessibility, ATextFieldWithItsSelectionAndLineStarts) {
+  OneFontHost fonts;
+  RichEditWindow w(&fonts);
+  CRichEditUI* edit = w.Make();
+  ASSERT_NE(edit->GetTextHost(), nullptr);
+  edit->SetText(u"one\rtwo");
+  edit->SetSel(0, 3);
+  AxNodeData node;
+  edit->GetAxNodeData(&node);
+  EXPECT_EQ(node.role, kAxRoleTextField);
+  EXPECT_TRUE(node.HasState(kAxStateEditable));
+  EXPECT_TRUE(node.HasState(kAxStateMultiLine));
+  EXPECT_TRUE(node.GetBoolAttribute(kAxBoolTextField));
+  EXPECT_EQ(std::u16string(node.GetStringAttribute(kAxStrValue).GetData()), u"one\rtwo");
+  EXPECT_EQ(node.GetIntAttribute(kAxIntSelectionStart), 0);
+  EXPECT_EQ(node.GetIntAttribute(kAxIntSelectionEnd), 3);
+  EXPECT_EQ(node.GetIntAttribute(kAxIntCaret), 0);
+  EXPECT_EQ(node.GetIntListAttribute(kAxListLineStarts), (std::vector<int32_t>{0, 4}));
+
+  RichEditWindow plain(&fonts);
+  CRichEditUI* read_only = plain.Make({{u"readonly", u"true"}, {u"multiline", u"false"}});
+  AxNodeData empty;
+  read_only->GetAxNodeData(&empty);
+  EXPECT_EQ(empty.role, kAxRoleTextField);
+  EXPECT_FALSE(empty.HasState(kAxStateEditable));
+  EXPECT_FALSE(empty.HasState(kAxStateMultiLine));
+  CUiString value;
+  EXPECT_FALSE(empty.GetStringAttribute(kAxStrValue, &value));
 }
 
 TEST(RichEditOleCallback, RefusesEmbeddedObjects) {
