@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@
 #include "testing/process_win.h"
 #include "testing/test_support.h"
 #include "ui/UiLib/Core/base_shadow_window.h"
+#include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/layout_builder_document.h"
+#include "ui/UiLib/Core/region_selection_manager.h"
 #include "ui/UiLib/Core/window_impl_base.h"
 
 namespace UiLib {
@@ -87,6 +90,9 @@ class SkinWnd : public WindowImplBase {
     clicked.push_back(msg.pSender->GetName().ToUtf8());
     WindowImplBase::OnClick(msg);
   }
+  bool CanStartRegionSelection(POINT pt, WPARAM, LPARAM) override {
+    return select_from_body && pt.y >= 30;
+  }
   void UseShadow() { use_shadow_ = true; }
   void SetPreset(int x, int y) {
     preset_x_ = x;
@@ -94,6 +100,7 @@ class SkinWnd : public WindowImplBase {
   }
 
   CUiString file = u"skin.xml";
+  bool select_from_body = false;
   std::vector<std::string> notified;
   std::vector<std::string> clicked;
 };
@@ -375,6 +382,61 @@ TEST_F(WindowImplBaseTest, OpenModalChildrenRefuseTheCloseUntilForced) {
   EXPECT_FALSE(IsWindow(hwnd));
 }
 
+// The thread's view of the left button, which the selection reads through GetKeyState.
+void SetLeftButton(bool down) {
+  BYTE keys[256];
+  ASSERT_TRUE(GetKeyboardState(keys));
+  keys[VK_LBUTTON] = down ? 0x80 : 0;
+  ASSERT_TRUE(SetKeyboardState(keys));
+}
+
+TEST_F(WindowImplBaseTest, ALeftButtonDragWhereTheWindowAllowsItBecomesARegionSelection) {
+  SkinWnd wnd;
+  wnd.select_from_body = true;
+  HWND hwnd = Open(&wnd);
+  ASSERT_NE(hwnd, nullptr);
+  SetLeftButton(true);
+  // Refused in the caption, started in the body.
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 10));
+  EXPECT_FALSE(wnd.GetPaintManager().HasRegionSelectionManager());
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(50, 10));
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 40));
+  RegionSelectionManager* selection = wnd.GetPaintManager().GetRegionSelectionManager();
+  EXPECT_TRUE(selection->IsActive());
+  SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 100));
+  EXPECT_TRUE(selection->IsDragging());
+  const RECT r = selection->GetSelectionRect();
+  EXPECT_EQ(r.left, 20);
+  EXPECT_EQ(r.top, 40);
+  EXPECT_EQ(r.right, 120);
+  EXPECT_EQ(r.bottom, 100);
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(120, 100));
+  EXPECT_FALSE(selection->IsActive());
+  // The focus going away also ends one.
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 40));
+  EXPECT_TRUE(selection->IsActive());
+  SendMessageW(hwnd, WM_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(selection->IsActive());
+  SetLeftButton(false);
+}
+
+TEST_F(WindowImplBaseTest, WmGetObjectAnswersWithTheWindowsAccessibleRoot) {
+  SkinWnd wnd;
+  HWND hwnd = Open(&wnd);
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  IAccessible* root = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                       reinterpret_cast<void**>(&root)),
+            S_OK);
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(wnd.GetPaintManager().IsAxActive());
+  root->Release();
+  // An id no control registered goes to the default procedure.
+  EXPECT_EQ(SendMessageW(hwnd, WM_GETOBJECT, 0, 12345), 0);
+  CoUninitialize();
+}
+
 // The window as Xvfb shows it, against the picture its layout and region describe.
 TEST_F(WindowImplBaseTest, AScreenshotMatchesTheLayoutsColoursInsideTheRoundRegion) {
   constexpr int kLeft = 860, kTop = 640, kW = 200, kH = 120;
@@ -474,6 +536,74 @@ TEST_F(WindowImplBaseTest, TheShadowWindowPaintsOnlyAfterItsTimerWithARedrawPend
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_FALSE(IsWindow(shadow_hwnd));
   EXPECT_EQ(wnd.GetShadowWindow(), nullptr);
+}
+
+// Paints every image description as one opaque colour straight into the DIB selected into
+// the device context (GDI itself would leave alpha 0, which a per-pixel-alpha window hides).
+class SolidImageHelpers : public ControlGdiHelpers {
+ public:
+  static constexpr uint32_t kColor = 0xFFC03020;
+  void ParseImageString(const char16_t*, ImageDescription*) override {}
+  void DrawColor(HDC, const RECT&, uint32_t) override {}
+  void DrawGradient(HDC, const RECT&, uint32_t, uint32_t, int) override {}
+  void DrawLine(HDC, const RECT&, int, uint32_t, int) override {}
+  void DrawRect(HDC, const RECT&, int, uint32_t) override {}
+  void DrawRoundRect(HDC, const RECT&, int, int, int, uint32_t) override {}
+  bool DrawImageString(HDC dc, CPaintManagerUI*, const RECT&, const RECT&,
+                       const ThemeImageValue& image, const char16_t*) override {
+    images.push_back(image.GetImage().ToUtf8());
+    DIBSECTION dib{};
+    if (GetObjectW(GetCurrentObject(dc, OBJ_BITMAP), sizeof(dib), &dib) != sizeof(dib)) {
+      return false;
+    }
+    auto* px = static_cast<uint32_t*>(dib.dsBm.bmBits);
+    for (int i = 0; i < dib.dsBm.bmWidth * dib.dsBm.bmHeight; ++i) px[i] = kColor;
+    return true;
+  }
+  uint32_t AdjustColor(uint32_t argb, short, short, short) override { return argb; }
+  std::unique_ptr<ScopedGdiClip> GenerateClip(HDC, const RECT&) override { return nullptr; }
+  std::unique_ptr<ScopedGdiClip> GenerateRoundClip(HDC, const RECT&, const RECT&, int,
+                                                   int) override {
+    return nullptr;
+  }
+  std::vector<std::string> images;
+};
+
+uint32_t ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF c = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+// On the screen: nothing of the image before the timer, the image once it fired.
+TEST_F(WindowImplBaseTest, UIShadowShowsItsImageOnlyAfterTheTimer) {
+  constexpr int kLeft = 700, kTop = 450;
+  SolidImageHelpers helpers;
+  SetControlGdiHelpers(&helpers);
+  const uint32_t before = ScreenPixel(kLeft + 20, kTop + 20);
+  ASSERT_FALSE(pavoke::testing::ColorsNear(before, SolidImageHelpers::kColor, 8));
+  auto* shadow = new CBaseShadowWindowWnd;
+  shadow->SetShadowImage(u"file='shadow.png' corner='8,8,8,8'");
+  HWND hwnd = shadow->Create(nullptr, u"", WS_POPUP | WS_VISIBLE,
+                             WS_EX_LAYERED | WS_EX_NOACTIVATE | WS_EX_TOPMOST, kLeft, kTop, 60, 40);
+  ASSERT_NE(hwnd, nullptr);
+  GdiFlush();
+  EXPECT_TRUE(helpers.images.empty());
+  EXPECT_FALSE(pavoke::testing::ColorsNear(ScreenPixel(kLeft + 20, kTop + 20),
+                                           SolidImageHelpers::kColor, 8));
+  Pump(100);
+  GdiFlush();
+  Sleep(100);
+  EXPECT_EQ(helpers.images, std::vector<std::string>{"file='shadow.png' corner='8,8,8,8'"});
+  EXPECT_TRUE(pavoke::testing::ColorsNear(ScreenPixel(kLeft + 20, kTop + 20),
+                                          SolidImageHelpers::kColor, 8));
+  EXPECT_TRUE(shadow->IsDrawnOnce());
+  // The timer is gone: no further paint without a new size.
+  Pump(50);
+  EXPECT_EQ(helpers.images.size(), 1u);
+  DestroyWindow(hwnd);  // deletes the object
+  SetControlGdiHelpers(nullptr);
 }
 
 #if PAVOKE_TEST_HOOKS
