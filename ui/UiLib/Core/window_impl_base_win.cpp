@@ -246,13 +246,13 @@ LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
   if (!IsZoomed(hwnd_)) {
     const RECT box = pm_.GetSizeBox();
     const bool left = pt.x < client.left + box.left;
-    const bool right = pt.x >= client.right - box.right;
+    const bool right = pt.x > client.right - box.right;
     if (pt.y < client.top + box.top) {
       if (left) return HTTOPLEFT;
       if (right) return HTTOPRIGHT;
       return HTTOP;
     }
-    if (pt.y >= client.bottom - box.bottom) {
+    if (pt.y > client.bottom - box.bottom) {
       if (left) return HTBOTTOMLEFT;
       if (right) return HTBOTTOMRIGHT;
       return HTBOTTOM;

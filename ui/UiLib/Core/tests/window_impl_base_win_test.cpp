@@ -252,7 +252,8 @@ TEST_F(WindowImplBaseTest, HitTestFindsCaptionButtonsAndSizingBorders) {
       {100, 80, HTCLIENT},   // the body
       {1, 1, HTTOPLEFT},    {100, 1, HTTOP},        {198, 2, HTTOPRIGHT}, {1, 60, HTLEFT},
       {199, 60, HTRIGHT},   {2, 118, HTBOTTOMLEFT}, {100, 119, HTBOTTOM}, {197, 117, HTBOTTOMRIGHT},
-      {4, 60, HTCLIENT},    {195, 60, HTCLIENT},    {100, 4, HTCAPTION},
+      {4, 60, HTCLIENT},    {196, 60, HTCLIENT},    {197, 60, HTRIGHT},   {100, 116, HTCLIENT},
+      {195, 60, HTCLIENT},  {100, 4, HTCAPTION},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HitTest(hwnd, c.x, c.y), c.want) << c.x << "," << c.y;
