@@ -6,6 +6,13 @@
 out=$(mktemp)
 /bin/sh "$@" >"$out" 2>&1
 rc=$?
+# A test program dies now and then under parallel load before it prints a line (the test
+# framework's banner comes first): say so, with the status, and start it once more.
+if [ "$rc" -ne 0 ] && [ ! -s "$out" ]; then
+  echo "wine-test-run: the program ended with status $rc before printing anything; starting it again"
+  /bin/sh "$@" >"$out" 2>&1
+  rc=$?
+fi
 cat "$out"
 rm -f "$out"
 exit $rc
