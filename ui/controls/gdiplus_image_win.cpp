@@ -142,8 +142,8 @@ HRESULT CImage::CreateFromGdiplusBitmap(Gdiplus::GpBitmap* source) {
   info.header.biBitCount = static_cast<WORD>(bpp);
   info.header.biCompression = BI_RGB;
   void* section_bits = nullptr;
-  HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info),
-                                     DIB_RGB_COLORS, &section_bits, nullptr, 0);
+  HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                     &section_bits, nullptr, 0);
   if (section == nullptr) return E_FAIL;
   Destroy();
   Attach(section, kBottomUp);
@@ -152,7 +152,8 @@ HRESULT CImage::CreateFromGdiplusBitmap(Gdiplus::GpBitmap* source) {
   if ((format & PixelFormatIndexed) != 0) {
     INT size = 0;
     gp::GdipGetImagePaletteSize(source, &size);
-    std::unique_ptr<uint8_t[]> storage(new uint8_t[size > 0 ? size : sizeof(Gdiplus::ColorPalette)]);
+    std::unique_ptr<uint8_t[]> storage(
+        new uint8_t[size > 0 ? size : sizeof(Gdiplus::ColorPalette)]);
     auto* palette = reinterpret_cast<Gdiplus::ColorPalette*>(storage.get());
     palette->Count = 0;
     if (size > 0) gp::GdipGetImagePalette(source, palette, size);
@@ -256,8 +257,8 @@ BOOL CImage::AlphaBlend(HDC dest, int x, int y, int width, int height, int src_x
   blend.SourceConstantAlpha = 255;
   blend.AlphaFormat = has_alpha_ ? AC_SRC_ALPHA : 0;
   HDC source = GetDC();
-  const BOOL drawn = ::AlphaBlend(dest, x, y, width, height, source, src_x, src_y, src_width,
-                                  src_height, blend);
+  const BOOL drawn =
+      ::AlphaBlend(dest, x, y, width, height, source, src_x, src_y, src_width, src_height, blend);
   ReleaseDC();
   return drawn;
 }

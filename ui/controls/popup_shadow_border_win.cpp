@@ -80,9 +80,7 @@ CPopupShadowBorder::CPopupShadowBorder() {
   paths_[1] = kInactiveImage;
 }
 
-bool CPopupShadowBorder::HandleShadowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT*) {
-  return false;
-}
+bool CPopupShadowBorder::HandleShadowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
 
 void CPopupShadowBorder::SetImageSource(int index, uint16_t resource_id, const CUiString& path) {
   resource_ids_[index] = resource_id;
@@ -171,8 +169,8 @@ void CPopupShadowBorder::Refresh(int active) {
   const int h = client.bottom;
   HDC window_dc = GetDC(shadow_);
   HDC memory = CreateCompatibleDC(window_dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(window_dc, window.right - window.left,
-                                          window.bottom - window.top);
+  HBITMAP bitmap =
+      CreateCompatibleBitmap(window_dc, window.right - window.left, window.bottom - window.top);
   HGDIOBJ previous = SelectObject(memory, bitmap);
   DrawNineGrid(memory, client, images_[active ? 0 : 1], grid_left_, grid_right_, grid_top_,
                grid_bottom_);

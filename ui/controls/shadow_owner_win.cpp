@@ -4,8 +4,7 @@
 
 namespace UiLib {
 
-ShadowOwner::ShadowOwner(std::unique_ptr<CPopupShadowBorder> border)
-    : border_(std::move(border)) {}
+ShadowOwner::ShadowOwner(std::unique_ptr<CPopupShadowBorder> border) : border_(std::move(border)) {}
 
 ShadowOwner::~ShadowOwner() = default;
 

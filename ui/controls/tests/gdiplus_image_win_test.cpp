@@ -27,8 +27,12 @@ uint32_t PixelAt(const CImage& image, int x, int y) {
 TEST(CImage, LoadsAPngAsABottomUpSectionWithItsOwnBytes) {
   CImage image;
   ASSERT_EQ(LoadBytes(&image, MakePng(3, 2,
-                                      {{50, 100, 200, 128}, {1, 2, 3, 255}, {0, 0, 0, 0},
-                                       {255, 255, 255, 255}, {9, 8, 7, 6}, {10, 20, 30, 40}})),
+                                      {{50, 100, 200, 128},
+                                       {1, 2, 3, 255},
+                                       {0, 0, 0, 0},
+                                       {255, 255, 255, 255},
+                                       {9, 8, 7, 6},
+                                       {10, 20, 30, 40}})),
             S_OK);
   EXPECT_EQ(image.GetWidth(), 3);
   EXPECT_EQ(image.GetHeight(), 2);
@@ -40,8 +44,8 @@ TEST(CImage, LoadsAPngAsABottomUpSectionWithItsOwnBytes) {
   DIBSECTION section{};
   ASSERT_EQ(GetObjectW(image.GetBitmap(), sizeof(section), &section), sizeof(section));
   EXPECT_EQ(section.dsBmih.biHeight, 2);
-  EXPECT_EQ(image.GetPixelAddress(0, 0),
-            static_cast<uint8_t*>(section.dsBm.bmBits) + 12) << "row 0 is last in memory";
+  EXPECT_EQ(image.GetPixelAddress(0, 0), static_cast<uint8_t*>(section.dsBm.bmBits) + 12)
+      << "row 0 is last in memory";
   // Copied as decoded: not premultiplied here.
   EXPECT_EQ(PixelAt(image, 0, 0), 0x803264C8u);
   EXPECT_EQ(PixelAt(image, 1, 0), 0xFF010203u);

@@ -138,9 +138,9 @@ TEST_F(PopupShadowBorder, TheShadowWindowIsALayeredToolWindowOwnedByThePopup) {
     char16_t name[64] = {};
     GetClassNameW(shadow, name, 64);
     EXPECT_EQ(std::u16string(name), u"basepopupshadow");
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(shadow, GWL_EXSTYLE)) &
-                  ~static_cast<DWORD>(WS_EX_LEFT),
-              c.ex_style);
+    EXPECT_EQ(
+        static_cast<DWORD>(GetWindowLongW(shadow, GWL_EXSTYLE)) & ~static_cast<DWORD>(WS_EX_LEFT),
+        c.ex_style);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(shadow, GWL_STYLE)) & (WS_POPUP | WS_DISABLED),
               c.style);
     EXPECT_EQ(GetWindow(shadow, GW_OWNER), owner.hwnd());
@@ -260,9 +260,9 @@ TEST_F(PopupShadowBorder, NineGridCopiesCornersAndStretchesEdgesAndCentre) {
   struct Probe {
     int x, y, image_x, image_y;
   } probes[] = {
-      {0, 0, 0, 0},        {5, 12, 5, 12},      {23, 23, 23, 23},   {339, 0, 63, 0},
-      {330, 10, 54, 10},   {0, 239, 0, 63},     {330, 230, 54, 54}, {170, 5, 32, 5},
-      {5, 120, 5, 32},     {335, 120, 59, 32},  {170, 235, 32, 59}, {170, 120, 32, 32},
+      {0, 0, 0, 0},      {5, 12, 5, 12},     {23, 23, 23, 23},   {339, 0, 63, 0},
+      {330, 10, 54, 10}, {0, 239, 0, 63},    {330, 230, 54, 54}, {170, 5, 32, 5},
+      {5, 120, 5, 32},   {335, 120, 59, 32}, {170, 235, 32, 59}, {170, 120, 32, 32},
   };
   for (const Probe& p : probes) {
     EXPECT_EQ(surface.At(p.x, p.y), PixelAt(image, p.image_x, p.image_y)) << p.x << "," << p.y;

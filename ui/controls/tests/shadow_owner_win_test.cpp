@@ -64,7 +64,8 @@ TEST_F(ShadowOwnerTest, TheBorderIsMadeWithTheWindowFollowsItAndGoesWithIt) {
 
   ShowWindow(window.GetHWND(), SW_SHOWNOACTIVATE);
   EXPECT_TRUE(IsWindowVisible(shadow));
-  SetWindowPos(window.GetHWND(), nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window.GetHWND(), nullptr, 200, 150, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   const RECT r = WindowRect(shadow);
   EXPECT_EQ(r.left, 180);
   EXPECT_EQ(r.top, 130);
@@ -77,8 +78,9 @@ TEST_F(ShadowOwnerTest, TheBorderIsMadeWithTheWindowFollowsItAndGoesWithIt) {
 
 // The layered shadow as the screen shows it, one pixel left of the owner, half-way down:
 // the active image's premultiplied pixel or the inactive one's.
+// Read at once, without pumping: a real activation change from the other tests' windows on
+// the shared display would otherwise race with the synthetic one before it.
 void ExpectPaintedImage(const ShadowedWindow& window, int expected_image) {
-  Pump();
   const RECT owner = WindowRect(window.GetHWND());
   const CImage& image = window.owner().GetBorder()->GetImage(expected_image);
   EXPECT_EQ(testing::ScreenPixel(owner.left - 1, (owner.top + owner.bottom) / 2),
@@ -86,16 +88,17 @@ void ExpectPaintedImage(const ShadowedWindow& window, int expected_image) {
       << "image " << expected_image;
 }
 
-// Far from where other tests put their windows, and above them.
-constexpr int kX = 900, kY = 760;
+// Topmost, small, each test at its own place, away from the other tests' windows (at the
+// origin, or at (900, 700)) and the pointer (at the centre): they share the display.
+constexpr int kX = 1120;
 
 TEST_F(ShadowOwnerTest, ThePaintedShadowSwapsImagesWithActivation) {
   ShadowedWindow window;
-  ASSERT_NE(window.Create(nullptr, u"shadowed", WS_POPUP, WS_EX_TOPMOST, kX, kY, 300, 200),
-            nullptr);
+  ASSERT_NE(window.Create(nullptr, u"shadowed", WS_POPUP, WS_EX_TOPMOST, kX, 60, 100, 60), nullptr);
   EXPECT_FALSE(window.owner().IsAlwaysFocused());
   ShowWindow(window.GetHWND(), SW_SHOWNOACTIVATE);
   UpdateWindow(window.GetHWND());
+  SendMessageW(window.GetHWND(), WM_ACTIVATE, WA_INACTIVE, 0);
   ExpectPaintedImage(window, 1);
   SendMessageW(window.GetHWND(), WM_ACTIVATE, WA_ACTIVE, 0);
   ExpectPaintedImage(window, 0);
@@ -105,8 +108,8 @@ TEST_F(ShadowOwnerTest, ThePaintedShadowSwapsImagesWithActivation) {
 
 TEST_F(ShadowOwnerTest, ANoActivateWindowAlwaysShowsTheFocusedImage) {
   ShadowedWindow window;
-  ASSERT_NE(window.Create(nullptr, u"shadowed", WS_POPUP, WS_EX_NOACTIVATE | WS_EX_TOPMOST, kX,
-                          kY, 300, 200),
+  ASSERT_NE(window.Create(nullptr, u"shadowed", WS_POPUP, WS_EX_NOACTIVATE | WS_EX_TOPMOST, kX, 200,
+                          100, 60),
             nullptr);
   EXPECT_TRUE(window.owner().IsAlwaysFocused());
   ShowWindow(window.GetHWND(), SW_SHOWNOACTIVATE);
