@@ -63,6 +63,21 @@ TEST(CImage, AnOpaqueImageKeepsItsDepthAndBlendsWithoutAlpha) {
   EXPECT_EQ(surface.At(3, 0) & 0xFFFFFF, 0x28323Cu);
 }
 
+TEST(CImage, APaletteImageKeepsItsIndexesAndItsColourTable) {
+  CImage image;
+  ASSERT_EQ(
+      LoadBytes(&image, testing::MakePalettePng(3, 1, {{255, 0, 0, 0}, {0, 0, 255, 0}}, {1, 0, 1})),
+      S_OK);
+  ASSERT_EQ(image.GetBPP(), 8);
+  EXPECT_FALSE(image.HasAlpha());
+  EXPECT_EQ(image.GetPixelAddress(0, 0)[0], 1);
+  EXPECT_EQ(image.GetPixelAddress(1, 0)[0], 0);
+  ClearSurface surface(3, 1);
+  EXPECT_TRUE(image.AlphaBlend(surface.dc(), 0, 0, 3, 1, 0, 0, 3, 1));
+  EXPECT_EQ(surface.At(0, 0) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(surface.At(1, 0) & 0xFFFFFF, 0xFF0000u);
+}
+
 TEST(CImage, StreamsThatDoNotDecodeFailAndKeepTheImageEmpty) {
   CImage image;
   EXPECT_EQ(LoadBytes(&image, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}),

@@ -23,7 +23,8 @@ struct Rgba {
 
 // An 8-bit RGBA PNG (colour type 6), or RGB (type 2) when `alpha` is false.
 inline std::vector<uint8_t> MakePng(int width, int height, const std::vector<Rgba>& pixels,
-                                    bool alpha = true) {
+                                    bool alpha = true, const std::vector<Rgba>* palette = nullptr,
+                                    const std::vector<uint8_t>* indexes = nullptr) {
   auto put32 = [](std::vector<uint8_t>* out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(v >> shift));
   };
@@ -38,12 +39,22 @@ inline std::vector<uint8_t> MakePng(int width, int height, const std::vector<Rgb
   std::vector<uint8_t> header;
   put32(&header, width);
   put32(&header, height);
-  header.insert(header.end(), {8, static_cast<uint8_t>(alpha ? 6 : 2), 0, 0, 0});
+  const uint8_t colour_type = palette != nullptr ? 3 : alpha ? 6 : 2;
+  header.insert(header.end(), {8, colour_type, 0, 0, 0});
   chunk("IHDR", header);
+  if (palette != nullptr) {
+    std::vector<uint8_t> entries;
+    for (const Rgba& c : *palette) entries.insert(entries.end(), {c.r, c.g, c.b});
+    chunk("PLTE", entries);
+  }
   std::vector<uint8_t> raw;
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);
     for (int x = 0; x < width; ++x) {
+      if (indexes != nullptr) {
+        raw.push_back((*indexes)[y * width + x]);
+        continue;
+      }
       const Rgba& p = pixels[y * width + x];
       raw.insert(raw.end(), {p.r, p.g, p.b});
       if (alpha) raw.push_back(p.a);
@@ -56,6 +67,12 @@ inline std::vector<uint8_t> MakePng(int width, int height, const std::vector<Rgb
   chunk("IDAT", packed);
   chunk("IEND", {});
   return out;
+}
+
+// An 8-bit palette PNG (colour type 3): `indexes` into `palette`, whose alpha is ignored.
+inline std::vector<uint8_t> MakePalettePng(int width, int height, const std::vector<Rgba>& palette,
+                                           const std::vector<uint8_t>& indexes) {
+  return MakePng(width, height, {}, false, &palette, &indexes);
 }
 
 // A stream over a copy of the bytes.
