@@ -12,7 +12,7 @@
 #include "app/hub/menu_placement.h"
 #include "app/report/stat_report.h"
 #include "app/update/update_check.h"
-#include "ui/UiLib/Core/window_wnd.h"
+#include "ui/UiLib/Core/window_impl_base.h"
 
 namespace pavoke::app {
 
@@ -32,16 +32,21 @@ inline constexpr UINT kMsgSetupNotice = 1692;
 inline constexpr UINT kUpdateQueryPeriodMs = 7200000;
 inline constexpr UINT_PTR kUpdateQueryTimerId = 0;
 
-class UtilWindow : public UiLib::CWindowWnd, public EventHandler {
+class UtilWindow : public UiLib::WindowImplBase, public EventHandler {
  public:
   UtilWindow();
   ~UtilWindow() override;
 
   const char16_t* GetWindowClassName() const override { return u"UtilWindow"; }
+  UiLib::CUiString GetSkinFolder() override { return UiLib::CUiString(); }
+  // From the program's package.
+  UiLib::CUiString GetSkinFile() override { return u"util_window.xml"; }
+  // The window's own messages first; every message then goes to the skinned base.
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+  // The base's clean-up, then the object deletes itself and the hub pointer is cleared.
   void OnFinalMessage(HWND hwnd) override;
   // Only "windowinit" (any case) is acted on.
-  void Notify(std::u16string_view type);
+  void Notify(UiLib::UiNotification& msg) override;
   void eventProc(int32_t id, int64_t flag, EventParam* param) override;
 
   // The timer procedure of the two-hourly update query, also run once when the library is

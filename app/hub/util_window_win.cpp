@@ -54,26 +54,19 @@ UtilWindow::UtilWindow()
 UtilWindow::~UtilWindow() { EventHandler::unregEvents(registrations_); }
 
 void UtilWindow::OnFinalMessage(HWND hwnd) {
-  UiLib::CWindowWnd::OnFinalMessage(hwnd);
+  UiLib::WindowImplBase::OnFinalMessage(hwnd);
   if (g_util_window == this) g_util_window = nullptr;
   delete this;
 }
 
-void UtilWindow::Notify(std::u16string_view type) {
-  std::u16string lower(type);
-  for (char16_t& c : lower) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  if (lower == u"windowinit") OnWindowInit();
+void UtilWindow::Notify(UiLib::UiNotification& msg) {
+  UiLib::CUiString type = msg.sType;
+  type.MakeLower();
+  if (type == u"windowinit") OnWindowInit();
 }
 
 LRESULT UtilWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
-    case WM_CREATE:
-      // Until the skinned window base builds the layout, creation is where "windowinit" is
-      // sent.
-      Notify(u"windowinit");
-      break;
     case WM_COPYDATA:
       OnCopyData(reinterpret_cast<HWND>(wparam), reinterpret_cast<const COPYDATASTRUCT*>(lparam));
       break;
@@ -96,7 +89,7 @@ LRESULT UtilWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     default:
       break;
   }
-  return UiLib::CWindowWnd::HandleMessage(msg, wparam, lparam);
+  return UiLib::WindowImplBase::HandleMessage(msg, wparam, lparam);
 }
 
 LRESULT UtilWindow::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
@@ -164,7 +157,7 @@ void UtilWindow::ShowConfigMenu(std::string_view payload) {
   placement.full_screen_height = GetSystemMetrics(SM_CYFULLSCREEN);
   HWND status_bar = placement.from_status ? FindWindowW(kStatusBarClass, nullptr) : nullptr;
   RECT bar{};
-  if (status_bar != nullptr && GetWindowRect(status_bar, &bar)) {
+  if (status_bar != nullptr && ::GetWindowRect(status_bar, &bar)) {
     placement.status_bar = MenuRect{bar.left, bar.top, bar.right, bar.bottom};
   } else {
     APPBARDATA taskbar{};

@@ -7,6 +7,7 @@
 #include "app/event/event_center.h"
 #include "app/hub/renderer_switch.h"
 #include "app/hub/util_window.h"
+#include "app/hub/tests/program_package.h"
 #include "platform/win32.h"
 #include "testing/test_support.h"
 #include "ui/UiLib/Core/paint_manager.h"
@@ -61,6 +62,7 @@ TEST(RendererSwitch, StatusSwitchGoesToTheServerThenTheRenderer) {
   SetEnvironmentVariableW(u"KOVAR_BUSINESS_JOURNAL",
                           testing::WinPath(dir.path() / "business.txt").c_str());
   UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+  hubtest::InstallProgramPackage();
   EventCenter::getInstance()->init();
   RecordingClient client;
   // Without a hub window nobody is told, and nothing breaks.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/hub/util_window.h"
+#include "app/hub/tests/program_package.h"
 #include "app/update/update_check_win.h"
 #include "platform/win32.h"
 #include "testing/backend_win.h"
@@ -58,6 +59,7 @@ class UpdateRoadTest : public ::testing::Test {
     // hold the test's pipes).
     RegDeleteKeyValueW(HKEY_CURRENT_USER, u"Software\\Veltrix\\Pavoke", u"InstallPath");
     UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+    hubtest::InstallProgramPackage();
     EventCenter::getInstance()->init();
   }
 

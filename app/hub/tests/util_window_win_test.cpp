@@ -13,6 +13,7 @@
 
 #include "app/hub/copy_data.h"
 #include "app/hub/util_window.h"
+#include "app/hub/tests/program_package.h"
 #include "app/base/qvkv_utils.h"
 #include "platform/win32.h"
 #include "testing/stand_in_journal.h"
@@ -120,6 +121,7 @@ class UtilWindowTest : public ::testing::Test {
     // hold the test's pipes).
     RegDeleteKeyValueW(HKEY_CURRENT_USER, u"Software\\Veltrix\\Pavoke", u"InstallPath");
     UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+    hubtest::InstallProgramPackage();
     UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
     EventCenter::getInstance()->init();
     g_renderer.clear();

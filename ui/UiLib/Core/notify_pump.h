@@ -70,7 +70,8 @@ class CNotifyPump {
   static const ::UiLib::NotifyMessageMap* GetThisMessageMap(); \
   const ::UiLib::NotifyMessageMap* GetMessageMap() const override;
 
-// In one source file: the map of `cls`, whose base class's map is `base`'s.
+// In one source file: UILIB_BEGIN_NOTIFY_MAP(cls), its entries, then
+// UILIB_END_NOTIFY_MAP(base class), whose map is searched after this one.
 #define UILIB_BEGIN_NOTIFY_MAP(cls)                                                           \
   const ::UiLib::NotifyMessageMap* cls::GetMessageMap() const { return GetThisMessageMap(); } \
   const ::UiLib::NotifyMessageMap* cls::GetThisMessageMap() {                                 \
