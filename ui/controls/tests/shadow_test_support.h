@@ -1,0 +1,151 @@
+// What the image and shadow tests share: PNG files made in memory, the engine package the
+// build makes, and a zeroed 32-bit surface whose pixels are read back.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testing/test_support.h"
+#include "ui/qvRender/gdi/offscreen_dc.h"
+#include "ui/UiLib/Core/lumo_engine.h"
+#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/res_loader.h"
+
+namespace UiLib::testing {
+
+struct Rgba {
+  uint8_t r, g, b, a;
+};
+
+// An 8-bit RGBA PNG (colour type 6), or RGB (type 2) when `alpha` is false.
+inline std::vector<uint8_t> MakePng(int width, int height, const std::vector<Rgba>& pixels,
+                                    bool alpha = true, const std::vector<Rgba>* palette = nullptr,
+                                    const std::vector<uint8_t>* indexes = nullptr) {
+  auto put32 = [](std::vector<uint8_t>* out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(v >> shift));
+  };
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&](const char* kind, const std::vector<uint8_t>& data) {
+    put32(&out, static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> body(kind, kind + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    put32(&out, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+  };
+  std::vector<uint8_t> header;
+  put32(&header, width);
+  put32(&header, height);
+  const uint8_t colour_type = palette != nullptr ? 3 : alpha ? 6 : 2;
+  header.insert(header.end(), {8, colour_type, 0, 0, 0});
+  chunk("IHDR", header);
+  if (palette != nullptr) {
+    std::vector<uint8_t> entries;
+    for (const Rgba& c : *palette) entries.insert(entries.end(), {c.r, c.g, c.b});
+    chunk("PLTE", entries);
+  }
+  std::vector<uint8_t> raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < width; ++x) {
+      if (indexes != nullptr) {
+        raw.push_back((*indexes)[y * width + x]);
+        continue;
+      }
+      const Rgba& p = pixels[y * width + x];
+      raw.insert(raw.end(), {p.r, p.g, p.b});
+      if (alpha) raw.push_back(p.a);
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> packed(size);
+  compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+  packed.resize(size);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return out;
+}
+
+// An 8-bit palette PNG (colour type 3): `indexes` into `palette`, whose alpha is ignored.
+inline std::vector<uint8_t> MakePalettePng(int width, int height, const std::vector<Rgba>& palette,
+                                           const std::vector<uint8_t>& indexes) {
+  return MakePng(width, height, {}, false, &palette, &indexes);
+}
+
+// A stream over a copy of the bytes.
+inline IStream* StreamOver(const std::vector<uint8_t>& bytes) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  memcpy(GlobalLock(block), bytes.data(), bytes.size());
+  GlobalUnlock(block);
+  IStream* stream = nullptr;
+  CreateStreamOnHGlobal(block, TRUE, &stream);
+  return stream;
+}
+
+// The engine started with the package the build made from resources/lumo as its engine
+// package, and the program as the paint manager's instance.
+class ShippedEngine {
+ public:
+  ShippedEngine()
+      : bytes_(pavoke::testing::ReadFile(PAVOKE_RESOURCES_BUILD_DIR "/lumo.zkmt")),
+        loader_(bytes_.data(), bytes_.size()) {
+    CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+    engine_.Init();
+    SetEngineResLoader(&loader_);
+  }
+  ~ShippedEngine() { SetEngineResLoader(nullptr); }
+  bool HasPackage() const { return loader_.HasPackage(); }
+
+ private:
+  std::string bytes_;
+  ResLoaderTKZ loader_;
+  LumoEngine engine_;
+};
+
+// A zeroed (transparent black) 32-bit top-down surface.
+class ClearSurface {
+ public:
+  ClearSurface(int width, int height) : width_(width) {
+    void* bits = nullptr;
+    bitmap_ = CreateTopDownDIB32(width, height, &bits);
+    pixels_ = static_cast<uint32_t*>(bits);
+    memset(pixels_, 0, static_cast<size_t>(width) * height * 4);
+    dc_ = CreateCompatibleDC(nullptr);
+    previous_ = SelectObject(dc_, bitmap_);
+  }
+  ~ClearSurface() {
+    SelectObject(dc_, previous_);
+    DeleteDC(dc_);
+    DeleteObject(bitmap_);
+  }
+  ClearSurface(const ClearSurface&) = delete;
+  ClearSurface& operator=(const ClearSurface&) = delete;
+  HDC dc() const { return dc_; }
+  // BGRA as 0xAARRGGBB.
+  uint32_t At(int x, int y) const {
+    GdiFlush();
+    return pixels_[y * width_ + x];
+  }
+
+ private:
+  int width_;
+  HBITMAP bitmap_;
+  uint32_t* pixels_;
+  HDC dc_;
+  HGDIOBJ previous_;
+};
+
+// One pixel of the screen as 0xAARRGGBB. Under Wine a layered window reads back with the
+// alpha it was given.
+inline uint32_t ScreenPixel(int x, int y) {
+  ClearSurface pixel(1, 1);
+  HDC screen = GetDC(nullptr);
+  BitBlt(pixel.dc(), 0, 0, 1, 1, screen, x, y, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  return pixel.At(0, 0);
+}
+
+}  // namespace UiLib::testing
