@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/pixel_probe.h"
+#include "testing/screen_capture_win.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/controls/register_controls.h"
 #include "ui/controls/tests/rich_edit_test_support.h"
@@ -198,29 +199,15 @@ TEST_F(RichEditInWindow, TextInALayeredWindowIsOnTheScreen) {
   ASSERT_NE(GetWindowLongW(*wnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
   GdiFlush();
   Sleep(200);  // the X server shows what the window drew
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP shot = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(shot, nullptr);
-  HGDIOBJ old = SelectObject(memory, shot);
-  BitBlt(memory, 0, 0, kWidth, kHeight, screen, kLeft, kTop, SRCCOPY);
-  GdiFlush();
-  auto* px = static_cast<uint32_t*>(bits);
-  for (int i = 0; i < kWidth * kHeight; ++i) px[i] |= 0xFF000000u;
-  const pavoke::testing::PixelView view{bits, kWidth, kHeight, static_cast<size_t>(kWidth) * 4};
-  const auto file = std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts" / "rich_edit_layered.png";
-  std::filesystem::create_directories(file.parent_path());
-  EXPECT_TRUE(pavoke::testing::WritePng(view, file)) << file;
+  const pavoke::testing::ScreenCapture shot(kLeft, kTop, kWidth, kHeight);
+  const auto file = shot.SaveArtefact("rich_edit_layered.png");
   RECT text{};
   edit->GetTextHost()->GetTextRect(&text);
   int inside = 0;
   int outside = 0;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const uint32_t p = px[y * kWidth + x];
+      const uint32_t p = shot.at(x, y);
       const bool dark = ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
       if (!dark) continue;
       const POINT pt{x, y};
@@ -229,10 +216,6 @@ TEST_F(RichEditInWindow, TextInALayeredWindowIsOnTheScreen) {
   }
   EXPECT_GT(inside, 40) << file;
   EXPECT_EQ(outside, 0) << file;
-  SelectObject(memory, old);
-  DeleteObject(shot);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
 }
 
 TEST_F(RichEditInWindow, ACustomCaretNeverShowsTheSystemCaret) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/UiLib/Core/tests/null_gdi_helpers.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/horizontal_layout_ui.h"
@@ -81,24 +82,9 @@ class FakeBar : public CScrollBarBase {
 
 CScrollBarBase* MakeFakeBar() { return new FakeBar; }
 
-class ColorFills : public ControlGdiHelpers {
+class ColorFills : public NullGdiHelpers {
  public:
-  void ParseImageString(const char16_t*, ImageDescription*) override {}
   void DrawColor(HDC, const RECT& r, uint32_t argb) override { fills.push_back({r, argb}); }
-  void DrawGradient(HDC, const RECT&, uint32_t, uint32_t, int) override {}
-  void DrawLine(HDC, const RECT&, int, uint32_t, int) override {}
-  void DrawRect(HDC, const RECT&, int, uint32_t) override {}
-  void DrawRoundRect(HDC, const RECT&, int, int, int, uint32_t) override {}
-  bool DrawImageString(HDC, CPaintManagerUI*, const RECT&, const RECT&, const ThemeImageValue&,
-                       const char16_t*) override {
-    return false;
-  }
-  uint32_t AdjustColor(uint32_t argb, short, short, short) override { return argb; }
-  std::unique_ptr<ScopedGdiClip> GenerateClip(HDC, const RECT&) override { return nullptr; }
-  std::unique_ptr<ScopedGdiClip> GenerateRoundClip(HDC, const RECT&, const RECT&, int,
-                                                   int) override {
-    return nullptr;
-  }
   std::vector<std::pair<RECT, uint32_t>> fills;
 };
 

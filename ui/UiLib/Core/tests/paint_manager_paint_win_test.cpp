@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "testing/pixel_probe.h"
+#include "testing/screen_capture_win.h"
 #include "ui/UiLib/Core/tests/paint_manager_test_support.h"
 
 namespace UiLib {
@@ -123,30 +124,12 @@ TEST_F(PaintTest, AScreenshotOfTheWindowShowsTheTree) {
   testing::PaintNow(wnd);
   GdiFlush();
   Sleep(200);  // the X server shows what the window drew
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP shot = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(shot, nullptr);
-  HGDIOBJ old = SelectObject(memory, shot);
-  BitBlt(memory, 0, 0, kWidth, kHeight, screen, kLeft, kTop, SRCCOPY);
-  GdiFlush();
-  // GDI leaves alpha 0; the picture is opaque.
-  auto* px = static_cast<uint32_t*>(bits);
-  for (int i = 0; i < kWidth * kHeight; ++i) px[i] |= 0xFF000000u;
-  const PixelView view{bits, kWidth, kHeight, static_cast<size_t>(kWidth) * 4};
-  const auto file = std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts" / "paint_manager.png";
-  std::filesystem::create_directories(file.parent_path());
-  EXPECT_TRUE(pavoke::testing::WritePng(view, file)) << file;
+  const pavoke::testing::ScreenCapture shot(kLeft, kTop, kWidth, kHeight);
+  const PixelView& view = shot.view();
+  shot.SaveArtefact("paint_manager.png");
   EXPECT_TRUE(PixelNear(view, 10, 10, kBlue));
   EXPECT_TRUE(PixelNear(view, 75, 50, kGreen));
   EXPECT_TRUE(PixelNear(view, 150, 50, kRed));
-  SelectObject(memory, old);
-  DeleteObject(shot);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
 }
 
 TEST_F(PaintTest, AnEmptyClientAreaLaysNothingOut) {

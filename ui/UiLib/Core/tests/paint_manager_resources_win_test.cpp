@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/UiLib/Core/tests/null_gdi_helpers.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
@@ -42,29 +43,13 @@ uint32_t PixelAt(const qvr::Image::Ptr& image, int x, int y) {
 }
 
 // Loads nothing itself: records what the manager asks for and hands out 1 x 1 records.
-class LoadRecorder : public ControlGdiHelpers {
+class LoadRecorder : public NullGdiHelpers {
  public:
   struct Load {
     std::u16string name;
     std::string bytes;
     GdiImageLoad args;
   };
-  void ParseImageString(const char16_t*, ImageDescription*) override {}
-  void DrawColor(HDC, const RECT&, uint32_t) override {}
-  void DrawGradient(HDC, const RECT&, uint32_t, uint32_t, int) override {}
-  void DrawLine(HDC, const RECT&, int, uint32_t, int) override {}
-  void DrawRect(HDC, const RECT&, int, uint32_t) override {}
-  void DrawRoundRect(HDC, const RECT&, int, int, int, uint32_t) override {}
-  bool DrawImageString(HDC, CPaintManagerUI*, const RECT&, const RECT&, const ThemeImageValue&,
-                       const char16_t*) override {
-    return false;
-  }
-  uint32_t AdjustColor(uint32_t argb, short, short, short) override { return argb; }
-  std::unique_ptr<ScopedGdiClip> GenerateClip(HDC, const RECT&) override { return nullptr; }
-  std::unique_ptr<ScopedGdiClip> GenerateRoundClip(HDC, const RECT&, const RECT&, int,
-                                                   int) override {
-    return nullptr;
-  }
   GdiImageRecord* LoadGdiImage(const GdiImageLoad& load) override {
     Load l{load.name != nullptr ? load.name : u"",
            load.bytes != nullptr ? std::string(static_cast<const char*>(load.bytes), load.size)

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "testing/pixel_probe.h"
+#include "testing/screen_capture_win.h"
 #include "testing/process_win.h"
 #include "testing/test_support.h"
+#include "ui/UiLib/Core/tests/null_gdi_helpers.h"
 #include "ui/UiLib/Core/base_shadow_window.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/dpi.h"
@@ -440,7 +442,9 @@ TEST_F(WindowImplBaseTest, WmGetObjectAnswersWithTheWindowsAccessibleRoot) {
 
 // The window as Xvfb shows it, against the picture its layout and region describe.
 TEST_F(WindowImplBaseTest, AScreenshotMatchesTheLayoutsColoursInsideTheRoundRegion) {
-  constexpr int kLeft = 860, kTop = 640, kW = 200, kH = 120;
+  // Away from the other tests that read the screen (the paint manager's at 900,700 and the rich
+  // edit's at 560,700), which run beside it on the same display.
+  constexpr int kLeft = 300, kTop = 860, kW = 200, kH = 120;
   SkinWnd wnd;
   HWND hwnd = Open(&wnd, kLeft, kTop);
   ASSERT_NE(hwnd, nullptr);
@@ -450,22 +454,9 @@ TEST_F(WindowImplBaseTest, AScreenshotMatchesTheLayoutsColoursInsideTheRoundRegi
   Sleep(200);
   Pump(50);
 
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), kW, -kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP shot = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(shot, nullptr);
-  HGDIOBJ old = SelectObject(memory, shot);
-  BitBlt(memory, 0, 0, kW, kH, screen, kLeft, kTop, SRCCOPY);
-  GdiFlush();
-  auto* px = static_cast<uint32_t*>(bits);
-  for (int i = 0; i < kW * kH; ++i) px[i] |= 0xFF000000u;
-  const PixelView view{bits, kW, kH, static_cast<size_t>(kW) * 4};
-  const auto file = std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts" / "skinned_window.png";
-  std::filesystem::create_directories(file.parent_path());
-  EXPECT_TRUE(pavoke::testing::WritePng(view, file)) << file;
+  const pavoke::testing::ScreenCapture shot(kLeft, kTop, kW, kH);
+  const pavoke::testing::PixelView& view = shot.view();
+  const auto file = shot.SaveArtefact("skinned_window.png");
 
   // The expected picture: the bar with the title (0..80) and the spacer (80..140), the two
   // visible buttons (the restore button is hidden) from 140 on, and the body; pixels outside
@@ -491,10 +482,6 @@ TEST_F(WindowImplBaseTest, AScreenshotMatchesTheLayoutsColoursInsideTheRoundRegi
   EXPECT_LE(wrong, inside / 100) << "of " << inside << ", see " << file;
   EXPECT_GT(outside, 0);
   EXPECT_LE(outside_window_colour, outside / 4) << "the corners show the window, see " << file;
-  SelectObject(memory, old);
-  DeleteObject(shot);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
 }
 
 TEST_F(WindowImplBaseTest, TheShadowWindowPaintsOnlyAfterItsTimerWithARedrawPending) {
@@ -541,15 +528,9 @@ TEST_F(WindowImplBaseTest, TheShadowWindowPaintsOnlyAfterItsTimerWithARedrawPend
 
 // Paints every image description as one opaque colour straight into the DIB selected into
 // the device context (GDI itself would leave alpha 0, which a per-pixel-alpha window hides).
-class SolidImageHelpers : public ControlGdiHelpers {
+class SolidImageHelpers : public NullGdiHelpers {
  public:
   static constexpr uint32_t kColor = 0xFFC03020;
-  void ParseImageString(const char16_t*, ImageDescription*) override {}
-  void DrawColor(HDC, const RECT&, uint32_t) override {}
-  void DrawGradient(HDC, const RECT&, uint32_t, uint32_t, int) override {}
-  void DrawLine(HDC, const RECT&, int, uint32_t, int) override {}
-  void DrawRect(HDC, const RECT&, int, uint32_t) override {}
-  void DrawRoundRect(HDC, const RECT&, int, int, int, uint32_t) override {}
   bool DrawImageString(HDC dc, CPaintManagerUI*, const RECT&, const RECT&,
                        const ThemeImageValue& image, const char16_t*) override {
     images.push_back(image.GetImage().ToUtf8());
@@ -560,12 +541,6 @@ class SolidImageHelpers : public ControlGdiHelpers {
     auto* px = static_cast<uint32_t*>(dib.dsBm.bmBits);
     for (int i = 0; i < dib.dsBm.bmWidth * dib.dsBm.bmHeight; ++i) px[i] = kColor;
     return true;
-  }
-  uint32_t AdjustColor(uint32_t argb, short, short, short) override { return argb; }
-  std::unique_ptr<ScopedGdiClip> GenerateClip(HDC, const RECT&) override { return nullptr; }
-  std::unique_ptr<ScopedGdiClip> GenerateRoundClip(HDC, const RECT&, const RECT&, int,
-                                                   int) override {
-    return nullptr;
   }
   std::vector<std::string> images;
 };
