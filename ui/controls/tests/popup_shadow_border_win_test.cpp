@@ -41,11 +41,7 @@ class OwnerWindow {
   HWND hwnd_;
 };
 
-RECT WindowRect(HWND hwnd) {
-  RECT r{};
-  GetWindowRect(hwnd, &r);
-  return r;
-}
+using testing::WindowRect;
 
 // The owner's move as its WM_WINDOWPOSCHANGED reports it.
 WINDOWPOS Moved(HWND owner) {

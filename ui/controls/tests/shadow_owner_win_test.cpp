@@ -37,11 +37,7 @@ class ShadowedWindow : public CWindowWnd {
   ShadowOwner owner_;
 };
 
-RECT WindowRect(HWND hwnd) {
-  RECT r{};
-  GetWindowRect(hwnd, &r);
-  return r;
-}
+using testing::WindowRect;
 
 void Pump() {
   MSG msg;

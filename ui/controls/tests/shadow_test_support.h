@@ -148,4 +148,10 @@ inline uint32_t ScreenPixel(int x, int y) {
   return pixel.At(0, 0);
 }
 
+inline RECT WindowRect(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return r;
+}
+
 }  // namespace UiLib::testing
