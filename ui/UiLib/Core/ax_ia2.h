@@ -5,21 +5,12 @@
 
 #include "platform/win32.h"
 
-// The target macros only around the Windows headers, as platform/win32.h does.
-#define WIN32
-#define _WIN32
-#define _WIN64
-#define WIN64
-#define interface struct
+#include "platform/win32_headers_begin.h"
 #include <servprov.h>
 #include <uiautomationclient.h>
 #include <uiautomationcore.h>
 #include <uiautomationcoreapi.h>
-#undef WIN32
-#undef _WIN32
-#undef _WIN64
-#undef WIN64
-#undef interface
+#include "platform/win32_headers_end.h"
 
 namespace UiLib {
 

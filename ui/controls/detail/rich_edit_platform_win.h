@@ -4,15 +4,7 @@
 
 #include "platform/win32.h"
 
-#define WIN32
-#define _WIN32
-#define _WIN64
-#define WIN64
-#define interface struct
+#include "platform/win32_headers_begin.h"
 #include <richole.h>
 #include <textserv.h>
-#undef WIN32
-#undef _WIN32
-#undef _WIN64
-#undef WIN64
-#undef interface
+#include "platform/win32_headers_end.h"

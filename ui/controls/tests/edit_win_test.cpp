@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/UiLib/Core/tests/ax_test_support.h"
 #include "ui/UiLib/Core/ax_node_data.h"
 #include "ui/UiLib/Core/control_tags.h"
 #include "ui/UiLib/Core/dpi.h"
@@ -488,10 +489,7 @@ TEST_F(Edit, NativeWindowAnswersWithTheControlsObject) {
   ASSERT_EQ(AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, IID_IAccessible,
                                        reinterpret_cast<void**>(&acc)),
             S_OK);
-  VARIANT self;
-  VariantInit(&self);
-  V_VT(&self) = VT_I4;
-  V_I4(&self) = CHILDID_SELF;
+  const VARIANT self = testing::AxChildId(CHILDID_SELF);
   VARIANT role;
   VariantInit(&role);
   ASSERT_EQ(acc->get_accRole(self, &role), S_OK);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ui/UiLib/Core/tests/ax_test_support.h"
 #include "ui/UiLib/Core/ax_node.h"
 
 #include <map>
@@ -70,14 +71,6 @@ class FakeDelegate : public AxNodeDelegate {
   CUiString name, value;
   int32_t role = kAxRoleUnspecified;
 };
-
-VARIANT Id(LONG id) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_I4;
-  V_I4(&v) = id;
-  return v;
-}
 
 std::u16string Str(BSTR b) {
   std::u16string s = b != nullptr
@@ -176,7 +169,7 @@ TEST_F(AxNodeTest, DisconnectedNodeRefusesAndReleaseStillFrees) {
   EXPECT_EQ(g_freed, 0);
   EXPECT_FALSE(held->IsConnected());
   BSTR name = nullptr;
-  EXPECT_EQ(held->get_accName(Id(0), &name), RPC_E_DISCONNECTED);
+  EXPECT_EQ(held->get_accName(testing::AxChildId(0), &name), RPC_E_DISCONNECTED);
   EXPECT_EQ(held->Reset(), RPC_E_DISCONNECTED);
   LONG count = 5;
   EXPECT_EQ(held->get_accChildCount(&count), RPC_E_DISCONNECTED);
@@ -187,32 +180,32 @@ TEST_F(AxNodeTest, DisconnectedNodeRefusesAndReleaseStillFrees) {
 
 TEST_F(AxNodeTest, ChildIdsAreChecked) {
   IDispatch* child = nullptr;
-  ASSERT_EQ(node_->get_accChild(Id(0), &child), S_OK);
+  ASSERT_EQ(node_->get_accChild(testing::AxChildId(0), &child), S_OK);
   EXPECT_EQ(child, node_->AsDispatch());
   child->Release();
-  ASSERT_EQ(node_->get_accChild(Id(3), &child), S_OK);
+  ASSERT_EQ(node_->get_accChild(testing::AxChildId(3), &child), S_OK);
   EXPECT_EQ(child, kids_[2]->GetNode()->AsDispatch());
   child->Release();
-  EXPECT_EQ(node_->get_accChild(Id(4), &child), E_INVALIDARG);
-  EXPECT_EQ(node_->get_accChild(Id(-1), &child), E_INVALIDARG);
+  EXPECT_EQ(node_->get_accChild(testing::AxChildId(4), &child), E_INVALIDARG);
+  EXPECT_EQ(node_->get_accChild(testing::AxChildId(-1), &child), E_INVALIDARG);
   EXPECT_EQ(child, nullptr);
 
   BSTR name = nullptr;
-  ASSERT_EQ(node_->get_accName(Id(2), &name), S_OK);
+  ASSERT_EQ(node_->get_accName(testing::AxChildId(2), &name), S_OK);
   EXPECT_EQ(Str(name), u"child1");
-  EXPECT_EQ(node_->get_accName(Id(0), &name), S_FALSE);  // this node has no name
-  EXPECT_EQ(node_->get_accName(Id(-2), &name), E_INVALIDARG);
-  EXPECT_EQ(node_->get_accName(Id(9), &name), S_FALSE);  // no such child
+  EXPECT_EQ(node_->get_accName(testing::AxChildId(0), &name), S_FALSE);  // this node has no name
+  EXPECT_EQ(node_->get_accName(testing::AxChildId(-2), &name), E_INVALIDARG);
+  EXPECT_EQ(node_->get_accName(testing::AxChildId(9), &name), S_FALSE);  // no such child
   VARIANT text;
   VariantInit(&text);
   V_VT(&text) = VT_BSTR;
   EXPECT_EQ(node_->get_accName(text, &name), E_INVALIDARG);
   LONG l, t, w, h;
-  EXPECT_EQ(node_->accLocation(&l, &t, &w, &h, Id(-1)), E_INVALIDARG);
-  EXPECT_EQ(node_->accSelect(SELFLAG_TAKEFOCUS, Id(-1)), E_INVALIDARG);
-  EXPECT_EQ(node_->accSelect(SELFLAG_TAKEFOCUS, Id(1)), E_INVALIDARG);
-  EXPECT_EQ(node_->accSelect(4, Id(0)), E_INVALIDARG);
-  EXPECT_EQ(node_->accSelect(SELFLAG_TAKEFOCUS, Id(0)), S_FALSE);
+  EXPECT_EQ(node_->accLocation(&l, &t, &w, &h, testing::AxChildId(-1)), E_INVALIDARG);
+  EXPECT_EQ(node_->accSelect(SELFLAG_TAKEFOCUS, testing::AxChildId(-1)), E_INVALIDARG);
+  EXPECT_EQ(node_->accSelect(SELFLAG_TAKEFOCUS, testing::AxChildId(1)), E_INVALIDARG);
+  EXPECT_EQ(node_->accSelect(4, testing::AxChildId(0)), E_INVALIDARG);
+  EXPECT_EQ(node_->accSelect(SELFLAG_TAKEFOCUS, testing::AxChildId(0)), S_FALSE);
 }
 
 TEST_F(AxNodeTest, MsaaAnswersFromTheDelegateAndData) {
@@ -226,33 +219,33 @@ TEST_F(AxNodeTest, MsaaAnswersFromTheDelegateAndData) {
 
   VARIANT v;
   // The delegate's role 65 lets the data decide; another role wins over the data.
-  ASSERT_EQ(node_->get_accRole(Id(0), &v), S_OK);
+  ASSERT_EQ(node_->get_accRole(testing::AxChildId(0), &v), S_OK);
   EXPECT_EQ(V_VT(&v), VT_I4);
   EXPECT_EQ(V_I4(&v), ROLE_SYSTEM_PUSHBUTTON);
   owner_.role = 55;
-  ASSERT_EQ(node_->get_accRole(Id(0), &v), S_OK);
+  ASSERT_EQ(node_->get_accRole(testing::AxChildId(0), &v), S_OK);
   EXPECT_EQ(V_I4(&v), ROLE_SYSTEM_STATICTEXT);
   LONG ia2_role = 0;
   ASSERT_EQ(node_->role(&ia2_role), S_OK);
   EXPECT_EQ(ia2_role, ROLE_SYSTEM_PUSHBUTTON);  // IAccessible2 reads the data only
-  ASSERT_EQ(node_->get_accState(Id(0), &v), S_OK);
+  ASSERT_EQ(node_->get_accState(testing::AxChildId(0), &v), S_OK);
   EXPECT_EQ(V_I4(&v), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_PRESSED);
 
   BSTR text = nullptr;
-  ASSERT_EQ(node_->get_accValue(Id(0), &text), S_OK);
+  ASSERT_EQ(node_->get_accValue(testing::AxChildId(0), &text), S_OK);
   EXPECT_EQ(Str(text), u"data value");
   owner_.value = u"delegate value";
-  ASSERT_EQ(node_->get_accValue(Id(0), &text), S_OK);
+  ASSERT_EQ(node_->get_accValue(testing::AxChildId(0), &text), S_OK);
   EXPECT_EQ(Str(text), u"delegate value");
-  ASSERT_EQ(node_->get_accDescription(Id(0), &text), S_OK);
+  ASSERT_EQ(node_->get_accDescription(testing::AxChildId(0), &text), S_OK);
   EXPECT_EQ(Str(text), u"about");
-  EXPECT_EQ(node_->get_accHelp(Id(0), &text), S_FALSE);
-  EXPECT_EQ(node_->get_accHelpTopic(&text, Id(0), &ia2_role), E_NOTIMPL);
+  EXPECT_EQ(node_->get_accHelp(testing::AxChildId(0), &text), S_FALSE);
+  EXPECT_EQ(node_->get_accHelpTopic(&text, testing::AxChildId(0), &ia2_role), E_NOTIMPL);
 
   ASSERT_EQ(node_->get_accSelection(&v), S_OK);
   EXPECT_EQ(V_I4(&v), 2);
   LONG l, t, w, h;
-  ASSERT_EQ(node_->accLocation(&l, &t, &w, &h, Id(0)), S_OK);
+  ASSERT_EQ(node_->accLocation(&l, &t, &w, &h, testing::AxChildId(0)), S_OK);
   EXPECT_EQ(std::vector<LONG>({l, t, w, h}), std::vector<LONG>({10, 20, 100, 50}));
 
   EXPECT_EQ(node_->get_accFocus(&v), S_FALSE);
@@ -268,17 +261,17 @@ TEST_F(AxNodeTest, MsaaAnswersFromTheDelegateAndData) {
   EXPECT_EQ(node_->get_accParent(&parent), S_FALSE);
   EXPECT_EQ(parent, nullptr);
 
-  EXPECT_EQ(node_->accDoDefaultAction(Id(0)), S_OK);
+  EXPECT_EQ(node_->accDoDefaultAction(testing::AxChildId(0)), S_OK);
   BSTR typed = SysAllocString(reinterpret_cast<const OLECHAR*>(u"typed"));
-  EXPECT_EQ(node_->put_accValue(Id(0), typed), S_OK);
+  EXPECT_EQ(node_->put_accValue(testing::AxChildId(0), typed), S_OK);
   SysFreeString(typed);
   owner_.handles = false;
-  EXPECT_EQ(node_->accDoDefaultAction(Id(0)), S_FALSE);
+  EXPECT_EQ(node_->accDoDefaultAction(testing::AxChildId(0)), S_FALSE);
   ASSERT_EQ(owner_.actions.size(), 3u);
   EXPECT_EQ(owner_.actions[0].kind, kAxActionDefault);
   EXPECT_EQ(owner_.actions[1].kind, kAxActionSetValue);
   EXPECT_EQ(owner_.actions[1].text, CUiString(u"typed"));
-  EXPECT_EQ(node_->put_accName(Id(0), nullptr), E_NOTIMPL);
+  EXPECT_EQ(node_->put_accName(testing::AxChildId(0), nullptr), E_NOTIMPL);
 
   LONG id = 0;
   ASSERT_EQ(node_->get_uniqueID(&id), S_OK);
@@ -313,7 +306,7 @@ TEST_F(AxNodeTest, NavigationFromTheNodeAndFromChildren) {
   } own[] = {{NAVDIR_UP, 1},    {NAVDIR_DOWN, 2}, {NAVDIR_LEFT, 4},
              {NAVDIR_RIGHT, 3}, {NAVDIR_NEXT, 5}, {NAVDIR_PREVIOUS, 6}};
   for (const auto& c : own) {
-    EXPECT_EQ(node_->accNavigate(c.dir, Id(0), &end), S_OK) << c.dir;
+    EXPECT_EQ(node_->accNavigate(c.dir, testing::AxChildId(0), &end), S_OK) << c.dir;
     EXPECT_EQ(owner_.kinds.back(), c.kind) << c.dir;
     if (c.kind == 3) {
       EXPECT_EQ(NodeIn(end), kids_[0]->GetNode());
@@ -341,12 +334,13 @@ TEST_F(AxNodeTest, NavigationFromTheNodeAndFromChildren) {
       {99, 0, S_FALSE, -1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(node_->accNavigate(c.dir, Id(c.start), &end), c.hr) << c.dir << " " << c.start;
+    EXPECT_EQ(node_->accNavigate(c.dir, testing::AxChildId(c.start), &end), c.hr)
+        << c.dir << " " << c.start;
     AxNode* found = NodeIn(end);
     EXPECT_EQ(found, c.child < 0 ? nullptr : kids_[c.child]->GetNode()) << c.dir << " " << c.start;
   }
   owner_.children.clear();
-  EXPECT_EQ(node_->accNavigate(NAVDIR_LASTCHILD, Id(0), &end), S_FALSE);
+  EXPECT_EQ(node_->accNavigate(NAVDIR_LASTCHILD, testing::AxChildId(0), &end), S_FALSE);
 }
 
 TEST_F(AxNodeTest, HitTestInsideTheTargetWindow) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/UiLib/Core/tests/ax_test_support.h"
 #include "ui/UiLib/Core/ax_ia2.h"
 #include "ui/UiLib/Core/ax_node.h"
 #include "ui/UiLib/Core/ax_window.h"
@@ -46,17 +47,9 @@ void Pump(size_t want, DWORD timeout_ms) {
   }
 }
 
-VARIANT Id(LONG id) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_I4;
-  V_I4(&v) = id;
-  return v;
-}
-
 std::u16string Name(IAccessible* acc, LONG child = CHILDID_SELF) {
   BSTR name = nullptr;
-  if (acc->get_accName(Id(child), &name) != S_OK) return u"<none>";
+  if (acc->get_accName(testing::AxChildId(child), &name) != S_OK) return u"<none>";
   std::u16string s(reinterpret_cast<const char16_t*>(name), SysStringLen(name));
   SysFreeString(name);
   return s;
@@ -64,7 +57,8 @@ std::u16string Name(IAccessible* acc, LONG child = CHILDID_SELF) {
 
 IAccessible* Child(IAccessible* parent, LONG id) {
   IDispatch* dispatch = nullptr;
-  if (parent->get_accChild(Id(id), &dispatch) != S_OK || dispatch == nullptr) return nullptr;
+  if (parent->get_accChild(testing::AxChildId(id), &dispatch) != S_OK || dispatch == nullptr)
+    return nullptr;
   IAccessible* acc = nullptr;
   dispatch->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&acc));
   dispatch->Release();
@@ -137,7 +131,7 @@ TEST_F(AxWindow, ClientReachesTheTreeThroughTheWindow) {
   // No engine name for the client area: the standard object's, the window's title.
   EXPECT_EQ(Name(window_acc), u"Ax window");
   VARIANT role;
-  ASSERT_EQ(window_acc->get_accRole(Id(0), &role), S_OK);
+  ASSERT_EQ(window_acc->get_accRole(testing::AxChildId(0), &role), S_OK);
   EXPECT_EQ(V_I4(&role), ROLE_SYSTEM_CLIENT);
   LONG count = 0;
   ASSERT_EQ(window_acc->get_accChildCount(&count), S_OK);
@@ -155,18 +149,18 @@ TEST_F(AxWindow, ClientReachesTheTreeThroughTheWindow) {
   IAccessible* button = Child(root, 1);
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(Name(button), u"OK");
-  ASSERT_EQ(button->get_accRole(Id(0), &role), S_OK);
+  ASSERT_EQ(button->get_accRole(testing::AxChildId(0), &role), S_OK);
   EXPECT_EQ(V_I4(&role), ROLE_SYSTEM_PUSHBUTTON);
   VARIANT state;
-  ASSERT_EQ(button->get_accState(Id(0), &state), S_OK);
+  ASSERT_EQ(button->get_accState(testing::AxChildId(0), &state), S_OK);
   EXPECT_EQ(V_I4(&state), STATE_SYSTEM_FOCUSABLE);
   IAccessible* label = Child(root, 2);
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(Name(label), u"Hello");  // the text stands in for a missing name
-  ASSERT_EQ(label->get_accRole(Id(0), &role), S_OK);
+  ASSERT_EQ(label->get_accRole(testing::AxChildId(0), &role), S_OK);
   EXPECT_EQ(V_I4(&role), ROLE_SYSTEM_PANE);
   LONG l, t, w, h;
-  ASSERT_EQ(label->accLocation(&l, &t, &w, &h, Id(0)), S_OK);
+  ASSERT_EQ(label->accLocation(&l, &t, &w, &h, testing::AxChildId(0)), S_OK);
   RECT screen{};
   GetWindowRect(window_, &screen);
   EXPECT_EQ(l, screen.left + 100);
@@ -175,13 +169,13 @@ TEST_F(AxWindow, ClientReachesTheTreeThroughTheWindow) {
 
   // Arrows along the horizontal layout; none beyond its last child.
   VARIANT end;
-  ASSERT_EQ(button->accNavigate(NAVDIR_RIGHT, Id(0), &end), S_OK);
+  ASSERT_EQ(button->accNavigate(NAVDIR_RIGHT, testing::AxChildId(0), &end), S_OK);
   ASSERT_EQ(V_VT(&end), VT_DISPATCH);
   EXPECT_EQ(Name(static_cast<IAccessible*>(static_cast<IAccessible2*>(
                 static_cast<AxNode*>(static_cast<IAccessible2*>(V_DISPATCH(&end)))))),
             u"Hello");
   VariantClear(&end);
-  ASSERT_EQ(label->accNavigate(NAVDIR_RIGHT, Id(0), &end), S_OK);
+  ASSERT_EQ(label->accNavigate(NAVDIR_RIGHT, testing::AxChildId(0), &end), S_OK);
   EXPECT_EQ(V_VT(&end), VT_EMPTY);
 
   // A hit on the button through the layout's object names the button.
@@ -201,7 +195,7 @@ TEST_F(AxWindow, ClientReachesTheTreeThroughTheWindow) {
   delete root_;
   root_ = nullptr;
   BSTR name = nullptr;
-  EXPECT_EQ(button->get_accName(Id(0), &name), RPC_E_DISCONNECTED);
+  EXPECT_EQ(button->get_accName(testing::AxChildId(0), &name), RPC_E_DISCONNECTED);
   EXPECT_EQ(window_acc->get_accChildCount(&count), S_OK);
   EXPECT_EQ(count, 0);
   button->Release();
