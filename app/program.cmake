@@ -14,3 +14,10 @@ pavoke_tests(pavoke_app_tests WIN_ONLY
   SOURCES ${app_test_sources}
   LINK pavoke_app_base pavoke_qlog_decoder -luser32 INSTALLED
   LOCKS ${PAVOKE_SESSION_LOCKS} TIMEOUT 90)
+if(PAVOKE_WINELIB)
+  # Libraries the hidden hub window never calls load at their first call: GDI+ images, the
+  # accessibility servers and the common controls (the first tooltip).
+  target_link_options(PavokeUpdate PRIVATE
+    -Wl,-delayload,gdiplus.dll -Wl,-delayload,oleacc.dll -Wl,-delayload,uiautomationcore.dll
+    -Wl,-delayload,oleaut32.dll -Wl,-delayload,comctl32.dll)
+endif()

@@ -1,17 +1,13 @@
 #include "log/detail/random.h"
 #include "platform/win32.h"
+#include <ntsecapi.h>
 
 namespace kesk::qlog::detail {
 
+// No provider to acquire: a crypto provider brings three libraries and a TLS stack into the
+// process at start-up, for 32 bytes.
 bool SystemRandomBytes(uint8_t* out, size_t len) {
-  HCRYPTPROV provider = 0;
-  if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL,
-                            CRYPT_VERIFYCONTEXT | CRYPT_SILENT)) {
-    return false;
-  }
-  const BOOL ok = CryptGenRandom(provider, static_cast<DWORD>(len), out);
-  CryptReleaseContext(provider, 0);
-  return ok != FALSE;
+  return RtlGenRandom(out, static_cast<ULONG>(len)) != FALSE;
 }
 
 }  // namespace kesk::qlog::detail

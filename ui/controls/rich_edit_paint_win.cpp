@@ -22,8 +22,6 @@ bool Meets(const RECT& a, const RECT& b) {
   return IntersectRect(&tmp, &a, &b) != FALSE;
 }
 
-bool Shown(const CScrollBarBase* bar) { return bar != nullptr && bar->IsVisible(); }
-
 // A 32-bit bottom-up buffer of one colour with a memory DC of its own, for the text's
 // drawing on a layered window.
 class TextBuffer {

@@ -366,6 +366,13 @@ void CPaintManagerUI::HandleMouseHover(POINT pt) {
   tooltip_.lpszText = const_cast<char16_t*>(tooltip_text_.GetData());
   tooltip_.rect = control->GetPos();
   if (tooltip_window_ == nullptr) {
+    // The common controls load with the first tooltip, not with the first window: most
+    // windows never show one.
+    static const bool common_controls_loaded = [] {
+      InitCommonControls();
+      return true;
+    }();
+    (void)common_controls_loaded;
     tooltip_window_ = CreateWindowExW(
         0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, paint_window_, nullptr, instance_, nullptr);

@@ -69,7 +69,6 @@ CPaintManagerUI::CPaintManagerUI() : theme_(GetGlobalTheme()) {
   ProcessState& process = Process();
   if (!process.first_manager_done) {
     process.first_manager_done = true;
-    InitCommonControls();
     dirty_pen_ = CreatePen(PS_SOLID, 1, kDirtyRectColor);
     // Loaded once for the process and never freed: the GDI helpers keep function pointers
     // into it after the first window has gone.
