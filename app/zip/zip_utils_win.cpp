@@ -7,8 +7,7 @@
 #include "app/base/log.h"
 #include "generated/settings.h"
 #include "platform/win32.h"
-// After the Windows headers: minizip must see the Linux build's calling convention.
-#include <unzip.h>
+#include "platform/zip_io/zip_io_win.h"
 
 namespace pavoke::app {
 
@@ -25,55 +24,6 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDE
 bool Exists(const ime::WideString& path) {
   return !path.IsBlank() && PathFileExistsW(path.c_str());
 }
-
-// minizip reads the archive through Win32, so any Windows path works.
-struct ArchiveStream {
-  HANDLE file;
-  bool failed = false;
-};
-
-voidpf Open64(voidpf, const void* filename, int) {
-  HANDLE file = CreateFileW(static_cast<const char16_t*>(filename), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  return new ArchiveStream{file};
-}
-
-uLong Read(voidpf, voidpf stream, void* buffer, uLong size) {
-  auto* s = static_cast<ArchiveStream*>(stream);
-  DWORD got = 0;
-  if (!ReadFile(s->file, buffer, static_cast<DWORD>(size), &got, nullptr)) s->failed = true;
-  return got;
-}
-
-uLong Write(voidpf, voidpf, const void*, uLong) { return 0; }
-
-ZPOS64_T Tell64(voidpf, voidpf stream) {
-  auto* s = static_cast<ArchiveStream*>(stream);
-  LARGE_INTEGER zero{};
-  LARGE_INTEGER position{};
-  if (!SetFilePointerEx(s->file, zero, &position, FILE_CURRENT)) return static_cast<ZPOS64_T>(-1);
-  return static_cast<ZPOS64_T>(position.QuadPart);
-}
-
-long Seek64(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* s = static_cast<ArchiveStream*>(stream);
-  DWORD method = FILE_BEGIN;
-  if (origin == ZLIB_FILEFUNC_SEEK_CUR) method = FILE_CURRENT;
-  if (origin == ZLIB_FILEFUNC_SEEK_END) method = FILE_END;
-  LARGE_INTEGER distance;
-  distance.QuadPart = static_cast<LONGLONG>(offset);
-  return SetFilePointerEx(s->file, distance, nullptr, method) ? 0 : -1;
-}
-
-int Close(voidpf, voidpf stream) {
-  auto* s = static_cast<ArchiveStream*>(stream);
-  CloseHandle(s->file);
-  delete s;
-  return 0;
-}
-
-int TestError(voidpf, voidpf stream) { return static_cast<ArchiveStream*>(stream)->failed; }
 
 struct Entry {
   std::u16string name;
@@ -201,14 +151,8 @@ bool IsEmptyArchive(const ime::WideString& path) {
 class Archive {
  public:
   explicit Archive(const ime::WideString& path) {
-    zlib_filefunc64_def functions{};
-    functions.zopen64_file = &Open64;
-    functions.zread_file = &Read;
-    functions.zwrite_file = &Write;
-    functions.ztell64_file = &Tell64;
-    functions.zseek64_file = &Seek64;
-    functions.zclose_file = &Close;
-    functions.zerror_file = &TestError;
+    // Read through Win32, so any Windows path works.
+    zlib_filefunc64_def functions = pavoke::platform::Win32ZipFileFunctions();
     zip_ = unzOpen2_64(path.c_str(), &functions);
   }
   ~Archive() {

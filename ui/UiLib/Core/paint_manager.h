@@ -76,6 +76,17 @@ class CPaintManagerUI {
   static CUiString GetInstancePath();
   static void SetResourceLanguageChinese() { resource_language_ = 2052; }
   static int GetResourceLanguage() { return resource_language_; }
+  // The zip resource package: opened for skinned windows of skin types 2 (a file) and 4 (a
+  // "ZIPRES" resource copied into memory). The resource path has no setter and stays empty.
+  static CUiString GetResourcePath();
+  static CUiString GetResourceZip();
+  // The open package (an unzFile), or null.
+  static void* GetResourceZipHandle();
+  // Opens `size` bytes at `buffer`, which must outlive the package, under the name "membuffer";
+  // nothing happens while that name is current.
+  static void SetResourceZip(const void* buffer, unsigned size);
+  // Opens resource path + `name` when the name differs or no package is open.
+  static void SetResourceZip(const CUiString& name);
   // The colour adjustment of controls is neutral.
   static void GetHSL(short* h, short* s, short* l) {
     *h = 180;

@@ -192,6 +192,11 @@ class WindowImplBase : public CWindowWnd,
   bool activatable_ = true;
   bool per_monitor_dpi_ = false;
   bool round_region_ = true;
+
+ private:
+  // Skin type 4: the "ZIPRES" resource GetResourceID() names becomes the package; false when
+  // it is missing, cannot be loaded or is empty.
+  bool OpenZipResource();
 };
 
 }  // namespace UiLib

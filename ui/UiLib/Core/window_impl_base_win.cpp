@@ -1,6 +1,7 @@
 #include "ui/UiLib/Core/window_impl_base.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "ui/UiLib/Core/ax_window.h"
 #include "ui/UiLib/Core/base_shadow_window.h"
@@ -380,6 +381,9 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
   pm_.AddPreMessageFilter(this);
   if (!activatable_) pm_.SetActivatable(false);
 
+  if (GetSkinType() == 2) CPaintManagerUI::SetResourceZip(GetZIPFileName());
+  if (GetSkinType() == 4 && !OpenZipResource()) return 0;
+
   CControlUI* root = CreateRootControl();
   if (root == nullptr) {
     ShowMessageBox(kLoadFailedText, MB_ICONERROR);
@@ -404,6 +408,24 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
   pm_.SendNotify(root, u"windowinit", 0, 0, false);
   created_ = true;
   return 0;
+}
+
+bool WindowImplBase::OpenZipResource() {
+  // Copied once for the process: the package reads from the copy for as long as it is open.
+  static std::vector<uint8_t>* copy = nullptr;
+  if (copy == nullptr) {
+    HINSTANCE instance = CPaintManagerUI::GetInstance();
+    const CUiString id = GetResourceID();
+    HRSRC found = FindResourceW(instance, id.GetData(), u"ZIPRES");
+    HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
+    const DWORD size = found != nullptr ? SizeofResource(instance, found) : 0;
+    const auto* bytes =
+        loaded != nullptr ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
+    if (bytes == nullptr || size == 0) return false;
+    copy = new std::vector<uint8_t>(bytes, bytes + size);
+  }
+  CPaintManagerUI::SetResourceZip(copy->data(), static_cast<unsigned>(copy->size()));
+  return true;
 }
 
 CControlUI* WindowImplBase::CreateRootControl() {

@@ -12,6 +12,7 @@
 #include "testing/pixel_probe.h"
 #include "testing/screen_capture_win.h"
 #include "testing/process_win.h"
+#include "testing/small_zip.h"
 #include "testing/test_support.h"
 #include "ui/UiLib/Core/tests/null_gdi_helpers.h"
 #include "ui/UiLib/Core/base_shadow_window.h"
@@ -20,6 +21,8 @@
 #include "ui/UiLib/Core/layout_builder_document.h"
 #include "ui/UiLib/Core/region_selection_manager.h"
 #include "ui/UiLib/Core/window_impl_base.h"
+// After the Windows headers: minizip must see the Linux build's calling convention.
+#include <unzip.h>
 
 namespace UiLib {
 namespace {
@@ -79,6 +82,9 @@ class SkinWnd : public WindowImplBase {
   const char16_t* GetWindowClassName() const override { return u"UiLibSkinTest"; }
   CUiString GetSkinFolder() override { return CUiString(); }
   CUiString GetSkinFile() override { return file; }
+  int GetSkinType() override { return skin_type; }
+  CUiString GetZIPFileName() const override { return zip_file; }
+  CUiString GetResourceID() const override { return resource_id; }
   CControlUI* CreateControl(const char16_t* tag) override {
     if (std::u16string_view(tag) == u"TestButton") return new TestControl(u"ButtonUI");
     if (std::u16string_view(tag) == u"TestLabel") return new TestControl(u"LabelUI");
@@ -102,6 +108,9 @@ class SkinWnd : public WindowImplBase {
   }
 
   CUiString file = u"skin.xml";
+  int skin_type = 1;
+  CUiString zip_file;
+  CUiString resource_id;
   bool select_from_body = false;
   std::vector<std::string> notified;
   std::vector<std::string> clicked;
@@ -319,6 +328,47 @@ TEST_F(WindowImplBaseTest, DoubleClickOnTheCaptionSwapsMaximiseAndRestore) {
   EXPECT_FALSE(IsZoomed(hwnd));
   EXPECT_TRUE(max->IsVisible());
   EXPECT_FALSE(restore->IsVisible());
+}
+
+// Skin types 2 and 4 open the zip package before the layout is built; a type-4 window whose
+// resource is missing stays empty.
+TEST_F(WindowImplBaseTest, ZipSkinTypesOpenTheirPackageOrLeaveTheWindowEmpty) {
+  {
+    SkinWnd wnd;
+    wnd.skin_type = 4;
+    wnd.resource_id = u"NOSUCHZIP";
+    ASSERT_NE(Open(&wnd), nullptr);
+    EXPECT_EQ(wnd.GetPaintManager().GetRoot(), nullptr);
+    EXPECT_FALSE(wnd.IsCreated());
+    EXPECT_TRUE(wnd.notified.empty());
+    EXPECT_EQ(CPaintManagerUI::GetResourceZipHandle(), nullptr);
+    EXPECT_TRUE(g_boxes.empty()) << "an empty window is not a failed layout";
+  }
+  pavoke::testing::TempDir dir;
+  const std::vector<uint8_t>& archive = pavoke::testing::SmallZip();
+  pavoke::testing::WriteFile(dir.path() / "skin.zip", std::string(archive.begin(), archive.end()));
+  const CUiString zip_path = (dir.win() + u"\\skin.zip").c_str();
+  {
+    SkinWnd wnd;
+    wnd.skin_type = 2;
+    wnd.zip_file = zip_path;
+    ASSERT_NE(Open(&wnd), nullptr);
+    EXPECT_TRUE(wnd.IsCreated());
+    EXPECT_EQ(CPaintManagerUI::GetResourceZip(), zip_path);
+    ASSERT_NE(CPaintManagerUI::GetResourceZipHandle(), nullptr);
+    EXPECT_EQ(unzLocateFile(CPaintManagerUI::GetResourceZipHandle(), "a.txt", 0), UNZ_OK);
+  }
+  {
+    SkinWnd wnd;
+    wnd.skin_type = 4;
+    wnd.resource_id = u"SKINZIP";
+    ASSERT_NE(Open(&wnd), nullptr);
+    EXPECT_TRUE(wnd.IsCreated());
+    EXPECT_NE(wnd.GetPaintManager().GetRoot(), nullptr);
+    EXPECT_EQ(CPaintManagerUI::GetResourceZip(), CUiString(u"membuffer"));
+    ASSERT_NE(CPaintManagerUI::GetResourceZipHandle(), nullptr);
+    EXPECT_EQ(unzLocateFile(CPaintManagerUI::GetResourceZipHandle(), "a.txt", 0), UNZ_OK);
+  }
 }
 
 TEST_F(WindowImplBaseTest, EscClosesWithOneAndEnterDoesNothing) {
