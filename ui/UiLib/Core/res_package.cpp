@@ -257,7 +257,10 @@ IReadFile* Package::OpenFile(const char16_t* name) {
       e.packed_size > stream_size_ - e.byte_offset || e.available_size > e.packed_size) {
     return nullptr;
   }
-  if ((e.flag & kFlagCompressed) == 0) return new File(this, e);
+  // A stored entry is its bytes: one claiming more than it holds is damaged.
+  if ((e.flag & kFlagCompressed) == 0) {
+    return e.original_size <= e.packed_size ? new File(this, e) : nullptr;
+  }
   auto* file = new CompressedFile(this, e, e.chunk_size ? e.chunk_size : header_.chunk_size);
   if (file->Flags() & kFileInvalid) {
     delete file;

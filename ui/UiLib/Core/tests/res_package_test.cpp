@@ -384,6 +384,12 @@ TEST(ResPackage, DamagedEntriesMissOrReadNothing) {
     EXPECT_EQ(p->OpenFile(u"stored.bin"), nullptr) << "data offset past the package";
   }
   {
+    // Found by the fuzz target: a stored entry whose size is far past its bytes.
+    const Bytes pkg = with_entries([&](Bytes& e) { detail::Put32(&e[48 * 2 + 20], 0xFE000000u); });
+    auto p = Open(pkg);
+    EXPECT_EQ(p->OpenFile(u"stored.bin"), nullptr) << "a stored entry larger than its bytes";
+  }
+  {
     const Bytes pkg =
         with_entries([&](Bytes& e) { detail::Put32(&e[16], one.packed_size + 100000); });
     auto p = Open(pkg);
