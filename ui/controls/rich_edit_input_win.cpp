@@ -200,22 +200,17 @@ void CRichEditUI::PlaceImeWindow() {
 }
 
 void CRichEditUI::SetScrollPos(SIZE pos) {
-  int dx = 0;
-  int dy = 0;
-  int v_pos = 0;
-  if (Shown(v_bar_)) {
-    const int old = v_bar_->GetScrollPos();
-    v_bar_->SetScrollPos(pos.cy);
-    v_pos = v_bar_->GetScrollPos();
-    dy = v_pos - old;
-  }
-  int h_pos = 0;
-  if (Shown(h_bar_)) {
-    const int old = h_bar_->GetScrollPos();
-    h_bar_->SetScrollPos(pos.cx);
-    h_pos = h_bar_->GetScrollPos();
-    dx = h_pos - old;
-  }
+  // Moves a shown bar; by how much it moved.
+  auto move = [](CScrollBarBase* bar, int to) {
+    if (!Shown(bar)) return 0;
+    const int old = bar->GetScrollPos();
+    bar->SetScrollPos(to);
+    return bar->GetScrollPos() - old;
+  };
+  const int dy = move(v_bar_, pos.cy);
+  const int dx = move(h_bar_, pos.cx);
+  const int v_pos = dy != 0 ? v_bar_->GetScrollPos() : 0;
+  const int h_pos = dx != 0 ? h_bar_->GetScrollPos() : 0;
   if (dy != 0) {
     LRESULT ignored = 0;
     SendTextMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(v_pos)), 0,

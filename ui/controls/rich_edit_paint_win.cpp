@@ -11,6 +11,7 @@
 #include "ui/controls/txt_win_host.h"
 #include "ui/qvRender/gdi/gdi_clip.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
+#include "ui/qvRender/gdi/offscreen_dc.h"
 
 namespace UiLib {
 namespace {
@@ -22,52 +23,33 @@ bool Meets(const RECT& a, const RECT& b) {
   return IntersectRect(&tmp, &a, &b) != FALSE;
 }
 
-// A 32-bit bottom-up buffer of one colour with a memory DC of its own, for the text's
-// drawing on a layered window.
+// A 32-bit buffer of one colour with a memory DC of its own, for the text's drawing on a
+// layered window.
 class TextBuffer {
  public:
-  TextBuffer(HDC dc, int width, int height, uint32_t rgb) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    memory_ = CreateCompatibleDC(dc);
-    bitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    if (!ok()) return;
-    previous_ = SelectObject(memory_, bitmap_);
-    std::fill_n(pixels(), static_cast<size_t>(width) * static_cast<size_t>(height), rgb);
+  TextBuffer(HDC dc, int width, int height, uint32_t rgb)
+      : surface_(dc, width, height), width_(width), height_(height) {
+    if (ok()) std::fill_n(pixels(), static_cast<size_t>(width) * static_cast<size_t>(height), rgb);
   }
-  ~TextBuffer() {
-    if (previous_ != nullptr) SelectObject(memory_, previous_);
-    if (bitmap_ != nullptr) DeleteObject(bitmap_);
-    if (memory_ != nullptr) DeleteDC(memory_);
-  }
-  TextBuffer(const TextBuffer&) = delete;
-  TextBuffer& operator=(const TextBuffer&) = delete;
-  bool ok() const { return memory_ != nullptr && bitmap_ != nullptr && bits_ != nullptr; }
-  HDC dc() const { return memory_; }
-  uint32_t* pixels() const { return static_cast<uint32_t*>(bits_); }
+  bool ok() const { return surface_.GetDC() != nullptr && surface_.GetPixels() != nullptr; }
+  HDC dc() const { return surface_.GetDC(); }
+  uint32_t* pixels() const { return static_cast<uint32_t*>(surface_.GetPixels()); }
   void Draw(ITextServices* services) {
-    ::SetTextColor(memory_, RGB(255, 255, 255));
-    ::SetBkColor(memory_, RGB(0, 0, 0));
-    ::SetBkMode(memory_, OPAQUE);
+    HDC memory = dc();
+    ::SetTextColor(memory, RGB(255, 255, 255));
+    ::SetBkColor(memory, RGB(0, 0, 0));
+    ::SetBkMode(memory, OPAQUE);
     RECTL bounds{0, 0, width_, height_};
     RECT update{0, 0, width_, height_};
-    services->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, memory_, nullptr, &bounds, nullptr,
+    services->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, memory, nullptr, &bounds, nullptr,
                      &update, nullptr, 0, 0);
     GdiFlush();
   }
 
  private:
+  COffscreenDC surface_;
   int width_;
   int height_;
-  HDC memory_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
-  void* bits_ = nullptr;
 };
 
 // Over white a pixel of coverage a is lighter than over black by 255 - a in each channel;

@@ -4,6 +4,7 @@
 
 #include "ui/UiLib/Core/control_gdi_helpers.h"
 #include "ui/UiLib/Core/theme_value.h"
+#include "ui/qvRender/dib_section.h"
 
 namespace UiLib {
 
@@ -42,15 +43,8 @@ void CBaseShadowWindowWnd::Repaint() {
   if (width <= 0 || height <= 0) return;
 
   HDC window_dc = GetDC(hwnd_);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(window_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = CreateTopDownDIBSection(window_dc, width, height, 32, &bits);
   if (bitmap == nullptr || bits == nullptr) {
     if (bitmap != nullptr) DeleteObject(bitmap);
     ReleaseDC(hwnd_, window_dc);

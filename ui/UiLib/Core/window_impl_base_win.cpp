@@ -381,8 +381,9 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
   pm_.AddPreMessageFilter(this);
   if (!activatable_) pm_.SetActivatable(false);
 
-  if (GetSkinType() == 2) CPaintManagerUI::SetResourceZip(GetZIPFileName());
-  if (GetSkinType() == 4 && !OpenZipResource()) return 0;
+  const int skin_type = GetSkinType();
+  if (skin_type == 2) CPaintManagerUI::SetResourceZip(GetZIPFileName());
+  if (skin_type == 4 && !OpenZipResource()) return 0;
 
   CControlUI* root = CreateRootControl();
   if (root == nullptr) {
