@@ -10,27 +10,17 @@
 #include "reporter/common/text_helpers.h"
 
 #if defined(PAVOKE_WINELIB)
-// As win32.h does: the target macros only around the Windows headers.
-#define WIN32
-#define _WIN32
-#define _WIN64
-#define WIN64
 #define NOMINMAX
 #define WINE_NO_UNICODE_MACROS
 // Wine's winsock names clash with the C library's unless prefixed.
 #define USE_WS_PREFIX
 #endif
+#include "platform/win32_headers_begin.h"
 #include <winsock2.h>
 #include <windows.h>
 #include <iphlpapi.h>
-#if defined(PAVOKE_WINELIB)
-#undef WIN32
-#undef _WIN32
-#undef _WIN64
-#undef WIN64
-#undef interface
+#include "platform/win32_headers_end.h"
 #undef small
-#endif
 
 namespace pavoke::reporter {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ui/UiLib/Core/detail/module_resource_win.h"
 #include "ui/UiLib/Core/paint_manager.h"
 #include "ui/UiLib/Core/res_loader.h"
 
@@ -26,20 +27,14 @@ HRESULT LoadFromBlock(CImage* image, HGLOBAL block, bool stream_frees_block) {
 }
 
 void LoadFromResource(CImage* image, uint16_t id) {
-  HMODULE module = CPaintManagerUI::GetInstance();
-  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), u"PNG");
-  if (found == nullptr) return;
-  HGLOBAL resource = LoadResource(module, found);
-  const DWORD size = SizeofResource(module, found);
-  const void* bytes = resource != nullptr ? LockResource(resource) : nullptr;
-  if (bytes != nullptr && size != 0) {
-    if (HGLOBAL block = GlobalAlloc(GMEM_FIXED, size)) {
-      memcpy(block, bytes, size);
-      LoadFromBlock(image, block, false);
-      GlobalFree(block);
-    }
+  const detail::ModuleResource resource =
+      detail::FindModuleResource(CPaintManagerUI::GetInstance(), MAKEINTRESOURCEW(id), u"PNG");
+  if (!resource) return;
+  if (HGLOBAL block = GlobalAlloc(GMEM_FIXED, resource.size)) {
+    memcpy(block, resource.bytes, resource.size);
+    LoadFromBlock(image, block, false);
+    GlobalFree(block);
   }
-  if (resource != nullptr) FreeResource(resource);
 }
 
 void LoadFromPath(CImage* image, const CUiString& path) {

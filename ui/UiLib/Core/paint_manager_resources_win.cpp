@@ -8,6 +8,7 @@
 #include "generated/settings.h"
 #include "ui/UiLib/Core/ax_control.h"
 #include "ui/UiLib/Core/control_gdi_helpers.h"
+#include "ui/UiLib/Core/detail/module_resource_win.h"
 #include "ui/UiLib/Core/detail/wide_char.h"
 #include "ui/UiLib/Core/dpi.h"
 #include "ui/UiLib/Core/paint_manager.h"
@@ -236,11 +237,11 @@ const GdiImageRecord* CPaintManagerUI::AddImage(const char16_t* name, const char
     if (*name < u'0' || *name > u'9') return nullptr;
     const int id = detail::ParseDecimal(name);
     if (id <= 0 || id > 0xFFFF) return nullptr;
-    HRSRC found = FindResourceW(instance_, MAKEINTRESOURCEW(id), type);
-    HGLOBAL handle = found != nullptr ? LoadResource(instance_, found) : nullptr;
-    load.bytes = handle != nullptr ? LockResource(handle) : nullptr;
-    load.size = found != nullptr ? SizeofResource(instance_, found) : 0;
-    if (load.bytes == nullptr || load.size == 0) return nullptr;
+    const detail::ModuleResource resource =
+        detail::FindModuleResource(instance_, MAKEINTRESOURCEW(id), type);
+    if (!resource) return nullptr;
+    load.bytes = resource.bytes;
+    load.size = resource.size;
   }
   GdiImageRecord* record = helpers->LoadGdiImage(load);
   if (record == nullptr) return nullptr;

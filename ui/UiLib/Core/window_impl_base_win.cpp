@@ -5,6 +5,7 @@
 
 #include "ui/UiLib/Core/ax_window.h"
 #include "ui/UiLib/Core/base_shadow_window.h"
+#include "ui/UiLib/Core/detail/module_resource_win.h"
 #include "ui/UiLib/Core/container_ui.h"
 #include "ui/UiLib/Core/control_ui.h"
 #include "ui/UiLib/Core/detail/wide_char.h"
@@ -415,15 +416,12 @@ bool WindowImplBase::OpenZipResource() {
   // Copied once for the process: the package reads from the copy for as long as it is open.
   static std::vector<uint8_t>* copy = nullptr;
   if (copy == nullptr) {
-    HINSTANCE instance = CPaintManagerUI::GetInstance();
     const CUiString id = GetResourceID();
-    HRSRC found = FindResourceW(instance, id.GetData(), u"ZIPRES");
-    HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
-    const DWORD size = found != nullptr ? SizeofResource(instance, found) : 0;
-    const auto* bytes =
-        loaded != nullptr ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
-    if (bytes == nullptr || size == 0) return false;
-    copy = new std::vector<uint8_t>(bytes, bytes + size);
+    const detail::ModuleResource resource =
+        detail::FindModuleResource(CPaintManagerUI::GetInstance(), id.GetData(), u"ZIPRES");
+    if (!resource) return false;
+    const auto* bytes = static_cast<const uint8_t*>(resource.bytes);
+    copy = new std::vector<uint8_t>(bytes, bytes + resource.size);
   }
   CPaintManagerUI::SetResourceZip(copy->data(), static_cast<unsigned>(copy->size()));
   return true;
