@@ -51,15 +51,21 @@ bool StartProgram(const std::u16string& exe, StartedProcess* started) {
   return true;
 }
 
+void* FindProcessWindow(uint32_t pid, void* parent, const char16_t* window_class,
+                        const char16_t* title) {
+  HWND w = nullptr;
+  while ((w = FindWindowExW(static_cast<HWND>(parent), w, window_class, title))) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == pid) return w;
+  }
+  return nullptr;
+}
+
 void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t timeout_ms) {
   const ULONGLONG end = GetTickCount64() + timeout_ms;
   do {
-    HWND w = nullptr;
-    while ((w = FindWindowExW(nullptr, w, window_class, nullptr))) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(w, &owner);
-      if (owner == pid) return w;
-    }
+    if (void* w = FindProcessWindow(pid, nullptr, window_class)) return w;
     Sleep(50);
   } while (GetTickCount64() < end);
   return nullptr;

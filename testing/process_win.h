@@ -30,6 +30,12 @@ struct StartedProcess {
 // Starts `exe` (a Windows path) without waiting; false when it could not be started.
 bool StartProgram(const std::u16string& exe, StartedProcess* started);
 
+// The first window of process `pid` with the class (and the title, unless null) among the
+// children of `parent` (null: the top-level windows; HWND_MESSAGE: the message-only ones).
+// Tests run side by side, so a window found by name alone may be another process's.
+void* FindProcessWindow(uint32_t pid, void* parent, const char16_t* window_class,
+                        const char16_t* title = nullptr);
+
 // The first top-level window of class `window_class` owned by process `pid`, once it
 // exists; null when none appears within the time.
 void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t timeout_ms);

@@ -13,6 +13,7 @@
 #include "reporter/dialogs/file_context_menu_win.h"
 #include "reporter/dialogs/tests/dialog_test_support_win.h"
 #include "reporter/upload/report_uploader_win.h"
+#include "testing/process_win.h"
 #include "testing/stand_in_journal.h"
 #include "testing/test_support.h"
 
@@ -286,6 +287,12 @@ TEST_F(ReportDialogTest, ALateAcknowledgementBringsTheServerMessageAndTheOfferOn
   EXPECT_EQ(apology_top, apology_expected);
 }
 
+// The popup menu of this process: other tests open menus of their own meanwhile.
+HWND OwnMenuWindow() {
+  return static_cast<HWND>(
+      pavoke::testing::FindProcessWindow(GetCurrentProcessId(), nullptr, u"#32768"));
+}
+
 void SelectAll(HWND dialog) {
   LVITEMW all{};
   all.stateMask = LVIS_SELECTED;
@@ -310,7 +317,7 @@ TEST_F(ReportDialogTest, TheShellMenuAskedFromTheKeyboardOpensAtTheListAndDismis
       HWND menu = nullptr;
       opened = WaitUntil(
           [&] {
-            menu = FindWindowW(W(u"#32768"), nullptr);
+            menu = OwnMenuWindow();
             return menu != nullptr && IsWindowVisible(menu);
           },
           10000);
@@ -323,8 +330,8 @@ TEST_F(ReportDialogTest, TheShellMenuAskedFromTheKeyboardOpensAtTheListAndDismis
       PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
       WaitUntil(
           [&] {
-            return FindWindowW(W(u"#32768"), nullptr) == nullptr ||
-                   !IsWindowVisible(FindWindowW(W(u"#32768"), nullptr));
+            HWND open = OwnMenuWindow();
+            return open == nullptr || !IsWindowVisible(open);
           },
           5000);
       PostCommand(dialog, IDCANCEL);

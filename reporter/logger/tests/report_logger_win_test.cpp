@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generated/settings.h"
+#include "testing/process_win.h"
 #include "testing/test_support.h"
 
 namespace pavoke::reporter {
@@ -146,8 +147,10 @@ struct Listener {
 
 TEST_F(ReportLoggerTest, TheCommandWindowAnswersItsCodes) {
   ReportLogger logger(Setup(u""));
-  HWND command = FindWindowExW(HWND_MESSAGE, nullptr, settings::kReporterLogWindowClass,
-                               u"loger command window");
+  // Found as a peer finds it: by class and title.
+  HWND command = static_cast<HWND>(pavoke::testing::FindProcessWindow(
+      GetCurrentProcessId(), HWND_MESSAGE, settings::kReporterLogWindowClass,
+      u"loger command window"));
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command, logger.command_window());
   const auto send = [&](WPARAM code, LPARAM value) {

@@ -4,6 +4,7 @@
 
 #include "ui/UiLib/Animation/tests/pump_messages.h"
 #include "ui/UiLib/Animation/ui_timer.h"
+#include "testing/process_win.h"
 
 namespace UiLib {
 namespace {
@@ -70,14 +71,8 @@ TEST(UITimer, UnknownTimerIdIsIgnored) {
   UITimer timer;
   int fired = 0;
   ASSERT_TRUE(timer.Start(20, [&] { ++fired; }));
-  // Tests run side by side, each process with a dispatch window of its own.
-  HWND window = nullptr;
-  do {
-    window = FindWindowExW(nullptr, window, u"UiTimerManagerWnd", nullptr);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid == GetCurrentProcessId()) break;
-  } while (window != nullptr);
+  HWND window = static_cast<HWND>(
+      pavoke::testing::FindProcessWindow(GetCurrentProcessId(), nullptr, u"UiTimerManagerWnd"));
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(SendMessageW(window, WM_TIMER, 12345, 0), 0);
   ASSERT_TRUE(PumpMessages(2000, [&] { return fired > 0; }));
