@@ -168,7 +168,9 @@ TEST_F(RichEditInWindow, WrapContentGrowsToTheMaximumThenShowsTheBar) {
     EXPECT_GE(heights[i], heights[i - 1]) << i;
     EXPECT_LE(heights[i], 60) << i;
     // The bar shows only once the control stopped growing.
-    if (bars[i]) EXPECT_EQ(heights[i], 60) << i;
+    if (bars[i]) {
+      EXPECT_EQ(heights[i], 60) << i;
+    }
   }
   EXPECT_GT(heights[1], heights[0]);
   EXPECT_EQ(heights.back(), 60);

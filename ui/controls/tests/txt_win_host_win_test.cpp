@@ -224,7 +224,9 @@ TEST(TxtWinHost, ScrollRangeBeyondTheTextHeightShowsTheBar) {
   for (const Case& c : cases) {
     host->TxSetScrollRange(SB_VERT, 0, c.max, TRUE);
     EXPECT_EQ(bar->IsSelfVisible(), c.visible) << c.max;
-    if (c.visible) EXPECT_EQ(bar->GetScrollRange(), c.range) << c.max;
+    if (c.visible) {
+      EXPECT_EQ(bar->GetScrollRange(), c.range) << c.max;
+    }
   }
   // No horizontal bar: the request is ignored.
   EXPECT_TRUE(host->TxSetScrollRange(SB_HORZ, 0, 900, TRUE));
