@@ -209,9 +209,8 @@ void CRichEditUI::SetScrollPos(SIZE pos) {
   };
   const int dy = move(v_bar_, pos.cy);
   const int dx = move(h_bar_, pos.cx);
-  const int v_pos = dy != 0 ? v_bar_->GetScrollPos() : 0;
-  const int h_pos = dx != 0 ? h_bar_->GetScrollPos() : 0;
   if (dy != 0) {
+    const int v_pos = v_bar_->GetScrollPos();
     LRESULT ignored = 0;
     SendTextMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(v_pos)), 0,
                     &ignored);
@@ -222,7 +221,8 @@ void CRichEditUI::SetScrollPos(SIZE pos) {
   }
   if (dx != 0) {
     LRESULT ignored = 0;
-    SendTextMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(h_pos)), 0,
+    SendTextMessage(WM_HSCROLL,
+                    MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(h_bar_->GetScrollPos())), 0,
                     &ignored);
   }
 }

@@ -27,8 +27,7 @@ bool Meets(const RECT& a, const RECT& b) {
 // layered window.
 class TextBuffer {
  public:
-  TextBuffer(HDC dc, int width, int height, uint32_t rgb)
-      : surface_(dc, width, height), width_(width), height_(height) {
+  TextBuffer(HDC dc, int width, int height, uint32_t rgb) : surface_(dc, width, height) {
     if (ok()) std::fill_n(pixels(), static_cast<size_t>(width) * static_cast<size_t>(height), rgb);
   }
   bool ok() const { return surface_.GetDC() != nullptr && surface_.GetPixels() != nullptr; }
@@ -39,8 +38,10 @@ class TextBuffer {
     ::SetTextColor(memory, RGB(255, 255, 255));
     ::SetBkColor(memory, RGB(0, 0, 0));
     ::SetBkMode(memory, OPAQUE);
-    RECTL bounds{0, 0, width_, height_};
-    RECT update{0, 0, width_, height_};
+    const int width = surface_.GetWidth();
+    const int height = surface_.GetHeight();
+    RECTL bounds{0, 0, width, height};
+    RECT update{0, 0, width, height};
     services->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, memory, nullptr, &bounds, nullptr,
                      &update, nullptr, 0, 0);
     GdiFlush();
@@ -48,8 +49,6 @@ class TextBuffer {
 
  private:
   COffscreenDC surface_;
-  int width_;
-  int height_;
 };
 
 // Over white a pixel of coverage a is lighter than over black by 255 - a in each channel;

@@ -13,7 +13,6 @@ struct ZipPackage {
   CUiString resource_path;
   CUiString name;
   unzFile handle = nullptr;
-  pavoke::platform::ZipMemory memory;
 };
 
 ZipPackage& Package() {
@@ -39,9 +38,10 @@ void CPaintManagerUI::SetResourceZip(const void* buffer, unsigned size) {
   if (package.name == kMemoryPackage) return;
   ClosePackage(package);
   package.name = kMemoryPackage;
-  package.memory = {static_cast<const uint8_t*>(buffer), size};
+  // The stream keeps its own copy of the span.
+  pavoke::platform::ZipMemory memory{static_cast<const uint8_t*>(buffer), size};
   zlib_filefunc64_def functions = pavoke::platform::ZipMemoryFunctions();
-  package.handle = unzOpen2_64(&package.memory, &functions);
+  package.handle = unzOpen2_64(&memory, &functions);
 }
 
 void CPaintManagerUI::SetResourceZip(const CUiString& name) {
