@@ -16,14 +16,14 @@
 #include "platform/scoped_handle.h"
 #include "platform/system_function.h"
 #include "platform/win32.h"
-#include "ui/UiLib/Core/lumo_engine.h"
-#include "ui/UiLib/Core/res_loader.h"
-#include "ui/UiLib/Core/theme.h"
+#include "ui/UiLib/Core/resources/lumo_engine.h"
+#include "ui/UiLib/Core/resources/res_loader.h"
+#include "ui/UiLib/Core/resources/theme.h"
 #include "ui/controls/lumo_controls.h"
 #include "ui/controls/register_controls.h"
 #include "ui/controls/text_features.h"
-#include "ui/UiLib/Core/dpi.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 
 namespace {
 

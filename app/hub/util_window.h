@@ -12,7 +12,7 @@
 #include "app/hub/menu_placement.h"
 #include "app/report/stat_report.h"
 #include "app/update/update_check.h"
-#include "ui/UiLib/Core/window_impl_base.h"
+#include "ui/UiLib/Core/window/window_impl_base.h"
 
 namespace pavoke::app {
 

@@ -16,7 +16,7 @@
 #include "app/report/stat_report_win.h"
 #include "app/update/update_check_win.h"
 #include "platform/win32.h"
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/dpi.h"
 
 namespace pavoke::app {
 

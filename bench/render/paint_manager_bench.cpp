@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "ui/UiLib/Core/horizontal_layout_ui.h"
-#include "ui/UiLib/Core/paint_manager.h"
-#include "ui/UiLib/Core/vertical_layout_ui.h"
-#include "ui/UiLib/Core/window_wnd.h"
+#include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/layout/vertical_layout_ui.h"
+#include "ui/UiLib/Core/window/window_wnd.h"
 
 namespace {
 

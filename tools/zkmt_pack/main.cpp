@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/utf.h"
-#include "ui/UiLib/Core/res_package.h"
-#include "ui/UiLib/Core/res_package_writer.h"
+#include "ui/UiLib/Core/resources/res_package.h"
+#include "ui/UiLib/Core/resources/res_package_writer.h"
 
 namespace fs = std::filesystem;
 using pavoke::platform::Utf16ToUtf8;

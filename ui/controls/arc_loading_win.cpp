@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "ui/UiLib/Animation/animation.h"
-#include "ui/UiLib/Core/detail/wide_char.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/base/detail/wide_char.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/detail/arc_paint.h"
 #include "ui/controls/detail/gdiplus_arcs.h"
 #include "ui/controls/progress_indicators.h"

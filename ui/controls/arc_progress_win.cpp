@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "ui/UiLib/Core/detail/wide_char.h"
+#include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/controls/detail/arc_paint.h"
 #include "ui/controls/detail/gdiplus_arcs.h"
 #include "ui/controls/progress_indicators.h"

@@ -3,12 +3,12 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "ui/UiLib/Core/attribute_text_win.h"
-#include "ui/UiLib/Core/ax_node_data.h"
-#include "ui/UiLib/Core/control_gdi_helpers.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/base/attribute_text_win.h"
+#include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/control/control_gdi_helpers.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
-#include "ui/UiLib/Core/detail/wide_char.h"
+#include "ui/UiLib/Core/base/detail/wide_char.h"
 
 namespace UiLib {
 

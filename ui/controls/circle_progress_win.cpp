@@ -1,7 +1,7 @@
 #include <string_view>
 
-#include "ui/UiLib/Core/detail/wide_char.h"
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/detail/wide_char.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/detail/arc_paint.h"
 #include "ui/controls/progress_indicators.h"
 

@@ -3,7 +3,7 @@
 // loses the keyboard focus and deletes itself when it is gone.
 #pragma once
 
-#include "ui/UiLib/Core/window_wnd.h"
+#include "ui/UiLib/Core/window/window_wnd.h"
 
 namespace UiLib {
 

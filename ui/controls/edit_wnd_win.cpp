@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "ui/UiLib/Core/ax_control.h"
-#include "ui/UiLib/Core/ax_node.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/ax/ax_control.h"
+#include "ui/UiLib/Core/ax/ax_node.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/edit.h"
 
 namespace UiLib {

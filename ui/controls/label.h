@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ui/UiLib/Core/control_ui.h"
+#include "ui/UiLib/Core/control/control_ui.h"
 #include "ui/qvRender/font.h"
 
 namespace UiLib {

@@ -1,7 +1,7 @@
 // The label's GDI+ text: gradient fill, drop shadow and a one-pixel outline. The application
 // starts GDI+; without it every call fails and nothing is drawn.
 #include "ui/controls/label.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/qvRender/gdi/gdi_host.h"
 // After the Windows headers, which GDI+ builds on.
 #include <gdiplus.h>

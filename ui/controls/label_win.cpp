@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ui/UiLib/Core/attribute_text_win.h"
-#include "ui/UiLib/Core/ax_node_data.h"
-#include "ui/UiLib/Core/dpi.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/base/attribute_text_win.h"
+#include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
 
 namespace UiLib {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "ui/UiLib/Core/control_register.h"
+#include "ui/UiLib/Core/layout/control_register.h"
 #include "ui/controls/check_box.h"
 
 namespace UiLib {

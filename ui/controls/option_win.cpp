@@ -3,10 +3,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/UiLib/Core/ax_node_data.h"
-#include "ui/UiLib/Core/control_gdi_helpers.h"
-#include "ui/UiLib/Core/paint_manager.h"
-#include "ui/UiLib/Core/detail/wide_char.h"
+#include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/control/control_gdi_helpers.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/base/detail/wide_char.h"
 
 namespace UiLib {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "platform/win32.h"
-#include "ui/UiLib/Core/lumo_engine.h"
-#include "ui/UiLib/Core/ui_string.h"
+#include "ui/UiLib/Core/resources/lumo_engine.h"
+#include "ui/UiLib/Core/base/ui_string.h"
 #include "ui/controls/gdiplus_image.h"
 
 namespace UiLib {

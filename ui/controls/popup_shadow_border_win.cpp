@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "ui/UiLib/Core/detail/module_resource_win.h"
-#include "ui/UiLib/Core/paint_manager.h"
-#include "ui/UiLib/Core/res_loader.h"
+#include "ui/UiLib/Core/resources/detail/module_resource_win.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/resources/res_loader.h"
 
 namespace UiLib {
 

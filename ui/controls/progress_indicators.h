@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/UiLib/Core/control_ui.h"
+#include "ui/UiLib/Core/control/control_ui.h"
 
 namespace UiLib {
 class AnimationCallbackController;

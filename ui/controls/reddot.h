@@ -3,7 +3,7 @@
 // so it paints over the content.
 #pragma once
 
-#include "ui/UiLib/Core/container_ui.h"
+#include "ui/UiLib/Core/control/container_ui.h"
 
 namespace UiLib {
 class CLabelUI;

@@ -1,8 +1,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/UiLib/Core/detail/wide_char.h"
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/detail/wide_char.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/label.h"
 #include "ui/controls/reddot.h"
 

@@ -1,7 +1,7 @@
 #include "ui/controls/register_controls.h"
 
 #include "ui/UiLib/Animation/animation.h"
-#include "ui/UiLib/Core/control_tags.h"
+#include "ui/UiLib/Core/layout/control_tags.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/edit.h"

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "ui/UiLib/Core/container_ui.h"
-#include "ui/UiLib/Core/theme_value.h"
-#include "ui/UiLib/Core/ui_notify.h"
-#include "ui/UiLib/Core/ui_string.h"
+#include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/base/theme_value.h"
+#include "ui/UiLib/Core/paint/ui_notify.h"
+#include "ui/UiLib/Core/base/ui_string.h"
 #include "ui/controls/detail/rich_edit_platform_win.h"
 
 namespace UiLib {

@@ -2,7 +2,7 @@
 // filter, its events, focus and the input method, and scrolling through the text.
 #include "ui/controls/rich_edit.h"
 
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/txt_win_host.h"
 #include "ui/qvRender/gdi/gdi_host.h"
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/txt_win_host.h"
 #include "ui/qvRender/gdi/gdi_clip.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "ui/UiLib/Core/ax_node_data.h"
-#include "ui/UiLib/Core/attribute_text_win.h"
-#include "ui/UiLib/Core/dpi.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/base/attribute_text_win.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/txt_win_host.h"
 #include "ui/qvRender/gdi/gdi_host.h"
 

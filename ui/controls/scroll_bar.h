@@ -3,8 +3,8 @@
 // bar without an owner scrolls its own position and reports "scroll" itself.
 #pragma once
 
-#include "ui/UiLib/Core/container_ui.h"
-#include "ui/UiLib/Core/scroll_bar.h"
+#include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/control/scroll_bar.h"
 
 namespace UiLib {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "ui/UiLib/Core/attribute_text_win.h"
-#include "ui/UiLib/Core/control_gdi_helpers.h"
-#include "ui/UiLib/Core/dpi.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/base/attribute_text_win.h"
+#include "ui/UiLib/Core/control/control_gdi_helpers.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 
 namespace UiLib {
 

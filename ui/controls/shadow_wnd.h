@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ui/UiLib/Core/window_impl_base.h"
+#include "ui/UiLib/Core/window/window_impl_base.h"
 #include "ui/controls/shadow_owner.h"
 
 namespace UiLib {

@@ -1,6 +1,6 @@
 #include "ui/controls/shadow_wnd.h"
 
-#include "ui/UiLib/Core/control_ui.h"
+#include "ui/UiLib/Core/control/control_ui.h"
 
 namespace UiLib {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/UiLib/Core/control_ui.h"
+#include "ui/UiLib/Core/control/control_ui.h"
 #include "ui/controls/text_features.h"
 #include "ui/qvRender/paragraph.h"
 #include "ui/qvRender/region.h"

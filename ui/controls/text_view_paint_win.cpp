@@ -2,7 +2,7 @@
 // link's underline, and the ellipsis paragraph behind a cut-off text.
 #include <algorithm>
 
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/text_view.h"
 #include "ui/qvRender/rrect.h"
 

@@ -2,10 +2,10 @@
 #include <string_view>
 
 #include "platform/utf.h"
-#include "ui/UiLib/Core/attribute_text_win.h"
-#include "ui/UiLib/Core/ax_node_data.h"
-#include "ui/UiLib/Core/dpi.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/base/attribute_text_win.h"
+#include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/text_view.h"
 #include "ui/qvRender/font.h"
 #include "ui/qvRender/gdi/gdi_host.h"

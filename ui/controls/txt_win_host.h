@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "ui/UiLib/Core/ui_geometry.h"
+#include "ui/UiLib/Core/base/ui_geometry.h"
 #include "ui/controls/detail/rich_edit_platform_win.h"
 
 namespace UiLib {

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "platform/system_function.h"
-#include "ui/UiLib/Core/engine_log.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/base/engine_log.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/qvRender/gdi/gdi_host.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "testing/test_support.h"
-#include "ui/UiLib/Core/dpi.h"
-#include "ui/UiLib/Core/layout_builder_document.h"
-#include "ui/UiLib/Core/res_loader.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/layout/layout_builder_document.h"
+#include "ui/UiLib/Core/resources/res_loader.h"
 
 namespace pavoke::app::hubtest {
 

@@ -10,7 +10,7 @@
 #include "app/hub/tests/program_package.h"
 #include "platform/win32.h"
 #include "testing/test_support.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 
 namespace pavoke::app {
 namespace {

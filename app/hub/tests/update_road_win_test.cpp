@@ -17,7 +17,7 @@
 #include "testing/backend_win.h"
 #include "testing/stand_in_journal.h"
 #include "testing/test_support.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 
 namespace pavoke::app {
 namespace {

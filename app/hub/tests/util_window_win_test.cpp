@@ -18,8 +18,8 @@
 #include "platform/win32.h"
 #include "testing/stand_in_journal.h"
 #include "testing/test_support.h"
-#include "ui/UiLib/Core/dpi.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 
 namespace pavoke::app {
 namespace {

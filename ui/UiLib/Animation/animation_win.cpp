@@ -1,6 +1,6 @@
 #include "ui/UiLib/Animation/animation.h"
 
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 
 namespace UiLib {
 

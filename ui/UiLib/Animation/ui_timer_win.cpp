@@ -1,5 +1,5 @@
 #include "ui/UiLib/Animation/ui_timer.h"
-#include "ui/UiLib/Core/engine_log.h"
+#include "ui/UiLib/Core/base/engine_log.h"
 
 namespace UiLib {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/UiLib/Core/ax_node_data.h"
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/button.h"
 #include "ui/controls/tests/control_test_support.h"
 

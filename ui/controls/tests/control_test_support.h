@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/UiLib/Core/control_gdi_helpers.h"
-#include "ui/UiLib/Core/tests/fake_paint_manager.h"
+#include "ui/UiLib/Core/control/control_gdi_helpers.h"
+#include "ui/UiLib/Core/testing/fake_paint_manager.h"
 #include "ui/qvRender/gdi/gdi_host.h"
 #include "ui/qvRender/gdi/offscreen_dc.h"
 

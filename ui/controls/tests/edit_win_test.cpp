@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/UiLib/Core/tests/ax_test_support.h"
-#include "ui/UiLib/Core/ax_node_data.h"
-#include "ui/UiLib/Core/control_tags.h"
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/ax/tests/ax_test_support.h"
+#include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/layout/control_tags.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/edit.h"
 #include "ui/controls/edit_wnd.h"
 #include "ui/controls/register_controls.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ui/UiLib/Core/ax_node_data.h"
-#include "ui/UiLib/Core/control_tags.h"
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/layout/control_tags.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/label.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/lumo_controls.h"
 
 namespace UiLib {

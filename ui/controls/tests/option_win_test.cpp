@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/UiLib/Core/ax_node_data.h"
-#include "ui/UiLib/Core/dpi.h"
-#include "ui/UiLib/Core/horizontal_layout_ui.h"
+#include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/option.h"
 #include "ui/controls/tests/control_test_support.h"

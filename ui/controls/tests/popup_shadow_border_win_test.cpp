@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/UiLib/Core/res_package_writer.h"
+#include "ui/UiLib/Core/resources/res_package_writer.h"
 #include "ui/controls/popup_shadow_border.h"
 #include "ui/controls/tests/shadow_test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/label.h"
 #include "ui/controls/reddot.h"
 #include "ui/controls/tests/control_test_support.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "ui/UiLib/Core/paint_manager.h"
-#include "ui/UiLib/Core/vertical_layout_ui.h"
-#include "ui/UiLib/Core/window_wnd.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/layout/vertical_layout_ui.h"
+#include "ui/UiLib/Core/window/window_wnd.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/tests/control_test_support.h"
 #include "ui/controls/txt_win_host.h"

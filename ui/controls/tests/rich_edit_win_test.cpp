@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/UiLib/Core/ax_node_data.h"
-#include "ui/UiLib/Core/control_tags.h"
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/layout/control_tags.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/register_controls.h"
 #include "ui/controls/tests/rich_edit_test_support.h"
 

@@ -9,7 +9,7 @@
 
 #include "testing/pixel_probe.h"
 #include "testing/screen_capture_win.h"
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/register_controls.h"
 #include "ui/controls/tests/rich_edit_test_support.h"
 

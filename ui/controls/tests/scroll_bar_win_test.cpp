@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/UiLib/Core/dpi.h"
-#include "ui/UiLib/Core/tests/fake_paint_manager.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/testing/fake_paint_manager.h"
 #include "ui/controls/scroll_bar.h"
 
 namespace UiLib {

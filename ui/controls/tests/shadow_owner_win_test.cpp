@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/UiLib/Core/window_wnd.h"
+#include "ui/UiLib/Core/window/window_wnd.h"
 #include "ui/controls/shadow_owner.h"
 #include "ui/controls/tests/shadow_test_support.h"
 

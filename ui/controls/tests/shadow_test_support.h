@@ -11,9 +11,9 @@
 
 #include "testing/test_support.h"
 #include "ui/qvRender/gdi/offscreen_dc.h"
-#include "ui/UiLib/Core/lumo_engine.h"
-#include "ui/UiLib/Core/paint_manager.h"
-#include "ui/UiLib/Core/res_loader.h"
+#include "ui/UiLib/Core/resources/lumo_engine.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/resources/res_loader.h"
 
 namespace UiLib::testing {
 

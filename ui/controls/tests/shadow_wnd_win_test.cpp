@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/UiLib/Core/control_ui.h"
-#include "ui/UiLib/Core/dpi.h"
-#include "ui/UiLib/Core/res_package_writer.h"
+#include "ui/UiLib/Core/control/control_ui.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/resources/res_package_writer.h"
 #include "ui/controls/register_controls.h"
 #include "ui/controls/shadow_wnd.h"
 #include "ui/controls/tests/shadow_test_support.h"

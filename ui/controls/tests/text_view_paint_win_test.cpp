@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/tests/control_test_support.h"
 #include "ui/controls/text_view.h"
 

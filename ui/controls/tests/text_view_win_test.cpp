@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/UiLib/Core/ax_node_data.h"
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/tests/control_test_support.h"
 #include "ui/controls/text_view.h"
 #include "ui/qvRender/log_print.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/UiLib/Core/engine_log.h"
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/engine_log.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/register_controls.h"
 #include "ui/controls/tests/rich_edit_test_support.h"
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "ui/UiLib/Core/control_gdi_helpers.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/control/control_gdi_helpers.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/qvRender/gdi/gdi_clip.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/win32.h"
-#include "ui/UiLib/Core/theme_value.h"
-#include "ui/UiLib/Core/ui_string.h"
+#include "ui/UiLib/Core/base/theme_value.h"
+#include "ui/UiLib/Core/base/ui_string.h"
 #include "ui/qvRender/gdi/gdi_image.h"
 
 namespace UiLib {

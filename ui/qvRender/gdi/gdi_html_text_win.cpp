@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
 #include "ui/qvRender/gdi/html_text_scanner.h"
 

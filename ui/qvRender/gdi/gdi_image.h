@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/win32.h"
-#include "ui/UiLib/Core/ui_string.h"
+#include "ui/UiLib/Core/base/ui_string.h"
 
 namespace UiLib {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "generated/settings.h"
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/dpi.h"
 
 namespace UiLib {
 

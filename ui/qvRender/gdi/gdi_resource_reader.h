@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/UiLib/Core/ui_string.h"
+#include "ui/UiLib/Core/base/ui_string.h"
 
 namespace UiLib {
 

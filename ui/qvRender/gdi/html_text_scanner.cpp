@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "ui/UiLib/Core/detail/wide_char.h"
+#include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/qvRender/gdi/image_description.h"
 
 namespace UiLib {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ui/UiLib/Core/detail/wide_char.h"
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/detail/wide_char.h"
+#include "ui/UiLib/Core/base/dpi.h"
 
 namespace UiLib {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ui/UiLib/Core/ui_string.h"
+#include "ui/UiLib/Core/base/ui_string.h"
 
 namespace UiLib {
 

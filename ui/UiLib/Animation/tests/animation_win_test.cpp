@@ -5,7 +5,7 @@
 
 #include "ui/UiLib/Animation/animation.h"
 #include "ui/UiLib/Animation/tests/pump_messages.h"
-#include "ui/UiLib/Core/paint_manager.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
 
 namespace UiLib {
 namespace {

@@ -3,10 +3,10 @@
 #include <tuple>
 #include <vector>
 
-#include "ui/UiLib/Core/container_ui.h"
-#include "ui/UiLib/Core/control_gdi_helpers.h"
-#include "ui/UiLib/Core/dpi.h"
-#include "ui/UiLib/Core/tests/fake_paint_manager.h"
+#include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/control/control_gdi_helpers.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/testing/fake_paint_manager.h"
 #include "ui/qvRender/gdi/control_gdi_adapter.h"
 #include "ui/qvRender/gdi/tests/gdi_surface.h"
 #include "ui/qvRender/gdi/tests/gdi_test_images.h"

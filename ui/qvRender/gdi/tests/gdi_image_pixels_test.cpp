@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/dpi.h"
 
 namespace UiLib {
 namespace {

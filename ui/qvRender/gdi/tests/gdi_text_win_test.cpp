@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
 #include "ui/qvRender/gdi/tests/gdi_surface.h"
 #include "ui/qvRender/gdi/tests/gdi_test_images.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/UiLib/Core/dpi.h"
+#include "ui/UiLib/Core/base/dpi.h"
 
 namespace UiLib {
 namespace {

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/testing/fake_paint_manager.h"
+
+namespace UiLib {
+namespace {
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::vector<CControlUI*> g_deleted;
+bool RecordDelete(void* control) {
+  g_deleted.push_back(static_cast<CControlUI*>(control));
+  return true;
+}
+
+CControlUI* AcceptAny(CControlUI* control, void*) { return control; }
+
+CControlUI* Tracked() {
+  auto* c = new CControlUI;
+  c->OnDestroy += MakeDelegate(&RecordDelete);
+  return c;
+}
+
+class Container : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+    g_deleted.clear();
+    root_ = new CContainerUI;
+    root_->SetManager(&manager_, nullptr, false);
+  }
+  void TearDown() override { delete root_; }
+
+  testing::FakePaintManager manager_;
+  CContainerUI* root_ = nullptr;
+};
+
+TEST_F(Container, ChildListAndDelayedDeletion) {
+  CControlUI* a = Tracked();
+  CControlUI* b = Tracked();
+  CControlUI* stray = Tracked();
+  EXPECT_FALSE(root_->Add(nullptr));
+  ASSERT_TRUE(root_->Add(a));
+  EXPECT_TRUE(a->IsInitialized());
+  EXPECT_EQ(a->GetParent(), root_);
+  EXPECT_FALSE(root_->AddAt(stray, 5));  // refused before it is bound to the window
+  EXPECT_EQ(stray->GetManager(), nullptr);
+  EXPECT_FALSE(stray->IsInitialized());
+  ASSERT_TRUE(root_->AddAt(b, 0));
+  EXPECT_EQ(root_->GetItemAt(0), b);
+  EXPECT_EQ(root_->GetItemIndex(a), 1);
+  EXPECT_EQ(root_->GetItemAt(2), nullptr);
+  EXPECT_TRUE(root_->SetItemIndex(a, 0));
+  EXPECT_EQ(root_->GetChildAt(1), b);
+  EXPECT_EQ(root_->GetInterface(u"IContainer"), static_cast<IContainerUI*>(root_));
+
+  EXPECT_TRUE(root_->Remove(a));
+  EXPECT_FALSE(root_->Remove(a));
+  EXPECT_TRUE(g_deleted.empty());  // alive until the window's clean-up message
+  EXPECT_FALSE(a->IsInitialized());
+  manager_.ProcessCleanup();
+  ASSERT_EQ(g_deleted.size(), 1u);
+  EXPECT_EQ(g_deleted[0], a);
+
+  root_->SetDelayedDestroy(false);
+  EXPECT_TRUE(root_->RemoveAt(0));
+  EXPECT_EQ(g_deleted.size(), 2u);
+  EXPECT_EQ(root_->GetCount(), 0);
+
+  root_->SetDelayedDestroy(true);
+  root_->Add(Tracked());
+  root_->Add(Tracked());
+  delete root_;  // the destructor deletes every child at once
+  root_ = nullptr;
+  EXPECT_EQ(g_deleted.size(), 4u);
+  EXPECT_TRUE(manager_.pending_cleanup.empty());
+  delete stray;
+}
+
+TEST_F(Container, VisibilityFlowsDownToChildren) {
+  root_->SetVisible(false);
+  CControlUI* child = new CControlUI;
+  root_->Add(child);
+  EXPECT_TRUE(child->IsSelfVisible());
+  EXPECT_FALSE(child->IsVisible());
+  root_->SetVisible(true);
+  EXPECT_TRUE(child->IsVisible());
+}
+
+TEST_F(Container, PlacementOfStackedFloatAndRelativeChildren) {
+  root_->SetAttribute(u"inset", u"10,10,10,10");
+  auto* stacked = new CControlUI;
+  stacked->SetAttribute(u"width", u"50");
+  stacked->SetAttribute(u"height", u"20");
+  root_->Add(stacked);
+  root_->SetAttribute(u"width", u"wrap_content");
+  root_->SetAttribute(u"height", u"wrap_content");
+  const SIZE estimated = root_->EstimateSize({300, 300});
+  EXPECT_EQ(estimated.cx, 50);
+  EXPECT_EQ(estimated.cy, 20);
+
+  root_->SetAttribute(u"width", u"200");
+  root_->SetAttribute(u"height", u"100");
+  auto* floating = new CControlUI;
+  floating->SetAttribute(u"float", u"true");
+  floating->SetAttribute(u"pos", u"0,5,20,15");
+  floating->SetFixedXY({-30, 5});
+  root_->Add(floating);
+  auto* relative = new CControlUI;
+  relative->SetAttribute(u"float", u"true");
+  relative->SetAttribute(u"pos", u"10,10,30,20");
+  relative->SetAttribute(u"relativepos", u"50,0,0,0");
+  root_->Add(relative);
+
+  root_->SetPos({0, 0, 200, 100});
+  EXPECT_TRUE(SameRect(stacked->GetPos(), {10, 10, 190, 90}));
+  EXPECT_TRUE(SameRect(floating->GetPos(), {150, 5, 170, 15}));
+  EXPECT_TRUE(SameRect(relative->GetPos(), {10, 10, 30, 20}));
+  root_->SetPos({0, 0, 260, 100});  // 60 wider: the relative child moves by half of that
+  EXPECT_TRUE(SameRect(relative->GetPos(), {40, 10, 60, 20}));
+}
+
+TEST_F(Container, FindControlSearchesChildrenByTheFlags) {
+  root_->SetPos({0, 0, 100, 100});
+  auto* low = new CControlUI;
+  auto* high = new CControlUI;
+  root_->Add(low);
+  root_->Add(high);
+  root_->SetPos({0, 0, 100, 100});
+  POINT pt{50, 50};
+  EXPECT_EQ(root_->FindControl(&AcceptAny, &pt, kFindHitTest), low);
+  EXPECT_EQ(root_->FindControl(&AcceptAny, &pt, kFindHitTest | kFindTopFirst), high);
+  EXPECT_EQ(root_->FindControl(&AcceptAny, &pt, kFindHitTest | kFindMeFirst), root_);
+  high->SetMouseEnabled(false);
+  low->SetVisible(false);
+  EXPECT_EQ(root_->FindControl(&AcceptAny, &pt, kFindHitTest | kFindVisible | kFindTopFirst),
+            root_);
+  root_->SetMouseChildEnabled(false);
+  low->SetVisible(true);
+  EXPECT_EQ(root_->FindControl(&AcceptAny, &pt, kFindHitTest), root_);
+  POINT outside{150, 50};
+  EXPECT_EQ(root_->FindControl(&AcceptAny, &outside, kFindHitTest), nullptr);
+  root_->SetTabFindChild(false);
+  EXPECT_EQ(root_->FindControl(&AcceptAny, nullptr, kFindTabSearch | kFindTopFirst), root_);
+  EXPECT_EQ(root_->GetControlFlags(), 1u);
+}
+
+TEST_F(Container, CanvasPaintsChildrenInsideAndFocusFrameOver) {
+  uint32_t pixels[20 * 20] = {};
+  auto canvas = qvr::Canvas::MakeRasterDirect(
+      {20, 20, qvr::kBGRA_8888_ColorType, qvr::kPremul_AlphaType}, pixels, 20 * 4);
+  root_->SetAttribute(u"inset", u"2,2,2,2");
+  root_->SetAttribute(u"bkcolor", u"#FF0000FF");
+  auto* child = new CControlUI;
+  child->SetAttribute(u"bkcolor", u"#FFFF0000");
+  root_->Add(child);
+  root_->SetPos({0, 0, 20, 20});
+  root_->Draw(ComptibleRenderContext(canvas, {0, 0, 20, 20}, nullptr));
+  EXPECT_EQ(pixels[0], 0xFF0000FFu);
+  EXPECT_EQ(pixels[10 * 20 + 10], 0xFFFF0000u);
+  EXPECT_EQ(pixels[2 * 20 + 2], 0xFFFF0000u);
+}
+
+TEST_F(Container, FindSelectableSkipsWhatIsNoEnabledVisibleListItem) {
+  struct Item : CControlUI {
+    void* GetInterface(const char16_t* name) override {
+      return std::u16string_view(name) == u"ListItem" ? this : CControlUI::GetInterface(name);
+    }
+  };
+  EXPECT_EQ(root_->FindSelectable(0, true), -1);
+  root_->Add(new CControlUI);
+  auto* disabled = new Item;
+  root_->Add(disabled);
+  root_->Add(new Item);
+  root_->Add(new CControlUI);
+  disabled->SetEnabled(false);
+  EXPECT_EQ(root_->FindSelectable(-4, true), 2);
+  EXPECT_EQ(root_->FindSelectable(9, true), -1);
+  EXPECT_EQ(root_->FindSelectable(9, false), 2);
+  EXPECT_EQ(root_->FindSelectable(1, false), 2);  // nothing before: the forward search from 0
+}
+
+TEST_F(Container, ScaleReachesInsetAndChildren) {
+  root_->SetAttribute(u"inset", u"10,0,10,4");
+  auto* child = new CControlUI;
+  child->SetAttribute(u"width", u"40");
+  root_->Add(child);
+  root_->SetScale(2.0f);
+  EXPECT_EQ(root_->GetInset().left, 20);
+  EXPECT_EQ(root_->GetInset().bottom, 8);
+  EXPECT_EQ(child->GetFixedWidth(), 80);
+  root_->SetScale(1.5f);
+  EXPECT_EQ(root_->GetInset().left, 15);
+  EXPECT_EQ(child->GetFixedWidth(), 60);
+}
+
+}  // namespace
+}  // namespace UiLib

@@ -1,0 +1,113 @@
+// What the layout builder reads from a layout document besides its controls: where the file
+// bytes come from, the stack of files being built, and the root's resource elements and
+// window attributes decoded into the values the paint manager takes. Portable, so the
+// document side of a build runs under the sanitizers and the fuzzer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/UiLib/Core/base/layout_markup.h"
+#include "ui/UiLib/Core/base/theme_value.h"
+#include "ui/UiLib/Core/base/ui_string.h"
+
+namespace UiLib {
+
+// Reads a layout file by name (as the resource lookup takes it): the engine start-up installs
+// the resource lookup here. False when the file cannot be had.
+using LayoutFileReader = std::function<bool(const CUiString& name, std::string* bytes)>;
+void SetLayoutFileReader(LayoutFileReader reader);
+// False without a reader.
+bool ReadLayoutFile(const CUiString& name, std::string* bytes);
+
+// The layout files being built, outermost first. Builds nest through includes, child
+// layouts and composition boxes; a file that is already on the stack would nest forever.
+// A refused entry marks the whole nested build failed until the stack is empty again.
+class LayoutBuildStack {
+ public:
+  static constexpr int kMaxDepth = 32;
+
+  // The process's stack (builds run on the UI thread only).
+  static LayoutBuildStack& Get();
+
+  // False, with a log line, when the file (names compare without case, '\' and '/' alike)
+  // is being built already or kMaxDepth files are.
+  bool Enter(const CUiString& name);
+  void Leave();
+  bool HasFailed() const { return failed_; }
+  int GetDepth() const { return static_cast<int>(files_.size()); }
+
+ private:
+  std::vector<std::u16string> files_;
+  bool failed_ = false;
+};
+
+// "count" of an include: decimal, at most this many copies.
+constexpr int kMaxIncludeCount = 1000;
+int ParseIncludeCount(const char16_t* value);
+
+// An "Image" element; false without "name". A missing "restype" leaves has_type false.
+struct LayoutImageResource {
+  CUiString name;
+  CUiString type;
+  bool has_type = false;
+  uint32_t mask = 0;
+};
+bool ReadImageResource(CLayoutMarkupNode node, LayoutImageResource* image);
+
+// A "Font" element; false without "name". The size starts as 12 scaled vertically.
+struct LayoutFontResource {
+  CUiString face;
+  int32_t size = 0;
+  bool bold = false;
+  bool underline = false;
+  bool italic = false;
+  bool is_default = false;
+};
+bool ReadFontResource(CLayoutMarkupNode node, LayoutFontResource* font);
+
+// A "Default" element (the last "name" and "value" count); false without "name".
+struct LayoutDefaultResource {
+  CUiString name;
+  CUiString value;
+};
+bool ReadDefaultResource(CLayoutMarkupNode node, LayoutDefaultResource* list);
+
+enum class WindowAttribute {
+  kSize,
+  kSizeBox,
+  kCaption,
+  kRoundCorner,
+  kMinInfo,
+  kMaxInfo,
+  kShowDirty,
+  kAlpha,
+  kBackgroundTransparent,
+  kDisabledFontColor,
+  kDefaultFontColor,
+  kLinkFontColor,
+  kLinkHoverFontColor,
+  kSelectedColor,
+  kCenterWindow,
+  kEnablePaintLayer,
+  kOnlyRenderOffscreen,
+  kNoActivate,
+  kTheme,
+};
+
+// One attribute of a "Window" root. Lengths are read as X, Y, X, Y (each scaled, "dp" by
+// default) into numbers; the alpha is clamped to 0..255 into numbers[0]; booleans (true
+// only for "true") and theme="dark" (exactly) into flag.
+struct WindowAttributeValue {
+  WindowAttribute kind = WindowAttribute::kSize;
+  int32_t numbers[4] = {};
+  bool flag = false;
+  ThemeColorValue color;
+};
+// False for names that are not window attributes.
+bool DecodeWindowAttribute(const char16_t* name, const char16_t* value,
+                           WindowAttributeValue* attribute);
+
+}  // namespace UiLib

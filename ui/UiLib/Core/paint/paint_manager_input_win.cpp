@@ -1,0 +1,600 @@
+#include <vector>
+
+#include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/control/control_ui.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
+
+namespace UiLib {
+
+namespace {
+
+// Reflected notifications and commands go back to the child window that sent them.
+constexpr UINT kReflectBase = 8192;
+constexpr UINT kReflectedNotify = kReflectBase + WM_NOTIFY;
+constexpr UINT kReflectedCommand = kReflectBase + WM_COMMAND;
+constexpr UINT kToolInfoSize = 64;
+constexpr DWORD kDefaultHoverMs = 400;
+
+POINT PointOf(LPARAM lparam) {
+  return {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+}
+
+UiEvent MakeEvent(int type, CControlUI* sender, POINT pt) {
+  UiEvent event;
+  event.Type = type;
+  event.pSender = sender;
+  event.dwTimestamp = GetTickCount();
+  event.ptMouse = pt;
+  return event;
+}
+
+// Tab stops in tree order, and where the focused control stands among them.
+struct TabWalk {
+  CControlUI* focus = nullptr;
+  std::vector<CControlUI*> stops;
+  int focus_index = -1;  // index into stops of the position marker
+  bool focus_seen = false;
+  int stops_before_focus = 0;
+};
+
+CControlUI* CollectTabStop(CControlUI* control, void* data) {
+  auto* walk = static_cast<TabWalk*>(data);
+  const bool stop = (control->GetControlFlags() & 1) != 0;
+  bool marker = control == walk->focus;
+  if (!marker && stop && walk->focus != nullptr) {
+    // A container the search does not enter stands for the focused control inside it.
+    auto* container = static_cast<CContainerUI*>(control->GetInterface(u"Container"));
+    marker = container != nullptr && (container->IsFocusGroup() || !container->IsTabFindChild()) &&
+             walk->focus->IsDescendantOf(control, false);
+  }
+  if (marker && !walk->focus_seen) {
+    walk->focus_seen = true;
+    walk->stops_before_focus = static_cast<int>(walk->stops.size());
+    if (stop) walk->focus_index = walk->stops_before_focus;
+  }
+  if (stop) walk->stops.push_back(control);
+  return nullptr;
+}
+
+}  // namespace
+
+uint16_t CPaintManagerUI::MapKeyState() {
+  uint16_t state = 0;
+  if (GetKeyState(VK_RBUTTON) < 0) state |= 1;
+  if (GetKeyState(VK_LBUTTON) < 0) state |= 2;
+  if (GetKeyState(VK_SHIFT) < 0) state |= 4;
+  if (GetKeyState(VK_CONTROL) < 0) state |= 8;
+  if (GetKeyState(VK_MENU) < 0) state |= 32;
+  return state;
+}
+
+void CPaintManagerUI::SendEvent(CControlUI* target, int type, WPARAM wparam, LPARAM lparam,
+                                CControlUI* sender) {
+  if (target == nullptr) return;
+  UiEvent event = MakeEvent(type, sender != nullptr ? sender : target, last_mouse_pos_);
+  event.wParam = wparam;
+  event.lParam = lparam;
+  target->Event(event);
+}
+
+bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& lres) {
+  if (paint_window_ == nullptr) return false;
+  DeliverQueuedNotifications();
+  for (int i = 0; i < message_filters_.GetSize(); ++i) {
+    bool handled = false;
+    const LRESULT result = static_cast<IMessageFilterUI*>(message_filters_[i])
+                               ->MessageHandler(msg, wparam, lparam, handled);
+    if (handled) {
+      lres = result;
+      return true;
+    }
+  }
+  switch (msg) {
+    case WM_DESTROY:
+      if (auto fn = GetTouchInputApi().unregister_window) fn(paint_window_);
+      break;
+    case WM_SIZE:
+      SendEvent(focus_, kEventWindowSize);
+      if (root_ != nullptr) root_->NeedUpdate();
+      canvas_.reset();
+      return true;
+    case WM_PAINT:
+      PaintMessage();
+      return true;
+    case WM_CLOSE: {
+      SendEvent(hover_, kEventMouseLeave);
+      SendEvent(click_, kEventButtonUp);
+      SetFocus(nullptr, false);
+      if (reactivate_owner_) {
+        HWND focused = ::GetFocus();
+        if (focused == paint_window_ || GetActiveWindow() == paint_window_ || focused == nullptr) {
+          if (HWND owner = GetWindow(paint_window_, GW_OWNER)) SetActiveWindow(owner);
+        }
+      }
+      break;
+    }
+    case WM_ERASEBKGND:
+      lres = 1;
+      return true;
+    case WM_SETCURSOR: {
+      if (LOWORD(lparam) != HTCLIENT) break;
+      if (mouse_capture_) return true;
+      POINT pt{};
+      GetCursorPos(&pt);
+      ScreenToClient(paint_window_, &pt);
+      CControlUI* control = FindControl(pt);
+      if (control == nullptr || (control->GetControlFlags() & 2) == 0) break;
+      UiEvent event = MakeEvent(kEventSetCursor, control, pt);
+      event.wParam = wparam;
+      event.lParam = lparam;
+      event.wKeyState = MapKeyState();
+      control->Event(event);
+      return true;
+    }
+    case WM_MOUSEACTIVATE:
+      if (activatable_) break;
+      lres = MA_NOACTIVATE;
+      return true;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+      if (min_track_.cx > 0) info->ptMinTrackSize.x = min_track_.cx;
+      if (min_track_.cy > 0) info->ptMinTrackSize.y = min_track_.cy;
+      if (max_track_.cx > 0) info->ptMaxTrackSize.x = max_track_.cx;
+      if (max_track_.cy > 0) info->ptMaxTrackSize.y = max_track_.cy;
+      break;
+    }
+    case WM_NOTIFY:
+      if (lparam == 0) break;
+      lres = SendMessageW(reinterpret_cast<NMHDR*>(lparam)->hwndFrom, kReflectedNotify, wparam,
+                          lparam);
+      return true;
+    case WM_COMMAND:
+      if (lparam == 0) break;
+      lres = SendMessageW(reinterpret_cast<HWND>(lparam), kReflectedCommand, wparam, lparam);
+      return true;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+      if (lparam == 0) break;
+      lres = SendMessageW(reinterpret_cast<HWND>(lparam), kReflectBase + msg, wparam, lparam);
+      return true;
+    case WM_CONTEXTMENU:
+      if (lparam != -1) {
+        POINT pt = PointOf(lparam);
+        ScreenToClient(paint_window_, &pt);
+        last_mouse_pos_ = pt;
+        if (click_ != nullptr) {
+          CControlUI* control = click_;
+          ReleaseCapture();
+          UiEvent event = MakeEvent(kEventContextMenu, control, pt);
+          event.wKeyState = LOWORD(wparam);
+          event.lParam = reinterpret_cast<LPARAM>(control);
+          control->Event(event);
+          click_ = nullptr;
+        }
+      } else if (focus_ != nullptr) {
+        last_mouse_pos_ = {-1, -1};
+        CControlUI* control = focus_;
+        ReleaseCapture();
+        UiEvent event = MakeEvent(kEventContextMenu, control, last_mouse_pos_);
+        event.lParam = reinterpret_cast<LPARAM>(control);
+        control->Event(event);
+      }
+      break;
+    case WM_KEYDOWN:
+      if (focus_ != nullptr) {
+        CControlUI* control = focus_;
+        UiEvent event = MakeEvent(kEventKeyDown, nullptr, last_mouse_pos_);
+        event.chKey = static_cast<char16_t>(wparam);
+        event.wKeyState = MapKeyState();
+        control->Event(event);
+        key_down_ = control;
+      }
+      break;
+    case WM_KEYUP:
+      if (key_down_ != nullptr) {
+        CControlUI* control = key_down_;
+        UiEvent event = MakeEvent(kEventKeyUp, nullptr, last_mouse_pos_);
+        event.chKey = static_cast<char16_t>(wparam);
+        event.wKeyState = MapKeyState();
+        key_down_ = nullptr;
+        control->Event(event);
+      }
+      break;
+    case WM_CHAR:
+      if (focus_ != nullptr) {
+        UiEvent event = MakeEvent(kEventChar, nullptr, last_mouse_pos_);
+        event.chKey = static_cast<char16_t>(wparam);
+        event.wKeyState = MapKeyState();
+        focus_->Event(event);
+      }
+      break;
+    case WM_TIMER:
+      for (int i = 0; i < timers_.GetSize(); ++i) {
+        const auto* timer = static_cast<const TimerRecord*>(timers_[i]);
+        if (timer->window == paint_window_ && !timer->killed &&
+            timer->window_timer_id == LOWORD(wparam)) {
+          SendEvent(timer->control, kEventTimer, timer->id);
+          break;
+        }
+      }
+      break;
+    case WM_MOUSEMOVE:
+      HandleMouseMove(PointOf(lparam));
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
+      if (activatable_) ::SetFocus(paint_window_);
+      keyboard_focus_ = false;
+      const POINT pt = PointOf(lparam);
+      last_mouse_pos_ = pt;
+      CControlUI* control = FindControl(pt);
+      if (control == nullptr || control->GetManager() != this) break;
+      click_ = control;
+      control->SetFocus();
+      SetCapture();
+      UiEvent event =
+          MakeEvent(msg == WM_LBUTTONDOWN ? kEventButtonDown : kEventRButtonDown, control, pt);
+      event.wParam = wparam;
+      event.lParam = lparam;
+      event.wKeyState = LOWORD(wparam);
+      control->Event(event);
+      break;
+    }
+    case WM_LBUTTONUP: {
+      last_mouse_pos_ = PointOf(lparam);
+      if (click_ == nullptr) break;
+      CControlUI* control = click_;
+      ReleaseCapture();
+      UiEvent event = MakeEvent(kEventButtonUp, control, last_mouse_pos_);
+      event.wParam = wparam;
+      event.lParam = lparam;
+      event.wKeyState = LOWORD(wparam);
+      control->Event(event);
+      click_ = nullptr;
+      break;
+    }
+    case WM_LBUTTONDBLCLK: {
+      if (activatable_) ::SetFocus(paint_window_);
+      last_mouse_pos_ = PointOf(lparam);
+      CControlUI* control = FindControl(last_mouse_pos_);
+      if (control == nullptr || control->GetManager() != this) break;
+      SetCapture();
+      UiEvent event = MakeEvent(kEventDblClick, control, last_mouse_pos_);
+      control->Event(event);
+      click_ = control;
+      break;
+    }
+    case WM_MOUSEWHEEL: {
+      POINT pt = PointOf(lparam);
+      ScreenToClient(paint_window_, &pt);
+      last_mouse_pos_ = pt;
+      CControlUI* control = FindControl(pt);
+      if (control == nullptr || control->GetManager() != this) break;
+      const short delta = static_cast<short>(HIWORD(wparam));
+      UiEvent event = MakeEvent(kEventScrollWheel, control, {0, 0});
+      event.wParam = (static_cast<WPARAM>(HIWORD(wparam)) << 16) | (delta < 0 ? 1 : 0);
+      event.lParam = lparam;
+      event.wKeyState = MapKeyState();
+      control->Event(event);
+      // Hover states follow the content that scrolled under the mouse.
+      SendMessageW(paint_window_, WM_MOUSEMOVE, 0,
+                   MAKELPARAM(last_mouse_pos_.x, last_mouse_pos_.y));
+      break;
+    }
+    case WM_TOUCH:
+      HandleTouch(wparam, lparam);
+      // The default procedure sees the message too.
+      return false;
+    case WM_MOUSEHOVER:
+      HandleMouseHover(PointOf(lparam));
+      return true;
+    case WM_MOUSELEAVE:
+      if (tooltip_window_ != nullptr) {
+        SendMessageW(tooltip_window_, TTM_TRACKACTIVATE, FALSE,
+                     reinterpret_cast<LPARAM>(&tooltip_));
+      }
+      if (mouse_tracking_) SendMessageW(paint_window_, WM_MOUSEMOVE, 0, static_cast<LPARAM>(-1));
+      mouse_tracking_ = false;
+      break;
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+      break;
+    case WM_PRINTCLIENT:
+      if (wparam != 0) PrintClient(reinterpret_cast<HDC>(wparam), lparam);
+      break;
+    case kDelayedCleanupMessage: {
+      CUiPtrArray doomed = delayed_cleanup_;
+      delayed_cleanup_.Empty();
+      for (int i = 0; i < doomed.GetSize(); ++i) delete static_cast<CControlUI*>(doomed[i]);
+      break;
+    }
+    default:
+      break;
+  }
+  DeliverQueuedNotifications();
+  return false;
+}
+
+void CPaintManagerUI::HandleMouseMove(POINT pt) {
+  if (!mouse_tracking_) {
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_HOVER | TME_LEAVE;
+    track.hwndTrack = paint_window_;
+    track.dwHoverTime =
+        tooltip_window_ != nullptr
+            ? static_cast<DWORD>(SendMessageW(tooltip_window_, TTM_GETDELAYTIME, TTDT_INITIAL, 0))
+            : kDefaultHoverMs;
+    TrackMouseEvent(&track);
+    mouse_tracking_ = true;
+  }
+  last_mouse_pos_ = pt;
+  CControlUI* control = FindControl(pt);
+  if (control != nullptr && control->GetManager() != this) return;
+  if (control != hover_) {
+    if (hover_ != nullptr) {
+      CControlUI* old = hover_;
+      SendEvent(old, kEventMouseLeave);
+      hover_ = nullptr;
+      if (tooltip_window_ != nullptr) {
+        SendMessageW(tooltip_window_, TTM_TRACKACTIVATE, FALSE,
+                     reinterpret_cast<LPARAM>(&tooltip_));
+      }
+    }
+    if (control != nullptr && hover_ != control) {
+      SendEvent(control, kEventMouseEnter);
+      hover_ = control;
+    }
+  }
+  SendEvent(click_ != nullptr ? click_ : control, kEventMouseMove);
+}
+
+void CPaintManagerUI::HandleMouseHover(POINT pt) {
+  mouse_tracking_ = false;
+  CControlUI* control = FindControl(pt);
+  if (control == nullptr) return;
+  SendEvent(hover_, kEventMouseHover);
+  tooltip_text_ = control->GetToolTip();
+  if (tooltip_text_.IsEmpty()) return;
+  tooltip_ = TOOLINFOW{};
+  // The record without its trailing reserved pointer, which every tooltip version accepts.
+  tooltip_.cbSize = kToolInfoSize;
+  tooltip_.uFlags = TTF_IDISHWND;
+  tooltip_.hwnd = paint_window_;
+  tooltip_.uId = reinterpret_cast<UINT_PTR>(paint_window_);
+  tooltip_.hinst = instance_;
+  tooltip_.lpszText = const_cast<char16_t*>(tooltip_text_.GetData());
+  tooltip_.rect = control->GetPos();
+  if (tooltip_window_ == nullptr) {
+    // The common controls load with the first tooltip, not with the first window: most
+    // windows never show one.
+    static const bool common_controls_loaded = [] {
+      InitCommonControls();
+      return true;
+    }();
+    (void)common_controls_loaded;
+    tooltip_window_ = CreateWindowExW(
+        0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, paint_window_, nullptr, instance_, nullptr);
+    SendMessageW(tooltip_window_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tooltip_));
+  }
+  SendMessageW(tooltip_window_, TTM_SETMAXTIPWIDTH, 0, control->GetToolTipWidth());
+  SendMessageW(tooltip_window_, TTM_SETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tooltip_));
+  SendMessageW(tooltip_window_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tooltip_));
+}
+
+void CPaintManagerUI::SetFocus(CControlUI* control, bool focus_window) {
+  if (focus_window && activatable_ && ::GetFocus() != paint_window_) ::SetFocus(paint_window_);
+  if (control == focus_) return;
+  if (focus_ != nullptr) {
+    CControlUI* old = focus_;
+    SendEvent(old, kEventKillFocus, 0, 0, control);
+    focus_ = nullptr;
+    SendNotify(old, u"killfocus", reinterpret_cast<WPARAM>(control));
+  }
+  if (control != nullptr && control->GetManager() == this && control->IsVisible() &&
+      control->IsEnabled()) {
+    focus_ = control;
+    SendEvent(control, kEventSetFocus);
+    SendNotify(control, u"setfocus");
+  }
+}
+
+void CPaintManagerUI::SetFocusNeeded(CControlUI* control) {
+  if (activatable_) ::SetFocus(paint_window_);
+  if (control == nullptr) return;
+  if (focus_ != nullptr) {
+    CControlUI* old = focus_;
+    SendEvent(old, kEventKillFocus, 0, 0, control);
+    SendNotify(old, u"killfocus", reinterpret_cast<WPARAM>(control));
+    focus_ = nullptr;
+  }
+  // The preceding tab stop marks the position; the paint's Tab step moves on to `control`.
+  TabWalk walk;
+  walk.focus = control;
+  if (root_ != nullptr) {
+    root_->FindControl(CollectTabStop, &walk,
+                       kFindVisible | kFindEnabled | kFindTabSearch | kFindMeFirst);
+  }
+  focus_ = walk.focus_seen && walk.stops_before_focus > 0
+               ? walk.stops[static_cast<size_t>(walk.stops_before_focus - 1)]
+               : nullptr;
+  focus_needed_ = true;
+  if (root_ != nullptr) root_->NeedUpdate();
+}
+
+bool CPaintManagerUI::SetNextTabControl(bool forward) {
+  if (update_needed_ && forward) {
+    focus_needed_ = true;
+    layer_dirty_ = true;
+    InvalidateRect(paint_window_, nullptr, FALSE);
+    return true;
+  }
+  CControlUI* next = nullptr;
+  if (focus_ != nullptr) {
+    if (forward) {
+      auto it = next_focus_.find(focus_);
+      if (it != next_focus_.end()) {
+        if (it->second == nullptr) it->second = FindControl(focus_->GetNextFocus().GetData());
+        next = it->second;
+      }
+    } else {
+      for (const auto& entry : next_focus_) {
+        if (entry.second == focus_) {
+          next = entry.first;
+          break;
+        }
+      }
+    }
+  }
+  if (next == nullptr && root_ != nullptr) {
+    TabWalk walk;
+    walk.focus = focus_;
+    root_->FindControl(CollectTabStop, &walk,
+                       kFindVisible | kFindEnabled | kFindTabSearch | kFindMeFirst);
+    const int count = static_cast<int>(walk.stops.size());
+    if (count > 0) {
+      if (forward) {
+        const int after = !walk.focus_seen        ? 0
+                          : walk.focus_index >= 0 ? walk.focus_index + 1
+                                                  : walk.stops_before_focus;
+        next = walk.stops[static_cast<size_t>(after < count ? after : 0)];
+      } else {
+        const int before = walk.focus_seen ? walk.stops_before_focus - 1 : -1;
+        next = walk.stops[static_cast<size_t>(before >= 0 ? before : count - 1)];
+      }
+    }
+  }
+  if (next == nullptr) {
+    focus_needed_ = false;
+    return true;
+  }
+  SetFocus(next, false);
+  focus_needed_ = false;
+  return true;
+}
+
+void CPaintManagerUI::SetCapture() {
+  ::SetCapture(paint_window_);
+  mouse_capture_ = true;
+}
+
+void CPaintManagerUI::ReleaseCapture() {
+  ::ReleaseCapture();
+  mouse_capture_ = false;
+}
+
+void CPaintManagerUI::CancelClick() { SendEvent(click_, kEventClickCancelled); }
+
+bool CPaintManagerUI::AddTouchId(int id) {
+  if (touch_count_ >= kMaxTouchIds) return false;
+  touch_ids_[touch_count_++] = id;
+  return true;
+}
+
+bool CPaintManagerUI::RemoveTouchId(int id) {
+  const int index = IndexOfTouchId(id);
+  if (index < 0) return false;
+  for (int i = index; i + 1 < touch_count_; ++i) touch_ids_[i] = touch_ids_[i + 1];
+  --touch_count_;
+  return true;
+}
+
+int CPaintManagerUI::IndexOfTouchId(int id) const {
+  for (int i = 0; i < touch_count_; ++i) {
+    if (touch_ids_[i] == id) return i;
+  }
+  return -1;
+}
+
+int CPaintManagerUI::GetTouchIdAt(int index) const {
+  return index >= 0 && index < touch_count_ ? touch_ids_[index] : -1;
+}
+
+void CPaintManagerUI::HandleTouch(WPARAM wparam, LPARAM lparam) {
+  const TouchInputApi& api = GetTouchInputApi();
+  auto handle = reinterpret_cast<HTOUCHINPUT>(lparam);
+  const UINT count = LOWORD(wparam);
+  std::vector<TOUCHINPUT> inputs(count);
+  if (api.get_input_info != nullptr && count > 0 &&
+      api.get_input_info(handle, count, inputs.data(), sizeof(TOUCHINPUT))) {
+    for (const TOUCHINPUT& input : inputs) {
+      POINT pt{input.x / 100, input.y / 100};
+      ScreenToClient(paint_window_, &pt);
+      UiTouchRecord record{pt.x, pt.y, input.dwID, 0, input.dwTime};
+      const int id = static_cast<int>(input.dwID);
+      int type = 0;
+      if (input.dwFlags & TOUCHEVENTF_DOWN) {
+        CControlUI* control = FindControl(pt);
+        if (control == nullptr) break;
+        type = kEventTouchDown;
+        if (touch_ != nullptr && touch_count_ > 0) {
+          if (control != touch_) break;
+          type = kEventTouchDownMore;
+        }
+        if (!AddTouchId(id)) break;
+        touch_ = control;
+      } else if (input.dwFlags & TOUCHEVENTF_MOVE) {
+        if (touch_ == nullptr || !HasTouchId(id)) break;
+        type = kEventTouchMove;
+      } else if (input.dwFlags & TOUCHEVENTF_UP) {
+        if (touch_ == nullptr) break;
+        if (HasTouchId(id)) type = touch_count_ < 2 ? kEventTouchUp : kEventTouchUpMore;
+      }
+      if (type != 0) {
+        CControlUI* control = touch_;
+        const POINT last = last_mouse_pos_;
+        last_mouse_pos_ = pt;
+        SendEvent(control, type, 0, reinterpret_cast<LPARAM>(&record));
+        last_mouse_pos_ = last;
+        if (type == kEventTouchUp || type == kEventTouchUpMore) RemoveTouchId(id);
+      }
+      if ((input.dwFlags & TOUCHEVENTF_UP) && touch_count_ == 0) touch_ = nullptr;
+    }
+  }
+  if (api.close_input_handle != nullptr) api.close_input_handle(handle);
+}
+
+bool CPaintManagerUI::OnDpiChanged(int dpi, const RECT* suggested) {
+  const float scale = static_cast<float>(dpi) / 96.0f;
+  if (scale == window_scale_ || root_ == nullptr) return false;
+  const float old_scale = window_scale_;
+  window_scale_ = scale;
+  root_->SetScale(scale);
+  RescaleFontsAndImages(old_scale);
+  if (suggested != nullptr) {
+    SetWindowPos(paint_window_, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOACTIVATE | SWP_NOZORDER);
+  }
+  return true;
+}
+
+void CPaintManagerUI::PrintClient(HDC dc, LPARAM flags) {
+  if (LayoutIfNeeded()) {
+    DeleteOffscreen();
+    DeleteBackground();
+  }
+  const int saved = SaveDC(dc);
+  SetGraphicsMode(dc, GM_ADVANCED);
+  RECT client{};
+  GetClientRect(paint_window_, &client);
+  if (qvr::Canvas::Ptr canvas = CControlUI::CreateCanvasForDC(dc); canvas && root_ != nullptr) {
+    root_->Draw(ComptibleRenderContext(canvas, client, dc));
+  }
+  if (flags & PRF_CHILDREN) {
+    for (HWND child = GetWindow(paint_window_, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT rc{};
+      GetWindowRect(child, &rc);
+      MapWindowPoints(HWND_DESKTOP, paint_window_, reinterpret_cast<POINT*>(&rc), 2);
+      POINT old{};
+      SetWindowOrgEx(dc, -rc.left, -rc.top, &old);
+      SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(dc), flags | PRF_NONCLIENT);
+      SetWindowOrgEx(dc, old.x, old.y, nullptr);
+    }
+  }
+  RestoreDC(dc, saved);
+}
+
+}  // namespace UiLib

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ui/UiLib/Core/testing/paint_manager_test_support.h"
+
+namespace UiLib {
+namespace {
+
+using testing::g_events;
+using testing::HostWnd;
+using testing::Probe;
+using testing::TypesOf;
+
+// A 200 x 100 window whose tree is two 50-pixel probes side by side, laid out by a paint.
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+    testing::SetKeys({});
+    ASSERT_NE(wnd.Create(nullptr, u"input", WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100), nullptr);
+    root = new CHorizontalLayoutUI();
+    a = new Probe(1);
+    b = new Probe(1);
+    root->Add(a);
+    root->Add(b);
+    wnd.pm.AttachDialog(root);
+    testing::PaintNow(wnd);
+    g_events.clear();
+  }
+  void TearDown() override { CPaintManagerUI::SetTouchInputApi(nullptr); }
+  LRESULT Send(UINT msg, WPARAM wparam, LPARAM lparam) {
+    return SendMessageW(wnd, msg, wparam, lparam);
+  }
+
+  HostWnd wnd;
+  CHorizontalLayoutUI* root = nullptr;
+  Probe* a = nullptr;
+  Probe* b = nullptr;
+};
+
+TEST_F(InputTest, MovingBetweenControlsSendsLeaveEnterMove) {
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  g_events.clear();
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(60, 10));
+  ASSERT_EQ(g_events.size(), 3u);
+  EXPECT_EQ(g_events[0].control, a);
+  EXPECT_EQ(g_events[0].type, kEventMouseLeave);
+  EXPECT_EQ(g_events[1].control, b);
+  EXPECT_EQ(g_events[1].type, kEventMouseEnter);
+  EXPECT_EQ(g_events[2].control, b);
+  EXPECT_EQ(g_events[2].type, kEventMouseMove);
+  EXPECT_EQ(wnd.pm.GetHoverControl(), b);
+}
+
+TEST_F(InputTest, WithTheButtonHeldTheMoveGoesToTheCapturingControl) {
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  EXPECT_EQ(wnd.pm.GetClickControl(), a);
+  EXPECT_TRUE(wnd.pm.IsCaptured());
+  g_events.clear();
+  Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 10));
+  ASSERT_EQ(g_events.size(), 3u);
+  EXPECT_EQ(g_events[0].type, kEventMouseLeave);
+  EXPECT_EQ(g_events[1].type, kEventMouseEnter);
+  EXPECT_EQ(g_events[2].control, a);
+  EXPECT_EQ(g_events[2].type, kEventMouseMove);
+  Send(WM_LBUTTONUP, 0, MAKELPARAM(60, 10));
+  EXPECT_EQ(TypesOf(a).back(), kEventButtonUp);
+  EXPECT_FALSE(wnd.pm.IsCaptured());
+  EXPECT_EQ(wnd.pm.GetClickControl(), nullptr);
+}
+
+TEST_F(InputTest, TheContextMenuKeyGoesToTheFocusAtMinusOne) {
+  wnd.pm.SetFocus(b);
+  g_events.clear();
+  Send(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd.GetHWND()), -1);
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].control, b);
+  EXPECT_EQ(g_events[0].type, kEventContextMenu);
+  EXPECT_EQ(g_events[0].pt.x, -1);
+  EXPECT_EQ(g_events[0].pt.y, -1);
+  EXPECT_EQ(g_events[0].lparam, reinterpret_cast<LPARAM>(b));
+}
+
+TEST_F(InputTest, CloseSendsLeaveAndButtonUpBeforeFocusIsDropped) {
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  ASSERT_EQ(wnd.pm.GetFocus(), a);
+  g_events.clear();
+  Send(WM_CLOSE, 0, 0);
+  EXPECT_EQ(TypesOf(a), (std::vector<int>{kEventMouseLeave, kEventButtonUp, kEventKillFocus}));
+  EXPECT_EQ(wnd.pm.GetFocus(), nullptr);
+}
+
+TEST_F(InputTest, AFilterThatHandlesAKeyKeepsItFromTheFocus) {
+  struct KeyEater : IMessageFilterUI {
+    LRESULT MessageHandler(UINT msg, WPARAM, LPARAM, bool& handled) override {
+      handled = msg == WM_KEYDOWN;
+      return 5;
+    }
+  } eater;
+  wnd.pm.SetFocus(a);
+  wnd.pm.AddMessageFilter(&eater);
+  g_events.clear();
+  EXPECT_EQ(Send(WM_KEYDOWN, 'A', 0), 5);
+  EXPECT_TRUE(g_events.empty());
+  wnd.pm.RemoveMessageFilter(&eater);
+  Send(WM_KEYDOWN, 'A', 0);
+  EXPECT_EQ(TypesOf(a), (std::vector<int>{kEventKeyDown}));
+}
+
+TEST_F(InputTest, AWheelStepTowardTheUserSetsBitZero) {
+  POINT screen{10, 10};
+  ClientToScreen(wnd, &screen);
+  Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)),
+       MAKELPARAM(screen.x, screen.y));
+  ASSERT_FALSE(g_events.empty());
+  EXPECT_EQ(g_events[0].type, kEventScrollWheel);
+  EXPECT_EQ(g_events[0].wparam & 1, 1u);
+  EXPECT_EQ(g_events[0].wparam >> 16, static_cast<WORD>(-WHEEL_DELTA));
+}
+
+TEST_F(InputTest, DpiChangeToTheCurrentScaleChangesNothing) {
+  wnd.pm.InitScale();
+  const int dpi = static_cast<int>(wnd.pm.GetWindowScale() * 96);
+  RECT rc{0, 0, 400, 400};
+  EXPECT_FALSE(wnd.pm.OnDpiChanged(dpi, &rc));
+  EXPECT_TRUE(wnd.pm.OnDpiChanged(dpi * 2, &rc));
+  EXPECT_FLOAT_EQ(wnd.pm.GetWindowScale(), 2.0f * dpi / 96);
+}
+
+TEST(PaintManagerTouchIds, TenAreHeldAndLaterIdsMoveDown) {
+  CPaintManagerUI pm;
+  for (int id = 0; id < CPaintManagerUI::kMaxTouchIds; ++id) ASSERT_TRUE(pm.AddTouchId(id));
+  EXPECT_FALSE(pm.AddTouchId(10));
+  EXPECT_EQ(pm.GetTouchIdAt(pm.GetTouchIdCount()), -1);
+  EXPECT_EQ(pm.GetTouchIdAt(-1), -1);
+  EXPECT_TRUE(pm.RemoveTouchId(3));
+  EXPECT_FALSE(pm.RemoveTouchId(3));
+  EXPECT_EQ(pm.GetTouchIdAt(3), 4);
+  EXPECT_EQ(pm.IndexOfTouchId(9), 8);
+}
+
+// The touch records the fake API hands out, and whether the handle was closed.
+std::vector<TOUCHINPUT> g_touches;
+int g_closed = 0;
+
+BOOL WINAPI FakeGetTouchInputInfo(HTOUCHINPUT, UINT count, TOUCHINPUT* out, int size) {
+  if (size != static_cast<int>(sizeof(TOUCHINPUT)) || count != g_touches.size()) return FALSE;
+  std::copy(g_touches.begin(), g_touches.end(), out);
+  return TRUE;
+}
+BOOL WINAPI FakeCloseTouchInputHandle(HTOUCHINPUT) {
+  ++g_closed;
+  return TRUE;
+}
+
+TEST_F(InputTest, AnEleventhTouchIsRefused) {
+  static_assert(sizeof(TOUCHINPUT) == 48);
+  TouchInputApi api;
+  api.get_input_info = FakeGetTouchInputInfo;
+  api.close_input_handle = FakeCloseTouchInputHandle;
+  CPaintManagerUI::SetTouchInputApi(&api);
+  POINT screen{20, 20};
+  ClientToScreen(wnd, &screen);
+  g_touches.clear();
+  for (DWORD id = 0; id < 11; ++id) {
+    TOUCHINPUT input{};
+    input.x = screen.x * 100;
+    input.y = screen.y * 100;
+    input.dwID = 100 + id;
+    input.dwFlags = TOUCHEVENTF_DOWN;
+    g_touches.push_back(input);
+  }
+  Send(WM_TOUCH, g_touches.size(), 0x1234);
+  std::vector<int> expected(10, kEventTouchDownMore);
+  expected[0] = kEventTouchDown;
+  EXPECT_EQ(TypesOf(a), expected);
+  EXPECT_EQ(wnd.pm.GetTouchIdCount(), 10);
+  EXPECT_EQ(g_closed, 1);
+  EXPECT_NE(g_events[0].lparam, 0);  // the touch record
+
+  // Lifting every finger: 25 while others remain, 23 for the last, then no touch control.
+  for (TOUCHINPUT& input : g_touches) input.dwFlags = TOUCHEVENTF_UP;
+  g_touches.pop_back();
+  g_events.clear();
+  Send(WM_TOUCH, g_touches.size(), 0x1234);
+  std::vector<int> ups(10, kEventTouchUpMore);
+  ups[9] = kEventTouchUp;
+  EXPECT_EQ(TypesOf(a), ups);
+  EXPECT_EQ(wnd.pm.GetTouchIdCount(), 0);
+}
+
+TEST_F(InputTest, TabAndShiftTabWalkTheTabStopsAndWrap) {
+  auto tab = [&](bool shift) {
+    testing::SetKeys(shift ? std::initializer_list<int>{VK_SHIFT} : std::initializer_list<int>{});
+    EXPECT_TRUE(wnd.pm.PreMessageHandler(WM_KEYDOWN, VK_TAB, 0));
+    return wnd.pm.GetFocus();
+  };
+  // The paint gave the focus to the first tab stop.
+  EXPECT_EQ(wnd.pm.GetFocus(), a);
+  EXPECT_EQ(tab(false), b);
+  EXPECT_EQ(tab(false), a);
+  EXPECT_EQ(tab(true), b);
+  EXPECT_EQ(tab(true), a);
+  EXPECT_TRUE(wnd.pm.IsKeyboardFocusMode());
+}
+
+class CtrlTabProbe : public Probe {
+ public:
+  CtrlTabProbe() : Probe(8) {}
+};
+
+TEST_F(InputTest, TheCtrlTabReceiverIsForgottenWhenItIsRemoved) {
+  testing::SetKeys({VK_CONTROL});
+  // No receiver: swallowed, nothing happens.
+  EXPECT_TRUE(wnd.pm.PreMessageHandler(WM_KEYDOWN, VK_TAB, 0));
+  EXPECT_TRUE(g_events.empty());
+
+  root->SetDelayedDestroy(false);
+  auto* first = new CtrlTabProbe();
+  root->Add(first);
+  EXPECT_TRUE(wnd.pm.PreMessageHandler(WM_KEYDOWN, VK_TAB, 0));
+  ASSERT_EQ(TypesOf(first), (std::vector<int>{kEventCtrlTab}));
+  EXPECT_EQ(g_events.back().wparam, 1u);
+
+  root->Remove(first);  // deleted at once
+  auto* second = new CtrlTabProbe();
+  root->Add(second);
+  g_events.clear();
+  testing::SetKeys({VK_CONTROL, VK_SHIFT});
+  EXPECT_TRUE(wnd.pm.PreMessageHandler(WM_KEYDOWN, VK_TAB, 0));
+  ASSERT_EQ(TypesOf(second), (std::vector<int>{kEventCtrlTab}));
+  EXPECT_EQ(g_events.back().wparam, 0u);
+}
+
+}  // namespace
+}  // namespace UiLib

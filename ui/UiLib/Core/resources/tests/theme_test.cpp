@@ -1,0 +1,269 @@
+#include "ui/UiLib/Core/resources/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/UiLib/Core/base/engine_log.h"
+#include "ui/UiLib/Core/base/theme_value.h"
+
+namespace UiLib {
+namespace {
+
+std::u16string Text(const CUiString& s) { return s.GetData(); }
+
+// Records attributes in the order they are set.
+class RecordingTarget : public IStyleTarget {
+ public:
+  void SetStyleAttribute(const char16_t* name, const char16_t* value) override {
+    set.emplace_back(name, value);
+  }
+  std::vector<std::pair<std::u16string, std::u16string>> set;
+};
+
+std::vector<std::string> g_log_lines;
+void RecordLog(int, const char*, int, const char*, const char*, const char* message) {
+  g_log_lines.push_back(message);
+}
+
+// Theme files served from a table; every test starts with no process themes.
+class ThemeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetThemeFileReader([this](const CUiString& path, std::string* bytes) {
+      auto it = files_.find(Text(path));
+      if (it == files_.end()) return false;
+      *bytes = it->second;
+      return true;
+    });
+    g_log_lines.clear();
+    EngineLogSink::Get()->SetCallback(RecordLog);
+  }
+  void TearDown() override {
+    ReleaseProcessThemes();
+    SetPaintingDarkTheme(false);
+    SetThemeFileReader(nullptr);
+    EngineLogSink::Get()->SetCallback(nullptr);
+  }
+  void File(const char16_t* name, std::string xml) { files_[name] = std::move(xml); }
+
+  std::map<std::u16string, std::string> files_;
+};
+
+TEST_F(ThemeTest, ColourValuesFromDigitsOpacityAndBlend) {
+  File(u"c.xml", R"(<Theme>
+    <Color id="six" color="#102030"/>
+    <Color id="six_half" color="#102030" opacity="0.5"/>
+    <Color id="six_one" color="102030" opacity="1"/>
+    <Color id="six_two" color="#102030" opacity="2"/>
+    <Color id="eight" color="#80102030"/>
+    <Color id="eight_half" color="#80102030" opacity="0.5"/>
+    <Color id="blend" color="#FF000000" blendcolor="#FFFFFFFF" blendopacity="0.25"/>
+    <Color id="text">  #FF336699</Color>
+    <Color id="first" id="second" color="#FF000001"/>
+    <Color color="#FF000002"/>
+  </Theme>)");
+  Theme theme;
+  ASSERT_TRUE(theme.Load(CUiString(u"c.xml")));
+  struct Case {
+    const char16_t* key;
+    uint32_t value;
+  } cases[] = {
+      {u"six", 0xFF102030},     {u"six_half", 0x7F102030}, {u"six_one", 0xFF102030},
+      {u"six_two", 0xFF102030}, {u"eight", 0x80102030},    {u"eight_half", 0xFF102030},
+      {u"blend", 0x3F3F3F3F},   {u"text", 0xFF336699},     {u"first", 0xFF000001},
+      {u"second", 0},           {u"missing", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(theme.GetColor(CUiString(c.key)), c.value) << std::string(CUiString(c.key).ToUtf8());
+  }
+  auto two = theme.GetColorEntry(CUiString(u"six_two"));
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->GetOpacity(), 1.0f);
+  EXPECT_TRUE(theme.GetColorEntry(CUiString(u"blend"))->HasBlend());
+}
+
+TEST_F(ThemeTest, ColourMathsOnOutOfRangeBlendStaysDefined) {
+  CThemeColor color;
+  color.SetArgb(0xFF808080);
+  color.SetBlendColor(0xFFFFFFFF);
+  // The channel sums leave every integer range: only their low bytes are kept, without
+  // undefined conversions (the sanitizers watch this run).
+  color.SetBlendOpacity(1e30f);
+  (void)color.GetValue();
+  CThemeColor nan_color;
+  nan_color.SetBlendOpacity(std::stof("nan"));
+  EXPECT_EQ(nan_color.GetValue(), 0u);
+}
+
+TEST_F(ThemeTest, StylesReplaceInheritAndStopAtCycles) {
+  File(u"s.xml", R"(<Theme>
+    <Style id="base" width="10" height="20"/>
+    <Style id="btn" parent="@style:base" width="30" text="old"/>
+    <Style id="btn" parent="@style:base" width="40" bkcolor="#FF000000" defaulttocontrol="Button"/>
+    <Style id="plain" parent="base" text="x"/>
+    <Style id="loop_a" parent="@style:loop_b" a="1"/>
+    <Style id="loop_b" parent="@style:loop_a" b="2"/>
+    <Style id="self" parent="@style:self" s="3"/>
+    <Style text="no id"/>
+  </Theme>)");
+  Theme theme;
+  ASSERT_TRUE(theme.Load(CUiString(u"s.xml")));
+  RecordingTarget target;
+  theme.GetStyle(CUiString(u"btn"))->ApplyTo(&target);
+  // The parent's attributes first, then the own ones in name order; the first "btn" is gone.
+  const std::vector<std::pair<std::u16string, std::u16string>> btn = {
+      {u"height", u"20"}, {u"width", u"10"}, {u"bkcolor", u"#FF000000"}, {u"width", u"40"}};
+  EXPECT_EQ(target.set, btn);
+  ASSERT_NE(theme.GetTagDefault(CUiString(u"Button")), nullptr);
+  EXPECT_EQ(Text(*theme.GetTagDefault(CUiString(u"Button"))), u"@style:btn");
+  EXPECT_EQ(theme.GetTagDefault(CUiString(u"Label")), nullptr);
+
+  target.set.clear();
+  theme.GetStyle(CUiString(u"plain"))->ApplyTo(&target);
+  EXPECT_EQ(target.set.size(), 1u);  // a parent without "@style:" is ignored
+
+  target.set.clear();
+  theme.GetStyle(CUiString(u"loop_a"))->ApplyTo(&target);
+  const std::vector<std::pair<std::u16string, std::u16string>> loop = {{u"b", u"2"}, {u"a", u"1"}};
+  EXPECT_EQ(target.set, loop);
+  target.set.clear();
+  theme.GetStyle(CUiString(u"self"))->ApplyTo(&target);
+  EXPECT_EQ(target.set.size(), 1u);
+}
+
+TEST_F(ThemeTest, FontsImagesAndMultiStatusImages) {
+  File(u"f.xml", R"(<Theme>
+    <Font id="msyh_10" name="Microsoft YaHei" size="10" bold="true" italic="TRUE" default="true"/>
+    <Font id="plain"/>
+    <Image id="icon_info" file="file='info.png' source='0,0,16,16'"/>
+    <MultiStatusImage id="check" normalimage="n.png" hotimage="" bkimage="b.png"/>
+  </Theme>)");
+  Theme parent;
+  ASSERT_TRUE(parent.Load(CUiString(u"f.xml")));
+  Theme child(&parent);
+  auto font = child.GetDefaultFont();
+  ASSERT_TRUE(font);
+  EXPECT_EQ(Text(font->face_name), u"Microsoft YaHei");
+  EXPECT_EQ(font->size, 10);
+  EXPECT_TRUE(font->bold);
+  EXPECT_FALSE(font->italic);
+  EXPECT_EQ(child.GetFontEntry(CUiString(u"plain"))->size, 12);
+  EXPECT_EQ(Text(child.GetImageEntry(CUiString(u"icon_info"))->GetDescription()),
+            u"file='info.png' source='0,0,16,16'");
+  auto check = child.GetMultiStatusImage(CUiString(u"check"));
+  ASSERT_TRUE(check);
+  EXPECT_EQ(Text(check->normalimage), u"n.png");
+  EXPECT_TRUE(check->hotimage.IsEmpty());
+  RecordingTarget target;
+  check->ApplyTo(&target);
+  const std::vector<std::pair<std::u16string, std::u16string>> applied = {
+      {u"bkimage", u"b.png"}, {u"hotimage", u""}, {u"normalimage", u"n.png"}};
+  EXPECT_EQ(target.set, applied);
+}
+
+TEST_F(ThemeTest, IncludesReadInPlaceAndRefuseCyclesAndDepth) {
+  File(u"main.xml", R"(<T><Color id="a" color="#FF000001"/><IncludeTheme source="Inc/One.xml"/>
+    <Color id="b" color="#FF000003"/><IncludeTheme source="none.xml"/></T>)");
+  File(u"Inc/One.xml", R"(<T><Color id="a" color="#FF000002"/><Color id="b" color="#FF000002"/>
+    <IncludeTheme source="MAIN.XML"/></T>)");
+  File(u"MAIN.XML", files_[u"main.xml"]);
+  Theme theme;
+  ASSERT_TRUE(theme.Load(CUiString(u"main.xml")));
+  EXPECT_EQ(theme.GetColor(CUiString(u"a")), 0xFF000002u);  // the include came later
+  EXPECT_EQ(theme.GetColor(CUiString(u"b")), 0xFF000003u);
+  ASSERT_EQ(g_log_lines.size(), 1u);
+  EXPECT_NE(g_log_lines[0].find("MAIN.XML"), std::string::npos);
+
+  // A chain of 40 files, each including the next: the one 33 includes down is refused.
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "d" + std::to_string(i) + ".xml";
+    File(std::u16string(name.begin(), name.end()).c_str(),
+         "<T><Color id=\"level" + std::to_string(i) + "\" color=\"#FF000000\"/>" +
+             "<IncludeTheme source=\"d" + std::to_string(i + 1) + ".xml\"/></T>");
+  }
+  g_log_lines.clear();
+  Theme deep;
+  ASSERT_TRUE(deep.Load(CUiString(u"d0.xml")));
+  EXPECT_TRUE(deep.GetColorEntry(CUiString(u"level32")));
+  EXPECT_FALSE(deep.GetColorEntry(CUiString(u"level33")));
+  EXPECT_EQ(g_log_lines.size(), 1u);
+}
+
+TEST_F(ThemeTest, LoadFailuresKeepWhatWasRead) {
+  File(u"good.xml", R"(<T><Color id="a" color="#FF000001"/></T>)");
+  File(u"broken.xml", R"(<T><Color id="a")");
+  File(u"empty.xml", "");
+  Theme theme;
+  EXPECT_FALSE(theme.Load(CUiString(u"none.xml")));
+  ASSERT_TRUE(theme.Load(CUiString(u"good.xml")));
+  EXPECT_FALSE(theme.Load(CUiString(u"broken.xml")));
+  EXPECT_FALSE(theme.Load(CUiString(u"empty.xml")));
+  EXPECT_EQ(theme.GetColor(CUiString(u"a")), 0xFF000001u);
+}
+
+TEST_F(ThemeTest, ReloadReadsTheFilesAgainParentFirst) {
+  File(u"p.xml", R"(<T><Color id="p" color="#FF000001"/></T>)");
+  File(u"c.xml", R"(<T><Color id="c" color="#FF000001"/></T>)");
+  Theme parent, child(&parent), unnamed;
+  ASSERT_TRUE(parent.Load(CUiString(u"p.xml")));
+  ASSERT_TRUE(child.Load(CUiString(u"c.xml")));
+  File(u"p.xml", R"(<T><Color id="p" color="#FF000002"/></T>)");
+  File(u"c.xml", R"(<T><Color id="other" color="#FF000002"/></T>)");
+  EXPECT_TRUE(child.Reload());
+  EXPECT_TRUE(child.IsLoaded());
+  EXPECT_EQ(child.GetColor(CUiString(u"p")), 0xFF000002u);
+  EXPECT_EQ(child.GetColor(CUiString(u"c")), 0u);  // cleared before reading again
+  EXPECT_FALSE(unnamed.Reload());
+}
+
+TEST_F(ThemeTest, DefaultAndDarkChainsResolveThemeValues) {
+  File(u"lumo\\theme\\default\\theme.xml",
+       R"(<T><Color id="both" color="#FF00000E"/><Color id="engine" color="#FF0000E0"/>
+          <Color id="Color_divider" color="#FFE0E0E0"/><Image id="icon" file="e.png"/></T>)");
+  File(u"Theme\\default\\theme_default.xml",
+       R"(<T><Color id="both" color="#FF00000A"/><Color id="dark_both" color="#FF0000AA"/></T>)");
+  File(u"lumo\\theme\\dark\\theme.xml",
+       R"(<T><Color id="dark_both" color="#FF0000ED"/><Image id="icon" file="ed.png"/></T>)");
+  File(
+      u"Theme\\dark\\theme_dark.xml",
+      R"(<T><Color id="dark_both" color="#FF0000AD"/><Color id="Color_divider" color="#FF303030"/></T>)");
+  Theme engine, app;
+  ASSERT_TRUE(engine.Load(CUiString(u"lumo\\theme\\default\\theme.xml")));
+  SetExtraTheme(&engine);
+  ASSERT_TRUE(app.Load(CUiString(u"Theme\\default\\theme_default.xml")));
+  UseDefaultThemeAsGlobal(&app);
+  ASSERT_EQ(GetGlobalTheme(), &app);
+  EXPECT_EQ(app.GetParent(), &engine);
+
+  // Default chain: application before engine.
+  EXPECT_EQ(app.GetColor(CUiString(u"both")), 0xFF00000Au);
+  EXPECT_EQ(app.GetColor(CUiString(u"engine")), 0xFF0000E0u);
+  // Dark chain: engine dark, application dark, then the default chain.
+  Theme* dark = GetDarkTheme();
+  EXPECT_EQ(GetDarkTheme(), dark);
+  EXPECT_EQ(dark->GetColor(CUiString(u"dark_both")), 0xFF0000EDu);
+  EXPECT_EQ(dark->GetColor(CUiString(u"both")), 0xFF00000Au);
+  EXPECT_EQ(dark->GetColor(CUiString(u"engine")), 0xFF0000E0u);
+
+  ThemeColorValue divider;
+  divider.Parse(u"@color:Color_divider");
+  ThemeImageValue icon(u"@image:icon");
+  EXPECT_EQ(divider.GetColor(), 0xFFE0E0E0u);
+  EXPECT_EQ(Text(icon.GetImage()), u"e.png");
+  SetPaintingDarkTheme(true);
+  EXPECT_EQ(divider.GetColor(), 0xFF303030u);
+  EXPECT_EQ(Text(icon.GetImage()), u"ed.png");
+  SetPaintingDarkTheme(false);
+  EXPECT_EQ(divider.GetColor(), 0xFFE0E0E0u);
+
+  ReleaseProcessThemes();
+  EXPECT_EQ(GetGlobalTheme(), nullptr);
+  EXPECT_EQ(divider.GetColor(), 0u);
+}
+
+}  // namespace
+}  // namespace UiLib
