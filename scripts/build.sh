@@ -13,6 +13,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${PAVOKE_JOBS:-$(nproc)}
 what=${1:-all}
+# Worktrees of one machine share compiled objects through ccache where it is installed.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
 case "$what" in
   all | native | wine | mingw64 | mingw32 | fuzz) ;;
@@ -23,24 +28,24 @@ case "$what" in
 esac
 
 if [ "$what" = all ] || [ "$what" = native ]; then
-  cmake -S "$root" -B "$root/build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake -S "$root" -B "$root/build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
   cmake --build "$root/build/native" -j "$jobs"
 fi
 if [ "$what" = all ] || [ "$what" = wine ]; then
-  cmake -S "$root" -B "$root/build/wine" -G Ninja \
+  cmake -S "$root" -B "$root/build/wine" -G Ninja "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/winelib-toolchain.cmake" >/dev/null
   cmake --build "$root/build/wine" -j "$jobs"
   cmake --install "$root/build/wine" >/dev/null
 fi
 for bits in 64 32; do
   if [ "$what" = all ] || [ "$what" = "mingw$bits" ]; then
-    cmake -S "$root" -B "$root/build/mingw$bits" -G Ninja \
+    cmake -S "$root" -B "$root/build/mingw$bits" -G Ninja "${launcher[@]}" \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw$bits-toolchain.cmake" >/dev/null
     cmake --build "$root/build/mingw$bits" -j "$jobs"
   fi
 done
 if [ "$what" = all ] || [ "$what" = fuzz ]; then
   cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPAVOKE_FUZZ=ON >/dev/null
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPAVOKE_FUZZ=ON "${launcher[@]}" >/dev/null
   cmake --build "$root/build/fuzz" -j "$jobs" --target pavoke_fuzz_targets
 fi

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git python3 clang-format
+  build-essential cmake ninja-build ccache pkg-config git python3 clang-format
   clang libfuzzer-14-dev libclang-rt-14-dev llvm
   wine wine64 wine64-tools libwine-dev xvfb xauth
   gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
