@@ -19,7 +19,7 @@
 #include "ui/UiLib/Core/resources/lumo_engine.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/UiLib/Core/resources/theme.h"
-#include "ui/controls/lumo_controls.h"
+#include "ui/LumoComponents/src/lumo_controls.h"
 #include "ui/controls/register_controls.h"
 #include "ui/controls/text_features.h"
 #include "ui/UiLib/Core/base/dpi.h"

@@ -5,7 +5,7 @@
 
 #include "ui/UiLib/Animation/animation.h"
 #include "ui/UiLib/Core/base/dpi.h"
-#include "ui/controls/progress_indicators.h"
+#include "ui/LumoComponents/src/progress_indicators.h"
 #include "ui/controls/tests/control_test_support.h"
 // After the Windows headers, which GDI+ builds on.
 #include <gdiplus.h>

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "ui/UiLib/Core/base/dpi.h"
-#include "ui/controls/lumo_controls.h"
+#include "ui/LumoComponents/src/lumo_controls.h"
 
 namespace UiLib {
 namespace {
