@@ -61,7 +61,8 @@ int CContainerUI::GetItemIndex(CControlUI* control) const { return items_.Find(c
 
 bool CContainerUI::SetItemIndex(CControlUI* control, int index) {
   const int at = items_.Find(control);
-  if (at < 0) return false;
+  // Refused before the child is taken out, so it never leaves the list.
+  if (at < 0 || index < 0 || index >= items_.GetSize()) return false;
   NeedUpdate();
   items_.Remove(at);
   return items_.InsertAt(index, control);

@@ -284,6 +284,19 @@ bool CPaintManagerUI::SetTimer(CControlUI* control, UINT id, UINT elapse) {
     window_id = timer_counter_;
     found = !in_use(window_id);
   }
+  if (!found) {
+    // Stopped records hold their ids only for a restart: with every id held, the oldest
+    // stopped one gives its id up (a later start of its pair makes a new record), so only
+    // as many live timers as there are ids can exhaust them.
+    for (int i = 0; i < timers_.GetSize() && !found; ++i) {
+      auto* timer = static_cast<TimerRecord*>(timers_[i]);
+      if (timer->window != paint_window_ || !timer->killed) continue;
+      window_id = timer->window_timer_id;
+      delete timer;
+      timers_.Remove(i);
+      found = true;
+    }
+  }
   if (!found) return false;
   if (::SetTimer(paint_window_, window_id, elapse, nullptr) == 0) return false;
   timers_.Add(new TimerRecord{control, id, paint_window_, window_id, false});

@@ -209,6 +209,8 @@ bool CPaintManagerUI::AttachDialog(CControlUI* root) {
   first_layout_ = true;
   update_needed_ = true;
   focus_needed_ = true;
+  // An accessibility object made for the tree before it came here answers for another window.
+  if (root != nullptr) root->ReleaseAxControl();
   return InitControls(root, nullptr);
 }
 

@@ -80,6 +80,37 @@ TEST_F(PaintTest, ARelayoutRebuildsTheBuffersAtTheNewSize) {
   EXPECT_TRUE(PixelNear(view, 60, 110, kGreen));
 }
 
+// A hidden root is laid out no more, so no relayout remakes the buffers when the window
+// grows: the canvas once took the new size over the old, smaller DIB and drew past its end.
+TEST_F(PaintTest, AWindowThatGrowsUnderAHiddenRootGetsBuffersOfItsNewSize) {
+  for (const bool layered : {false, true}) {
+    HostWnd host;
+    ASSERT_NE(host.Create(nullptr, u"grow", WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight),
+              nullptr);
+    host.pm.SetLayered(layered);
+    CControlUI* root = TwoControlTree();
+    host.pm.AttachDialog(root);
+    testing::PaintNow(host);
+    root->SetVisible(false);
+    testing::PaintNow(host);
+    constexpr int kGrownWidth = 1000, kGrownHeight = 800;
+    SetWindowPos(host, nullptr, 0, 0, kGrownWidth, kGrownHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    testing::PaintNow(host);
+    ASSERT_NE(host.pm.GetOffscreenPixels(), nullptr) << layered;
+    MEMORY_BASIC_INFORMATION info{};
+    ASSERT_NE(VirtualQuery(host.pm.GetOffscreenPixels(), &info, sizeof info), 0u);
+    const auto* start = static_cast<const char*>(host.pm.GetOffscreenPixels());
+    const auto* end = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
+    EXPECT_GE(end - start, ptrdiff_t{kGrownWidth} * kGrownHeight * 4) << layered;
+    // Shown again, the tree lays out and paints at the new size.
+    root->SetVisible(true);
+    testing::PaintNow(host);
+    const PixelView view{host.pm.GetOffscreenPixels(), kGrownWidth, kGrownHeight,
+                         static_cast<size_t>(kGrownWidth) * 4};
+    EXPECT_TRUE(PixelNear(view, kGrownWidth - 1, kGrownHeight - 1, kRed)) << layered;
+  }
+}
+
 TEST_F(PaintTest, OnlyRenderOffscreenLeavesTheScreenAlone) {
   ASSERT_NE(wnd.Create(nullptr, u"paint", WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight),
             nullptr);
