@@ -111,7 +111,8 @@ class ScreenReader : public ::testing::Test {
     root->Release();
     return found;
   }
-  // UI Automation's way in to an MSAA object: IAccessibleEx, then the invoke pattern.
+  // UI Automation's way in to an MSAA object: IAccessibleEx, then the invoke pattern. (Wine
+  // registers no UI Automation client object to go through.)
   static HRESULT Invoke(IAccessible* acc) {
     IServiceProvider* services = nullptr;
     IAccessibleEx* ex = nullptr;
@@ -148,10 +149,12 @@ TEST_F(ScreenReader, HearsEveryFocusMoveAndFindsTheFocusedControl) {
   ASSERT_EQ(wnd.Focused(), "remember");
   wnd.Click(wnd.Find(u"ok"));
   ASSERT_EQ(wnd.Focused(), "ok");
-  WaitForFocusEvents(2);
-  ASSERT_EQ(g_focus_events.size(), 2u);
-  const char16_t* names[] = {u"Remember", u"OK"};
-  for (size_t i = 0; i < 2; ++i) {
+  // Clicking the focused control again repeats where the focus is.
+  wnd.Click(wnd.Find(u"ok"));
+  WaitForFocusEvents(3);
+  ASSERT_EQ(g_focus_events.size(), 3u);
+  const char16_t* names[] = {u"Remember", u"OK", u"OK"};
+  for (size_t i = 0; i < std::size(names); ++i) {
     const FocusEvent& e = g_focus_events[i];
     EXPECT_EQ(e.window, hwnd);
     EXPECT_EQ(e.child, CHILDID_SELF);
