@@ -188,6 +188,9 @@ class CPaintManagerUI {
   // Resolves the control's next-focus name now; Tab follows it.
   virtual void SetNextFocusTarget(CControlUI* control);
   virtual void EnableIME(bool enable);
+  // A visible, enabled text input that takes composed text now: the input method is on while
+  // it has the focus.
+  bool IsEditFocused(CControlUI* control) const;
 
   // ---- Repaint and relayout requests (painting itself runs inside MessageHandler).
   virtual void Invalidate(const RECT& rect);

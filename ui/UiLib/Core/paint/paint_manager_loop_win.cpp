@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "ui/UiLib/Core/control/control_ui.h"
+#include "ui/UiLib/Core/control/text_input.h"
 #include "ui/UiLib/Core/paint/message_loop.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 
@@ -20,6 +21,14 @@ char16_t UpperAscii(char16_t ch) { return ch >= u'a' && ch <= u'z' ? ch - (u'a' 
 
 bool IsLabelClass(const CControlUI* control) {
   return CUiString(control->GetClass()).Find(u"LabelUI") >= 0;
+}
+
+// A focused rich edit that takes Tab gets the key for its text.
+bool KeepsTab(CControlUI* focus) {
+  if (focus == nullptr || !focus->IsVisible() || !focus->IsEnabled()) return false;
+  if (CUiString(focus->GetClass()).Find(u"RichEditUI") < 0) return false;
+  auto* input = static_cast<ITextInputUI*>(focus->GetInterface(u"TextInput"));
+  return input != nullptr && input->WantsTabKey();
 }
 
 CControlUI* FindCtrlTabReceiver(CControlUI* control, void*) {
@@ -117,6 +126,7 @@ bool CPaintManagerUI::PreMessageHandler(UINT msg, WPARAM wparam, LPARAM lparam) 
           ctrl_tab_receiver_->Event(event);
           return true;
         }
+        if (KeepsTab(focus_)) return false;
         SetNextTabControl(GetKeyState(VK_SHIFT) >= 0);
         keyboard_focus_ = true;
         return true;

@@ -114,6 +114,9 @@ void CPaintManagerUI::Init(HWND hwnd) {
   paint_dc_ = GetDC(hwnd);
   Process().managers.Add(this);
   if (auto fn = GetTouchInputApi().register_window) fn(hwnd, 0);
+  // A new window holds the thread's input context, but the input method belongs only to
+  // focused text: start from the state the manager records (off).
+  ImmAssociateContextEx(hwnd, nullptr, IACE_IGNORENOCONTEXT);
 }
 
 CUiString CPaintManagerUI::GetInstancePath() {
