@@ -29,7 +29,8 @@ constexpr int kWidth = 520, kHeight = 300;
 // what is compared is the window's own picture, so a window over it changes nothing.
 constexpr int kLeft = 300, kTop = 640;
 
-// Every tag of the built-in table, each at least once.
+// Every tag of the built-in table, each at least once. The text view and the rich edit take
+// their text colour once, when the attribute is set, so they get one that reads on both.
 constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <Window size="520,300">
   <Font name="微软雅黑" size="14" default="true"/>
@@ -74,9 +75,9 @@ constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
       </VerticalLayout>
     </HorizontalLayout>
     <HorizontalLayout height="60" childpadding="6">
-      <TextView name="textview" text="文本 TextView" width="130" textcolor="@color:text"/>
+      <TextView name="textview" text="文本 TextView" width="130" textcolor="#FF3080FF"/>
       <RichEdit name="richedit" text="富文本 RichEdit" width="150" bkcolor="@color:panel"
-                textcolor="@color:text"/>
+                textcolor="#FF3080FF"/>
       <ScrollBar name="bar" width="120" height="16" hor="true" range="100" value="30"/>
     </HorizontalLayout>
     <HorizontalLayout height="40" childpadding="8">
