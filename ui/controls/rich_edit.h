@@ -17,7 +17,7 @@ namespace UiLib {
 
 class CTxtWinHost;
 
-class CRichEditUI : public CContainerUI, public IMessageFilterUI, public ITextInputUI {
+class CRichEditUI : public CContainerUI, public ITextInputUI {
  public:
   // Timer of the custom caret's blink.
   static constexpr UINT kCaretTimerId = 12345;
@@ -190,9 +190,6 @@ class CRichEditUI : public CContainerUI, public IMessageFilterUI, public ITextIn
   void SendTextChanged();
   void OnSetFocusEvent();
   void OnKillFocusEvent();
-  // The container's part of the message filter: repaint when the mouse enters or leaves, so
-  // that auto-hidden scroll bars show.
-  void TrackScrollBarHover(UINT msg, LPARAM lparam);
   void SendScroll(UINT msg, WORD code);
   void PaintText(HDC dc, const RECT& paint);
   void PaintChildren(HDC dc, const RECT& paint);

@@ -157,7 +157,8 @@ class CPaintManagerUI {
   // Stores n clamped to 0..255; with a window, a value within 0..255 makes it layered at that
   // alpha and one outside removes WS_EX_LAYERED.
   virtual void SetOpacity(int n);
-  static bool IsPaintingDark() { return painting_dark_; }
+  // The one flag theme values read; set for the length of a dark window's paint pass.
+  static bool IsPaintingDark() { return IsPaintingDarkTheme(); }
   float InitScale();
   bool IsScaleInitialised() const { return scale_initialised_; }
   float GetWindowScale() const { return window_scale_; }
@@ -515,7 +516,6 @@ class CPaintManagerUI {
 
   static inline HINSTANCE instance_ = nullptr;
   static inline int resource_language_ = 0;
-  static inline bool painting_dark_ = false;
   static inline HPEN dirty_pen_ = nullptr;
 };
 

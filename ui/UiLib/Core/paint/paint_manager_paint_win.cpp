@@ -196,7 +196,7 @@ void CPaintManagerUI::PaintMessage() {
 }
 
 void CPaintManagerUI::OnPaint(const PAINTSTRUCT& ps, const RECT& update) {
-  painting_dark_ = dark_theme_;
+  SetPaintingDarkTheme(dark_theme_);
   if (LayoutIfNeeded()) {
     DeleteOffscreen();
     DeleteBackground();
@@ -263,7 +263,7 @@ void CPaintManagerUI::OnPaint(const PAINTSTRUCT& ps, const RECT& update) {
   }
   SelectObject(offscreen_dc_, previous);
   if (show_dirty_) FrameUpdateRect(ps.hdc, update);
-  painting_dark_ = false;
+  SetPaintingDarkTheme(false);
 }
 
 void CPaintManagerUI::OnVideoWndPaint() {

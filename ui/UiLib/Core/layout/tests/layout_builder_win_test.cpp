@@ -562,6 +562,45 @@ TEST_F(LayoutBuilderTest, UnknownTagsAreSkippedWithTheirSubtrees) {
   delete root;
 }
 
+// The engine's own tags; those that hold children get one, so a missing tag shows as a lost
+// subtree.
+TEST_F(LayoutBuilderTest, TheEngineTagsBuildTheirClassesWithTheirChildren) {
+  const struct {
+    const char* tag;
+    const char* cls;
+    bool holds_children;
+  } cases[] = {
+      {"Control", "ControlUI", false},
+      {"Container", "ContainerUI", true},
+      {"VerticalLayout", "VerticalLayoutUI", true},
+      {"HorizontalLayout", "HorizontalLayoutUI", true},
+      {"TabLayout", "TabLayoutUI", true},
+      {"TileLayout", "TileLayoutUI", true},
+      {"ChildLayout", "ChildLayoutUI", false},
+      {"RelativeLayout", "CRelativeLayoutUI", true},
+      {"FragmentContainer", "FragmentPagerUI", true},
+      {"FragmentPager", "FragmentPagerUI", true},
+  };
+  std::string xml = "<Window><VerticalLayout>";
+  for (const auto& c : cases) {
+    const std::string tag = c.tag;
+    xml += "<" + tag + " name=\"" + tag + "\">" +
+           (c.holds_children ? "<Control name=\"inner\"/>" : "") + "</" + tag + ">";
+  }
+  File(u"main.xml", xml + "</VerticalLayout></Window>");
+  CControlUI* root = Build(u"main.xml");
+  ASSERT_NE(root, nullptr);
+  auto* layout = static_cast<CContainerUI*>(root);
+  ASSERT_EQ(layout->GetCount(), static_cast<int>(std::size(cases)));
+  for (int i = 0; i < layout->GetCount(); ++i) {
+    CControlUI* made = layout->GetItemAt(i);
+    EXPECT_EQ(Utf8(made->GetName()), cases[i].tag);
+    EXPECT_EQ(Utf8(made->GetClass()), cases[i].cls) << cases[i].tag;
+    if (cases[i].holds_children) EXPECT_EQ(made->GetChildCount(), 1) << cases[i].tag;
+  }
+  delete root;
+}
+
 TEST_F(LayoutBuilderTest, RootResourcesAreRegisteredInDocumentOrder) {
   File(u"main.xml", R"(<Page alpha="10">
     <Image name="a.png" restype="PNG" mask="#FF00FF00"/>

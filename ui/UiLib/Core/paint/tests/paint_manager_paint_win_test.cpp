@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/pixel_probe.h"
@@ -161,6 +163,41 @@ TEST_F(PaintTest, AScreenshotOfTheWindowShowsTheTree) {
   EXPECT_TRUE(PixelNear(view, 10, 10, kBlue));
   EXPECT_TRUE(PixelNear(view, 75, 50, kGreen));
   EXPECT_TRUE(PixelNear(view, 150, 50, kRed));
+}
+
+// Theme colours resolve for the window being painted: the dark window's pass reads the dark
+// chain, the light window's the default one, and nothing stays dark after the pass.
+TEST_F(PaintTest, ADarkWindowPaintsThemeColoursFromTheDarkTheme) {
+  SetThemeFileReader([](const CUiString& path, std::string* bytes) {
+    const std::u16string_view name = path.GetData();
+    if (name == u"Theme\\default\\theme_default.xml") {
+      *bytes = R"(<T><Color id="bk" color="#FFFF0000"/></T>)";
+    } else if (name == u"Theme\\dark\\theme_dark.xml") {
+      *bytes = R"(<T><Color id="bk" color="#FF0000FF"/></T>)";
+    } else {
+      return false;
+    }
+    return true;
+  });
+  Theme app;
+  ASSERT_TRUE(app.Load(CUiString(u"Theme\\default\\theme_default.xml")));
+  UseDefaultThemeAsGlobal(&app);
+  for (const bool dark : {true, false}) {
+    HostWnd host;
+    ASSERT_NE(host.Create(nullptr, u"dark", WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight),
+              nullptr);
+    host.pm.SetDarkTheme(dark);
+    auto* root = new CControlUI();
+    ThemeColorValue bk;
+    bk.Parse(u"@color:bk");
+    root->SetBkColor(bk);
+    host.pm.AttachDialog(root);
+    testing::PaintNow(host);
+    EXPECT_TRUE(PixelNear(Pixels(host.pm), 10, 10, dark ? kBlue : kRed)) << "dark " << dark;
+    EXPECT_FALSE(IsPaintingDarkTheme());
+  }
+  ReleaseProcessThemes();
+  SetThemeFileReader(nullptr);
 }
 
 TEST_F(PaintTest, AnEmptyClientAreaLaysNothingOut) {

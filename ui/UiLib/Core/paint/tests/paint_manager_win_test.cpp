@@ -13,8 +13,8 @@ using testing::HostWnd;
 using testing::Probe;
 
 TEST(PaintManager, OnlyTheFirstManagerLoadsMsimg32AndItStaysLoaded) {
-  // Each case runs in a process of its own, so no manager existed before.
-  EXPECT_EQ(CPaintManagerUI::GetMsimg32LoadCount(), 0);
+  // 0 in a process of its own; 1 when earlier cases of the same process made managers.
+  EXPECT_LE(CPaintManagerUI::GetMsimg32LoadCount(), 1);
   {
     CPaintManagerUI first;
     CPaintManagerUI second;

@@ -334,6 +334,8 @@ TEST_F(WindowImplBaseTest, DoubleClickOnTheCaptionSwapsMaximiseAndRestore) {
 // resource is missing stays empty.
 TEST_F(WindowImplBaseTest, ZipSkinTypesOpenTheirPackageOrLeaveTheWindowEmpty) {
   {
+    // The package is process-wide: earlier cases of the same process may have opened one.
+    void* const open_before = CPaintManagerUI::GetResourceZipHandle();
     SkinWnd wnd;
     wnd.skin_type = 4;
     wnd.resource_id = u"NOSUCHZIP";
@@ -341,7 +343,7 @@ TEST_F(WindowImplBaseTest, ZipSkinTypesOpenTheirPackageOrLeaveTheWindowEmpty) {
     EXPECT_EQ(wnd.GetPaintManager().GetRoot(), nullptr);
     EXPECT_FALSE(wnd.IsCreated());
     EXPECT_TRUE(wnd.notified.empty());
-    EXPECT_EQ(CPaintManagerUI::GetResourceZipHandle(), nullptr);
+    EXPECT_EQ(CPaintManagerUI::GetResourceZipHandle(), open_before) << "no package opened";
     EXPECT_TRUE(g_boxes.empty()) << "an empty window is not a failed layout";
   }
   pavoke::testing::TempDir dir;
