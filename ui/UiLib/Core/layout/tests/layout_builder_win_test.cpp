@@ -596,7 +596,9 @@ TEST_F(LayoutBuilderTest, TheEngineTagsBuildTheirClassesWithTheirChildren) {
     CControlUI* made = layout->GetItemAt(i);
     EXPECT_EQ(Utf8(made->GetName()), cases[i].tag);
     EXPECT_EQ(Utf8(made->GetClass()), cases[i].cls) << cases[i].tag;
-    if (cases[i].holds_children) EXPECT_EQ(made->GetChildCount(), 1) << cases[i].tag;
+    if (cases[i].holds_children) {
+      EXPECT_EQ(made->GetChildCount(), 1) << cases[i].tag;
+    }
   }
   delete root;
 }
