@@ -3,6 +3,8 @@
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 
 #include "ui/qvRender/detail/font_face.h"
@@ -11,52 +13,79 @@
 
 namespace {
 
-constexpr float kWidth = 300, kSize = 14;
+constexpr float kWidth = 400, kOtherWidth = 360, kSize = 14;
 constexpr char kLatin[] = "DejaVu Sans";
 constexpr char kCjk[] = "WenQuanYi Micro Hei";
 
-// 200 code points: Latin words and runs of ideographs with their punctuation.
-const std::string& Text() {
-  static const std::string text = [] {
-    const char* pieces[] = {
-        "The input method ",       "\xE6\x8B\xBC\xE9\x9F\xB3\xE8\xBE\x93\xE5\x85\xA5",
-        " shows candidates ",      "\xE5\x80\x99\xE9\x80\x89\xE8\xAF\x8D\xEF\xBC\x8C",
-        "updates its dictionary ", "\xE8\xAF\x8D\xE5\xBA\x93\xE6\x9B\xB4\xE6\x96\xB0\xE3\x80\x82 "};
-    std::string s;
-    int count = 0;
-    for (int i = 0; count < 200; i = (i + 1) % 6) {
-      for (const char* p = pieces[i]; *p && count < 200;) {
-        const int n = (*p & 0x80) == 0 ? 1 : (*p & 0xE0) == 0xC0 ? 2 : (*p & 0xF0) == 0xE0 ? 3 : 4;
-        s.append(p, size_t(n));
-        p += n;
-        ++count;
-      }
-    }
-    return s;
-  }();
-  return text;
+// Latin words and runs of ideographs with their punctuation, one paragraph without hard
+// breaks, cut to the byte count at a character's start.
+std::string Text(size_t bytes) {
+  const char* pieces[] = {
+      "The input method ",       "\xE6\x8B\xBC\xE9\x9F\xB3\xE8\xBE\x93\xE5\x85\xA5",
+      " shows candidates ",      "\xE5\x80\x99\xE9\x80\x89\xE8\xAF\x8D\xEF\xBC\x8C",
+      "updates its dictionary ", "\xE8\xAF\x8D\xE5\xBA\x93\xE6\x9B\xB4\xE6\x96\xB0\xE3\x80\x82 "};
+  std::string s;
+  for (size_t i = 0; s.size() < bytes; i = (i + 1) % 6) s += pieces[i];
+  size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  s.resize(end);
+  return s;
 }
 
-void Paragraph_Layout(benchmark::State& state) {
+const std::string& TextOf(benchmark::State& state) {
+  static std::map<int64_t, std::string> texts;
+  auto it = texts.find(state.range(0));
+  if (it == texts.end()) it = texts.emplace(state.range(0), Text(size_t(state.range(0)))).first;
+  return it->second;
+}
+
+qvr::TextParagraph::Ptr Build(const std::string& text) {
   qvr::ParagraphStyle ps;
   qvr::TextStyle ts;
   ts.fontFamilies = {kLatin, kCjk};
   ts.fontSize = kSize;
   ps.textStyle = ts;
   const std::vector<std::pair<int, int>> none;
+  auto b = qvr::TextParagraphBuilder::Make(ps, &none);
+  b->pushStyle(ts);
+  b->addText(text.data(), text.size());
+  return b->build();
+}
+
+void PerKilobyte(benchmark::State& state, size_t bytes) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+  state.counters["per_KB"] =
+      benchmark::Counter(double(bytes) / 1024, benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+
+// The engine: built, then laid out at 400 px.
+void Paragraph_Layout(benchmark::State& state) {
+  const std::string& text = TextOf(state);
   size_t lines = 0;
   for (auto _ : state) {
-    auto b = qvr::TextParagraphBuilder::Make(ps, &none);
-    b->pushStyle(ts);
-    b->addText(Text().data(), Text().size());
-    auto p = b->build();
+    auto p = Build(text);
     p->layout(kWidth);
     lines = p->lineCount();
     benchmark::DoNotOptimize(p->getHeight());
   }
   state.counters["lines"] = double(lines);
+  PerKilobyte(state, text.size());
 }
-BENCHMARK(Paragraph_Layout)->Unit(benchmark::kMicrosecond);
+
+// A laid-out paragraph laid out again at another width, as a text view does on a resize.
+void Paragraph_Relayout(benchmark::State& state) {
+  const std::string& text = TextOf(state);
+  auto p = Build(text);
+  p->layout(kWidth);
+  bool other = false;
+  for (auto _ : state) {
+    other = !other;
+    p->layout(other ? kOtherWidth : kWidth);
+    benchmark::DoNotOptimize(p->getHeight());
+  }
+  PerKilobyte(state, text.size());
+}
 
 // The two libraries alone: the whole text shaped in one HarfBuzz call (one font that has
 // every glyph) and its line-break opportunities walked by ICU, each made afresh per
@@ -67,7 +96,7 @@ void HarfBuzzIcu_Direct(benchmark::State& state) {
     state.SkipWithError("WenQuanYi Micro Hei is not installed");
     return;
   }
-  const std::string& text = Text();
+  const std::string& text = TextOf(state);
   for (auto _ : state) {
     hb_buffer_t* buf = hb_buffer_create();
     hb_buffer_add_utf8(buf, text.data(), int(text.size()), 0, int(text.size()));
@@ -89,9 +118,57 @@ void HarfBuzzIcu_Direct(benchmark::State& state) {
     benchmark::DoNotOptimize(advance);
     benchmark::DoNotOptimize(breaks);
   }
+  PerKilobyte(state, text.size());
 }
-BENCHMARK(HarfBuzzIcu_Direct)->Unit(benchmark::kMicrosecond);
+
+constexpr int64_t kSizes[] = {10 << 10, 100 << 10, 1 << 20};
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t s : kSizes) b->Arg(s);
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(Paragraph_Layout)->Apply(Sizes);
+BENCHMARK(Paragraph_Relayout)->Apply(Sizes);
+BENCHMARK(HarfBuzzIcu_Direct)->Apply(Sizes);
+
+// The console report, then the engine's time over the peer's of the same run for each size
+// (the medians when the run repeats).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median"))
+        continue;
+      if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
+      const std::string name = r.run_name.function_name;
+      const int64_t size = std::stoll(r.run_name.args);
+      cpu_[name][size] = r.GetAdjustedCPUTime();
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (int64_t s : kSizes) {
+      const double peer = cpu_["HarfBuzzIcu_Direct"][s];
+      if (peer <= 0) continue;
+      std::printf("%7lld bytes: layout %.2fx, relayout %.2fx the peer's CPU time\n",
+                  static_cast<long long>(s), cpu_["Paragraph_Layout"][s] / peer,
+                  cpu_["Paragraph_Relayout"][s] / peer);
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<int64_t, double>> cpu_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -142,6 +142,35 @@ void ParagraphLayout::prepare() {
   }
   prefix_.assign(len + 1, 0);
   for (size_t i = 0; i < len; ++i) prefix_[i + 1] = prefix_[i] + adv[i];
+  softBreaks_.clear();
+  hardBreaks_.clear();
+  for (size_t b = 1; b <= len; ++b) {
+    const uint8_t f = flags_[b];
+    if ((f & Flags::kSoftLineBreakBefore) && (b == len || (f & Flags::kGraphemeStart))) {
+      softBreaks_.push_back(uint32_t(b));
+    }
+    if (b < len && (f & Flags::kHardLineBreakBefore)) hardBreaks_.push_back(uint32_t(b));
+  }
+  measureIntrinsicWidths();
+}
+
+void ParagraphLayout::measureIntrinsicWidths() {
+  // The widest piece between break opportunities, and the widest piece between hard breaks.
+  const size_t len = text_.size();
+  minIntrinsic_ = maxIntrinsic_ = 0;
+  size_t softFrom = 0, hardFrom = 0;
+  for (size_t b = 1; b <= len; ++b) {
+    const bool hard = b == len || (flags_[b] & Flags::kHardLineBreakBefore);
+    const bool soft = hard || (flags_[b] & Flags::kSoftLineBreakBefore);
+    if (soft) {
+      minIntrinsic_ = std::max(minIntrinsic_, width(softFrom, trimTrailingSpace(softFrom, b)));
+      softFrom = b;
+    }
+    if (hard) {
+      maxIntrinsic_ = std::max(maxIntrinsic_, width(hardFrom, trimTrailingSpace(hardFrom, b)));
+      hardFrom = b;
+    }
+  }
 }
 
 void ParagraphLayout::itemize() {
@@ -153,13 +182,17 @@ void ParagraphLayout::itemize() {
   std::vector<Face> faces;
   Run* cur = nullptr;
   hb_unicode_funcs_t* ufuncs = hb_unicode_funcs_get_default();
+  size_t nextPlaceholder = 0;  // placeholders are in text order
   for (size_t g = 0; g < len; g = grapheme(g, 1)) {
     while (spanIndex + 1 < spans_.size() && spans_[spanIndex].end <= g) ++spanIndex;
     const TextStyle& st = spans_[spanIndex].style;
     const int32_t cp = CodePointAt(text_, g);
+    while (nextPlaceholder < placeholders_.size() && placeholders_[nextPlaceholder].offset < g) {
+      ++nextPlaceholder;
+    }
     int placeholder = -1;
-    for (size_t i = 0; i < placeholders_.size(); ++i) {
-      if (placeholders_[i].offset == g) placeholder = int(i);
+    if (nextPlaceholder < placeholders_.size() && placeholders_[nextPlaceholder].offset == g) {
+      placeholder = int(nextPlaceholder);
     }
     const bool rtl = levels_[g] & 1;
     const bool blank =
@@ -210,7 +243,7 @@ void ParagraphLayout::itemize() {
   for (Run& r : runs_) shape(r, text_);
 }
 
-void ParagraphLayout::shape(Run& run, const std::string& text) const {
+void ParagraphLayout::shape(Run& run, const std::string& text) {
   const TextStyle& st = spans_[run.span].style;
   run.glyphs.clear();
   run.advances.clear();
@@ -239,18 +272,19 @@ void ParagraphLayout::shape(Run& run, const std::string& text) const {
   run.embolden = st.fontStyle.weight() >= 600 && have.weight() < 600;
   run.skew = st.fontStyle.slant() != 0 && have.slant() == 0 ? -0.25f : 0;
   // Runs of one face and size share their metrics.
-  bool known = false;
-  for (const Run& r : runs_) {
-    if (&r == &run || r.placeholder >= 0 || r.face != run.face || r.size != run.size ||
-        r.embolden != run.embolden || r.skew != run.skew || r.glyphs.empty()) {
-      continue;
-    }
-    run.metrics = r.metrics;
-    known = true;
-    break;
+  auto known = std::find_if(metrics_.begin(), metrics_.end(), [&](const KnownMetrics& k) {
+    return k.face == run.face && k.size == run.size && k.embolden == run.embolden &&
+           k.skew == run.skew;
+  });
+  if (known == metrics_.end()) {
+    MakeFont(run).getMetrics(&run.metrics);
+    metrics_.push_back({run.face, run.size, run.embolden, run.skew, run.metrics});
+  } else {
+    run.metrics = known->metrics;
   }
-  if (!known) MakeFont(run).getMetrics(&run.metrics);
-  hb_buffer_t* buf = hb_buffer_create();
+  if (!shaper_) shaper_.reset(hb_buffer_create());
+  hb_buffer_t* buf = shaper_.get();
+  hb_buffer_clear_contents(buf);
   hb_buffer_add_utf8(buf, text.data(), int(text.size()), unsigned(run.start),
                      int(run.end - run.start));
   hb_buffer_set_direction(buf, run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -276,7 +310,6 @@ void ParagraphLayout::shape(Run& run, const std::string& text) const {
     run.clusters.push_back(info[i].cluster);
     run.hidden.push_back(control);
   }
-  hb_buffer_destroy(buf);
   const FontMetrics& m = run.metrics;
   run.rawAscent = m.fAscent - m.fLeading * 0.5f + st.baselineShift;
   run.rawDescent = m.fDescent + m.fLeading * 0.5f + st.baselineShift;
@@ -305,32 +338,16 @@ void ParagraphLayout::layout(float layoutWidth) {
   breakLines();
   float top = 0;
   longestLine_ = 0;
+  size_t firstRun = 0;
   for (size_t i = 0; i < lines_.size(); ++i) {
     Line& l = lines_[i];
-    placeLine(l, i + 1 == lines_.size());
+    placeLine(l, i + 1 == lines_.size(), firstRun);
     l.top = top;
     l.baseline = top + l.leading / 2 - l.ascent;
     top += l.height;
     longestLine_ = std::max(longestLine_, l.width);
   }
   height_ = top;
-  // Intrinsic widths: the widest piece between break opportunities, and the widest piece
-  // between hard breaks.
-  const size_t len = text_.size();
-  minIntrinsic_ = maxIntrinsic_ = 0;
-  size_t softFrom = 0, hardFrom = 0;
-  for (size_t b = 1; b <= len; ++b) {
-    const bool hard = b == len || (flags_[b] & Flags::kHardLineBreakBefore);
-    const bool soft = hard || (flags_[b] & Flags::kSoftLineBreakBefore);
-    if (soft) {
-      minIntrinsic_ = std::max(minIntrinsic_, width(softFrom, trimTrailingSpace(softFrom, b)));
-      softFrom = b;
-    }
-    if (hard) {
-      maxIntrinsic_ = std::max(maxIntrinsic_, width(hardFrom, trimTrailingSpace(hardFrom, b)));
-      hardFrom = b;
-    }
-  }
   laidOut_ = true;
 }
 
@@ -342,6 +359,8 @@ void ParagraphLayout::breakLines() {
   const float limit = maxWidth_ + std::max(1e-3f, std::abs(maxWidth_) * 1e-6f);
   auto boundary = [&](size_t b) { return b == len || (flags_[b] & Flags::kGraphemeStart); };
   size_t p = 0;
+  // The next soft and hard breaks after p; both only move forward.
+  size_t nextSoft = 0, nextHard = 0;
   while (true) {
     if (p >= len) {
       // An empty paragraph, or the empty line after a final newline.
@@ -352,14 +371,20 @@ void ParagraphLayout::breakLines() {
       }
       break;
     }
-    size_t hardEnd = p + 1;
-    while (hardEnd < len && !(flags_[hardEnd] & Flags::kHardLineBreakBefore)) ++hardEnd;
+    while (nextHard < hardBreaks_.size() && hardBreaks_[nextHard] <= p) ++nextHard;
+    while (nextSoft < softBreaks_.size() && softBreaks_[nextSoft] <= p) ++nextSoft;
+    const size_t hardEnd = nextHard < hardBreaks_.size() ? hardBreaks_[nextHard] : len;
     size_t best = 0;
-    for (size_t b = p + 1; b <= hardEnd; ++b) {
-      if (!boundary(b)) continue;
-      if (b != hardEnd && !(flags_[b] & Flags::kSoftLineBreakBefore)) continue;
-      if (width(p, trimTrailingSpace(p, b)) > limit) break;
-      best = b;
+    bool over = false;
+    for (size_t k = nextSoft; k < softBreaks_.size() && softBreaks_[k] < hardEnd; ++k) {
+      if (width(p, trimTrailingSpace(p, softBreaks_[k])) > limit) {
+        over = true;
+        break;
+      }
+      best = softBreaks_[k];
+    }
+    if (!over && boundary(hardEnd) && width(p, trimTrailingSpace(p, hardEnd)) <= limit) {
+      best = hardEnd;
     }
     if (!best) {
       // Nothing fits up to a break opportunity: break between characters, never inside a
@@ -419,23 +444,28 @@ void ParagraphLayout::breakLines() {
   }
 }
 
-void ParagraphLayout::placeLine(Line& l, bool last) {
+void ParagraphLayout::placeLine(Line& l, bool last, size_t& firstRun) {
   l.segments.clear();
   l.carets.clear();
-  for (const Run& r : runs_) {
-    if (r.end <= l.start) continue;
+  while (firstRun < runs_.size() && runs_[firstRun].end <= l.start) ++firstRun;
+  for (size_t i = firstRun; i < runs_.size(); ++i) {
+    const Run& r = runs_[i];
     if (r.start >= l.end) break;  // runs are in text order
     const size_t a = std::max(r.start, l.start), b = std::min(r.end, l.end);
     Segment s;
     s.run = &r;
     s.start = a;
     s.end = b;
-    size_t g0 = r.glyphs.size(), g1 = 0;
-    for (size_t g = 0; g < r.glyphs.size(); ++g) {
-      if (r.clusters[g] >= a && r.clusters[g] < b) {
-        g0 = std::min(g0, g);
-        g1 = std::max(g1, g + 1);
-      }
+    // HarfBuzz keeps clusters monotonic in the buffer's direction, so the glyphs of [a, b)
+    // are one stretch of the run.
+    const auto c0 = r.clusters.begin(), c1 = r.clusters.end();
+    size_t g0, g1;
+    if (r.rtl) {
+      g0 = size_t(std::partition_point(c0, c1, [&](uint32_t c) { return c >= b; }) - c0);
+      g1 = size_t(std::partition_point(c0, c1, [&](uint32_t c) { return c >= a; }) - c0);
+    } else {
+      g0 = size_t(std::lower_bound(c0, c1, uint32_t(a)) - c0);
+      g1 = size_t(std::lower_bound(c0, c1, uint32_t(b)) - c0);
     }
     if (g0 >= g1) continue;
     s.g0 = g0;
@@ -556,10 +586,10 @@ void ParagraphLayout::placeLine(Line& l, bool last) {
     rawDescent = std::max(rawDescent, r.rawDescent);
   }
   if (!any) {
-    const Run* closest = nullptr;
-    for (const Run& r : runs_) {
-      if (r.start <= l.start) closest = &r;
-    }
+    // The last run starting at or before the line.
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), l.start,
+                                        [](size_t at, const Run& r) { return at < r.start; });
+    const Run* closest = after == runs_.begin() ? nullptr : &*(after - 1);
     if (closest) {
       l.ascent = closest->ascent;
       l.descent = closest->descent;

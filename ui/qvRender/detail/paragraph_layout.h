@@ -1,6 +1,8 @@
 // The paragraph engine: itemises styled UTF-8 text into runs (style, direction, script,
 // font per grapheme with fallback), shapes them with HarfBuzz, breaks lines greedily at
 // the Unicode service's opportunities, and answers the paragraph's queries.
+// Shaping and the break opportunities are worked out once per paragraph, so a layout at a
+// new width only breaks and places lines, each from the run where the previous one ended.
 // Placeholders are laid out as boxes on the baseline (their alignment beyond the baseline
 // offset is not applied); the strut is not applied; justification spreads space over the
 // spaces of left-to-right lines only.
@@ -109,12 +111,14 @@ class ParagraphLayout {
  private:
   void prepare();
   void itemize();
-  void shape(Run& run, const std::string& text) const;
+  void shape(Run& run, const std::string& text);
+  void measureIntrinsicWidths();
   float width(size_t a, size_t b) const { return prefix_[b] - prefix_[a]; }
   size_t trimTrailingSpace(size_t a, size_t b) const;
   size_t grapheme(size_t at, int dir) const;
   void breakLines();
-  void placeLine(Line& line, bool last);
+  // `firstRun` is the first run that can hold the line's text; it moves on past the line.
+  void placeLine(Line& line, bool last, size_t& firstRun);
   size_t utf8OfUtf16(unsigned index);
 
   LayoutParagraphStyle style_;
@@ -136,6 +140,22 @@ class ParagraphLayout {
   std::vector<uint8_t> levels_;  // bidi level per byte
   std::vector<Run> runs_;
   std::vector<float> prefix_;  // advance of the text before each byte
+  // Offsets of the grapheme starts where a line may softly break, and of the hard breaks
+  // inside the text.
+  std::vector<uint32_t> softBreaks_, hardBreaks_;
+  // One HarfBuzz buffer shapes every run, and each font's metrics are read once.
+  struct BufferDeleter {
+    void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
+  };
+  std::unique_ptr<hb_buffer_t, BufferDeleter> shaper_;
+  struct KnownMetrics {
+    Face face;
+    float size;
+    bool embolden;
+    float skew;
+    FontMetrics metrics;
+  };
+  std::vector<KnownMetrics> metrics_;
 
   bool laidOut_ = false;
   float maxWidth_ = 0, longestLine_ = 0, height_ = 0, minIntrinsic_ = 0, maxIntrinsic_ = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,84 @@ TEST(Paragraph, PlaceholderBox) {
   EXPECT_NEAR(rects[0].width(), 30, 1e-3);
   EXPECT_NEAR(rects[0].bottom, p->getAlphabeticBaseline(), 1e-3);
   EXPECT_NEAR(p->getMaxIntrinsicWidth(), 2 * kColumn + 30, 1e-3);
+}
+
+// Everything a layout decides, line by line and glyph by glyph.
+std::string Signature(const TextParagraph::Ptr& p) {
+  std::ostringstream out;
+  out << p->getHeight() << ' ' << p->getLongestLine() << ' ' << p->getMinIntrinsicWidth() << ' '
+      << p->getMaxIntrinsicWidth() << ' ' << p->didExceedMaxLines() << '\n';
+  std::vector<LineMetrics> m;
+  p->getLineMetrics(m);
+  for (const LineMetrics& l : m) {
+    out << l.startIndex << '-' << l.endIndex << '/' << l.endExcludingWhitespace << '/'
+        << l.endIncludingNewline << (l.hardBreak ? 'h' : 's') << ' ' << l.width << ' ' << l.left
+        << ' ' << l.baseline << ' ' << l.height << '\n';
+  }
+  p->visit([&](int line, const TextParagraph::VisitorInfo* info) {
+    out << line << ':' << info->origin.x << ',' << info->origin.y << ' ' << info->advanceX;
+    for (int i = 0; i < info->count; ++i) {
+      out << ' ' << info->glyphs[i] << '@' << info->positions[i].x << ',' << info->positions[i].y
+          << '/' << info->utf8Starts[i];
+    }
+    out << '\n';
+  });
+  for (const Rect& r : p->getRectsForPlaceholders()) out << r.left << ',' << r.top << '\n';
+  return out.str();
+}
+
+TEST(Paragraph, RelayoutAtOtherWidthsEqualsAFreshLayout) {
+  // Several runs of three fonts and both directions, hard breaks, an empty line and a box.
+  std::string text;
+  for (int i = 0; i < 12; ++i) {
+    text +=
+        "word wrap \xE6\x8B\xBC\xE9\x9F\xB3\xE8\xBE\x93\xE5\x85\xA5\xEF\xBC\x8C "
+        "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83\xD9\x85 12 long_unbroken_word";
+    text += i % 4 == 3 ? "\n\n" : "  ";
+  }
+  ParagraphStyle plain, justified, rtl, anywhere;
+  justified.textAlign = TextAlign::kJustify;
+  justified.maxLines = 9;
+  justified.ellipsis = "...";
+  rtl.textDirection = TextDirection::kRtl;
+  rtl.textAlign = TextAlign::kCenter;
+  anywhere.wordWrap = false;
+  const std::vector<std::pair<int, int>> guarded = {{40, 4}};
+  const struct {
+    const char* name;
+    ParagraphStyle style;
+    const std::vector<std::pair<int, int>>* ranges;
+  } cases[] = {{"plain", plain, &kNoRanges},
+               {"justified, cut to nine lines", justified, &kNoRanges},
+               {"right to left", rtl, &kNoRanges},
+               {"break anywhere, a protected range", anywhere, &guarded}};
+  const float widths[] = {0, 3 * kColumn, 7.5f * kColumn, 23 * kColumn, 61 * kColumn, FLT_MAX};
+  for (const auto& c : cases) {
+    auto make = [&] {
+      ParagraphStyle ps = c.style;
+      ps.textStyle = Mono();
+      auto b = TextParagraphBuilder::Make(ps, c.ranges);
+      b->pushStyle(Mono());
+      b->addText(text.c_str());
+      PlaceholderStyle box;
+      box.width = 2 * kColumn;
+      box.height = 10;
+      b->addPlaceholder(box);
+      b->addText(" end");
+      return b->build();
+    };
+    auto reused = make();
+    // Wider and narrower in turn, so every width follows a layout of another.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < std::size(widths); ++i) {
+        const float w = widths[pass == 0 ? i : std::size(widths) - 1 - i];
+        auto fresh = make();
+        fresh->layout(w);
+        reused->layout(w);
+        EXPECT_EQ(Signature(reused), Signature(fresh)) << c.name << " at " << w;
+      }
+    }
+  }
 }
 
 }  // namespace
