@@ -2,6 +2,7 @@
 #include <hb.h>
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include <cstdio>
 #include <map>
@@ -87,6 +88,19 @@ void Paragraph_Relayout(benchmark::State& state) {
   PerKilobyte(state, text.size());
 }
 
+// The ICU line-break iterator opened and walked over the text, as a layout needs it.
+int LineBreaks(const std::string& text) {
+  UErrorCode st = U_ZERO_ERROR;
+  UBreakIterator* bi = ubrk_open(UBRK_LINE, "", nullptr, 0, &st);
+  UText* ut = utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &st);
+  ubrk_setUText(bi, ut, &st);
+  int breaks = 0;
+  for (int32_t b = ubrk_first(bi); b != UBRK_DONE; b = ubrk_next(bi)) ++breaks;
+  utext_close(ut);
+  ubrk_close(bi);
+  return breaks;
+}
+
 // The two libraries alone: the whole text shaped in one HarfBuzz call (one font that has
 // every glyph) and its line-break opportunities walked by ICU, each made afresh per
 // paragraph as the engine does.
@@ -107,17 +121,59 @@ void HarfBuzzIcu_Direct(benchmark::State& state) {
     int64_t advance = 0;
     for (unsigned i = 0; i < n; ++i) advance += pos[i].x_advance;
     hb_buffer_destroy(buf);
-    UErrorCode st = U_ZERO_ERROR;
-    UBreakIterator* bi = ubrk_open(UBRK_LINE, "", nullptr, 0, &st);
-    UText* ut = utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &st);
-    ubrk_setUText(bi, ut, &st);
-    int breaks = 0;
-    for (int32_t b = ubrk_first(bi); b != UBRK_DONE; b = ubrk_next(bi)) ++breaks;
-    utext_close(ut);
-    ubrk_close(bi);
     benchmark::DoNotOptimize(advance);
-    benchmark::DoNotOptimize(breaks);
+    benchmark::DoNotOptimize(LineBreaks(text));
   }
+  PerKilobyte(state, text.size());
+}
+
+// The same libraries drawing with the engine's two fonts: each character in the Latin font
+// when it has a glyph there, else in the CJK one (spaces stay with the run before them), each
+// run shaped by HarfBuzz in one reused buffer, and ICU's line breaks walked over the text.
+void HarfBuzzIcu_SameFonts(benchmark::State& state) {
+  qvr::FontMgr& mgr = qvr::FontMgr::Default();
+  const qvr::detail::Face fonts[2] = {mgr.matchFamilyStyle(kLatin, qvr::FontStyle()),
+                                      mgr.matchFamilyStyle(kCjk, qvr::FontStyle())};
+  if (!fonts[0] || !fonts[1]) {
+    state.SkipWithError("DejaVu Sans or WenQuanYi Micro Hei is not installed");
+    return;
+  }
+  const std::string& text = TextOf(state);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t len = int32_t(text.size());
+  size_t runs = 0;
+  for (auto _ : state) {
+    hb_buffer_t* buf = hb_buffer_create();
+    int64_t advance = 0;
+    runs = 0;
+    auto shape = [&](int font, int32_t from, int32_t to) {
+      hb_buffer_clear_contents(buf);
+      hb_buffer_add_utf8(buf, text.data(), len, unsigned(from), to - from);
+      hb_buffer_guess_segment_properties(buf);
+      hb_shape(fonts[font]->hbFont(), buf, nullptr, 0);
+      unsigned n = 0;
+      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+      for (unsigned i = 0; i < n; ++i) advance += pos[i].x_advance;
+      ++runs;
+    };
+    int font = -1;
+    int32_t start = 0;
+    for (int32_t i = 0; i < len;) {
+      const int32_t at = i;
+      UChar32 c;
+      U8_NEXT(bytes, i, len, c);
+      const int f = c == ' ' && font >= 0 ? font : fonts[0]->glyphOf(c) ? 0 : 1;
+      if (f == font) continue;
+      if (font >= 0) shape(font, start, at);
+      font = f;
+      start = at;
+    }
+    if (font >= 0) shape(font, start, len);
+    hb_buffer_destroy(buf);
+    benchmark::DoNotOptimize(advance);
+    benchmark::DoNotOptimize(LineBreaks(text));
+  }
+  state.counters["runs"] = double(runs);
   PerKilobyte(state, text.size());
 }
 
@@ -131,6 +187,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(Paragraph_Layout)->Apply(Sizes);
 BENCHMARK(Paragraph_Relayout)->Apply(Sizes);
 BENCHMARK(HarfBuzzIcu_Direct)->Apply(Sizes);
+BENCHMARK(HarfBuzzIcu_SameFonts)->Apply(Sizes);
 
 // The console report, then the engine's time over the peer's of the same run for each size
 // (the medians when the run repeats).
@@ -150,11 +207,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (int64_t s : kSizes) {
-      const double peer = cpu_["HarfBuzzIcu_Direct"][s];
-      if (peer <= 0) continue;
-      std::printf("%7lld bytes: layout %.2fx, relayout %.2fx the peer's CPU time\n",
-                  static_cast<long long>(s), cpu_["Paragraph_Layout"][s] / peer,
-                  cpu_["Paragraph_Relayout"][s] / peer);
+      const double direct = cpu_["HarfBuzzIcu_Direct"][s], same = cpu_["HarfBuzzIcu_SameFonts"][s];
+      if (direct <= 0 || same <= 0) continue;
+      const double layout = cpu_["Paragraph_Layout"][s], relayout = cpu_["Paragraph_Relayout"][s];
+      std::printf(
+          "%7lld bytes: layout %.2fx / %.2fx, relayout %.2fx / %.2fx the CPU time of "
+          "HarfBuzz + ICU (one font / the same fonts)\n",
+          static_cast<long long>(s), layout / direct, layout / same, relayout / direct,
+          relayout / same);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "ui/qvRender/font_mgr.h"
@@ -183,6 +184,14 @@ void ParagraphLayout::itemize() {
   Run* cur = nullptr;
   hb_unicode_funcs_t* ufuncs = hb_unicode_funcs_get_default();
   size_t nextPlaceholder = 0;  // placeholders are in text order
+  // The face chosen for a character of a span, remembered by the character's low bits: a
+  // text uses its characters many times over.
+  struct Chosen {
+    size_t span = 0;
+    int32_t cp = -1;
+    Face face;
+  };
+  std::vector<Chosen> chosen(std::bit_ceil(std::clamp<size_t>(len / 16, 16, 1024)));
   for (size_t g = 0; g < len; g = grapheme(g, 1)) {
     while (spanIndex + 1 < spans_.size() && spans_[spanIndex].end <= g) ++spanIndex;
     const TextStyle& st = spans_[spanIndex].style;
@@ -208,6 +217,9 @@ void ParagraphLayout::itemize() {
     Face face;
     if (cur && cur->span == spanIndex && blank && cur->placeholder < 0) {
       face = cur->face;
+    } else if (Chosen& c = chosen[size_t(cp) & (chosen.size() - 1)];
+               cp >= 0 && c.cp == cp && c.span == spanIndex) {
+      face = c.face;
     } else {
       for (const Face& f : faces) {
         if (f->glyphOf(cp)) {
@@ -218,6 +230,7 @@ void ParagraphLayout::itemize() {
       if (!face) face = mgr.matchCharacter({}, st.fontStyle, cp);
       if (!face && !faces.empty()) face = faces.front();
       if (!face) face = mgr.defaultFace(st.fontStyle);
+      if (cp >= 0) c = {spanIndex, cp, face};
     }
     hb_script_t script = hb_unicode_script(ufuncs, hb_codepoint_t(cp < 0 ? 0xFFFD : cp));
     const bool same = cur && cur->placeholder < 0 && placeholder < 0 && cur->span == spanIndex &&
@@ -295,20 +308,20 @@ void ParagraphLayout::shape(Run& run, const std::string& text) {
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
   const float s = run.size / float(run.face->unitsPerEm());
-  run.glyphs.reserve(n);
-  run.advances.reserve(n);
-  run.dx.reserve(n);
-  run.dy.reserve(n);
-  run.clusters.reserve(n);
-  run.hidden.reserve(n);
+  run.glyphs.resize(n);
+  run.advances.resize(n);
+  run.dx.resize(n);
+  run.dy.resize(n);
+  run.clusters.resize(n);
+  run.hidden.resize(n);
   for (unsigned i = 0; i < n; ++i) {
     const bool control = run.ellipsis ? false : (flags_[info[i].cluster] & Flags::kControl);
-    run.glyphs.push_back(uint16_t(info[i].codepoint));
-    run.advances.push_back(control ? 0 : float(pos[i].x_advance) * s);
-    run.dx.push_back(float(pos[i].x_offset) * s);
-    run.dy.push_back(-float(pos[i].y_offset) * s + st.baselineShift);
-    run.clusters.push_back(info[i].cluster);
-    run.hidden.push_back(control);
+    run.glyphs[i] = uint16_t(info[i].codepoint);
+    run.advances[i] = control ? 0 : float(pos[i].x_advance) * s;
+    run.dx[i] = float(pos[i].x_offset) * s;
+    run.dy[i] = -float(pos[i].y_offset) * s + st.baselineShift;
+    run.clusters[i] = info[i].cluster;
+    run.hidden[i] = control;
   }
   const FontMetrics& m = run.metrics;
   run.rawAscent = m.fAscent - m.fLeading * 0.5f + st.baselineShift;
@@ -336,6 +349,7 @@ void ParagraphLayout::layout(float layoutWidth) {
   prepare();
   maxWidth_ = layoutWidth;
   breakLines();
+  caretsPlaced_ = false;
   float top = 0;
   longestLine_ = 0;
   size_t firstRun = 0;
@@ -495,9 +509,9 @@ void ParagraphLayout::placeLine(Line& l, bool last, size_t& firstRun) {
   float x = 0;
   for (Segment& s : l.segments) {
     s.x = x;
-    s.positions.clear();
+    s.positions.resize(s.g1 - s.g0);
     for (size_t g = s.g0; g < s.g1; ++g) {
-      s.positions.push_back({x + s.run->dx[g], s.run->dy[g]});
+      s.positions[g - s.g0] = {x + s.run->dx[g], s.run->dy[g]};
       x += s.run->advances[g];
     }
     s.width = x - s.x;
@@ -538,33 +552,6 @@ void ParagraphLayout::placeLine(Line& l, bool last, size_t& firstRun) {
                   s.x;
       }
       l.width = maxWidth_;
-    }
-  }
-
-  // Carets: one per cluster, in visual order.
-  for (const Segment& s : l.segments) {
-    if (s.run->ellipsis) continue;
-    std::vector<uint32_t> starts(s.run->clusters.begin() + long(s.g0),
-                                 s.run->clusters.begin() + long(s.g1));
-    std::sort(starts.begin(), starts.end());
-    size_t g = s.g0;
-    while (g < s.g1) {
-      const uint32_t c = s.run->clusters[g];
-      Caret k;
-      k.left = s.positions[g - s.g0].x - s.run->dx[g];
-      k.right = k.left;
-      while (g < s.g1 && s.run->clusters[g] == c) {
-        k.right += s.run->advances[g];
-        ++g;
-      }
-      auto next = std::upper_bound(starts.begin(), starts.end(), c);
-      k.start = c;
-      k.end = next == starts.end() ? s.end : *next;
-      k.rtl = s.run->rtl;
-      k.placeholder = s.run->placeholder >= 0;
-      k.ascent = s.run->ascent;
-      k.descent = s.run->descent;
-      l.carets.push_back(k);
     }
   }
 
@@ -616,6 +603,46 @@ void ParagraphLayout::placeLine(Line& l, bool last, size_t& firstRun) {
   l.height = std::round(l.descent - l.ascent + l.leading);
 }
 
+void ParagraphLayout::placeCarets() {
+  std::lock_guard<std::mutex> lock(caretsMutex_);
+  if (caretsPlaced_) return;
+  caretsPlaced_ = true;
+  for (Line& l : lines_) {
+    size_t glyphs = 0;
+    for (const Segment& s : l.segments) glyphs += s.g1 - s.g0;
+    l.carets.reserve(glyphs);
+    // Carets: one per cluster, in visual order. A cluster ends where the next one in text
+    // order starts: the following glyph's left to right, the preceding one's right to left.
+    for (const Segment& s : l.segments) {
+      if (s.run->ellipsis) continue;
+      const std::vector<uint32_t>& clusters = s.run->clusters;
+      size_t g = s.g0;
+      while (g < s.g1) {
+        const size_t first = g;
+        const uint32_t c = clusters[g];
+        Caret k;
+        k.left = s.positions[g - s.g0].x - s.run->dx[g];
+        k.right = k.left;
+        while (g < s.g1 && clusters[g] == c) {
+          k.right += s.run->advances[g];
+          ++g;
+        }
+        k.start = c;
+        if (s.run->rtl) {
+          k.end = first > s.g0 ? clusters[first - 1] : s.end;
+        } else {
+          k.end = g < s.g1 ? clusters[g] : s.end;
+        }
+        k.rtl = s.run->rtl;
+        k.placeholder = s.run->placeholder >= 0;
+        k.ascent = s.run->ascent;
+        k.descent = s.run->descent;
+        l.carets.push_back(k);
+      }
+    }
+  }
+}
+
 float ParagraphLayout::alphabeticBaseline() const {
   return lines_.empty() ? 0 : lines_.front().baseline;
 }
@@ -624,7 +651,8 @@ float ParagraphLayout::ideographicBaseline() const {
   return lines_.empty() ? 0 : lines_.front().baseline + lines_.front().descent;
 }
 
-std::vector<Rect> ParagraphLayout::placeholderRects() const {
+std::vector<Rect> ParagraphLayout::placeholderRects() {
+  placeCarets();
   std::vector<Rect> out;
   for (const Line& l : lines_) {
     for (const Caret& k : l.carets) {
@@ -669,6 +697,7 @@ size_t ParagraphLayout::utf8OfUtf16(unsigned index) {
 
 PositionWithAffinity ParagraphLayout::positionAt(float x, float y) {
   if (lines_.empty()) return {0, Affinity::kDownstream};
+  placeCarets();
   const Line* line = &lines_.back();
   for (const Line& l : lines_) {
     if (y < l.top + l.height) {
@@ -697,6 +726,7 @@ std::vector<TextBox> ParagraphLayout::rectsForRange(unsigned start, unsigned end
                                                     RectWidthStyle widthStyle) {
   std::vector<TextBox> out;
   if (start >= end || lines_.empty()) return out;
+  placeCarets();
   const size_t s8 = utf8OfUtf16(start), e8 = utf8OfUtf16(end);
   std::vector<size_t> lastOfLine;
   for (const Line& l : lines_) {

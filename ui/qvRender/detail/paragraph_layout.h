@@ -94,7 +94,7 @@ class ParagraphLayout {
   float maxIntrinsicWidth() const { return maxIntrinsic_; }
   float alphabeticBaseline() const;
   float ideographicBaseline() const;
-  std::vector<Rect> placeholderRects() const;
+  std::vector<Rect> placeholderRects();
   PositionWithAffinity positionAt(float x, float y);
   std::vector<TextBox> rectsForRange(unsigned start, unsigned end, RectHeightStyle heightStyle,
                                      RectWidthStyle widthStyle);
@@ -119,6 +119,8 @@ class ParagraphLayout {
   void breakLines();
   // `firstRun` is the first run that can hold the line's text; it moves on past the line.
   void placeLine(Line& line, bool last, size_t& firstRun);
+  // Carets are placed for every line at the first question that needs them.
+  void placeCarets();
   size_t utf8OfUtf16(unsigned index);
 
   LayoutParagraphStyle style_;
@@ -161,6 +163,8 @@ class ParagraphLayout {
   float maxWidth_ = 0, longestLine_ = 0, height_ = 0, minIntrinsic_ = 0, maxIntrinsic_ = 0;
   bool exceeded_ = false;
   std::vector<Line> lines_;
+  std::mutex caretsMutex_;
+  bool caretsPlaced_ = false;
   float minAscent_ = 3.4028235e38f, minDescent_ = -3.4028235e38f, minLeading_ = 0;
 
   std::once_flag utf16Once_;
