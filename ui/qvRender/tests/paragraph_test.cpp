@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/pixel_probe.h"
+#include "ui/qvRender/canvas.h"
 #include "ui/qvRender/detail/paragraph_layout.h"
 #include "ui/qvRender/paragraph_builder.h"
 
@@ -451,6 +455,73 @@ TEST(Paragraph, RelayoutAtOtherWidthsEqualsAFreshLayout) {
       }
     }
   }
+}
+
+TEST(Paragraph, EmojiDrawInColour) {
+  // The engine's emoji family reaches fonts-noto-color-emoji; black text, so every colour
+  // on the canvas comes from the glyphs.
+  TextStyle style;
+  style.fontFamilies = {kCjk, "Segoe UI Emoji"};
+  style.fontSize = 32;
+  style.color = 0xFF000000;
+  // The font draws families as grey figures on a light tile: far from the text's black,
+  // but not saturated.
+  const struct {
+    const char* name;
+    std::string text;
+    bool saturated;
+  } cases[] = {
+      {"face", "\xF0\x9F\x98\x80", true},
+      {"thumb", "\xF0\x9F\x91\x8D", true},
+      {"thumb, medium skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", true},
+      {"flag of China", "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3", true},
+      {"rainbow flag", "\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88", true},
+      {"family of a man, a woman and a girl",
+       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", false},
+  };
+  const int w = 64, h = 56;
+  double meanRed[std::size(cases)] = {};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    auto p = Build(c.text, {}, kNoRanges, style);
+    p->layout(200);
+    // One glyph of the colour font: the sequence is one picture, not its pieces.
+    int glyphs = 0;
+    p->visit([&](int, const TextParagraph::VisitorInfo* info) {
+      glyphs += info->count;
+      EXPECT_EQ(info->font->getTypeface()->getFamilyName(), "Noto Color Emoji") << c.name;
+    });
+    EXPECT_EQ(glyphs, 1) << c.name;
+    std::vector<uint32_t> px(size_t(w) * h, 0);
+    auto canvas = Canvas::MakeRasterDirect({w, h, kBGRA_8888_ColorType, kPremul_AlphaType},
+                                           px.data(), size_t(w) * 4);
+    p->paint(canvas.get(), 4, 4);
+    // Opaque pixels: those far from the text's black, those far from grey, and their mean red.
+    int inked = 0, own = 0, saturated = 0;
+    double red = 0;
+    for (uint32_t v : px) {
+      const int a = int(v >> 24), r = int(v >> 16 & 255), g = int(v >> 8 & 255), b = int(v & 255);
+      if (a < 200) continue;
+      ++inked;
+      red += r;
+      own += std::max({r, g, b}) > 100;
+      saturated += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+    }
+    EXPECT_GT(inked, 300) << c.name;
+    EXPECT_GT(own, inked / 4) << c.name;
+    if (c.saturated) {
+      EXPECT_GT(saturated, inked / 4) << c.name;
+    }
+    meanRed[i] = inked ? red / inked : 0;
+    if (HasFailure()) {
+      const auto file = std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts" /
+                        ("paragraph_emoji_" + std::to_string(i) + ".png");
+      std::filesystem::create_directories(file.parent_path());
+      pavoke::testing::WritePng({px.data(), w, h, size_t(w) * 4}, file);
+    }
+  }
+  // The skin tone changes the picture: the yellow thumb is far redder than the brown one.
+  EXPECT_GT(meanRed[1] - meanRed[2], 40);
 }
 
 }  // namespace
