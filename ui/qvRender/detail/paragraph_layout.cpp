@@ -258,20 +258,16 @@ void ParagraphLayout::itemize() {
 
 void ParagraphLayout::shape(Run& run, const std::string& text) {
   const TextStyle& st = spans_[run.span].style;
-  run.glyphs.clear();
-  run.advances.clear();
-  run.dx.clear();
-  run.dy.clear();
-  run.clusters.clear();
-  run.hidden.clear();
+  run.resizeGlyphs(0);
   if (run.placeholder >= 0) {
     const PlaceholderStyle& p = placeholders_[size_t(run.placeholder)].style;
-    run.glyphs = {0};
-    run.advances = {p.width};
-    run.dx = {0};
-    run.dy = {0};
-    run.clusters = {uint32_t(run.start)};
-    run.hidden = {1};
+    run.resizeGlyphs(1);
+    run.glyphs[0] = 0;
+    run.advances[0] = p.width;
+    run.dx[0] = 0;
+    run.dy[0] = 0;
+    run.clusters[0] = uint32_t(run.start);
+    run.hidden[0] = 1;
     // A box standing on the baseline, its baseline offset below its top.
     const float offset =
         p.alignment == PlaceholderAlignment::kBaseline ? p.baselineOffset : p.height;
@@ -308,12 +304,7 @@ void ParagraphLayout::shape(Run& run, const std::string& text) {
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
   const float s = run.size / float(run.face->unitsPerEm());
-  run.glyphs.resize(n);
-  run.advances.resize(n);
-  run.dx.resize(n);
-  run.dy.resize(n);
-  run.clusters.resize(n);
-  run.hidden.resize(n);
+  run.resizeGlyphs(n);
   for (unsigned i = 0; i < n; ++i) {
     const bool control = run.ellipsis ? false : (flags_[info[i].cluster] & Flags::kControl);
     run.glyphs[i] = uint16_t(info[i].codepoint);
@@ -615,7 +606,7 @@ void ParagraphLayout::placeCarets() {
     // order starts: the following glyph's left to right, the preceding one's right to left.
     for (const Segment& s : l.segments) {
       if (s.run->ellipsis) continue;
-      const std::vector<uint32_t>& clusters = s.run->clusters;
+      const GlyphColumn<uint32_t>& clusters = s.run->clusters;
       size_t g = s.g0;
       while (g < s.g1) {
         const size_t first = g;

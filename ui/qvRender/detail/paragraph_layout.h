@@ -10,9 +10,11 @@
 
 #include <hb.h>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ui/qvRender/detail/client_unicode.h"
@@ -21,6 +23,27 @@
 #include "ui/qvRender/text_style.h"
 
 namespace qvr::detail {
+
+// One array of a run's glyph data; all of a run's arrays share one allocation.
+template <typename T>
+class GlyphColumn {
+ public:
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+
+ private:
+  friend struct ParagraphRun;
+  T* data_ = nullptr;
+  size_t size_ = 0;
+};
 
 struct ParagraphRun {
   size_t start = 0, end = 0;  // bytes of the paragraph text (the ellipsis: where it stands)
@@ -33,10 +56,10 @@ struct ParagraphRun {
   int placeholder = -1;  // index into the placeholders, or -1
   bool ellipsis = false;
   hb_script_t script = HB_SCRIPT_COMMON;
-  std::vector<uint16_t> glyphs;
-  std::vector<float> advances, dx, dy;
-  std::vector<uint32_t> clusters;
-  std::vector<uint8_t> hidden;  // control characters and placeholders draw nothing
+  GlyphColumn<uint16_t> glyphs;
+  GlyphColumn<float> advances, dx, dy;
+  GlyphColumn<uint32_t> clusters;
+  GlyphColumn<uint8_t> hidden;  // control characters and placeholders draw nothing
   FontMetrics metrics;
   // Line-box contributions, negative above the baseline; raw ones without the height.
   float ascent = 0, descent = 0, rawAscent = 0, rawDescent = 0;
@@ -45,6 +68,29 @@ struct ParagraphRun {
     for (float v : advances) a += v;
     return a;
   }
+  // Every array to `n` glyphs, their values to be written.
+  void resizeGlyphs(size_t n) {
+    storage_ = n ? std::make_unique_for_overwrite<std::byte[]>(
+                       n * (3 * sizeof(float) + sizeof(uint32_t) + sizeof(uint16_t) + 1))
+                 : nullptr;
+    std::byte* at = storage_.get();
+    auto place = [&](auto& column) {
+      using T = std::remove_reference_t<decltype(column[0])>;
+      column.data_ = n ? reinterpret_cast<T*>(at) : nullptr;
+      column.size_ = n;
+      at += n * sizeof(T);
+    };
+    // Widest first, so that every array is aligned.
+    place(advances);
+    place(dx);
+    place(dy);
+    place(clusters);
+    place(glyphs);
+    place(hidden);
+  }
+
+ private:
+  std::unique_ptr<std::byte[]> storage_;
 };
 
 struct ParagraphSegment {
