@@ -16,7 +16,7 @@ packages=(
   libexpat1-dev librsvg2-bin
   libspdlog-dev libfmt-dev liblmdb-dev libsqlite3-dev
   libicu-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
-  fonts-dejavu-core fonts-wqy-microhei
+  fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji
   curl openssl unzip libxml2-utils
   nginx-light imagemagick
 )

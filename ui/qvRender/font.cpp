@@ -89,9 +89,15 @@ float StrokeOutset(const Paint* paint) {
   return std::max(paint->strokeWidth, 1.0f) / 2;
 }
 
-// Ink bounds of one glyph in font units, y downwards.
+// Ink bounds of one glyph in font units, y downwards; a colour bitmap's are its advance
+// between the ascender and the descender.
 Rect GlyphBoundsUnits(const FaceData& face, uint16_t glyph) {
   FT_Face f = face.face();
+  if (face.colourBitmaps()) {
+    const int32_t advance = face.advance(glyph);
+    if (advance <= 0) return {};
+    return {0, -float(face.ascender()), float(advance), -float(face.descender())};
+  }
   if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
       f->glyph->format != FT_GLYPH_FORMAT_OUTLINE || f->glyph->outline.n_points == 0) {
     return {};
@@ -227,7 +233,8 @@ float FontImpl_Sk::getMetrics(FontMetrics* metrics) const {
     FT_Face ft = f->face();
     const float s = unitScale();
     const float sx = s * scaleX_;
-    float ascender = ft->ascender, descender = ft->descender, height = ft->height;
+    float ascender = float(f->ascender()), descender = float(f->descender()),
+          height = float(f->lineHeight());
     auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
     if (os2 && os2->version != 0xFFFF && (os2->fsSelection & (1u << 7))) {
       // USE_TYPO_METRICS: the typographic values are the line metrics.
@@ -238,10 +245,11 @@ float FontImpl_Sk::getMetrics(FontMetrics* metrics) const {
     m.fAscent = -ascender * s;
     m.fDescent = -descender * s;
     m.fLeading = std::max(0.0f, (height - (ascender - descender)) * s);
-    m.fTop = -float(ft->bbox.yMax) * s;
-    m.fBottom = -float(ft->bbox.yMin) * s;
-    m.fXMin = float(ft->bbox.xMin) * sx;
-    m.fXMax = float(ft->bbox.xMax) * sx;
+    const FT_BBox& box = f->bbox();
+    m.fTop = -float(box.yMax) * s;
+    m.fBottom = -float(box.yMin) * s;
+    m.fXMin = float(box.xMin) * sx;
+    m.fXMax = float(box.xMax) * sx;
     m.fMaxCharWidth = m.fXMax - m.fXMin;
     if (os2 && os2->version != 0xFFFF) {
       m.fAvgCharWidth = float(os2->xAvgCharWidth) * sx;

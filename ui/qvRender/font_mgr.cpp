@@ -56,13 +56,12 @@ bool FileOf(FcPattern* font, std::string* path, int* index) {
 }  // namespace
 
 const FontMgr::FamilyTable& FontMgr::BuiltInFamilyTable() {
-  // Fonts of fonts-dejavu-core and fonts-wqy-microhei. No colour emoji font is installed;
-  // DejaVu Sans holds the symbols the engine draws.
+  // Fonts of fonts-dejavu-core, fonts-wqy-microhei and fonts-noto-color-emoji.
   static const FamilyTable table = {
       {"", "DejaVu Sans"},
       {"Microsoft YaHei", "WenQuanYi Micro Hei"},
       {"Microsoft YaHei UI", "WenQuanYi Micro Hei"},
-      {"Segoe UI Emoji", "DejaVu Sans"},
+      {"Segoe UI Emoji", "Noto Color Emoji"},
   };
   return table;
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "testing/screen_capture_win.h"
 #include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/testing/paint_manager_test_support.h"
 #include "ui/controls/tests/control_test_support.h"
 #include "ui/controls/text_view.h"
 
@@ -278,6 +283,57 @@ TEST_F(TextViewPaint, TextBackgroundModes) {
   const int text_only = Count(Paint(), kPos, red);
   EXPECT_LT(text_only, whole / 4);
   EXPECT_GT(text_only, (box.right - box.left) * (box.bottom - box.top) / 2);
+}
+
+// A text view in a window of its own, as the X server shows it: Chinese, Latin, Arabic and
+// colour emoji (a face, a skin tone, a flag, a ZWJ family and a ZWJ flag) in the view's
+// default families, kept as a PNG.
+TEST(TextViewOnScreen, ScriptsAndColourEmoji) {
+  CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+  CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+  // Topmost and away from the other tests' windows and from the pointer.
+  constexpr int kLeft = 40, kTop = 720, kW = 440, kH = 110;
+  testing::HostWnd wnd;
+  ASSERT_NE(
+      wnd.Create(nullptr, u"scripts", WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, kLeft, kTop, kW, kH),
+      nullptr);
+  auto* view = new CTextViewUI();
+  view->SetBkColor(ThemeColorValue(0xFFFFFFFFu));
+  view->SetAttribute(u"textsize", u"24px");
+  view->SetAttribute(u"textcolor", u"FF000000");
+  view->SetAttribute(u"textpadding", u"8px,8px,8px,8px");
+  view->SetText(
+      u"\u62FC\u97F3\u8F93\u5165 Pinyin input \u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645 "
+      u"\U0001F600\U0001F44D\U0001F3FD\U0001F1E8\U0001F1F3"
+      u"\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F3F3\uFE0F\u200D\U0001F308");
+  wnd.pm.AttachDialog(view);
+  testing::PaintNow(wnd);
+  GdiFlush();
+  // Pixels far from grey (emoji) and dark ones (the black text).
+  auto count = [](const pavoke::testing::ScreenCapture& shot, int* dark) {
+    int coloured = 0;
+    *dark = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const uint32_t p = shot.at(x, y);
+        const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 80;
+        *dark += std::max({r, g, b}) < 0x60;
+      }
+    }
+    return coloured;
+  };
+  // The X server shows the window's pixels a little after the blit.
+  int dark = 0, coloured = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::unique_ptr<pavoke::testing::ScreenCapture> shot;
+  do {
+    shot = std::make_unique<pavoke::testing::ScreenCapture>(kLeft, kTop, kW, kH);
+    coloured = count(*shot, &dark);
+  } while (coloured < 400 && std::chrono::steady_clock::now() < deadline);
+  const auto file = shot->SaveArtefact("text_view_scripts.png");
+  EXPECT_GT(coloured, 400) << file;
+  EXPECT_GT(dark, 400) << file;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::shared_ptr<const FaceData> FaceData::Load(const std::string& path, int inde
   if (!lib) return nullptr;
   FT_Face face = nullptr;
   if (FT_New_Face(lib, path.c_str(), index, &face) != 0) return nullptr;
-  if (!FT_IS_SCALABLE(face)) {
+  if (!FT_IS_SCALABLE(face) && !(FT_HAS_COLOR(face) && FT_HAS_FIXED_SIZES(face))) {
     FT_Done_Face(face);
     return nullptr;
   }
@@ -61,6 +61,20 @@ std::shared_ptr<const FaceData> FaceData::Load(const std::string& path, int inde
   d->family_ = face->family_name ? face->family_name : "";
   d->style_ = StyleOf(face);
   d->upem_ = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+  d->ascender_ = face->ascender;
+  d->descender_ = face->descender;
+  d->lineHeight_ = face->height;
+  d->bbox_ = face->bbox;
+  if (!FT_IS_SCALABLE(face)) {
+    auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+    auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    if (!head || !hhea || head->Units_Per_EM == 0) return nullptr;
+    d->upem_ = head->Units_Per_EM;
+    d->ascender_ = hhea->Ascender;
+    d->descender_ = hhea->Descender;
+    d->lineHeight_ = hhea->Ascender - hhea->Descender + hhea->Line_Gap;
+    d->bbox_ = {head->xMin, head->yMin, head->xMax, head->yMax};
+  }
   d->id_ = g_next_id++;
   // HarfBuzz reads the file's tables itself; positions come out in font units.
   hb_blob_t* blob = hb_blob_create_from_file(path.c_str());

@@ -1,6 +1,8 @@
 // One installed font face, shared by every typeface, font and paragraph run that uses it:
 // FreeType for outlines, metrics and tables (always read unscaled, so no size state is
 // shared), HarfBuzz for shaping at units-per-em scale, and Cairo's FreeType face for drawing.
+// Faces of outlines are taken, and faces of colour bitmaps (emoji), which Cairo scales from
+// their strikes.
 #pragma once
 
 #include <cairo.h>
@@ -16,7 +18,7 @@ namespace qvr::detail {
 
 class FaceData {
  public:
-  // Null when the file cannot be opened as a font.
+  // Null when the file cannot be opened as a font, or holds only monochrome bitmaps.
   static std::shared_ptr<const FaceData> Load(const std::string& path, int index);
   ~FaceData();
   FaceData(const FaceData&) = delete;
@@ -33,6 +35,14 @@ class FaceData {
   uint32_t style() const { return style_; }
   uint32_t id() const { return id_; }
   int unitsPerEm() const { return upem_; }
+  // Colour bitmaps and no outlines.
+  bool colourBitmaps() const { return !FT_IS_SCALABLE(face_); }
+  // Line metrics in font units, y upwards: FreeType's, which it gives only for outlines, or
+  // else the font's own horizontal header and bounding box.
+  int ascender() const { return ascender_; }
+  int descender() const { return descender_; }
+  int lineHeight() const { return lineHeight_; }
+  const FT_BBox& bbox() const { return bbox_; }
   bool fixedPitch() const { return FT_IS_FIXED_WIDTH(face_); }
   uint16_t glyphOf(int32_t codePoint) const;
   // Advance in font units.
@@ -48,6 +58,8 @@ class FaceData {
   uint32_t style_ = 0;
   uint32_t id_ = 0;
   int upem_ = 1000;
+  int ascender_ = 0, descender_ = 0, lineHeight_ = 0;
+  FT_BBox bbox_{};
 };
 
 using Face = std::shared_ptr<const FaceData>;

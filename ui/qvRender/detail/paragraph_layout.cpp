@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "ui/qvRender/font_mgr.h"
@@ -142,6 +143,35 @@ void ParagraphLayout::prepare() {
   }
   prefix_.assign(len + 1, 0);
   for (size_t i = 0; i < len; ++i) prefix_[i + 1] = prefix_[i] + adv[i];
+  softBreaks_.clear();
+  hardBreaks_.clear();
+  for (size_t b = 1; b <= len; ++b) {
+    const uint8_t f = flags_[b];
+    if ((f & Flags::kSoftLineBreakBefore) && (b == len || (f & Flags::kGraphemeStart))) {
+      softBreaks_.push_back(uint32_t(b));
+    }
+    if (b < len && (f & Flags::kHardLineBreakBefore)) hardBreaks_.push_back(uint32_t(b));
+  }
+  measureIntrinsicWidths();
+}
+
+void ParagraphLayout::measureIntrinsicWidths() {
+  // The widest piece between break opportunities, and the widest piece between hard breaks.
+  const size_t len = text_.size();
+  minIntrinsic_ = maxIntrinsic_ = 0;
+  size_t softFrom = 0, hardFrom = 0;
+  for (size_t b = 1; b <= len; ++b) {
+    const bool hard = b == len || (flags_[b] & Flags::kHardLineBreakBefore);
+    const bool soft = hard || (flags_[b] & Flags::kSoftLineBreakBefore);
+    if (soft) {
+      minIntrinsic_ = std::max(minIntrinsic_, width(softFrom, trimTrailingSpace(softFrom, b)));
+      softFrom = b;
+    }
+    if (hard) {
+      maxIntrinsic_ = std::max(maxIntrinsic_, width(hardFrom, trimTrailingSpace(hardFrom, b)));
+      hardFrom = b;
+    }
+  }
 }
 
 void ParagraphLayout::itemize() {
@@ -153,13 +183,25 @@ void ParagraphLayout::itemize() {
   std::vector<Face> faces;
   Run* cur = nullptr;
   hb_unicode_funcs_t* ufuncs = hb_unicode_funcs_get_default();
+  size_t nextPlaceholder = 0;  // placeholders are in text order
+  // The face chosen for a character of a span, remembered by the character's low bits: a
+  // text uses its characters many times over.
+  struct Chosen {
+    size_t span = 0;
+    int32_t cp = -1;
+    Face face;
+  };
+  std::vector<Chosen> chosen(std::bit_ceil(std::clamp<size_t>(len / 16, 16, 1024)));
   for (size_t g = 0; g < len; g = grapheme(g, 1)) {
     while (spanIndex + 1 < spans_.size() && spans_[spanIndex].end <= g) ++spanIndex;
     const TextStyle& st = spans_[spanIndex].style;
     const int32_t cp = CodePointAt(text_, g);
+    while (nextPlaceholder < placeholders_.size() && placeholders_[nextPlaceholder].offset < g) {
+      ++nextPlaceholder;
+    }
     int placeholder = -1;
-    for (size_t i = 0; i < placeholders_.size(); ++i) {
-      if (placeholders_[i].offset == g) placeholder = int(i);
+    if (nextPlaceholder < placeholders_.size() && placeholders_[nextPlaceholder].offset == g) {
+      placeholder = int(nextPlaceholder);
     }
     const bool rtl = levels_[g] & 1;
     const bool blank =
@@ -175,6 +217,9 @@ void ParagraphLayout::itemize() {
     Face face;
     if (cur && cur->span == spanIndex && blank && cur->placeholder < 0) {
       face = cur->face;
+    } else if (Chosen& c = chosen[size_t(cp) & (chosen.size() - 1)];
+               cp >= 0 && c.cp == cp && c.span == spanIndex) {
+      face = c.face;
     } else {
       for (const Face& f : faces) {
         if (f->glyphOf(cp)) {
@@ -185,6 +230,7 @@ void ParagraphLayout::itemize() {
       if (!face) face = mgr.matchCharacter({}, st.fontStyle, cp);
       if (!face && !faces.empty()) face = faces.front();
       if (!face) face = mgr.defaultFace(st.fontStyle);
+      if (cp >= 0) c = {spanIndex, cp, face};
     }
     hb_script_t script = hb_unicode_script(ufuncs, hb_codepoint_t(cp < 0 ? 0xFFFD : cp));
     const bool same = cur && cur->placeholder < 0 && placeholder < 0 && cur->span == spanIndex &&
@@ -210,22 +256,18 @@ void ParagraphLayout::itemize() {
   for (Run& r : runs_) shape(r, text_);
 }
 
-void ParagraphLayout::shape(Run& run, const std::string& text) const {
+void ParagraphLayout::shape(Run& run, const std::string& text) {
   const TextStyle& st = spans_[run.span].style;
-  run.glyphs.clear();
-  run.advances.clear();
-  run.dx.clear();
-  run.dy.clear();
-  run.clusters.clear();
-  run.hidden.clear();
+  run.resizeGlyphs(0);
   if (run.placeholder >= 0) {
     const PlaceholderStyle& p = placeholders_[size_t(run.placeholder)].style;
-    run.glyphs = {0};
-    run.advances = {p.width};
-    run.dx = {0};
-    run.dy = {0};
-    run.clusters = {uint32_t(run.start)};
-    run.hidden = {1};
+    run.resizeGlyphs(1);
+    run.glyphs[0] = 0;
+    run.advances[0] = p.width;
+    run.dx[0] = 0;
+    run.dy[0] = 0;
+    run.clusters[0] = uint32_t(run.start);
+    run.hidden[0] = 1;
     // A box standing on the baseline, its baseline offset below its top.
     const float offset =
         p.alignment == PlaceholderAlignment::kBaseline ? p.baselineOffset : p.height;
@@ -239,18 +281,19 @@ void ParagraphLayout::shape(Run& run, const std::string& text) const {
   run.embolden = st.fontStyle.weight() >= 600 && have.weight() < 600;
   run.skew = st.fontStyle.slant() != 0 && have.slant() == 0 ? -0.25f : 0;
   // Runs of one face and size share their metrics.
-  bool known = false;
-  for (const Run& r : runs_) {
-    if (&r == &run || r.placeholder >= 0 || r.face != run.face || r.size != run.size ||
-        r.embolden != run.embolden || r.skew != run.skew || r.glyphs.empty()) {
-      continue;
-    }
-    run.metrics = r.metrics;
-    known = true;
-    break;
+  auto known = std::find_if(metrics_.begin(), metrics_.end(), [&](const KnownMetrics& k) {
+    return k.face == run.face && k.size == run.size && k.embolden == run.embolden &&
+           k.skew == run.skew;
+  });
+  if (known == metrics_.end()) {
+    MakeFont(run).getMetrics(&run.metrics);
+    metrics_.push_back({run.face, run.size, run.embolden, run.skew, run.metrics});
+  } else {
+    run.metrics = known->metrics;
   }
-  if (!known) MakeFont(run).getMetrics(&run.metrics);
-  hb_buffer_t* buf = hb_buffer_create();
+  if (!shaper_) shaper_.reset(hb_buffer_create());
+  hb_buffer_t* buf = shaper_.get();
+  hb_buffer_clear_contents(buf);
   hb_buffer_add_utf8(buf, text.data(), int(text.size()), unsigned(run.start),
                      int(run.end - run.start));
   hb_buffer_set_direction(buf, run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -261,22 +304,16 @@ void ParagraphLayout::shape(Run& run, const std::string& text) const {
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
   const float s = run.size / float(run.face->unitsPerEm());
-  run.glyphs.reserve(n);
-  run.advances.reserve(n);
-  run.dx.reserve(n);
-  run.dy.reserve(n);
-  run.clusters.reserve(n);
-  run.hidden.reserve(n);
+  run.resizeGlyphs(n);
   for (unsigned i = 0; i < n; ++i) {
     const bool control = run.ellipsis ? false : (flags_[info[i].cluster] & Flags::kControl);
-    run.glyphs.push_back(uint16_t(info[i].codepoint));
-    run.advances.push_back(control ? 0 : float(pos[i].x_advance) * s);
-    run.dx.push_back(float(pos[i].x_offset) * s);
-    run.dy.push_back(-float(pos[i].y_offset) * s + st.baselineShift);
-    run.clusters.push_back(info[i].cluster);
-    run.hidden.push_back(control);
+    run.glyphs[i] = uint16_t(info[i].codepoint);
+    run.advances[i] = control ? 0 : float(pos[i].x_advance) * s;
+    run.dx[i] = float(pos[i].x_offset) * s;
+    run.dy[i] = -float(pos[i].y_offset) * s + st.baselineShift;
+    run.clusters[i] = info[i].cluster;
+    run.hidden[i] = control;
   }
-  hb_buffer_destroy(buf);
   const FontMetrics& m = run.metrics;
   run.rawAscent = m.fAscent - m.fLeading * 0.5f + st.baselineShift;
   run.rawDescent = m.fDescent + m.fLeading * 0.5f + st.baselineShift;
@@ -303,34 +340,19 @@ void ParagraphLayout::layout(float layoutWidth) {
   prepare();
   maxWidth_ = layoutWidth;
   breakLines();
+  caretsPlaced_ = false;
   float top = 0;
   longestLine_ = 0;
+  size_t firstRun = 0;
   for (size_t i = 0; i < lines_.size(); ++i) {
     Line& l = lines_[i];
-    placeLine(l, i + 1 == lines_.size());
+    placeLine(l, i + 1 == lines_.size(), firstRun);
     l.top = top;
     l.baseline = top + l.leading / 2 - l.ascent;
     top += l.height;
     longestLine_ = std::max(longestLine_, l.width);
   }
   height_ = top;
-  // Intrinsic widths: the widest piece between break opportunities, and the widest piece
-  // between hard breaks.
-  const size_t len = text_.size();
-  minIntrinsic_ = maxIntrinsic_ = 0;
-  size_t softFrom = 0, hardFrom = 0;
-  for (size_t b = 1; b <= len; ++b) {
-    const bool hard = b == len || (flags_[b] & Flags::kHardLineBreakBefore);
-    const bool soft = hard || (flags_[b] & Flags::kSoftLineBreakBefore);
-    if (soft) {
-      minIntrinsic_ = std::max(minIntrinsic_, width(softFrom, trimTrailingSpace(softFrom, b)));
-      softFrom = b;
-    }
-    if (hard) {
-      maxIntrinsic_ = std::max(maxIntrinsic_, width(hardFrom, trimTrailingSpace(hardFrom, b)));
-      hardFrom = b;
-    }
-  }
   laidOut_ = true;
 }
 
@@ -342,6 +364,8 @@ void ParagraphLayout::breakLines() {
   const float limit = maxWidth_ + std::max(1e-3f, std::abs(maxWidth_) * 1e-6f);
   auto boundary = [&](size_t b) { return b == len || (flags_[b] & Flags::kGraphemeStart); };
   size_t p = 0;
+  // The next soft and hard breaks after p; both only move forward.
+  size_t nextSoft = 0, nextHard = 0;
   while (true) {
     if (p >= len) {
       // An empty paragraph, or the empty line after a final newline.
@@ -352,14 +376,20 @@ void ParagraphLayout::breakLines() {
       }
       break;
     }
-    size_t hardEnd = p + 1;
-    while (hardEnd < len && !(flags_[hardEnd] & Flags::kHardLineBreakBefore)) ++hardEnd;
+    while (nextHard < hardBreaks_.size() && hardBreaks_[nextHard] <= p) ++nextHard;
+    while (nextSoft < softBreaks_.size() && softBreaks_[nextSoft] <= p) ++nextSoft;
+    const size_t hardEnd = nextHard < hardBreaks_.size() ? hardBreaks_[nextHard] : len;
     size_t best = 0;
-    for (size_t b = p + 1; b <= hardEnd; ++b) {
-      if (!boundary(b)) continue;
-      if (b != hardEnd && !(flags_[b] & Flags::kSoftLineBreakBefore)) continue;
-      if (width(p, trimTrailingSpace(p, b)) > limit) break;
-      best = b;
+    bool over = false;
+    for (size_t k = nextSoft; k < softBreaks_.size() && softBreaks_[k] < hardEnd; ++k) {
+      if (width(p, trimTrailingSpace(p, softBreaks_[k])) > limit) {
+        over = true;
+        break;
+      }
+      best = softBreaks_[k];
+    }
+    if (!over && boundary(hardEnd) && width(p, trimTrailingSpace(p, hardEnd)) <= limit) {
+      best = hardEnd;
     }
     if (!best) {
       // Nothing fits up to a break opportunity: break between characters, never inside a
@@ -419,23 +449,28 @@ void ParagraphLayout::breakLines() {
   }
 }
 
-void ParagraphLayout::placeLine(Line& l, bool last) {
+void ParagraphLayout::placeLine(Line& l, bool last, size_t& firstRun) {
   l.segments.clear();
   l.carets.clear();
-  for (const Run& r : runs_) {
-    if (r.end <= l.start) continue;
+  while (firstRun < runs_.size() && runs_[firstRun].end <= l.start) ++firstRun;
+  for (size_t i = firstRun; i < runs_.size(); ++i) {
+    const Run& r = runs_[i];
     if (r.start >= l.end) break;  // runs are in text order
     const size_t a = std::max(r.start, l.start), b = std::min(r.end, l.end);
     Segment s;
     s.run = &r;
     s.start = a;
     s.end = b;
-    size_t g0 = r.glyphs.size(), g1 = 0;
-    for (size_t g = 0; g < r.glyphs.size(); ++g) {
-      if (r.clusters[g] >= a && r.clusters[g] < b) {
-        g0 = std::min(g0, g);
-        g1 = std::max(g1, g + 1);
-      }
+    // HarfBuzz keeps clusters monotonic in the buffer's direction, so the glyphs of [a, b)
+    // are one stretch of the run.
+    const auto c0 = r.clusters.begin(), c1 = r.clusters.end();
+    size_t g0, g1;
+    if (r.rtl) {
+      g0 = size_t(std::partition_point(c0, c1, [&](uint32_t c) { return c >= b; }) - c0);
+      g1 = size_t(std::partition_point(c0, c1, [&](uint32_t c) { return c >= a; }) - c0);
+    } else {
+      g0 = size_t(std::lower_bound(c0, c1, uint32_t(a)) - c0);
+      g1 = size_t(std::lower_bound(c0, c1, uint32_t(b)) - c0);
     }
     if (g0 >= g1) continue;
     s.g0 = g0;
@@ -465,9 +500,9 @@ void ParagraphLayout::placeLine(Line& l, bool last) {
   float x = 0;
   for (Segment& s : l.segments) {
     s.x = x;
-    s.positions.clear();
+    s.positions.resize(s.g1 - s.g0);
     for (size_t g = s.g0; g < s.g1; ++g) {
-      s.positions.push_back({x + s.run->dx[g], s.run->dy[g]});
+      s.positions[g - s.g0] = {x + s.run->dx[g], s.run->dy[g]};
       x += s.run->advances[g];
     }
     s.width = x - s.x;
@@ -511,33 +546,6 @@ void ParagraphLayout::placeLine(Line& l, bool last) {
     }
   }
 
-  // Carets: one per cluster, in visual order.
-  for (const Segment& s : l.segments) {
-    if (s.run->ellipsis) continue;
-    std::vector<uint32_t> starts(s.run->clusters.begin() + long(s.g0),
-                                 s.run->clusters.begin() + long(s.g1));
-    std::sort(starts.begin(), starts.end());
-    size_t g = s.g0;
-    while (g < s.g1) {
-      const uint32_t c = s.run->clusters[g];
-      Caret k;
-      k.left = s.positions[g - s.g0].x - s.run->dx[g];
-      k.right = k.left;
-      while (g < s.g1 && s.run->clusters[g] == c) {
-        k.right += s.run->advances[g];
-        ++g;
-      }
-      auto next = std::upper_bound(starts.begin(), starts.end(), c);
-      k.start = c;
-      k.end = next == starts.end() ? s.end : *next;
-      k.rtl = s.run->rtl;
-      k.placeholder = s.run->placeholder >= 0;
-      k.ascent = s.run->ascent;
-      k.descent = s.run->descent;
-      l.carets.push_back(k);
-    }
-  }
-
   // Vertical metrics: the tallest run; an empty line takes the style at its place.
   bool any = false;
   float rawDescent = 0;
@@ -556,10 +564,10 @@ void ParagraphLayout::placeLine(Line& l, bool last) {
     rawDescent = std::max(rawDescent, r.rawDescent);
   }
   if (!any) {
-    const Run* closest = nullptr;
-    for (const Run& r : runs_) {
-      if (r.start <= l.start) closest = &r;
-    }
+    // The last run starting at or before the line.
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), l.start,
+                                        [](size_t at, const Run& r) { return at < r.start; });
+    const Run* closest = after == runs_.begin() ? nullptr : &*(after - 1);
     if (closest) {
       l.ascent = closest->ascent;
       l.descent = closest->descent;
@@ -586,6 +594,46 @@ void ParagraphLayout::placeLine(Line& l, bool last) {
   l.height = std::round(l.descent - l.ascent + l.leading);
 }
 
+void ParagraphLayout::placeCarets() {
+  std::lock_guard<std::mutex> lock(caretsMutex_);
+  if (caretsPlaced_) return;
+  caretsPlaced_ = true;
+  for (Line& l : lines_) {
+    size_t glyphs = 0;
+    for (const Segment& s : l.segments) glyphs += s.g1 - s.g0;
+    l.carets.reserve(glyphs);
+    // Carets: one per cluster, in visual order. A cluster ends where the next one in text
+    // order starts: the following glyph's left to right, the preceding one's right to left.
+    for (const Segment& s : l.segments) {
+      if (s.run->ellipsis) continue;
+      const GlyphColumn<uint32_t>& clusters = s.run->clusters;
+      size_t g = s.g0;
+      while (g < s.g1) {
+        const size_t first = g;
+        const uint32_t c = clusters[g];
+        Caret k;
+        k.left = s.positions[g - s.g0].x - s.run->dx[g];
+        k.right = k.left;
+        while (g < s.g1 && clusters[g] == c) {
+          k.right += s.run->advances[g];
+          ++g;
+        }
+        k.start = c;
+        if (s.run->rtl) {
+          k.end = first > s.g0 ? clusters[first - 1] : s.end;
+        } else {
+          k.end = g < s.g1 ? clusters[g] : s.end;
+        }
+        k.rtl = s.run->rtl;
+        k.placeholder = s.run->placeholder >= 0;
+        k.ascent = s.run->ascent;
+        k.descent = s.run->descent;
+        l.carets.push_back(k);
+      }
+    }
+  }
+}
+
 float ParagraphLayout::alphabeticBaseline() const {
   return lines_.empty() ? 0 : lines_.front().baseline;
 }
@@ -594,7 +642,8 @@ float ParagraphLayout::ideographicBaseline() const {
   return lines_.empty() ? 0 : lines_.front().baseline + lines_.front().descent;
 }
 
-std::vector<Rect> ParagraphLayout::placeholderRects() const {
+std::vector<Rect> ParagraphLayout::placeholderRects() {
+  placeCarets();
   std::vector<Rect> out;
   for (const Line& l : lines_) {
     for (const Caret& k : l.carets) {
@@ -639,6 +688,7 @@ size_t ParagraphLayout::utf8OfUtf16(unsigned index) {
 
 PositionWithAffinity ParagraphLayout::positionAt(float x, float y) {
   if (lines_.empty()) return {0, Affinity::kDownstream};
+  placeCarets();
   const Line* line = &lines_.back();
   for (const Line& l : lines_) {
     if (y < l.top + l.height) {
@@ -667,6 +717,7 @@ std::vector<TextBox> ParagraphLayout::rectsForRange(unsigned start, unsigned end
                                                     RectWidthStyle widthStyle) {
   std::vector<TextBox> out;
   if (start >= end || lines_.empty()) return out;
+  placeCarets();
   const size_t s8 = utf8OfUtf16(start), e8 = utf8OfUtf16(end);
   std::vector<size_t> lastOfLine;
   for (const Line& l : lines_) {

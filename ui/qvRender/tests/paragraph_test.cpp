@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/pixel_probe.h"
+#include "ui/qvRender/canvas.h"
 #include "ui/qvRender/detail/paragraph_layout.h"
 #include "ui/qvRender/paragraph_builder.h"
 
@@ -372,6 +377,151 @@ TEST(Paragraph, PlaceholderBox) {
   EXPECT_NEAR(rects[0].width(), 30, 1e-3);
   EXPECT_NEAR(rects[0].bottom, p->getAlphabeticBaseline(), 1e-3);
   EXPECT_NEAR(p->getMaxIntrinsicWidth(), 2 * kColumn + 30, 1e-3);
+}
+
+// Everything a layout decides, line by line and glyph by glyph.
+std::string Signature(const TextParagraph::Ptr& p) {
+  std::ostringstream out;
+  out << p->getHeight() << ' ' << p->getLongestLine() << ' ' << p->getMinIntrinsicWidth() << ' '
+      << p->getMaxIntrinsicWidth() << ' ' << p->didExceedMaxLines() << '\n';
+  std::vector<LineMetrics> m;
+  p->getLineMetrics(m);
+  for (const LineMetrics& l : m) {
+    out << l.startIndex << '-' << l.endIndex << '/' << l.endExcludingWhitespace << '/'
+        << l.endIncludingNewline << (l.hardBreak ? 'h' : 's') << ' ' << l.width << ' ' << l.left
+        << ' ' << l.baseline << ' ' << l.height << '\n';
+  }
+  p->visit([&](int line, const TextParagraph::VisitorInfo* info) {
+    out << line << ':' << info->origin.x << ',' << info->origin.y << ' ' << info->advanceX;
+    for (int i = 0; i < info->count; ++i) {
+      out << ' ' << info->glyphs[i] << '@' << info->positions[i].x << ',' << info->positions[i].y
+          << '/' << info->utf8Starts[i];
+    }
+    out << '\n';
+  });
+  for (const Rect& r : p->getRectsForPlaceholders()) out << r.left << ',' << r.top << '\n';
+  return out.str();
+}
+
+TEST(Paragraph, RelayoutAtOtherWidthsEqualsAFreshLayout) {
+  // Several runs of three fonts and both directions, hard breaks, an empty line and a box.
+  std::string text;
+  for (int i = 0; i < 12; ++i) {
+    text +=
+        "word wrap \xE6\x8B\xBC\xE9\x9F\xB3\xE8\xBE\x93\xE5\x85\xA5\xEF\xBC\x8C "
+        "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83\xD9\x85 12 long_unbroken_word";
+    text += i % 4 == 3 ? "\n\n" : "  ";
+  }
+  ParagraphStyle plain, justified, rtl, anywhere;
+  justified.textAlign = TextAlign::kJustify;
+  justified.maxLines = 9;
+  justified.ellipsis = "...";
+  rtl.textDirection = TextDirection::kRtl;
+  rtl.textAlign = TextAlign::kCenter;
+  anywhere.wordWrap = false;
+  const std::vector<std::pair<int, int>> guarded = {{40, 4}};
+  const struct {
+    const char* name;
+    ParagraphStyle style;
+    const std::vector<std::pair<int, int>>* ranges;
+  } cases[] = {{"plain", plain, &kNoRanges},
+               {"justified, cut to nine lines", justified, &kNoRanges},
+               {"right to left", rtl, &kNoRanges},
+               {"break anywhere, a protected range", anywhere, &guarded}};
+  const float widths[] = {0, 3 * kColumn, 7.5f * kColumn, 23 * kColumn, 61 * kColumn, FLT_MAX};
+  for (const auto& c : cases) {
+    auto make = [&] {
+      ParagraphStyle ps = c.style;
+      ps.textStyle = Mono();
+      auto b = TextParagraphBuilder::Make(ps, c.ranges);
+      b->pushStyle(Mono());
+      b->addText(text.c_str());
+      PlaceholderStyle box;
+      box.width = 2 * kColumn;
+      box.height = 10;
+      b->addPlaceholder(box);
+      b->addText(" end");
+      return b->build();
+    };
+    auto reused = make();
+    // Wider and narrower in turn, so every width follows a layout of another.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < std::size(widths); ++i) {
+        const float w = widths[pass == 0 ? i : std::size(widths) - 1 - i];
+        auto fresh = make();
+        fresh->layout(w);
+        reused->layout(w);
+        EXPECT_EQ(Signature(reused), Signature(fresh)) << c.name << " at " << w;
+      }
+    }
+  }
+}
+
+TEST(Paragraph, EmojiDrawInColour) {
+  // The engine's emoji family reaches fonts-noto-color-emoji; black text, so every colour
+  // on the canvas comes from the glyphs.
+  TextStyle style;
+  style.fontFamilies = {kCjk, "Segoe UI Emoji"};
+  style.fontSize = 32;
+  style.color = 0xFF000000;
+  // The font draws families as grey figures on a light tile: far from the text's black,
+  // but not saturated.
+  const struct {
+    const char* name;
+    std::string text;
+    bool saturated;
+  } cases[] = {
+      {"face", "\xF0\x9F\x98\x80", true},
+      {"thumb", "\xF0\x9F\x91\x8D", true},
+      {"thumb, medium skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", true},
+      {"flag of China", "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3", true},
+      {"rainbow flag", "\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88", true},
+      {"family of a man, a woman and a girl",
+       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", false},
+  };
+  const int w = 64, h = 56;
+  double meanRed[std::size(cases)] = {};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    auto p = Build(c.text, {}, kNoRanges, style);
+    p->layout(200);
+    // One glyph of the colour font: the sequence is one picture, not its pieces.
+    int glyphs = 0;
+    p->visit([&](int, const TextParagraph::VisitorInfo* info) {
+      glyphs += info->count;
+      EXPECT_EQ(info->font->getTypeface()->getFamilyName(), "Noto Color Emoji") << c.name;
+    });
+    EXPECT_EQ(glyphs, 1) << c.name;
+    std::vector<uint32_t> px(size_t(w) * h, 0);
+    auto canvas = Canvas::MakeRasterDirect({w, h, kBGRA_8888_ColorType, kPremul_AlphaType},
+                                           px.data(), size_t(w) * 4);
+    p->paint(canvas.get(), 4, 4);
+    // Opaque pixels: those far from the text's black, those far from grey, and their mean red.
+    int inked = 0, own = 0, saturated = 0;
+    double red = 0;
+    for (uint32_t v : px) {
+      const int a = int(v >> 24), r = int(v >> 16 & 255), g = int(v >> 8 & 255), b = int(v & 255);
+      if (a < 200) continue;
+      ++inked;
+      red += r;
+      own += std::max({r, g, b}) > 100;
+      saturated += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+    }
+    EXPECT_GT(inked, 300) << c.name;
+    EXPECT_GT(own, inked / 4) << c.name;
+    if (c.saturated) {
+      EXPECT_GT(saturated, inked / 4) << c.name;
+    }
+    meanRed[i] = inked ? red / inked : 0;
+    if (HasFailure()) {
+      const auto file = std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts" /
+                        ("paragraph_emoji_" + std::to_string(i) + ".png");
+      std::filesystem::create_directories(file.parent_path());
+      pavoke::testing::WritePng({px.data(), w, h, size_t(w) * 4}, file);
+    }
+  }
+  // The skin tone changes the picture: the yellow thumb is far redder than the brown one.
+  EXPECT_GT(meanRed[1] - meanRed[2], 40);
 }
 
 }  // namespace
