@@ -56,6 +56,17 @@ std::u16string ExePath() {
   }
 }
 
+std::u16string FullPath(const std::u16string& path) {
+  std::vector<WCHAR> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n =
+        GetFullPathNameW(W(path), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (n == 0) return {};
+    if (n < buffer.size()) return U(buffer.data(), n);
+    buffer.resize(n);
+  }
+}
+
 // The kept report paths, one per kind. (MinGW's win32 thread model has no std::mutex.)
 struct KeptPaths {
   SRWLOCK lock = SRWLOCK_INIT;
@@ -109,8 +120,17 @@ uint32_t GetLcidPreference() { return g_lcid.load(); }
 
 std::u16string BuildReportFileName(const char16_t* program, std::u16string_view suffix) {
   if (program == nullptr) return {};
-  return ReportFileNameIn(GetReportFolder(), program, g_tick_count.load(), g_no_time_stamp.load(),
-                          suffix);
+  const std::u16string folder = GetReportFolder();
+  std::u16string path =
+      ReportFileNameIn(folder, program, g_tick_count.load(), g_no_time_stamp.load(), suffix);
+  // The reporter deletes and replaces these files: whatever the name became, it must resolve
+  // to a file of the report folder itself.
+  if (!IsFileInFolder(FullPath(folder), FullPath(path))) {
+    ReportLog(u"report file name outside the report folder: " + path);
+    path = ReportFileNameIn(folder, kReportFallbackStem, g_tick_count.load(),
+                            g_no_time_stamp.load(), suffix);
+  }
+  return path;
 }
 
 std::u16string GetTxtReportPath(const char16_t* program) {
