@@ -524,6 +524,22 @@ TEST_F(ReporterOnOwnBlock, AProgramPathClimbingOutOfTheReportFolderWritesOnlyInI
   fs::remove_all(victim, ec);
 }
 
+TEST_F(ReporterOnOwnBlock, WithoutItsReportFolderTheReporterLogsWhyAndEnds34) {
+  // A file where the folder belongs: the folder can be neither found nor made.
+  const fs::path folder = Unix(ReportFolderWin());
+  const fs::path kept = folder.string() + ".kept";
+  std::error_code ec;
+  fs::remove_all(kept, ec);
+  fs::rename(folder, kept, ec);
+  pavoke::testing::WriteFile(folder, "not a folder");
+  const Run run = StartReporter(Block(0));
+  fs::remove(folder, ec);
+  if (fs::exists(kept)) fs::rename(kept, folder, ec);
+  EXPECT_EQ(run.exit_code, 34u);
+  EXPECT_FALSE(run.released);
+  EXPECT_THAT(ReporterLines(u"; the reporter ends (34)"), Contains(HasSubstr("cannot be made: ")));
+}
+
 TEST_F(ReporterOnOwnBlock, TheTebWordsHoldTheSavedStackOnlyWhileTheReportIsBuilt) {
   // A TEB of this process as the crashing thread's: its stack words are replaced and put back.
   uintptr_t teb[3] = {0, 0x7000, 0x6000};
