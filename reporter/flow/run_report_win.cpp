@@ -82,7 +82,7 @@ int RunReport(CBugReportInfo& info) {
 bool RestartCrashProcess(CBugReportInfo& info) {
   const std::u16string program = info.block().String(BlockString::kRestartProgram);
   // The block is the crashed process's memory: the program is held against its real image.
-  const std::u16string& image = info.crashed_image;
+  const std::u16string image = info.process.ImagePath();
   if (image.empty() || !RestartTargetAllowed(program, image) || !IsExistingFile(program)) {
     LogWrite(kModule, u"restart skipped: \"%s\" is not a program at the crashed image \"%s\"",
              program, image);
