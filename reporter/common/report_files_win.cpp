@@ -56,6 +56,25 @@ std::u16string ExePath() {
   }
 }
 
+std::u16string FullPath(const std::u16string& path) {
+  std::vector<WCHAR> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n =
+        GetFullPathNameW(W(path), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (n == 0) return {};
+    if (n < buffer.size()) return U(buffer.data(), n);
+    buffer.resize(n);
+  }
+}
+
+// No report file could ever be written: the reporter ends at once, its reason logged and on disk.
+[[noreturn]] void EndWithoutReportFolder(const std::u16string& reason) {
+  ReportLog(reason + u"; the reporter ends (34)");
+  FlushReportLog();
+  TerminateProcess(GetCurrentProcess(), 34);
+  ExitProcess(34);
+}
+
 // The kept report paths, one per kind. (MinGW's win32 thread model has no std::mutex.)
 struct KeptPaths {
   SRWLOCK lock = SRWLOCK_INIT;
@@ -78,8 +97,10 @@ std::u16string KeepPath(std::u16string& slot, const char16_t* program, std::u16s
 
 std::u16string GetReportFolder() {
   PWSTR known = nullptr;
-  if (FAILED(SHGetKnownFolderPath(kLocalAppDataLow, 0, nullptr, &known))) {
-    TerminateProcess(GetCurrentProcess(), 34);
+  const HRESULT result = SHGetKnownFolderPath(kLocalAppDataLow, 0, nullptr, &known);
+  if (FAILED(result)) {
+    EndWithoutReportFolder(u"the known folder LocalAppDataLow cannot be had: " +
+                           DecimalText(int64_t{result}));
   }
   std::u16string folder = U(known) + u"\\Veltrix\\";
   CoTaskMemFree(known);
@@ -88,9 +109,8 @@ std::u16string GetReportFolder() {
     const int error =
         SHCreateDirectoryExW(nullptr, W(folder.substr(0, folder.size() - 1)), nullptr);
     if (GetFileAttributesW(W(folder)) == INVALID_FILE_ATTRIBUTES) {
-      // No report file could ever be written: end as without the known folder.
-      ReportLog(u"report folder " + folder + u" cannot be made: " + DecimalText(int64_t{error}));
-      TerminateProcess(GetCurrentProcess(), 34);
+      EndWithoutReportFolder(u"report folder " + folder + u" cannot be made: " +
+                             DecimalText(int64_t{error}));
     }
   }
   return folder;
@@ -109,8 +129,17 @@ uint32_t GetLcidPreference() { return g_lcid.load(); }
 
 std::u16string BuildReportFileName(const char16_t* program, std::u16string_view suffix) {
   if (program == nullptr) return {};
-  return ReportFileNameIn(GetReportFolder(), program, g_tick_count.load(), g_no_time_stamp.load(),
-                          suffix);
+  const std::u16string folder = GetReportFolder();
+  std::u16string path =
+      ReportFileNameIn(folder, program, g_tick_count.load(), g_no_time_stamp.load(), suffix);
+  // The reporter deletes and replaces these files: whatever the name became, it must resolve
+  // to a file of the report folder itself.
+  if (!IsFileInFolder(FullPath(folder), FullPath(path))) {
+    ReportLog(u"report file name outside the report folder: " + path);
+    path = ReportFileNameIn(folder, kReportFallbackStem, g_tick_count.load(),
+                            g_no_time_stamp.load(), suffix);
+  }
+  return path;
 }
 
 std::u16string GetTxtReportPath(const char16_t* program) {

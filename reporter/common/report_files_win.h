@@ -13,7 +13,7 @@
 namespace pavoke::reporter {
 
 // LocalAppDataLow + "\Veltrix\", created when missing. Without the known folder, or when the
-// folder cannot be made, the reporter ends at once with exit code 34.
+// folder cannot be made, the reporter logs why, writes its log out and ends with exit code 34.
 std::u16string GetReportFolder();
 
 // Remember the crash block's flags bit 2 (no time stamp), its tick count and its LCID; set

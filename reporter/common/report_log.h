@@ -12,4 +12,8 @@ using ReportLogSink = std::function<void(const std::u16string& line)>;
 void SetReportLogSink(ReportLogSink sink);
 void ReportLog(const std::u16string& line);
 
+// Writes out what the sink holds, for a helper that is about to end the process.
+void SetReportLogFlush(std::function<void()> flush);
+void FlushReportLog();
+
 }  // namespace pavoke::reporter

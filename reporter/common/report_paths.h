@@ -7,12 +7,17 @@
 
 namespace pavoke::reporter {
 
-// The text after the last '\' (the whole path without one), cut before its last '.'.
+// The text after the last '\' or '/' (the whole path without one), cut before its last '.'.
 // False for an empty path.
 bool GetFileTitleText(std::u16string& title, std::u16string_view path);
 
+// The stem of a report file whose program gives no usable name.
+inline constexpr char16_t kReportFallbackStem[] = u"CrashReport";
+
 // folder + the program's file title + the tick count in lower-case hexadecimal (left out when
-// `no_time_stamp`) + suffix. A null program gives an empty path.
+// `no_time_stamp`) + suffix. The title comes from the crashed process, so characters that no
+// file name may hold and ".." become '_'; a title of nothing but dots and spaces, or a device
+// name standing alone, becomes kReportFallbackStem. A null program gives an empty path.
 std::u16string ReportFileNameIn(std::u16string_view folder, const char16_t* program,
                                 uint32_t tick_count, bool no_time_stamp,
                                 std::u16string_view suffix);
@@ -20,6 +25,9 @@ std::u16string ReportFileNameIn(std::u16string_view folder, const char16_t* prog
 // The reporter's folder without its trailing '\', or the parent of a folder named "Bin" (in
 // any case) with a trailing '\'. False for a path with fewer than two '\'.
 bool ReportBaseDirOf(std::u16string_view exe_path, std::u16string& folder);
+
+// True when `path` names a file directly inside `folder` (which ends in a separator).
+bool IsFileInFolder(std::u16string_view folder, std::u16string_view path);
 
 // The path up to and with its last '\'; empty without one.
 std::u16string FolderWithSlashOf(std::u16string_view path);

@@ -161,7 +161,8 @@ bool ParseConfigInfo(ReportConfig& config, const char* text, int status) {
     ReportLog(u"ParseConfigInfo: config information is empty!");
     return false;
   }
-  ReportLog(u"ParseConfigInfo: " + Wide(text));
+  // The configuration steers this crash's report (accounts, links, rules): its size only.
+  ReportLog(u"ParseConfigInfo: " + DecimalText(uint64_t{std::strlen(text)}) + u" bytes");
   const std::optional<XmlNode> root = ParseXml(text);
   if (!root.has_value()) {
     ReportLog(u"ParseConfigInfo: root element is null!");

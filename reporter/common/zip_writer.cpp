@@ -61,6 +61,8 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
 }  // namespace
 
 bool ZipWriter::AddEntry(const void* data, size_t size, std::string_view name) {
+  // The name's length has a 16-bit field in both headers.
+  if (name.size() > 0xFFFF) return false;
   std::string stored(name);
   std::replace(stored.begin(), stored.end(), '\\', '/');
   const uint32_t attributes = !stored.empty() && stored.back() == '/' ? 0x10 : 0;

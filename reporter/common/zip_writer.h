@@ -12,8 +12,8 @@ namespace pavoke::reporter {
 class ZipWriter {
  public:
   // Compresses and appends one entry; an empty entry is stored. Every '\' of the name
-  // becomes '/'; a name ending in '/' is marked as a folder. False on a compression error,
-  // with the writer unchanged.
+  // becomes '/'; a name ending in '/' is marked as a folder. False on a compression error or
+  // a name of more than 65535 bytes (its length field has 16 bits), with the writer unchanged.
   bool AddEntry(const void* data, size_t size, std::string_view name);
   // False when there is no entry (output untouched); otherwise the output is replaced by the
   // archive, and with `reset` the writer is emptied.

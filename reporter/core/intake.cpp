@@ -114,7 +114,7 @@ bool TakeBugInfo(std::u16string_view rest, CrashedProcess& process, BlockLayout 
   log(Cat({u"bReadBugReportInfoSizeSucc:", size ? u"1" : u"0", u",pid:", Decimal(info->process_id),
            u",addr:", Pointer(info->block_address, layout), u",SizeValue:",
            Decimal(size.value_or(0)), u",SizeOfStruct:", Decimal(fixed)}));
-  if (!size || *size < fixed) {
+  if (!size || *size < fixed || *size > kCrashBlockSizeLimit) {
     log(Cat({u"Read process bug info size failed, CmdLine=", rest}));
     return false;
   }
@@ -137,7 +137,12 @@ bool TakeBugInfo(std::u16string_view rest, CrashedProcess& process, BlockLayout 
     log(Cat({u"Read process bug info string failed, CmdLine=", rest}));
     return false;
   }
-  copy->set_extended_text(ReadRemoteString(process, copy->Word(field::kExtendedTextAddress)));
+  bool cut = false;
+  copy->set_extended_text(
+      ReadRemoteString(process, copy->Word(field::kExtendedTextAddress), kExtendedTextUnits, &cut));
+  if (cut) {
+    log(Cat({u"extended text cut to its first ", Decimal(kExtendedTextUnits), u" characters"}));
+  }
   intake->block = std::move(copy);
   return true;
 }
@@ -194,12 +199,17 @@ std::optional<BugInfo> ParseBugInfo(std::u16string_view text) {
 
 std::optional<uint64_t> ParseExtInfo(std::u16string_view text) { return Scanner(text).Pointer(); }
 
-std::u16string ReadRemoteString(CrashedProcess& process, uint64_t address) {
+std::u16string ReadRemoteString(CrashedProcess& process, uint64_t address, size_t max_units,
+                                bool* cut) {
+  if (cut != nullptr) *cut = false;
   if (address == 0) return std::u16string();
   std::vector<uint8_t> bytes;
   uint64_t at = address;
   size_t searched = 0;  // bytes already looked at, always even
-  for (;;) {
+  bool terminated = false;
+  // Reading stops at the terminator, at unreadable memory, or once more than the kept units
+  // were looked at.
+  while (!terminated && searched / 2 <= max_units) {
     const uint64_t chunk = kPage - at % kPage;
     const size_t old = bytes.size();
     bytes.resize(old + chunk);
@@ -208,13 +218,18 @@ std::u16string ReadRemoteString(CrashedProcess& process, uint64_t address) {
     for (; searched + 2 <= bytes.size(); searched += 2) {
       if (bytes[searched] == 0 && bytes[searched + 1] == 0) {
         bytes.resize(searched);
-        return std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), searched / 2);
+        terminated = true;
+        break;
       }
     }
     if (got != chunk) break;
     at += chunk;
   }
-  const size_t units = bytes.size() / 2;
+  size_t units = bytes.size() / 2;
+  if (units > max_units) {
+    units = max_units;
+    if (cut != nullptr) *cut = true;
+  }
   std::u16string text(units, u'\0');
   std::memcpy(text.data(), bytes.data(), units * 2);
   return text;

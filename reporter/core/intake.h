@@ -46,8 +46,10 @@ class CrashedProcess {
 };
 
 // The NUL-terminated UTF-16 text at `address`, read page by page; what was read when a read
-// fails first; empty for address 0.
-std::u16string ReadRemoteString(CrashedProcess& process, uint64_t address);
+// fails first; empty for address 0. At most `max_units` units are kept: `cut` (when given)
+// tells whether the text went on beyond them.
+std::u16string ReadRemoteString(CrashedProcess& process, uint64_t address,
+                                size_t max_units = SIZE_MAX, bool* cut = nullptr);
 
 // The pointer-sized word (of `layout`) at base + offset; 0 when the base is 0 or the read fails
 // or is short. Chained to walk structures of the crashed process.
@@ -55,6 +57,11 @@ uint64_t ReadRemotePointer(CrashedProcess& process, uint64_t base, uint64_t offs
                            BlockLayout layout = kBuildLayout);
 
 inline constexpr uint32_t kExtInfoSizeLimit = 4096;
+// The largest block taken: the fixed part and five strings of any path or command line
+// Windows allows fit many times over; a larger size field is refused before anything is copied.
+inline constexpr uint32_t kCrashBlockSizeLimit = 1 << 20;
+// The most of the extended text kept (64 KiB of UTF-16); the rest is left in the process.
+inline constexpr size_t kExtendedTextUnits = 32768;
 
 struct ExtInfo {
   uint32_t ext1 = 0;

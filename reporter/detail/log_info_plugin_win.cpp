@@ -27,6 +27,35 @@ std::u16string FullPath(const std::u16string& path) {
   return std::u16string(reinterpret_cast<const char16_t*>(full), n);
 }
 
+bool SamePath(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         CompareStringOrdinal(W(std::u16string(a).c_str()), static_cast<int>(a.size()),
+                              W(std::u16string(b).c_str()), static_cast<int>(b.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+// The file the loader really mapped for `module`: the system may hand back a module it holds
+// under the same name in place of the file named.
+std::u16string ModulePath(HMODULE module) {
+  std::vector<WCHAR> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size())
+      return FullPath(std::u16string(reinterpret_cast<char16_t*>(buffer.data()), n));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// The mapped image's own headers, as far as its first region is readable.
+bool IsExecutableInImage(HMODULE module, uint32_t offset) {
+  MEMORY_BASIC_INFORMATION region{};
+  if (VirtualQuery(module, &region, sizeof(region)) == 0 || region.State != MEM_COMMIT) {
+    return false;
+  }
+  return IsExecutableOffset(reinterpret_cast<const uint8_t*>(module), region.RegionSize, offset);
+}
+
 }  // namespace
 
 bool GetPluginPackage(const std::u16string& dll_path, const std::u16string& program_path,
@@ -36,7 +65,8 @@ bool GetPluginPackage(const std::u16string& dll_path, const std::u16string& prog
   Log(log, "GetLogInfo, dwGetLogInfoOff=" + std::to_string(static_cast<int32_t>(offset)));
   if (offset == 0 || dll_path.empty()) return false;
   const std::u16string dll = FullPath(dll_path);
-  if (dll.empty() || !IsInProgramTree(dll, FullPath(program_path))) {
+  const std::u16string program = FullPath(program_path);
+  if (dll.empty() || !IsInProgramTree(dll, program)) {
     Log(log, "GetLogInfo: the plug-in is not in the program's folder; the zip package is used");
     return false;
   }
@@ -55,6 +85,13 @@ bool GetPluginPackage(const std::u16string& dll_path, const std::u16string& prog
   } else if (!signer_check || !signer_check(file, signer)) {
     Log(log, "GetLogInfo: the plug-in is not trusted; the zip package is used");
   } else if (HMODULE module = LoadLibraryW(W(dll.c_str()))) {
+    const std::u16string mapped = ModulePath(module);
+    if (!SamePath(mapped, dll) || !IsInProgramTree(mapped, program) ||
+        !IsExecutableInImage(module, offset)) {
+      Log(log, "GetLogInfo: the loaded module is not the plug-in checked; the zip package is used");
+      FreeLibrary(module);
+      return false;
+    }
     auto* entry = reinterpret_cast<LogInfoFn>(reinterpret_cast<uintptr_t>(module) + offset);
     const uint8_t* bytes = nullptr;
     uint32_t length = 0;

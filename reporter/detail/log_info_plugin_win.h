@@ -23,9 +23,11 @@ struct LogInfoArguments {
 // of the helper tool); the name is handed back.
 using PluginSignerCheck = std::function<bool(const HeldFile& file, std::u16string& signer)>;
 
-// Loads the plug-in and calls it when it lies in the crashed program's folder tree, passes the
-// signer check and its offset falls in an executable section; the file is held without write
-// or delete sharing from the checks until it is unloaded. True when the plug-in was used:
+// Loads the plug-in and calls it when it lies in the folder tree of `program_path` (the crashed
+// process's real image, not the block's claim), passes the signer check and its offset falls in
+// an executable section; the file is held without write or delete sharing from the checks until
+// it is unloaded. After loading, the module the loader mapped must be that very file, and the
+// offset must fall in code of the mapped image too. True when the plug-in was used:
 // `package` then holds a copy of its bytes (empty when it failed). False selects the zip.
 bool GetPluginPackage(const std::u16string& dll_path, const std::u16string& program_path,
                       uint32_t offset, const LogInfoArguments& arguments,

@@ -1,6 +1,7 @@
 #include "reporter/dialogs/report_dialog_win.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "reporter/analysis/crash_text.h"
 #include "reporter/analysis/text_template.h"
@@ -80,7 +81,9 @@ ReportDialog::~ReportDialog() {
   for (HICON icon : {app_icon_, collapsed_icon_, expanded_icon_}) {
     if (icon != nullptr) DestroyIcon(icon);
   }
-  if (message_font_ != nullptr) DeleteObject(message_font_);
+  for (HFONT font : {message_font_, hash_font_}) {
+    if (font != nullptr) DeleteObject(font);
+  }
 }
 
 std::u16string ReportDialog::Text(const char16_t* key) const {
@@ -103,7 +106,7 @@ void ReportDialog::OnInitDialog(WPARAM, LPARAM) {
   SendMessageW(window, WM_SETICON, ICON_BIG,
                reinterpret_cast<LPARAM>(LoadIconW(module, MAKEINTRESOURCEW(128))));
   if (input_.account_number == 0 && IsKXApp(input_.program_path)) show_account_row_ = true;
-  message_font_ = CreateFontW(12, 0, 0, 0, 700, 0, 0, 0, 134, 0, 0, 0, 0, W(u"宋体"));
+  message_font_ = CreateMessageFont();
   if (services_.acknowledged && services_.acknowledged()) {
     ApplyServerConfig();
   } else {
@@ -178,6 +181,55 @@ void ReportDialog::SetTexts() {
   }
   CheckDlgButton(window, id::kOffer, BST_CHECKED);
   SetWindowTextW(window, W(Text(u"BR_APP_TITLE").c_str()));
+  FitSignature();
+}
+
+void ReportDialog::FitSignature() {
+  HWND hash = GetDlgItem(window, id::kHash);
+  RECT area{};
+  SendMessageW(hash, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+  const int room = area.right - area.left;
+  const int length = GetWindowTextLengthW(hash);
+  std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+  GetWindowTextW(hash, W(text.data()), length + 1);
+  text.resize(static_cast<size_t>(length));
+  const int needed = TextWidthIn(hash, text);
+  if (room <= 0 || needed <= room) return;
+  LOGFONTW face{};
+  auto current = reinterpret_cast<HFONT>(SendMessageW(hash, WM_GETFONT, 0, 0));
+  if (current == nullptr || GetObjectW(current, sizeof(face), &face) == 0) return;
+  // Width follows the height closely enough; one pixel less until it fits, down to 8.
+  for (LONG height = std::abs(face.lfHeight) - 1; height >= 8; --height) {
+    face.lfHeight = -height;
+    face.lfWidth = 0;
+    HFONT smaller = CreateFontIndirectW(&face);
+    if (smaller == nullptr) return;
+    SendMessageW(hash, WM_SETFONT, reinterpret_cast<WPARAM>(smaller), TRUE);
+    if (hash_font_ != nullptr) DeleteObject(hash_font_);
+    hash_font_ = smaller;
+    if (TextWidthIn(hash, text) <= room) return;
+  }
+}
+
+HFONT ReportDialog::CreateMessageFont() const {
+  HFONT font = CreateFontW(12, 0, 0, 0, 700, 0, 0, 0, 134, 0, 0, 0, 0, W(u"宋体"));
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, font);
+  WCHAR face_name[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face_name);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  if (std::u16string_view(reinterpret_cast<const char16_t*>(face_name)) == u"宋体") return font;
+  LOGFONTW face{};
+  auto dialog_font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+  if (dialog_font == nullptr || GetObjectW(dialog_font, sizeof(face), &face) == 0) return font;
+  face.lfHeight = 12;
+  face.lfWidth = 0;
+  face.lfWeight = 700;
+  HFONT fallback = CreateFontIndirectW(&face);
+  if (fallback == nullptr) return font;
+  DeleteObject(font);
+  return fallback;
 }
 
 void ReportDialog::Layout() {
@@ -224,6 +276,18 @@ void ReportDialog::Layout() {
     CheckDlgButton(window, id::kRestart, BST_UNCHECKED);
     ShowWindow(GetDlgItem(window, id::kRestart), SW_HIDE);
   }
+}
+
+int TextWidthIn(HWND control, std::u16string_view text) {
+  HDC dc = GetDC(control);
+  if (dc == nullptr) return 0;
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, reinterpret_cast<const WCHAR*>(text.data()),
+                        static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
 }
 
 int DrawWrappedText(HDC dc, const std::u16string& text, const RECT& rect, int line_height) {
@@ -451,7 +515,10 @@ INT_PTR ReportDialog::OnStaticColour(HDC dc, HWND control) {
     case id::kPath:
     case id::kProduct:
     case id::kCompany:
+      // Read-only edits draw their text on its own background: the dialog's face, not white.
       SetTextColor(dc, kGrey);
+      SetBkMode(dc, TRANSPARENT);
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
     default:
       return 0;

@@ -84,6 +84,11 @@ class ReportDialog : public DialogObject {
 
  private:
   bool UpdateCrashApp();
+  // The signature shown whole: in a smaller size of the dialog's font when it is too wide.
+  void FitSignature();
+  // The 12-pixel bold message font of the Song face, or its size and weight on the dialog's
+  // face where the system has no Song face and would hand back a light font of its choice.
+  HFONT CreateMessageFont() const;
   bool DownloadAssistTools();
   std::u16string Text(const char16_t* key) const;
   std::u16string Filled(const char16_t* key) const;
@@ -106,6 +111,7 @@ class ReportDialog : public DialogObject {
   HICON collapsed_icon_ = nullptr;
   HICON expanded_icon_ = nullptr;
   HFONT message_font_ = nullptr;
+  HFONT hash_font_ = nullptr;  // a smaller face of the dialog's font when the signature needs it
   int message_height_ = 0;
   std::u16string server_message_;
   std::u16string offer_text_;
@@ -116,6 +122,9 @@ class ReportDialog : public DialogObject {
   std::vector<std::u16string*> item_paths_;
   WNDPROC list_procedure_ = nullptr;
 };
+
+// The width in pixels of `text` in the control's font.
+int TextWidthIn(HWND control, std::u16string_view text);
 
 // Greedy wrap by characters into `rect`, one line per `line_height` pixels; the line count.
 int DrawWrappedText(HDC dc, const std::u16string& text, const RECT& rect, int line_height);

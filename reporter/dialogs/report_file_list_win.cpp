@@ -4,12 +4,16 @@
 
 #include "reporter/dialogs/drop_files.h"
 #include "reporter/dialogs/file_context_menu_win.h"
+#include "reporter/dialogs/middle_ellipsis.h"
 #include "reporter/dialogs/report_data_object_win.h"
 #include "reporter/dialogs/report_dialog_win.h"
 #include "reporter/logger/report_logger.h"
 
 namespace pavoke::reporter {
 namespace {
+
+// What an icon label's text leaves of the icon spacing on its two sides.
+constexpr int kLabelMargin = 20;
 
 constexpr char16_t kModule[] = u"bugreport";
 constexpr char16_t kPreviousProcedure[] = u"PavokeReportListProc";
@@ -57,10 +61,15 @@ void ReportDialog::FillFileList() {
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&header));
   SendMessageW(list, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(file_images_));
 
+  // Icon labels are cut at their end, and the report files of one crash begin alike: each
+  // name is cut in its middle to the label's width instead.
+  const int label_width = LOWORD(SendMessageW(list, LVM_GETITEMSPACING, FALSE, 0)) - kLabelMargin;
   auto append = [&](const std::u16string& path, int image) {
     auto* owned = new std::u16string(path);
     item_paths_.push_back(owned);
-    std::u16string text(FileListName(path));
+    std::u16string text =
+        MiddleEllipsis(FileListName(path), label_width,
+                       [&](std::u16string_view t) { return TextWidthIn(list, t); });
     LVITEMW row{};
     row.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
     row.iItem = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));

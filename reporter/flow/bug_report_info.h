@@ -69,6 +69,9 @@ class CBugReportInfo {
   std::optional<CrashBlockCopy> crash_block;
   std::optional<ExtInfo> ext_info;
   WinCrashedProcess process;
+  // The crashed process's real image, asked of the system at the intake (the block only claims
+  // a program path).
+  std::u16string crashed_image;
   HANDLE exit_event = nullptr;
   std::u16string crash_text;
   std::u16string crash_hash;

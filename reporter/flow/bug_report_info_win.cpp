@@ -67,6 +67,7 @@ bool CBugReportInfo::PaseCmdLine(std::u16string_view command_line) {
   ext_info = intake.ext_info;
   if (!intake.bug_info_taken || !intake.block) return false;
   crash_block = intake.block;
+  crashed_image = process.ImagePath();
   return true;
 }
 

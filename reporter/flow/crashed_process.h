@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "reporter/core/intake.h"
 #include "reporter/logger/windows_text.h"
@@ -22,6 +23,10 @@ class WinCrashedProcess : public CrashedProcess {
   size_t Read(uint64_t address, void* out, size_t size) override;
   uint32_t LastError() override { return last_error_; }
   uint64_t Handle() override { return reinterpret_cast<uintptr_t>(handle_); }
+
+  // The full path of the process's image as the system knows it (empty when it cannot be
+  // asked): what the block says of the program is the crashed process's own claim.
+  std::u16string ImagePath() const;
 
   // Writes a pointer-sized word; false when it was not written whole.
   bool WriteWord(uint64_t address, uint64_t value);

@@ -1,5 +1,7 @@
 #include "reporter/flow/crashed_process.h"
 
+#include <iterator>
+
 namespace pavoke::reporter {
 
 WinCrashedProcess::~WinCrashedProcess() {
@@ -28,6 +30,13 @@ size_t WinCrashedProcess::Read(uint64_t address, void* out, size_t size) {
     return last_error_ == ERROR_PARTIAL_COPY ? got : 0;
   }
   return got;
+}
+
+std::u16string WinCrashedProcess::ImagePath() const {
+  WCHAR path[MAX_PATH * 4] = {};
+  DWORD size = static_cast<DWORD>(std::size(path));
+  if (handle_ == nullptr || !QueryFullProcessImageNameW(handle_, 0, path, &size)) return {};
+  return std::u16string(reinterpret_cast<const char16_t*>(path), size);
 }
 
 bool WinCrashedProcess::WriteWord(uint64_t address, uint64_t value) {

@@ -22,13 +22,6 @@ void JoinDumpThread(HANDLE* thread, const char16_t* name, uint32_t limit_ms) {
   *thread = nullptr;
 }
 
-std::u16string ProcessImage(HANDLE process) {
-  WCHAR path[MAX_PATH * 4] = {};
-  DWORD size = static_cast<DWORD>(std::size(path));
-  if (!QueryFullProcessImageNameW(process, 0, path, &size)) return std::u16string();
-  return std::u16string(U(path), size);
-}
-
 bool IsExistingFile(const std::u16string& path) {
   const DWORD attributes = GetFileAttributesW(W(path.c_str()));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -89,7 +82,7 @@ int RunReport(CBugReportInfo& info) {
 bool RestartCrashProcess(CBugReportInfo& info) {
   const std::u16string program = info.block().String(BlockString::kRestartProgram);
   // The block is the crashed process's memory: the program is held against its real image.
-  const std::u16string image = ProcessImage(info.process.handle());
+  const std::u16string image = info.process.ImagePath();
   if (image.empty() || !RestartTargetAllowed(program, image) || !IsExistingFile(program)) {
     LogWrite(kModule, u"restart skipped: \"%s\" is not a program at the crashed image \"%s\"",
              program, image);

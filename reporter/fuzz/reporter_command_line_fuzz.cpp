@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Intake intake = TakeCrash(SplitLoggerWords(line), line, process, BlockLayout::k64,
                                   [](const std::u16string&) {});
   if (intake.block && intake.block->size() > size) abort();
+  if (intake.block && intake.block->extended_text().size() > kExtendedTextUnits) abort();
   if (intake.ext_info && intake.ext_info->ext3.size() > kExtInfoSizeLimit / 2) abort();
   return 0;
 }

@@ -25,6 +25,8 @@ inline constexpr WPARAM kGetLevel = 0x19820823;
 inline constexpr WPARAM kSetBuffered = 0x19820824;
 inline constexpr WPARAM kGetBuffered = 0x19820825;
 inline constexpr size_t kFlushBufferBytes = 102400;
+// How long a record waits for the listener window to take it.
+inline constexpr UINT kListenerTimeoutMs = 500;
 
 struct ReportLoggerSetup {
   std::u16string command_line;  // its switches set the level and the buffering

@@ -177,8 +177,14 @@ void ReportLogger::Write(std::u16string_view module, std::u16string_view message
   if (HWND listener = listener_) {
     if (IsWindow(listener)) {
       COPYDATASTRUCT data{1, static_cast<DWORD>(record.size()), record.data()};
-      SendMessageW(listener, WM_COPYDATA, reinterpret_cast<WPARAM>(command_window_),
-                   reinterpret_cast<LPARAM>(&data));
+      DWORD_PTR answer = 0;
+      // Every thread that logs passes here: a listener that stops answering is dropped rather
+      // than waited for.
+      if (!SendMessageTimeoutW(listener, WM_COPYDATA, reinterpret_cast<WPARAM>(command_window_),
+                               reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                               kListenerTimeoutMs, &answer)) {
+        listener_.compare_exchange_strong(listener, nullptr);
+      }
     } else {
       listener_.compare_exchange_strong(listener, nullptr);
     }

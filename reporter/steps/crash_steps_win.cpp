@@ -13,6 +13,7 @@
 #include "reporter/common/system_info_win.h"
 #include "reporter/flow/bug_report_info.h"
 #include "reporter/logger/report_logger.h"
+#include "reporter/trust/trust_win.h"
 
 namespace pavoke::reporter {
 namespace {
@@ -45,8 +46,8 @@ std::u16string ExceptionText(const CrashBlockCopy& block) {
 std::u16string FileInfo(const std::u16string& path, std::u16string* copyright,
                         std::u16string* signer, bool* untrusted) {
   int untrusted_flag = 0;
-  // No signer check yet: a module is trusted by its copyright alone.
-  const std::u16string text = GetFileInfoText(path, *copyright, *signer, untrusted_flag, nullptr);
+  const std::u16string text =
+      GetFileInfoText(path, *copyright, *signer, untrusted_flag, &IsTrustedSigner);
   *untrusted = untrusted_flag != 0;
   return text;
 }
@@ -139,6 +140,7 @@ void CrashSteps::WriteFullDumpPolicy(CBugReportInfo& info, uint32_t flag) {
 
 int BugReportMain() {
   SetReportLogSink(&Log);
+  SetReportLogFlush([] { ReportLogger::Instance().Flush(); });
   CrashSteps steps;
   const WCHAR* line = GetCommandLineW();
   const int exit_code =

@@ -27,7 +27,7 @@ bool CrashSteps::ShowReportDialog(CBugReportInfo& info, bool restart_ticked) {
   input.account_number = block.U32(field::kUin);
   input.send_locked = block.U32(field::kSendOption);
   input.version = block.U16(field::kVersionMajor) * 1000000u +
-                  block.U16(field::kVersionMinor) * 10000u + block.U16(field::kVersionBuild);
+                  block.U16(field::kVersionMinor) * 10000u + block.U32(field::kVersionBuild);
   input.program_path = program;
   input.display_name = block.String(BlockString::kDisplayName);
   input.crash_signature = info.crash_hash;
@@ -47,6 +47,9 @@ bool CrashSteps::ShowReportDialog(CBugReportInfo& info, bool restart_ticked) {
   };
   services.send_actions = [this, &info](const uint32_t(&actions)[5]) {
     SendUserActions(info, actions);
+  };
+  services.download_helper_tool = [this, &info](HelperTool& tool) {
+    return road_.DownloadHelperTool(info, tool);
   };
   services.text = &GetBRString;
   return reporter::ShowReportDialog(restart_ticked, std::move(input), std::move(services));

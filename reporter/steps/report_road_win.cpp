@@ -50,7 +50,7 @@ ReportFields FieldsOf(const CBugReportInfo& info) {
   f.app_name = AppOf(info);
   f.version_major = block.U16(field::kVersionMajor);
   f.version_minor = block.U16(field::kVersionMinor);
-  f.version_build = block.U16(field::kVersionBuild);
+  f.version_build = block.U32(field::kVersionBuild);
   f.tool_version = block.ToolVersion();
   f.lcid = block.U32(field::kLcid);
   f.silent = info.silent();
@@ -157,6 +157,12 @@ std::u16string ReportRoad::GetCopiedLogPath(const CBugReportInfo& info) {
   return *copied_log_;
 }
 
+bool ReportRoad::DownloadHelperTool(CBugReportInfo& info, HelperTool& tool) {
+  const std::string url =
+      "http://" + std::string(settings::kHelperToolHost) + ":8080/site_media/ZIVovurerIzava.exe";
+  return tool.Download(Uploader(info).session(), url, GetHelperToolFolder(GetReportFolder()));
+}
+
 std::string ReportRoad::GetDetail2(CBugReportInfo& info, uint32_t dump_type) {
   const CrashBlockCopy& block = info.block();
   const std::u16string program = ProgramOf(info);
@@ -169,7 +175,7 @@ std::string ReportRoad::GetDetail2(CBugReportInfo& info, uint32_t dump_type) {
     return file.IsTrusted(signer);
   };
   std::string package;
-  if (GetPluginPackage(block.LogInfoModule(), program,
+  if (GetPluginPackage(block.LogInfoModule(), info.crashed_image,
                        static_cast<uint32_t>(block.Word(field::kLogInfoOffset)), arguments,
                        signer_check, package, &Log)) {
     return package;

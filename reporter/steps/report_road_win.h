@@ -9,6 +9,7 @@
 #include <string>
 
 #include "reporter/common/server_config.h"
+#include "reporter/trust/trust_win.h"
 #include "reporter/upload/report_uploader_win.h"
 
 namespace pavoke::reporter {
@@ -33,6 +34,8 @@ class ReportRoad {
                    const std::u16string& account, bool detail);
   // CMD5 with the user's choices (sent for sampled accounts only).
   void SendUserActions(CBugReportInfo& info, const uint32_t (&actions)[5]);
+  // Downloads the helper tool the server offers into its folder over the report's session.
+  bool DownloadHelperTool(CBugReportInfo& info, HelperTool& tool);
   // The detail package for a dump type (2400 or 32): the crashed program's log-info plug-in's
   // when it is allowed and trusted, else the reporter's own zip.
   std::string GetDetail2(CBugReportInfo& info, uint32_t dump_type);

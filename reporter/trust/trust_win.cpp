@@ -154,9 +154,10 @@ bool HelperTool::Download(HINTERNET session, const std::string& url, const std::
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) return false;
   bool ok = false;
-  HINTERNET source =
-      session ? InternetOpenUrlA(session, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0)
-              : nullptr;
+  HINTERNET source = session
+                         ? InternetOpenUrlA(session, url.c_str(), nullptr, 0,
+                                            INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)
+                         : nullptr;
   if (source != nullptr) {
     char chunk[1023];
     for (;;) {

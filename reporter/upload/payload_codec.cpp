@@ -42,7 +42,7 @@ int Base64Value(unsigned char c) {
 
 bool Unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         std::strchr("-_.!~*'()", c) != nullptr;
+         (c != 0 && std::strchr("-_.!~*'()", c) != nullptr);  // strchr finds the terminator
 }
 
 // Lower-case digits are read too; a "%" without two digits behind it stays as it is.

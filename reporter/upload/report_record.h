@@ -30,8 +30,9 @@ struct ReportFields {
   std::u16string account_text;  // the crash block's account text
   uint32_t account_number = 0;  // the block's UIN
   std::u16string app_name;
-  uint16_t version_major = 0, version_minor = 0, version_build = 0;
-  std::string tool_version;  // the block's tool version text; "4.2" when empty
+  uint16_t version_major = 0, version_minor = 0;
+  uint32_t version_build = 0;  // the block's whole 32-bit build number
+  std::string tool_version;    // the block's tool version text; "4.2" when empty
   uint32_t lcid = 0;
   bool silent = false;  // the block's flags bit 1
   uint64_t exception_address = 0;

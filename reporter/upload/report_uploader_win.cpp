@@ -23,7 +23,8 @@ std::string Body(uint32_t key, const std::string& data) {
 ReportUploader::ReportUploader(UploadContext context) : context_(std::move(context)) {}
 
 ReportUploader::~ReportUploader() {
-  if (session_ != nullptr) InternetCloseHandle(session_);
+  // Closing the session closes a reply cut off, which would read the rest of it.
+  if (session_ != nullptr && !abandoned_.load()) InternetCloseHandle(session_);
 }
 
 void ReportUploader::Log(const std::string& line) const {
@@ -34,8 +35,20 @@ HINTERNET ReportUploader::session() {
   std::call_once(session_once_, [this] {
     session_ =
         InternetOpenA("KX Bug Report Tool", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (session_ != nullptr) SetTimeouts(session_);
   });
   return session_;
+}
+
+void ReportUploader::SetTimeouts(HINTERNET handle) const {
+  DWORD timeout = context_.timeout_ms;
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                       INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+    if (!InternetSetOptionA(handle, option, &timeout, sizeof(timeout))) {
+      Log("InternetSetOption " + std::to_string(option) +
+          " failed: " + std::to_string(GetLastError()));
+    }
+  }
 }
 
 void ReportUploader::Request::Close() {
@@ -52,12 +65,18 @@ bool ReportUploader::OpenReportRequest(const std::string& url, Request& out) {
   if (out.connection == nullptr) return false;
   Log("Open Connect");
   const char* accept[] = {"text/*", nullptr};
+  // The replies carry the server's configuration for this crash: never kept in, nor taken
+  // from, the user's internet cache.
+  const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD |
+                      (parts.secure ? INTERNET_FLAG_SECURE : 0);
   out.request = HttpOpenRequestA(out.connection, "POST", parts.path.c_str(), "HTTP/1.1", nullptr,
-                                 accept, parts.secure ? INTERNET_FLAG_SECURE : 0, 0);
+                                 accept, flags, 0);
   if (out.request == nullptr) {
     out.Close();
     return false;
   }
+  // Set on the session and again on each request: not every WinInet hands them down.
+  SetTimeouts(out.request);
   return true;
 }
 
@@ -82,9 +101,10 @@ bool ReportUploader::Send(Request& request, const std::string& body) {
                           static_cast<DWORD>(body.size())) != FALSE;
 }
 
-std::string ReportUploader::ReadCMD3Ack(HINTERNET request) {
+std::string ReportUploader::ReadCMD3Ack(HINTERNET request, bool& cut_off) {
   std::string reply;
   char chunk[1024];
+  const ULONGLONG start = GetTickCount64();
   for (;;) {
     DWORD read = 0;
     if (!InternetReadFile(request, chunk, sizeof(chunk), &read)) {
@@ -93,6 +113,18 @@ std::string ReportUploader::ReadCMD3Ack(HINTERNET request) {
     }
     if (read == 0) break;
     reply.append(chunk, read);
+    // A reply that never ends, or trickles, is dropped: no acknowledgement is that long or slow.
+    if (reply.size() > kCmd3ReplyLimit) {
+      Log("从服务器读取CMD3 ACK失败 - reply over " + std::to_string(kCmd3ReplyLimit) + " bytes.");
+      cut_off = true;
+      return {};
+    }
+    if (GetTickCount64() - start > context_.timeout_ms) {
+      Log("从服务器读取CMD3 ACK失败 - reply not read within " +
+          std::to_string(context_.timeout_ms) + " ms.");
+      cut_off = true;
+      return {};
+    }
   }
   // The answer carries the encrypted configuration: only its length is logged.
   Log("Received cmd3 ack: " + std::to_string(reply.size()) + " bytes");
@@ -119,7 +151,14 @@ uint32_t ReportUploader::SendCMD3(uint32_t key) {
     return 0;
   }
   Log("发送CMD3成功");
-  const std::string reply = ReadCMD3Ack(request.request);
+  bool cut_off = false;
+  const std::string reply = ReadCMD3Ack(request.request, cut_off);
+  if (cut_off) {
+    // Closing a request with reply bytes left makes WinInet read all the rest first, as long
+    // as the server keeps sending: the handles are left open to the end of the process.
+    abandoned_.store(true);
+    return 0;
+  }
   if (!reply.empty()) {
     ProcessCMD3Ack(reply, context_.payload_key, context_.apply_config, context_.log);
     if (context_.set_full_dump_flag) context_.set_full_dump_flag();

@@ -31,7 +31,14 @@ struct UploadContext {
   std::function<int()> config_result;  // its result code; -1 before any acknowledgement
   std::function<bool()> set_full_dump_flag;
   UploadLog log;
+  // Each of connecting, sending and receiving gives up after this long, and reading a reply
+  // ends once it has taken this long in all: a server that stops answering cannot hold the
+  // reporter (and so its dialog or the crashed program) for longer.
+  DWORD timeout_ms = 30000;
 };
+
+// The most of a CMD3 acknowledgement that is read; a longer reply is dropped unread.
+inline constexpr size_t kCmd3ReplyLimit = 1 << 20;
 
 class ReportUploader {
  public:
@@ -62,14 +69,17 @@ class ReportUploader {
   bool SelectServerUrl(Request& request);
   bool SelectExtServerUrl(Request& request);
   bool OpenReportRequest(const std::string& url, Request& request);
-  std::string ReadCMD3Ack(HINTERNET request);
+  // The reply, or nothing when it is empty, unreadable or `cut_off` (too long or too slow).
+  std::string ReadCMD3Ack(HINTERNET request, bool& cut_off);
   bool Send(Request& request, const std::string& body);
   void Log(const std::string& line) const;
+  void SetTimeouts(HINTERNET handle) const;
 
   UploadContext context_;
   std::once_flag session_once_;
   HINTERNET session_ = nullptr;
   std::atomic<uint32_t> acknowledged_{0};
+  std::atomic<bool> abandoned_{false};  // a cut-off reply's handles are left open
 };
 
 }  // namespace pavoke::reporter

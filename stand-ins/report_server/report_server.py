@@ -9,8 +9,11 @@ exactly the keys the message may carry (the required ones all there). CMD3 is an
 <dir>/detail2-<n>.zip and read back with zipfile.
 
 The case file (--cases, JSON, read at every request so a test may change it):
-  {"cmd3": {"reply": "ack" | "raw" | "empty", "nRet": 0, "config": "<xml>", "raw": "text",
-            "delay": seconds}}
+  {"cmd3": {"reply": "ack" | "raw" | "empty" | "silent" | "huge", "nRet": 0, "config": "<xml>",
+            "raw": "text", "size": bytes, "delay": seconds},
+   "cmd4": {"reply": "silent"}, "cmd5": {"reply": "silent"}}
+"silent" never answers (the connection is held until the server stops); "huge" answers "size"
+bytes of "A" (1 GiB by default), as fast as the client reads them.
 Every request is journalled in <dir>/journal.txt as a line "cmd3", "cmd4", "cmd5" or
 "reject" with tab-separated key=value fields. It listens on 127.0.0.1 only, writes its port to
 <dir>/port and stops when <dir>/stop appears or after --idle-exit seconds without a request.
@@ -102,11 +105,16 @@ def main():
     session = Session(folder)
     counter = {"detail": 0}
 
-    def case():
+    def case(cmd):
         if not args.cases or not os.path.exists(args.cases):
             return {}
         with open(args.cases) as f:
-            return json.load(f).get("cmd3", {})
+            return json.load(f).get(f"cmd{cmd}", {})
+
+    def hold():
+        stop_file = os.path.join(folder, "stop")
+        while os.path.isdir(folder) and not os.path.exists(stop_file):
+            time.sleep(0.1)
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.0"
@@ -156,13 +164,29 @@ def main():
                     fields.append(("testzip", "not-a-zip"))
             session.journal([(k, str(v).replace("\t", " ").replace("\n", " ")) for k, v in fields],
                             f"cmd{cmd}")
+            spec = case(cmd)
+            reply = spec.get("reply", "ack")
+            if reply == "silent":
+                hold()
+                return
             if cmd != "3":
                 self.answer(b"")
                 return
-            spec = case()
             time.sleep(float(spec.get("delay", 0)))
-            reply = spec.get("reply", "ack")
-            if reply == "empty":
+            if reply == "huge":
+                size = int(spec.get("size", 1 << 30))
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Length", str(size))
+                self.end_headers()
+                block = b"A" * 65536
+                try:
+                    while size > 0:
+                        self.wfile.write(block[:size])
+                        size -= len(block)
+                except OSError:
+                    pass  # the client stopped reading
+            elif reply == "empty":
                 self.answer(b"")
             elif reply == "raw":
                 self.answer(spec.get("raw", "").encode())

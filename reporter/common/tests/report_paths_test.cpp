@@ -14,6 +14,7 @@ TEST(ReportPaths, FileTitleDropsFolderAndExtension) {
       {u"tool.v2.exe", u"tool.v2"},
       {u"C:\\dir.d\\noext", u"noext"},
       {u"C:\\dir\\", u""},
+      {u"C:\\dir\\x/../../Victim/victim.exe", u"victim"},
   };
   for (const Case& c : cases) {
     std::u16string title = u"old";
@@ -31,6 +32,42 @@ TEST(ReportPaths, ReportFileNamesCarryTheTickUnlessTheFlagSaysNo) {
   EXPECT_EQ(ReportFileNameIn(u"R\\", program, 0, false, u".txt"), u"R\\PavokeUpdate0.txt");
   EXPECT_EQ(ReportFileNameIn(u"R\\", program, 0x1A2B3C4, true, u".txt"), u"R\\PavokeUpdate.txt");
   EXPECT_EQ(ReportFileNameIn(u"R\\", nullptr, 1, false, u".txt"), u"");
+}
+
+TEST(ReportPaths, ReportFileNamesStayOneNameInTheFolder) {
+  struct Case {
+    const char16_t* program;
+    bool no_time_stamp;
+    const char16_t* name;
+  } cases[] = {
+      {u"C:\\x/../../../Victim/victim.exe", true, u"R\\victim.txt"},
+      {u"C:\\a\\..", true, u"R\\CrashReport.txt"},
+      {u"C:\\a\\...exe", true, u"R\\__.txt"},
+      {u"C:\\a\\b..c.exe", true, u"R\\b__c.txt"},
+      {u"C:\\a\\x:y*?\"<>|\x01.exe", true, u"R\\x_y_______.txt"},
+      {u"C:\\a\\", true, u"R\\CrashReport.txt"},
+      {u"C:", true, u"R\\C_.txt"},
+      {u"C:\\a\\con.exe", true, u"R\\CrashReport.txt"},
+      {u"C:\\a\\LPT1.exe", true, u"R\\CrashReport.txt"},
+      {u"C:\\a\\con.exe", false, u"R\\con1f.txt"},
+      {u"C:\\a\\console.exe", true, u"R\\console.txt"},
+  };
+  for (const Case& c : cases) {
+    const std::u16string path = ReportFileNameIn(u"R\\", c.program, 0x1F, c.no_time_stamp, u".txt");
+    EXPECT_EQ(path, c.name);
+    EXPECT_TRUE(IsFileInFolder(u"R\\", path));
+  }
+}
+
+TEST(ReportPaths, OnlyDirectChildrenAreInTheFolder) {
+  EXPECT_TRUE(IsFileInFolder(u"C:\\R\\", u"c:\\r\\a.txt"));
+  EXPECT_FALSE(IsFileInFolder(u"C:\\R\\", u"C:\\R\\"));
+  EXPECT_FALSE(IsFileInFolder(u"C:\\R\\", u"C:\\R\\.."));
+  EXPECT_FALSE(IsFileInFolder(u"C:\\R\\", u"C:\\R\\sub\\a.txt"));
+  EXPECT_FALSE(IsFileInFolder(u"C:\\R\\", u"C:\\R\\sub/a.txt"));
+  EXPECT_FALSE(IsFileInFolder(u"C:\\R\\", u"C:\\Rx\\a.txt"));
+  EXPECT_FALSE(IsFileInFolder(u"C:\\R", u"C:\\Ra.txt"));
+  EXPECT_FALSE(IsFileInFolder(u"", u"a.txt"));
 }
 
 TEST(ReportPaths, BaseDirIsTheParentOfAFolderNamedBin) {

@@ -81,9 +81,9 @@ TEST(ServerConfig, FullDumpRuleForEveryoneOrForListedAccounts) {
   EXPECT_FALSE(NeedSetFDumpFlag(config, 5, regflag));
   EXPECT_EQ(regflag, -1);
   EXPECT_THAT(log,
-              ElementsAre(::testing::_, u"parse fdump flag 2 regflag 1", u"need set fdump flag 1",
-                          ::testing::_, u"parse fdump flag 1 regflag 2", u"need set fdump flag 2",
-                          u"do not need set fdump flag 3", ::testing::_,
+              ElementsAre(u"ParseConfigInfo: 56 bytes", u"parse fdump flag 2 regflag 1",
+                          u"need set fdump flag 1", ::testing::_, u"parse fdump flag 1 regflag 2",
+                          u"need set fdump flag 2", u"do not need set fdump flag 3", ::testing::_,
                           u"parse fdump flag 0 regflag 0", u"do not need set fdump flag 1"));
   SetReportLogSink(nullptr);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <string>
 
 #include "testing/test_support.h"
@@ -112,6 +113,18 @@ TEST(ZipWriter, FinishOnAnEmptyWriterLeavesTheOutputAlone) {
   std::string second;
   ASSERT_TRUE(zip.Finish(second, false));
   EXPECT_EQ(second, out);  // a reset writer starts from nothing
+}
+
+TEST(ZipWriter, ANameTooLongForItsFieldIsRefused) {
+  ZipWriter zip;
+  EXPECT_FALSE(zip.AddEntry("a", 1, std::string(65536, 'n')));
+  EXPECT_EQ(zip.entry_count(), 0);
+  ASSERT_TRUE(zip.AddEntry("a", 1, std::string(65535, 'n')));
+  std::string out;
+  ASSERT_TRUE(zip.Finish(out, true));
+  uint16_t length = 0;
+  std::memcpy(&length, out.data() + 26, 2);  // the local header's name length
+  EXPECT_EQ(length, 65535);
 }
 
 // Python's zipfile and Info-ZIP's unzip read the archive back.

@@ -29,6 +29,9 @@ class FakeProcess : public CrashedProcess {
     Map(address, std::move(bytes));
   }
 
+  // `size` bytes of `byte`, made up as they are read.
+  void MapFill(uint64_t address, uint64_t size, uint8_t byte) { fills_[address] = {size, byte}; }
+
   bool Attach(const BugInfo& info) override {
     attached_ = info.process != 0 || can_open_;
     handle_ = info.process != 0 ? info.process : (can_open_ ? 0x444 : 0);
@@ -44,6 +47,13 @@ class FakeProcess : public CrashedProcess {
         return n;
       }
     }
+    for (const auto& [base, fill] : fills_) {
+      if (address >= base && address < base + fill.first) {
+        const size_t n = std::min<uint64_t>(size, base + fill.first - address);
+        std::memset(out, fill.second, n);
+        return n;
+      }
+    }
     return 0;
   }
   uint32_t LastError() override { return 299; }
@@ -54,6 +64,7 @@ class FakeProcess : public CrashedProcess {
 
  private:
   std::map<uint64_t, std::vector<uint8_t>> regions_;
+  std::map<uint64_t, std::pair<uint64_t, uint8_t>> fills_;
   bool attached_ = false;
   uint64_t handle_ = 0;
 };
@@ -239,6 +250,31 @@ TEST(ReporterIntake, RefusesABadBlock) {
   }
 }
 
+TEST(ReporterIntake, AWildBlockSizeIsRefusedBeforeAnythingIsCopied) {
+  for (uint32_t size : {kCrashBlockSizeLimit + 1, 0xFFFFFFF0u}) {
+    FakeProcess process;
+    std::vector<uint8_t> block = Block();
+    std::memcpy(block.data(), &size, 4);
+    process.Map(kBlockAt, block);
+    process.MapFill(kBlockAt + block.size(), 0x100000000ull, 'x');
+    const IntakeRun run = Take({u"r", u"/buginfo:1C:2C:10000:4242"}, process);
+    EXPECT_FALSE(run.intake.block);
+    EXPECT_THAT(run.log, Contains(u"Read process bug info size failed, CmdLine=1C:2C:10000:4242"));
+    EXPECT_EQ(process.reads_, 1);  // the size field alone
+  }
+}
+
+TEST(ReporterIntake, AnUnterminatedExtendedTextIsCutWithALogLine) {
+  FakeProcess process;
+  process.Map(kBlockAt, Block(0x1000000));
+  process.MapFill(0x1000000, 512ull << 20, 'x');  // 512 MiB of U+7878 units, unterminated
+  const IntakeRun run = Take({u"r", u"/buginfo:1C:2C:10000:4242"}, process);
+  ASSERT_TRUE(run.intake.block);
+  EXPECT_EQ(run.intake.block->extended_text(), std::u16string(kExtendedTextUnits, u'\x7878'));
+  EXPECT_THAT(run.log, Contains(u"extended text cut to its first 32768 characters"));
+  EXPECT_LT(process.reads_, 100);
+}
+
 TEST(ReporterIntake, OpensByIdWhenNoHandleCame) {
   FakeProcess process;
   process.Map(kBlockAt, Block());
@@ -268,6 +304,21 @@ TEST(ReadRemoteString, ReadsPageByPageToTheTerminatorOrTheEnd) {
   process.reads_ = 0;
   EXPECT_EQ(ReadRemoteString(process, 0), u"");
   EXPECT_EQ(process.reads_, 0);
+  // Kept to a number of units: cut only when the text goes on beyond them.
+  struct Case {
+    size_t max_units;
+    size_t units;
+    bool cut;
+  } cases[] = {{4096, 4096, true}, {4999, 4999, true}, {5000, 5000, false}, {0, 0, true}};
+  for (const Case& c : cases) {
+    bool cut = !c.cut;
+    EXPECT_EQ(ReadRemoteString(process, 0x20000 - 6, c.max_units, &cut),
+              long_text.substr(0, c.units));
+    EXPECT_EQ(cut, c.cut) << c.max_units;
+  }
+  bool cut = true;
+  EXPECT_EQ(ReadRemoteString(process, 0x40000 - 10, 5, &cut), u"abcde");
+  EXPECT_FALSE(cut);
 }
 
 TEST(ReadRemotePointer, ReadsAWordOfTheLayoutOrGivesZero) {

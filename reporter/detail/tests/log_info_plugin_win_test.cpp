@@ -29,6 +29,10 @@ TEST(LogInfoPlugin, CalledOnlyThroughTheGate) {
   std::filesystem::create_directories(dir.path() / "other");
   std::filesystem::copy_file(LOG_INFO_PLUGIN, dir.path() / "app" / "plugins" / "loginfo.dll");
   std::filesystem::copy_file(LOG_INFO_PLUGIN, dir.path() / "other" / "loginfo.dll");
+  // The plug-in's bytes under the name of a module the system already holds: loading the path
+  // hands back the system's module.
+  std::filesystem::copy_file(LOG_INFO_PLUGIN, dir.path() / "app" / "plugins" / "kernel32.dll");
+  const std::u16string system_name = WinPath(dir.path() / "app" / "plugins" / "kernel32.dll");
   const std::u16string program = WinPath(dir.path() / "app" / "app.exe");
   const std::u16string inside = WinPath(dir.path() / "app" / "plugins" / "loginfo.dll");
   const std::u16string outside = WinPath(dir.path() / "other" / "loginfo.dll");
@@ -77,6 +81,8 @@ TEST(LogInfoPlugin, CalledOnlyThroughTheGate) {
        "GetLogInfo: the entry offset is not in code; the zip package is used"},
       {inside, entry, &untrusted,
        "GetLogInfo: the plug-in is not trusted; the zip package is used"},
+      {system_name, entry, &trusted,
+       "GetLogInfo: the loaded module is not the plug-in checked; the zip package is used"},
   };
   for (const auto& c : refused) {
     lines.clear();

@@ -185,6 +185,50 @@ TEST_F(ReportLoggerTest, TheCommandWindowAnswersItsCodes) {
   EXPECT_EQ(listener.kinds.size(), 1u);
 }
 
+// A listener window on a thread of its own that stops taking messages once it is made.
+struct HungListener {
+  static DWORD WINAPI Thread(void* parameter) {
+    auto* self = static_cast<HungListener*>(parameter);
+    self->window =
+        CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetEvent(self->made);
+    WaitForSingleObject(self->release, INFINITE);
+    DestroyWindow(self->window);
+    return 0;
+  }
+  HungListener() { thread = CreateThread(nullptr, 0, &Thread, this, 0, nullptr); }
+  ~HungListener() {
+    SetEvent(release);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    CloseHandle(made);
+    CloseHandle(release);
+  }
+  HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = nullptr;
+  HWND window = nullptr;
+};
+
+TEST_F(ReportLoggerTest, AListenerThatStopsAnsweringIsDropped) {
+  ReportLogger logger(Setup(u"/logbuf:1"));
+  HungListener listener;
+  ASSERT_EQ(WaitForSingleObject(listener.made, 10000), WAIT_OBJECT_0);
+  ASSERT_NE(listener.window, nullptr);
+  HWND command = logger.command_window();
+  EXPECT_EQ(SendMessageW(command, kLoggerCommand, kSetListener,
+                         reinterpret_cast<LPARAM>(listener.window)),
+            1);
+  EXPECT_EQ(SendMessageW(command, kLoggerCommand, kGetListener, 0),
+            reinterpret_cast<LRESULT>(listener.window));
+  const ULONGLONG start = GetTickCount64();
+  logger.Write(u"bugreport", u"waits once");
+  logger.Write(u"bugreport", u"waits no more");
+  EXPECT_LT(GetTickCount64() - start, 4 * kListenerTimeoutMs);
+  EXPECT_EQ(SendMessageW(command, kLoggerCommand, kGetListener, 0), 0);
+  EXPECT_THAT(Messages(logger), ElementsAre(u"waits once", u"waits no more"));
+}
+
 TEST_F(ReportLoggerTest, AListenerWhoseOwnerCannotBeCheckedIsIgnored) {
   ReportLogger logger(Setup(u"/logbuf:1"));
   HWND command = logger.command_window();

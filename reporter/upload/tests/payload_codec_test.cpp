@@ -145,6 +145,7 @@ TEST(Base64, DecodesWithTheServerRules) {
 TEST(Percent, EncodesAllButTheUnreserved) {
   EXPECT_EQ(PercentEncode("AZaz09-_.!~*'()"), "AZaz09-_.!~*'()");
   EXPECT_EQ(PercentEncode("+/= &\x80\xFF"), "%2B%2F%3D%20%26%80%FF");
+  EXPECT_EQ(PercentEncode(std::string("a\0b", 3)), "a%00b");
   // Of Base64 output only "+", "/" and "=" change.
   EXPECT_EQ(UrlEncodeBase64(std::string("\xFB\xFF\xBF\x00", 4)), "%2B%2F%2B%2FAA%3D%3D");
 }

@@ -67,6 +67,11 @@ TEST(ReportRecord, Cmd3KeysAndValues) {
                               "OSMajVer", "OSMinVer", "ToolVer", "UIN", "UserAction", "Version"}));
   EXPECT_EQ(Value(record, "AppVer"), "4020301");
   EXPECT_EQ(Value(record, "Cmd"), "3");
+  // The build number is a 32-bit word of the block: all of it counts.
+  f.version_build = 70000;
+  EXPECT_EQ(Value(BuildCMD3(f), "AppVer"), "4090000");
+  EXPECT_EQ(Value(BuildCMD4(f, DetailInput{}), "AppVer"), "4090000");
+  EXPECT_EQ(Value(BuildCMD5(f, {1, 1, 1, 1, 1}), "AppVer"), "4090000");
   EXPECT_EQ(Value(record, "ErrAdd"), std::to_string(0x12345678u));  // low 32 bits only
   EXPECT_EQ(Value(record, "OSBuildNo"), "19043");
   EXPECT_EQ(Value(record, "ModuleName"), "PavokeUpdate.exe");

@@ -82,6 +82,11 @@ struct Harness {
     c.log = [this](const std::string& line) { lines.push_back(line); };
     return c;
   }
+  std::string Joined() const {
+    std::string all;
+    for (const auto& l : lines) all += "\n" + l;
+    return all;
+  }
   bool Logged(const std::string& line) const {
     for (const auto& l : lines) {
       if (l == line) return true;
@@ -189,6 +194,70 @@ TEST(ReportUploader, Cmd5OnlyForOneAccountInTen) {
   EXPECT_EQ(cmd5[0].at("path"), "/cgi-bin/bugrptex");
   EXPECT_EQ(cmd5[0].at("keys"), "AppName,AppVer,Cmd,MID,ToolVer,UIN,UserAction1,Version");
   EXPECT_EQ(cmd5[0].at("UserAction1"), "1");
+}
+
+// Whether the user's internet cache holds anything fetched from `host`.
+bool CacheHolds(const std::string& host) {
+  std::vector<char> buffer(1 << 16);
+  DWORD size = static_cast<DWORD>(buffer.size());
+  auto* entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOA*>(buffer.data());
+  HANDLE find = FindFirstUrlCacheEntryA(nullptr, entry, &size);
+  if (find == nullptr) return false;
+  bool found = false;
+  do {
+    if (entry->lpszSourceUrlName != nullptr &&
+        std::string(entry->lpszSourceUrlName).find(host) != std::string::npos) {
+      found = true;
+    }
+    size = static_cast<DWORD>(buffer.size());
+  } while (!found && FindNextUrlCacheEntryA(find, entry, &size));
+  FindCloseUrlCache(find);
+  return found;
+}
+
+TEST(ReportUploader, AServerThatNeverAnswersOrAnswersWithoutEndIsLeftInTime) {
+  Harness h;
+  ASSERT_NE(h.server.port(), 0);
+  UploadContext context = h.Context();
+  context.timeout_ms = 2000;
+  struct Case {
+    const char* json;
+    const char* logged;
+  } cases[] = {
+      {R"({"cmd3": {"reply": "silent"}})", "发送CMD3失败"},
+      {R"({"cmd3": {"reply": "huge"}})", "从服务器读取CMD3 ACK失败 - reply over 1048576 bytes."},
+  };
+  for (const Case& c : cases) {
+    h.server.SetCase(c.json);
+    ReportUploader uploader(context);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(uploader.SendCMD3(1), 0u) << c.json;
+    // Connecting, sending and receiving each within the time-out, and reading within one more.
+    EXPECT_LT(GetTickCount64() - start, 4 * context.timeout_ms) << c.json;
+    EXPECT_TRUE(h.Logged(c.logged)) << c.json << h.Joined();
+    EXPECT_EQ(h.fdump_calls, 0);
+  }
+  // The details to a server that takes them and never answers.
+  h.server.SetCase(R"({"cmd4": {"reply": "silent"}})");
+  h.result = 0;
+  ReportUploader uploader(context);
+  DetailInput input;
+  input.description = u"desc";
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_FALSE(uploader.SendCMD4(input));
+  EXPECT_LT(GetTickCount64() - start, 4 * context.timeout_ms);
+  EXPECT_TRUE(h.Logged("发送CMD4失败"));
+  EXPECT_FALSE(CacheHolds(h.server.host()));
+}
+
+TEST(ReportUploader, AcknowledgementsAreNotCached) {
+  Harness h;
+  ASSERT_NE(h.server.port(), 0);
+  h.server.SetCase(R"({"cmd3": {"reply": "ack", "nRet": 0, "config": "<C/>"}})");
+  ReportUploader uploader(h.Context());
+  EXPECT_EQ(uploader.SendCMD3(1), 1u);
+  EXPECT_EQ(h.config, "<C/>");
+  EXPECT_FALSE(CacheHolds(h.server.host()));
 }
 
 TEST(ReportUploader, RefusedAddressesAndNoServer) {

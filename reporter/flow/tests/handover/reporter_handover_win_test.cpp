@@ -473,8 +473,8 @@ class ReporterOnOwnBlock : public ReporterHandOver {
     return run;
   }
 
-  static std::vector<uint8_t> Block(uint32_t size_field) {
-    const app::CrashBlockStrings strings{u"PavokeTool", u"Tolmak输入法", u"", u"", u"C:\\app.exe"};
+  static std::vector<uint8_t> Block(uint32_t size_field, const char16_t* program = u"C:\\app.exe") {
+    const app::CrashBlockStrings strings{u"PavokeTool", u"Tolmak输入法", u"", u"", program};
     std::vector<uint8_t> bytes(app::CrashBlockSize(strings));
     auto* block = reinterpret_cast<app::CrashReportBlock*>(bytes.data());
     app::WriteCrashBlockStrings(block, strings);
@@ -504,6 +504,40 @@ TEST_F(ReporterOnOwnBlock, ExitCodesTellWhetherTheBlockWasTaken) {
   EXPECT_FALSE(refused.released);
   EXPECT_THAT(ReporterLines(u"Read process bug info size failed"),
               Not(Contains("通知崩溃进程退出")));
+}
+
+TEST_F(ReporterOnOwnBlock, AProgramPathClimbingOutOfTheReportFolderWritesOnlyInIt) {
+  // "<report folder>x/../../../Victim/victim.txt" would be AppData\Victim\victim.txt.
+  const fs::path victim = fs::path(Unix(ReportFolderWin())).parent_path().parent_path() / "Victim";
+  fs::create_directories(victim);
+  pavoke::testing::WriteFile(victim / "victim.txt", "the user's own");
+  pavoke::testing::WriteFile(victim / "victim.dmp", "the user's own");
+  std::error_code ec;
+  for (const fs::path& file : ReportFiles("victim", "")) fs::remove(file, ec);
+  const Run run = StartReporter(Block(0, u"C:\\x/../../../Victim/victim.exe"));
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_TRUE(run.released);
+  ReporterLines(u"通知崩溃进程退出");
+  EXPECT_EQ(ReadFile(victim / "victim.txt"), "the user's own");
+  EXPECT_EQ(ReadFile(victim / "victim.dmp"), "the user's own");
+  EXPECT_THAT(ReportFiles("victim", ".txt"), ::testing::SizeIs(1));
+  fs::remove_all(victim, ec);
+}
+
+TEST_F(ReporterOnOwnBlock, WithoutItsReportFolderTheReporterLogsWhyAndEnds34) {
+  // A file where the folder belongs: the folder can be neither found nor made.
+  const fs::path folder = Unix(ReportFolderWin());
+  const fs::path kept = folder.string() + ".kept";
+  std::error_code ec;
+  fs::remove_all(kept, ec);
+  fs::rename(folder, kept, ec);
+  pavoke::testing::WriteFile(folder, "not a folder");
+  const Run run = StartReporter(Block(0));
+  fs::remove(folder, ec);
+  if (fs::exists(kept)) fs::rename(kept, folder, ec);
+  EXPECT_EQ(run.exit_code, 34u);
+  EXPECT_FALSE(run.released);
+  EXPECT_THAT(ReporterLines(u"; the reporter ends (34)"), Contains(HasSubstr("cannot be made: ")));
 }
 
 TEST_F(ReporterOnOwnBlock, TheTebWordsHoldTheSavedStackOnlyWhileTheReportIsBuilt) {
