@@ -6,8 +6,9 @@ engine's default or dark theme.
 
 Keys asked for: "@color:", "@font:", "@image:" and "@style:" references in the package's XML
 and in the engine's code, the bare keys the code hands to ThemeColorValue/ThemeFontValue or
-names as a theme key, and the bare font ids of layouts (font="msyh_12"). Every colour has a
-dark value as well, so a dark window never shows a light colour."""
+names as a theme key. A font attribute is "@font:key" or a window font's index: a bare key
+(font="msyh_12") would be read as index 0. Every colour has a dark value as well, so a dark
+window never shows a light colour."""
 import os
 import re
 import sys
@@ -21,7 +22,7 @@ CODE_FONT = re.compile(r'ThemeFontValue\(CUiString\(u"([A-Za-z0-9_]+)"\)\)')
 # A line that picks a colour key among literals: theme_key = ... ? u"BG_1" : ...
 CODE_KEY_LINE = re.compile(r"theme_key\s*=")
 KEY_LITERAL = re.compile(r'u"([A-Z][A-Za-z]*(?:_[0-9A-Za-z]+)*)"')
-LAYOUT_FONT = re.compile(r'\bfont="([A-Za-z][A-Za-z0-9_]*)"')
+BARE_FONT = re.compile(r'\bfont="([^"@0-9][^"]*)"')
 
 
 def theme_keys(root, theme_file, seen=None):
@@ -40,7 +41,7 @@ def theme_keys(root, theme_file, seen=None):
     return keys
 
 
-def package_references(root):
+def package_references(root, problems):
     refs = {}
     folder = os.path.join(root, "resources", "lumo")
     for base, _, files in os.walk(folder):
@@ -52,9 +53,8 @@ def package_references(root):
             where = os.path.relpath(path, root)
             for kind, key in REFERENCE.findall(text):
                 refs.setdefault((kind, key), where)
-            if os.sep + "theme" + os.sep not in path:
-                for key in LAYOUT_FONT.findall(text):
-                    refs.setdefault(("font", key), where)
+            for key in BARE_FONT.findall(text):
+                problems.append(f"{where}: font=\"{key}\" is neither \"@font:{key}\" nor an index")
     return refs
 
 
@@ -86,9 +86,9 @@ def code_references(root):
 def main(root):
     light = theme_keys(root, "lumo\\theme\\default\\theme.xml")
     dark = theme_keys(root, "lumo\\theme\\dark\\theme.xml")
-    refs = package_references(root)
-    refs.update(code_references(root))
     missing = []
+    refs = package_references(root, missing)
+    refs.update(code_references(root))
     for (kind, key), where in sorted(refs.items()):
         if (kind, key) not in light:
             missing.append(f"{where}: {kind} '{key}' is not in the default theme")

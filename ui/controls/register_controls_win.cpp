@@ -1,6 +1,7 @@
 #include "ui/controls/register_controls.h"
 
 #include "ui/UiLib/Animation/animation.h"
+#include "ui/UiLib/Core/control/control_gdi_helpers.h"
 #include "ui/UiLib/Core/layout/control_tags.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
@@ -12,6 +13,8 @@
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/text_view.h"
+#include "ui/qvRender/gdi/control_gdi_adapter.h"
+#include "ui/qvRender/gdi/gdi_resource_reader.h"
 
 namespace UiLib {
 
@@ -25,6 +28,11 @@ CControlUI* Make() {
 }  // namespace
 
 void RegisterStandardControls() {
+  // The controls that paint through device contexts (options, check boxes, labels, edits)
+  // draw their colours and images with the GDI helpers, reading images where the canvas
+  // does. Helpers already installed (a test's recorder) stay.
+  if (GetControlGdiHelpers() == nullptr) RegisterControlGdiHelpers();
+  SetGdiResourceReader(&ReadEngineResource);
   // The loading ring and other animated controls ask their window for its animation clock.
   InstallAnimationManagerMaker();
   RegisterScrollBar();

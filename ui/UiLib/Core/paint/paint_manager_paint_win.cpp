@@ -187,6 +187,9 @@ void CPaintManagerUI::PaintMessage() {
 
 void CPaintManagerUI::OnPaint(const PAINTSTRUCT& ps, const RECT& update) {
   painting_dark_ = dark_theme_;
+  // Theme values read the process-wide flag of the value types: without it a dark window
+  // painted the default theme's colours.
+  SetPaintingDarkTheme(dark_theme_);
   if (LayoutIfNeeded()) {
     DeleteOffscreen();
     DeleteBackground();
@@ -249,6 +252,7 @@ void CPaintManagerUI::OnPaint(const PAINTSTRUCT& ps, const RECT& update) {
   SelectObject(offscreen_dc_, previous);
   if (show_dirty_) FrameUpdateRect(ps.hdc, update);
   painting_dark_ = false;
+  SetPaintingDarkTheme(false);
 }
 
 void CPaintManagerUI::OnVideoWndPaint() {
