@@ -16,12 +16,10 @@
 #include "platform/scoped_handle.h"
 #include "platform/system_function.h"
 #include "platform/win32.h"
-#include "ui/UiLib/Core/resources/lumo_engine.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/UiLib/Core/resources/theme.h"
-#include "ui/controls/lumo_controls.h"
-#include "ui/controls/register_controls.h"
 #include "ui/controls/text_features.h"
+#include "ui/controls/ui_engine.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 
@@ -41,20 +39,14 @@ class ClipboardCopyFeature : public UiLib::TextCopyFeature {
 
 // UI engine state; the engine object goes at shut-down, after the message loop.
 std::unique_ptr<UiLib::ResLoaderTKZ> g_program_loader;
-std::unique_ptr<UiLib::LumoEngine> g_engine;
 std::unique_ptr<UiLib::Theme> g_app_theme;
 ClipboardCopyFeature g_copy_feature;
 
 void InitUiEngine(HINSTANCE instance) {
-  UiLib::CPaintManagerUI::SetInstance(instance);
-  UiLib::RegisterStandardControls();
-  UiLib::LumoEngine::SetControlRegisterFiller(&UiLib::FillLumoControlRegister);
   // The program's own package: resource "tkz" 105 of this module.
   g_program_loader =
       std::make_unique<UiLib::ResLoaderTKZ>(GetModuleHandleW(nullptr), kProgramPackageId);
-  UiLib::SetResLoader(g_program_loader.get());
-  if (g_engine == nullptr) g_engine = std::make_unique<UiLib::LumoEngine>();
-  g_engine->Init();
+  UiLib::StartUiEngine(instance, g_program_loader.get());
   UiLib::CPaintManagerUI::SetResourceLanguageChinese();
   // Per-monitor awareness where Shcore has it; without it the program runs unaware.
   if (HMODULE shcore = LoadLibraryW(u"Shcore.dll")) {
@@ -145,7 +137,7 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // The engine: its theme, its resource library and its registry.
   UiLib::TextCopyFeatureProvider::GetInstance()->SetFeature(nullptr);
-  g_engine.reset();
+  UiLib::StopUiEngine();
 
   return 0;
 }

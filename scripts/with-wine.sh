@@ -12,22 +12,35 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export PATH="/usr/lib/wine:$PATH"
 
-if [ ! -f "$WINEPREFIX/.pavoke-ready" ]; then
+# The marker names the set-up's version: a prefix made by an older set-up is set up again.
+ready="$WINEPREFIX/.pavoke-ready-2"
+if [ ! -f "$ready" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  # The Chinese Windows families the layouts and dialogs name, as a Chinese Windows has them,
+  # on the installed Chinese font (fonts-wqy-microhei); the names go through a UTF-16 .reg
+  # file, since the command line's code page may not carry them.
+  fonts_reg="$WINEPREFIX/pavoke-fonts.reg"
+  {
+    printf '\xff\xfe'
+    {
+      printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+      printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+      for family in '宋体' 'SimSun' 'Microsoft YaHei' '微软雅黑' 'Microsoft YaHei UI'; do
+        printf '"%s"="WenQuanYi Micro Hei"\r\n' "$family"
+      done
+    } | iconv -f UTF-8 -t UTF-16LE
+  } >"$fonts_reg"
+  wine regedit /S "$(winepath -w "$fonts_reg")" >/dev/null 2>&1
+  # Dialogs in the system font fall back to it for the characters their own font lacks.
+  for face in 'Tahoma' 'MS Shell Dlg' 'MS Shell Dlg 2' 'Microsoft Sans Serif' 'Segoe UI'; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+  done
   wineserver -w
-  touch "$WINEPREFIX/.pavoke-ready"
-fi
-
-# The engine's layouts ask for "Microsoft YaHei", which Windows has and this machine has
-# not: the prefix maps it to the installed Chinese font, as the product's users see it.
-if [ ! -f "$WINEPREFIX/.pavoke-fonts" ]; then
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-    /v 'Microsoft YaHei' /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
-  wineserver -w
-  touch "$WINEPREFIX/.pavoke-fonts"
+  touch "$ready"
 fi
 
 xvfb_pid=""

@@ -1,82 +1,66 @@
 #include "testing/reference_image.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
-// Static: the picture tests of the renderer build stb_image into their own programs.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 
 namespace pavoke::testing {
 
 namespace {
 
-struct Rgba {
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels{nullptr, stbi_image_free};
-  int width = 0;
-  int height = 0;
-};
-
-Rgba Load(const std::filesystem::path& file) {
-  Rgba image;
-  int channels = 0;
-  image.pixels.reset(stbi_load(file.string().c_str(), &image.width, &image.height, &channels, 4));
-  return image;
-}
-
-bool UpdateRequested() {
-  const char* update = std::getenv("PAVOKE_UPDATE_REFERENCES");
-  return update != nullptr && std::strcmp(update, "1") == 0;
+bool Updating() {
+  const char* value = std::getenv("PAVOKE_UPDATE_REFERENCES");
+  return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 }  // namespace
 
 ::testing::AssertionResult MatchesReference(const PixelView& view,
-                                            const std::filesystem::path& reference,
-                                            const std::filesystem::path& artefact,
-                                            ReferenceTolerance tolerance) {
-  if (!WritePng(view, artefact)) {
-    return ::testing::AssertionFailure() << "cannot write " << artefact;
+                                            const std::filesystem::path& reference, int tolerance,
+                                            double max_differing) {
+  if (Updating()) {
+    if (!WritePng(view, reference)) {
+      return ::testing::AssertionFailure() << "cannot write " << reference.string();
+    }
+    return ::testing::AssertionSuccess() << "updated " << reference.string();
   }
-  if (UpdateRequested()) {
-    std::error_code ec;
-    std::filesystem::create_directories(reference.parent_path(), ec);
-    std::filesystem::copy_file(artefact, reference,
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return ::testing::AssertionFailure() << "cannot write " << reference;
-    return ::testing::AssertionSuccess();
-  }
-  const Rgba want = Load(reference);
-  const Rgba got = Load(artefact);
-  if (!want.pixels) {
+  const std::filesystem::path actual = std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts" /
+                                       (reference.stem().string() + "-actual.png");
+  int width = 0, height = 0, channels = 0;
+  unsigned char* rgba = stbi_load(reference.string().c_str(), &width, &height, &channels, 4);
+  if (rgba == nullptr) {
+    WritePng(view, actual);
     return ::testing::AssertionFailure()
-           << "no reference " << reference << " (PAVOKE_UPDATE_REFERENCES=1 writes it from "
-           << artefact << ")";
+           << "no reference " << reference.string() << " (PAVOKE_UPDATE_REFERENCES=1 makes it); "
+           << "picture in " << actual.string();
   }
-  if (!got.pixels || got.width != want.width || got.height != want.height) {
+  if (width != view.width || height != view.height) {
+    stbi_image_free(rgba);
+    WritePng(view, actual);
     return ::testing::AssertionFailure()
-           << artefact << " is " << got.width << "x" << got.height << ", the reference "
-           << reference << " " << want.width << "x" << want.height;
+           << "size " << view.width << "x" << view.height << ", reference " << width << "x"
+           << height << "; picture in " << actual.string();
   }
-  const size_t count = size_t(want.width) * want.height;
-  size_t differ = 0;
-  int worst = 0;
-  for (size_t i = 0; i < count * 4; i += 4) {
-    int largest = 0;
-    for (int c = 0; c < 4; ++c)
-      largest =
-          std::max(largest, std::abs(int(want.pixels.get()[i + c]) - int(got.pixels.get()[i + c])));
-    worst = std::max(worst, largest);
-    differ += largest > tolerance.channel;
+  long differing = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* r = rgba + (static_cast<size_t>(y) * width + x) * 4;
+      const uint32_t want = 0xFF000000u | uint32_t(r[0]) << 16 | uint32_t(r[1]) << 8 | r[2];
+      differing += !ColorsNear(PixelAt(view, x, y) | 0xFF000000u, want, tolerance);
+    }
   }
-  if (differ * 1000 <= count * size_t(tolerance.per_mille)) return ::testing::AssertionSuccess();
+  stbi_image_free(rgba);
+  const double fraction = static_cast<double>(differing) / (static_cast<double>(width) * height);
+  if (fraction <= max_differing) return ::testing::AssertionSuccess();
+  WritePng(view, actual);
   return ::testing::AssertionFailure()
-         << differ << " of " << count << " pixels of " << artefact << " differ from " << reference
-         << " by more than " << tolerance.channel << " (worst " << worst << ")";
+         << differing << " pixels (" << fraction * 100 << "%) differ from " << reference.string()
+         << " by more than " << tolerance << "; picture in " << actual.string();
 }
 
 }  // namespace pavoke::testing

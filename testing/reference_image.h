@@ -1,6 +1,6 @@
-// Screenshots compared with reference pictures kept in the repository. A reference is
-// refreshed by running the test with PAVOKE_UPDATE_REFERENCES=1, which writes the picture
-// taken in its place and passes.
+// Pictures compared with reference images kept in the repository. With the environment
+// variable PAVOKE_UPDATE_REFERENCES=1 the comparison writes the picture as the new reference
+// instead (then review and commit the PNG).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,19 +11,11 @@
 
 namespace pavoke::testing {
 
-struct ReferenceTolerance {
-  // Largest difference of a channel that still counts as the same pixel.
-  int channel = 24;
-  // Pixels that may differ by more (text edges move with the font version), per thousand.
-  int per_mille = 5;
-};
-
-// Compares the picture (premultiplied BGRA, written unpremultiplied as the artefacts are) with
-// the PNG "<reference>" of the same size. On failure the message names both files, the
-// artefact first written as "<artefact>".
+// Success when the sizes agree and at most `max_differing` of the pixels (a fraction) differ
+// from the reference by more than `tolerance` in a channel. Alpha is not compared. On failure
+// the picture is written beside the test's artefacts and the message names it.
 ::testing::AssertionResult MatchesReference(const PixelView& view,
-                                            const std::filesystem::path& reference,
-                                            const std::filesystem::path& artefact,
-                                            ReferenceTolerance tolerance = {});
+                                            const std::filesystem::path& reference, int tolerance,
+                                            double max_differing);
 
 }  // namespace pavoke::testing

@@ -6,13 +6,14 @@
 
 #include <cstdint>
 
+#include "ui/UiLib/Core/control/text_input.h"
 #include "ui/controls/label.h"
 
 namespace UiLib {
 
 class CEditWnd;
 
-class CEditUI : public CLabelUI {
+class CEditUI : public CLabelUI, public ITextInputUI {
  public:
   enum : uint32_t { kStateFocused = 0x01, kStateDisabled = 0x04, kStateHot = 0x08 };
 
@@ -21,7 +22,11 @@ class CEditUI : public CLabelUI {
   ~CEditUI() override;
 
   const char16_t* GetClass() const override { return u"EditUI"; }
+  // "Edit" and "TextInput" give the control.
   void* GetInterface(const char16_t* name) override;
+  // Unless read-only; Tab never goes into the text.
+  bool AcceptsImeInput() const override { return !read_only_; }
+  bool WantsTabKey() const override { return false; }
   // A tab stop that wants set-cursor events, while enabled.
   uint32_t GetControlFlags() const override;
   // A text field named by its hint; a password's value is its mask.

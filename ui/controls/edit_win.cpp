@@ -49,6 +49,7 @@ CEditUI::~CEditUI() {
 }
 
 void* CEditUI::GetInterface(const char16_t* name) {
+  if (Is(name, u"TextInput")) return static_cast<ITextInputUI*>(this);
   return Is(name, u"Edit") ? this : CLabelUI::GetInterface(name);
 }
 

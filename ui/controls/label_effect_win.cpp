@@ -1,6 +1,7 @@
-// The label's GDI+ text: gradient fill, drop shadow and a one-pixel outline. The application
-// starts GDI+; without it every call fails and nothing is drawn.
+// The label's GDI+ text: gradient fill, drop shadow and a one-pixel outline; GDI+ starts at
+// the first such text. Where it cannot start, nothing is drawn.
 #include "ui/controls/label.h"
+#include "ui/controls/detail/gdiplus_start.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/qvRender/gdi/gdi_host.h"
 // After the Windows headers, which GDI+ builds on.
@@ -50,6 +51,7 @@ void MakeBrush(GpBrushOwner* brush, int angle, float length, Gdiplus::ARGB from,
 }  // namespace
 
 void CLabelUI::PaintEffectText(HDC dc, const RECT& rect) {
+  if (!detail::StartGdiplusForProcess()) return;
   GpGraphicsOwner graphics;
   if (gp::GdipCreateFromHDC(dc, graphics.out()) != Gdiplus::Ok) return;
   GpFontOwner font;

@@ -190,8 +190,8 @@ void CPopupShadowBorder::Refresh(int active) {
     CombineRgn(region, region, piece, RGN_OR);
     DeleteObject(piece);
   }
-  // The window owns the region from here on.
-  SetWindowRgn(shadow_, region, TRUE);
+  // The window owns the region once it takes it; a refused one is still ours.
+  if (!SetWindowRgn(shadow_, region, TRUE)) DeleteObject(region);
 
   SelectObject(memory, previous);
   DeleteObject(bitmap);

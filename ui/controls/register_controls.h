@@ -1,6 +1,5 @@
 // The one start-up call that makes the standard controls known to the engine: the built-in
-// tags of the layouts and the scroll bar that containers make, and the device-context paint
-// path of the controls that draw through GDI (its helpers and its image reader).
+// tags of the layouts and the scroll bar that containers make.
 #pragma once
 
 namespace UiLib {

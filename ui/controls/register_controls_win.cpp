@@ -1,20 +1,17 @@
 #include "ui/controls/register_controls.h"
 
 #include "ui/UiLib/Animation/animation.h"
-#include "ui/UiLib/Core/control/control_gdi_helpers.h"
 #include "ui/UiLib/Core/layout/control_tags.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/edit.h"
 #include "ui/controls/label.h"
 #include "ui/controls/option.h"
-#include "ui/controls/progress_indicators.h"
-#include "ui/controls/reddot.h"
+#include "ui/LumoComponents/src/progress_indicators.h"
+#include "ui/LumoComponents/src/reddot.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/text_view.h"
-#include "ui/qvRender/gdi/control_gdi_adapter.h"
-#include "ui/qvRender/gdi/gdi_resource_reader.h"
 
 namespace UiLib {
 
@@ -28,11 +25,6 @@ CControlUI* Make() {
 }  // namespace
 
 void RegisterStandardControls() {
-  // The controls that paint through device contexts (options, check boxes, labels, edits)
-  // draw their colours and images with the GDI helpers, reading images where the canvas
-  // does. Helpers already installed (a test's recorder) stay.
-  if (GetControlGdiHelpers() == nullptr) RegisterControlGdiHelpers();
-  SetGdiResourceReader(&ReadEngineResource);
   // The loading ring and other animated controls ask their window for its animation clock.
   InstallAnimationManagerMaker();
   RegisterScrollBar();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/control/text_input.h"
 #include "ui/UiLib/Core/base/theme_value.h"
 #include "ui/UiLib/Core/paint/ui_notify.h"
 #include "ui/UiLib/Core/base/ui_string.h"
@@ -16,7 +17,7 @@ namespace UiLib {
 
 class CTxtWinHost;
 
-class CRichEditUI : public CContainerUI, public IMessageFilterUI {
+class CRichEditUI : public CContainerUI, public ITextInputUI {
  public:
   // Timer of the custom caret's blink.
   static constexpr UINT kCaretTimerId = 12345;
@@ -64,7 +65,11 @@ class CRichEditUI : public CContainerUI, public IMessageFilterUI {
 
   bool SupportsCanvasDraw() const override { return false; }
   const char16_t* GetClass() const override { return u"RichEditUI"; }
+  // "RichEdit" and "TextInput" give the control.
   void* GetInterface(const char16_t* name) override;
+  // Unless read-only or a password field: a composition would show the secret in clear.
+  bool AcceptsImeInput() const override;
+  bool WantsTabKey() const override { return want_tab_; }
   // Tab stop and set-cursor events when enabled.
   uint32_t GetControlFlags() const override;
   // A multi-line (with ES_MULTILINE) text field with its value, selection and line starts.
@@ -185,9 +190,6 @@ class CRichEditUI : public CContainerUI, public IMessageFilterUI {
   void SendTextChanged();
   void OnSetFocusEvent();
   void OnKillFocusEvent();
-  // The container's part of the message filter: repaint when the mouse enters or leaves, so
-  // that auto-hidden scroll bars show.
-  void TrackScrollBarHover(UINT msg, LPARAM lparam);
   void SendScroll(UINT msg, WORD code);
   void PaintText(HDC dc, const RECT& paint);
   void PaintChildren(HDC dc, const RECT& paint);

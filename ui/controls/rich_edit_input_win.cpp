@@ -25,17 +25,9 @@ bool Shown(const CScrollBarBase* bar) { return bar != nullptr && bar->IsVisible(
 
 }  // namespace
 
-void CRichEditUI::TrackScrollBarHover(UINT msg, LPARAM lparam) {
-  if (msg != WM_MOUSEMOVE || (v_bar_ == nullptr && h_bar_ == nullptr)) return;
-  const POINT pt = PointOf(lparam);
-  const bool inside = PtInRect(&item_, pt) != FALSE;
-  if (inside == mouse_inside_) return;
-  mouse_inside_ = inside;
-  Invalidate();
-}
-
 LRESULT CRichEditUI::MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
-  TrackScrollBarHover(msg, lparam);
+  // The container's part: the hover that shows auto-hidden bars.
+  CContainerUI::MessageHandler(msg, wparam, lparam, handled);
   if (!IsVisible() || !IsEnabled() || manager_ == nullptr) return 0;
   const bool mouse = msg >= WM_MOUSEFIRST && msg <= kLastMouseMessage;
   if (mouse && !IsMouseEnabled()) return 0;

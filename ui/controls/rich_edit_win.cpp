@@ -103,7 +103,12 @@ CRichEditUI::~CRichEditUI() {
 
 void* CRichEditUI::GetInterface(const char16_t* name) {
   if (Is(name, u"RichEdit")) return this;
+  if (Is(name, u"TextInput")) return static_cast<ITextInputUI*>(this);
   return CContainerUI::GetInterface(name);
+}
+
+bool CRichEditUI::AcceptsImeInput() const {
+  return !read_only_ && (host_style_ & ES_PASSWORD) == 0;
 }
 
 uint32_t CRichEditUI::GetControlFlags() const {

@@ -1,6 +1,8 @@
 #include "ui/controls/scroll_bar.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -19,6 +21,11 @@ using attribute_text::IsTrue;
 constexpr uint32_t kOutlineColor = 0xFF85E4FF;
 
 int ParseLength(const char16_t* value) { return ParseScaledValueY(value, nullptr, kUnitDp); }
+
+// A position moved by a step, kept within int: positions near its ends must not wrap.
+int Offset(int pos, int64_t step) {
+  return static_cast<int>(std::clamp<int64_t>(int64_t{pos} + step, INT_MIN, INT_MAX));
+}
 bool IsEmptyRect(const RECT& r) {
   return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
 }
@@ -133,8 +140,10 @@ void CScrollBarUI::SetPos(RECT rect) {
     button1_.rect = along(begin, b1_end, button1_.shown ? T : 0);
     button2_.rect = along(b2_start, finish, button2_.shown ? T : 0);
     if (range_ > 0) {
-      const int n = std::max(L * K / (L + range_), horizontal_ ? T : thumb_min_);
-      int start = b1_end + (K - n) * pos_ / range_;
+      // In 64 bits: lengths and ranges of a million pixels or more overflow the products.
+      const int n = std::max(static_cast<int>(int64_t{L} * K / (int64_t{L} + range_)),
+                             horizontal_ ? T : thumb_min_);
+      int start = b1_end + static_cast<int>(int64_t{K - n} * pos_ / range_);
       if (start + n > b2_start) start = b2_start - n;
       thumb_.rect = along(start, start + n, T);
     } else {
@@ -150,7 +159,7 @@ void CScrollBarUI::SetPos(RECT rect) {
 
 void CScrollBarUI::LineBack() {
   if (owner_ == nullptr) {
-    SetScrollPos(pos_ - line_size_);
+    SetScrollPos(Offset(pos_, -int64_t{line_size_}));
   } else if (horizontal_) {
     owner_->LineLeft();
   } else {
@@ -160,7 +169,7 @@ void CScrollBarUI::LineBack() {
 
 void CScrollBarUI::LineForward() {
   if (owner_ == nullptr) {
-    SetScrollPos(pos_ + line_size_);
+    SetScrollPos(Offset(pos_, line_size_));
   } else if (horizontal_) {
     owner_->LineRight();
   } else {
@@ -170,7 +179,7 @@ void CScrollBarUI::LineForward() {
 
 void CScrollBarUI::PageBack() {
   if (owner_ == nullptr) {
-    SetScrollPos(pos_ - Length());
+    SetScrollPos(Offset(pos_, -int64_t{Length()}));
   } else if (horizontal_) {
     owner_->PageLeft();
   } else {
@@ -180,7 +189,7 @@ void CScrollBarUI::PageBack() {
 
 void CScrollBarUI::PageForward() {
   if (owner_ == nullptr) {
-    SetScrollPos(pos_ + Length());
+    SetScrollPos(Offset(pos_, Length()));
   } else if (horizontal_) {
     owner_->PageRight();
   } else {
@@ -279,7 +288,8 @@ void CScrollBarUI::DoEvent(UiEvent& event) {
       const int divisor = Length() - thumb_length;
       if (divisor == 0) return;
       const int moved = horizontal_ ? pt.x - press_.x : pt.y - press_.y;
-      drag_delta_ = moved * range_ / divisor;
+      drag_delta_ = static_cast<int>(
+          std::clamp<int64_t>(int64_t{moved} * range_ / divisor, -int64_t{range_}, range_));
       return;
     }
     const bool inside = PtInRect(&thumb_.rect, pt) != FALSE;
@@ -295,7 +305,7 @@ void CScrollBarUI::DoEvent(UiEvent& event) {
   if (type == kEventTimer && event.wParam == kTimerId) {
     ++ticks_;
     if (thumb_.state & kCaptured) {
-      DragTo(drag_start_pos_ + drag_delta_);
+      DragTo(Offset(drag_start_pos_, drag_delta_));
       Invalidate();
     } else if (button1_.state & kPushed) {
       if (ticks_ > 5) LineBack();

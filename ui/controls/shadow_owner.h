@@ -22,7 +22,8 @@ class ShadowOwner {
 
   // Called with every message of the owner window. Non-zero for a shadow draw request it
   // answered; a request sent from another thread or process is ignored (0), since its
-  // pointers are not this thread's to use.
+  // pointers are not this thread's to use, and one whose wParam is no DC or whose lParam is
+  // no readable memory of this process (a posted one, say) draws nothing.
   LRESULT MessageHook(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
 
   CPopupShadowBorder* GetBorder() const { return border_.get(); }

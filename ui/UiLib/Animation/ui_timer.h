@@ -37,7 +37,7 @@ class TimerManager {
 };
 
 // A timer whose id is its own address. A one-shot timer fires once; a repeating one until
-// Stop. Destroying a running timer stops it.
+// Stop. Destroying a running timer stops it; a callback may destroy its own timer.
 class UITimer {
  public:
   UITimer() = default;
@@ -55,10 +55,14 @@ class UITimer {
 
  private:
   bool StartInternal(uint64_t elapse_ms, std::function<void()> callback);
+  // One firing: the callback, then a one-shot timer stops (unless the callback destroyed it).
+  void Fire();
   uint64_t Id() const { return reinterpret_cast<uintptr_t>(this); }
 
   std::function<void()> callback_;
   bool repeat_ = false;
+  // Set while a firing runs (innermost firing's flag); the destructor raises it.
+  bool* firing_destroyed_ = nullptr;
 };
 
 }  // namespace UiLib

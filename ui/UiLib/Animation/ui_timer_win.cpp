@@ -76,6 +76,8 @@ bool TimerManager::KillTimer(uint64_t id) {
 }
 
 UITimer::~UITimer() {
+  // A firing under way must not touch this object once its callback returns.
+  if (firing_destroyed_ != nullptr) *firing_destroyed_ = true;
   // The manager would otherwise call into this object at the next WM_TIMER.
   if (IsRunning()) Stop();
 }
@@ -95,10 +97,23 @@ bool UITimer::Stop() { return TimerManager::GetInstance().KillTimer(Id()); }
 
 bool UITimer::StartInternal(uint64_t elapse_ms, std::function<void()> callback) {
   callback_ = std::move(callback);
-  return TimerManager::GetInstance().SetTimer(Id(), elapse_ms, [this](uint64_t) {
-    if (callback_) callback_();
-    if (!repeat_) Stop();
-  });
+  return TimerManager::GetInstance().SetTimer(Id(), elapse_ms, [this](uint64_t) { Fire(); });
+}
+
+void UITimer::Fire() {
+  // The callback may destroy this timer (and so its own stored copy) while it runs: it runs
+  // from a copy, and the flag tells whether anything of this object is left afterwards.
+  bool destroyed = false;
+  bool* const outer = firing_destroyed_;
+  firing_destroyed_ = &destroyed;
+  const std::function<void()> callback = callback_;
+  if (callback) callback();
+  if (destroyed) {
+    if (outer != nullptr) *outer = true;
+    return;
+  }
+  firing_destroyed_ = outer;
+  if (!repeat_) Stop();
 }
 
 }  // namespace UiLib

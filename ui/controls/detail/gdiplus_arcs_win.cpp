@@ -1,4 +1,6 @@
 #include "ui/controls/detail/gdiplus_arcs.h"
+
+#include "ui/controls/detail/gdiplus_start.h"
 // After the Windows headers, which GDI+ builds on.
 #include <gdiplus.h>
 
@@ -7,6 +9,7 @@ namespace lumo::detail {
 namespace gp = Gdiplus::DllExports;
 
 GdiplusArcs::GdiplusArcs(HDC dc, float pen_width, bool round_caps) {
+  if (!UiLib::detail::StartGdiplusForProcess()) return;
   Gdiplus::GpGraphics* graphics = nullptr;
   if (gp::GdipCreateFromHDC(dc, &graphics) != Gdiplus::Ok) return;
   graphics_ = graphics;

@@ -15,8 +15,6 @@
 #include "ui/UiLib/Core/layout/layout_builder_document.h"
 #include "ui/UiLib/Core/resources/theme.h"
 #include "ui/UiLib/Core/window/window_impl_base.h"
-#include "ui/controls/lumo_controls.h"
-#include "ui/controls/register_controls.h"
 #include "ui/controls/tests/shadow_test_support.h"
 
 namespace UiLib {
@@ -119,9 +117,7 @@ class EngineLooks : public ::testing::TestWithParam<Look> {
   void SetUp() override {
     const Look look = GetParam();
     CDPI::GetInstance()->InitWithScreenDpi(look.dpi, look.dpi);
-    // As the program starts: the standard controls, then the engine with its styled ones.
-    RegisterStandardControls();
-    LumoEngine::SetControlRegisterFiller(&FillLumoControlRegister);
+    // As the program starts, with the package the build made as the engine's.
     engine_ = std::make_unique<testing::ShippedEngine>();
     ASSERT_TRUE(engine_->HasPackage());
     // The program's own theme (empty here) is the global one, over the engine's.
@@ -146,7 +142,6 @@ class EngineLooks : public ::testing::TestWithParam<Look> {
     wnd_.reset();
     engine_.reset();
     app_theme_.reset();
-    LumoEngine::SetControlRegisterFiller(nullptr);
   }
 
   // Pumps until the window has painted and nothing is left to paint.
@@ -223,7 +218,9 @@ bool Bluish(uint32_t p) {
 }
 
 TEST_P(EngineLooks, MatchesItsReference) {
-  EXPECT_TRUE(pavoke::testing::MatchesReference(View(), Reference(GetParam().Name()), Artefact()));
+  pavoke::testing::WritePng(View(), Artefact());
+  // Text edges move a little with the font's version.
+  EXPECT_TRUE(pavoke::testing::MatchesReference(View(), Reference(GetParam().Name()), 24, 0.005));
   RECT r{};
   GetWindowRect(*wnd_, &r);
   const pavoke::testing::ScreenCapture shot(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -318,7 +315,6 @@ class Backdrop {
 // or a veil is never a black rectangle.
 TEST(EngineLooksOnTheScreen, TranslucentLayeredPixelsBlendWithWhatLiesBehind) {
   CDPI::GetInstance()->InitWithScreenDpi(96, 96);
-  RegisterStandardControls();
   testing::ShippedEngine engine;
   // Away from the other tests that read the screen.
   constexpr int kLeft = 40, kTop = 900, kW = 120, kH = 80;

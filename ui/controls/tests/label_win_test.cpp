@@ -9,8 +9,6 @@
 #include "ui/controls/register_controls.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/tests/control_test_support.h"
-// After the Windows headers, which GDI+ builds on.
-#include <gdiplus.h>
 
 namespace UiLib {
 namespace {
@@ -198,16 +196,8 @@ TEST_F(LabelPaint, HtmlText) {
   EXPECT_GT(s.Count(0x000000, {0, 0, 160, 30}), 10);
 }
 
-class LabelGdiPlus : public LabelPaint {
- protected:
-  void SetUp() override {
-    LabelPaint::SetUp();
-    Gdiplus::GdiplusStartupInput input{};
-    ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-  }
-  void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
-  ULONG_PTR token_ = 0;
-};
+// Nothing here starts GDI+: the effect text starts it itself.
+class LabelGdiPlus : public LabelPaint {};
 
 TEST_F(LabelGdiPlus, EffectTextWithShadowAndOutline) {
   Surface s(160, 40);

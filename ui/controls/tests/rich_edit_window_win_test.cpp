@@ -10,7 +10,7 @@
 #include "testing/pixel_probe.h"
 #include "testing/screen_capture_win.h"
 #include "ui/UiLib/Core/base/dpi.h"
-#include "ui/controls/register_controls.h"
+#include "ui/controls/ui_engine.h"
 #include "ui/controls/tests/rich_edit_test_support.h"
 
 namespace UiLib {
@@ -28,11 +28,13 @@ class RichEditInWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     CDPI::GetInstance()->InitWithScreenDpi(96, 96);
-    CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
-    RegisterStandardControls();
+    StartUiEngine(GetModuleHandleW(nullptr), nullptr);
     SetKeys({});
   }
-  void TearDown() override { SetKeys({}); }
+  void TearDown() override {
+    SetKeys({});
+    StopUiEngine();
+  }
 
   // The rich edit over the top 120 pixels (or as high as its text with wrap_content), a
   // plain control below it.

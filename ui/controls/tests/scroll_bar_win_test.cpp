@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,33 @@ TEST_F(ScrollBar, ThumbLengthFollowsTheRangeAndItsMinimum) {
   horizontal.SetPos({0, 0, 200, 16});
   EXPECT_EQ(horizontal.GetThumbRect().right - horizontal.GetThumbRect().left, 67);
   EXPECT_EQ(horizontal.GetThumbRect().bottom, 16);
+}
+
+// Products of lengths and ranges of millions of pixels once wrapped around int.
+TEST_F(ScrollBar, GeometryAndDraggingHoldAboveAMillionPixels) {
+  bar_->SetScrollRange(3000000);
+  bar_->SetScrollPos(1500000);
+  bar_->SetPos({0, 0, 16, 2000000});
+  // K = 1,999,968; n = 2,000,000 x K / 5,000,000; start = 16 + (K - n) / 2.
+  EXPECT_EQ(bar_->GetThumbRect().top, 600006);
+  EXPECT_EQ(bar_->GetThumbRect().bottom, 600006 + 799987);
+  UiEvent grab = At(kEventButtonDown, 8, 600100);
+  bar_->Event(grab);
+  UiEvent move = At(kEventMouseMove, 8, 700100);
+  bar_->Event(move);
+  UiEvent tick = At(kEventTimer, 0, 0, CScrollBarUI::kTimerId);
+  bar_->Event(tick);
+  // 100,000 x 3,000,000 / (2,000,000 - 799,987).
+  EXPECT_EQ(bar_->GetScrollPos(), 1500000 + 249997);
+  UiEvent release = At(kEventButtonUp, 8, 700100);
+  bar_->Event(release);
+
+  bar_->SetScrollRange(INT_MAX);
+  bar_->SetScrollPos(INT_MAX - 5);
+  UiEvent line = At(kEventButtonDown, 8, 1999990);
+  bar_->Event(line);
+  EXPECT_EQ(bar_->GetScrollPos(), INT_MAX) << "a line forward stops at the end";
+  bar_->Event(release);
 }
 
 TEST_F(ScrollBar, ShortBarsAndAnEmptyRange) {

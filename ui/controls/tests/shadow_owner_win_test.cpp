@@ -141,6 +141,37 @@ TEST_F(ShadowOwnerTest, ADrawRequestOfTheOwnThreadPaintsTheFocusedImage) {
       << "answered without a DC";
 }
 
+// A posted request reads as not sent; anyone may post one, with any numbers.
+TEST_F(ShadowOwnerTest, APostedDrawRequestWithBadArgumentsDrawsNothing) {
+  ShadowedWindow window;
+  ASSERT_NE(window.Create(nullptr, u"shadowed", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
+  ClearSurface surface(340, 240);
+  RECT rect{0, 0, 340, 240};
+  void* gone = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  ASSERT_NE(gone, nullptr);
+  VirtualFree(gone, 0, MEM_RELEASE);
+  const struct {
+    WPARAM dc;
+    LPARAM rect;
+  } bad[] = {
+      {reinterpret_cast<WPARAM>(surface.dc()), reinterpret_cast<LPARAM>(gone)},
+      {reinterpret_cast<WPARAM>(surface.dc()), 16},
+      {reinterpret_cast<WPARAM>(surface.dc()), reinterpret_cast<LPARAM>(gone) + 4094},
+      {0x12345678, reinterpret_cast<LPARAM>(&rect)},
+  };
+  for (const auto& request : bad) {
+    ASSERT_TRUE(PostMessageW(window.GetHWND(), kDraw, request.dc, request.rect));
+    Pump();
+    EXPECT_EQ(window.draw_send_state, static_cast<DWORD>(ISMEX_NOSEND));
+  }
+  EXPECT_EQ(surface.At(170, 120), 0u) << "nothing painted";
+  // One with a DC and a rectangle of this thread still paints.
+  ASSERT_TRUE(PostMessageW(window.GetHWND(), kDraw, reinterpret_cast<WPARAM>(surface.dc()),
+                           reinterpret_cast<LPARAM>(&rect)));
+  Pump();
+  EXPECT_EQ(surface.At(170, 120), 0x59000000u);
+}
+
 struct ForeignSend {
   HWND window;
   HDC dc;

@@ -15,6 +15,7 @@
 #include "ui/UiLib/Core/resources/lumo_engine.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
+#include "ui/controls/ui_engine.h"
 
 namespace UiLib::testing {
 
@@ -86,26 +87,27 @@ inline IStream* StreamOver(const std::vector<uint8_t>& bytes) {
   return stream;
 }
 
-// The engine started with the package the build made from resources/lumo as its engine
-// package, and the program as the paint manager's instance.
+// The engine as the program starts it, with the package the build made from resources/lumo
+// as its engine package (the test program has no LumoResource beside it).
 class ShippedEngine {
  public:
   ShippedEngine()
       : bytes_(pavoke::testing::ReadFile(PAVOKE_RESOURCES_BUILD_DIR "/lumo.zkmt")),
         loader_(bytes_.data(), bytes_.size()) {
-    CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
-    engine_.Init();
+    LumoEngine* engine = StartUiEngine(GetModuleHandleW(nullptr), nullptr);
     SetEngineResLoader(&loader_);
     // Init read the engine theme before the package was the engine's loader.
-    engine_.GetDefaultTheme()->Load(u"lumo\\theme\\default\\theme.xml");
+    engine->GetDefaultTheme()->Load(u"lumo\\theme\\default\\theme.xml");
   }
-  ~ShippedEngine() { SetEngineResLoader(nullptr); }
+  ~ShippedEngine() {
+    SetEngineResLoader(nullptr);
+    StopUiEngine();
+  }
   bool HasPackage() const { return loader_.HasPackage(); }
 
  private:
   std::string bytes_;
   ResLoaderTKZ loader_;
-  LumoEngine engine_;
 };
 
 // A zeroed (transparent black) 32-bit top-down surface.

@@ -6,7 +6,6 @@
 #include "ui/UiLib/Core/control/control_ui.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/resources/res_package_writer.h"
-#include "ui/controls/register_controls.h"
 #include "ui/controls/shadow_wnd.h"
 #include "ui/controls/tests/shadow_test_support.h"
 
@@ -62,7 +61,6 @@ class ShadowWndTest : public ::testing::Test {
     ASSERT_TRUE(engine_.HasPackage());
     CDPI::GetInstance()->InitWithScreenDpi(96, 96);
     WindowImplBase::SetMessageBoxForTest(&FailOnMessageBox);
-    RegisterStandardControls();
     zp::PackageWriter writer;
     ASSERT_TRUE(writer.AddFile(u"shadow_wnd_test.xml",
                                Text(R"(<Window><VerticalLayout>)"

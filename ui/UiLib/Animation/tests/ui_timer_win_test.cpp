@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
+#include <string>
 
 #include "ui/UiLib/Animation/tests/pump_messages.h"
 #include "ui/UiLib/Animation/ui_timer.h"
@@ -53,6 +55,27 @@ TEST(UITimer, CallbackMayStopItsOwnTimer) {
   PumpMessages(150);
   EXPECT_EQ(fired, 1);
   EXPECT_FALSE(timer.IsRunning());
+}
+
+TEST(UITimer, AOneShotCallbackMayDestroyItsTimer) {
+  alignas(UITimer) unsigned char storage[sizeof(UITimer)];
+  auto* first = new (storage) UITimer;
+  bool first_fired = false;
+  int second_fired = 0;
+  const std::string payload(64, 'x');  // too big to sit inside the function object
+  ASSERT_TRUE(first->Start(10, [&, payload] {
+    first_fired = true;
+    first->~UITimer();
+    // A new timer where the old one was has its id, as a reused allocation would: the
+    // firing that destroyed the old one must leave it alone.
+    auto* second = new (storage) UITimer;
+    second->Start(10, [&] { ++second_fired; });
+    EXPECT_EQ(payload.size(), 64u);
+  }));
+  EXPECT_TRUE(PumpMessages(2000, [&] { return second_fired > 0; }));
+  EXPECT_TRUE(first_fired);
+  EXPECT_EQ(second_fired, 1);
+  std::launder(reinterpret_cast<UITimer*>(storage))->~UITimer();
 }
 
 TEST(UITimer, DestroyedRunningTimerNeverCallsBack) {

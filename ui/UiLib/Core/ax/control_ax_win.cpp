@@ -19,7 +19,13 @@ void CControlUI::GetAxNodeData(AxNodeData* node) {
   if (IsEnabled()) node->AddState(kAxStateFocusable);
 }
 
-bool CControlUI::PerformAccessibilityAction(const AxActionData&) { return false; }
+bool CControlUI::PerformAccessibilityAction(const AxActionData& action) {
+  if (action.kind == kAxActionDefault && manager_ != nullptr && manager_->IsAxActive() &&
+      IsEnabled()) {
+    Activate();
+  }
+  return false;
+}
 
 void CControlUI::SetAccessibilityName(const char16_t* name) {
   if (accessibility_name_ == CUiString(name)) return;

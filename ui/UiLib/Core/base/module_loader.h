@@ -1,4 +1,5 @@
-// A system library opened by name for the lifetime of the loader.
+// A system library opened by name, from the system folder only, for the lifetime of the
+// loader.
 #pragma once
 
 #include "platform/system_function.h"

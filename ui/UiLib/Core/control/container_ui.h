@@ -6,6 +6,7 @@
 #include "ui/UiLib/Core/control/control_ui.h"
 #include "ui/UiLib/Core/control/scroll_bar.h"
 #include "ui/UiLib/Core/base/ui_ptr_array.h"
+#include "ui/UiLib/Core/paint/ui_notify.h"
 
 namespace UiLib {
 
@@ -25,7 +26,7 @@ class IContainerUI {
   ~IContainerUI() = default;
 };
 
-class CContainerUI : public CControlUI, public IContainerUI {
+class CContainerUI : public CControlUI, public IContainerUI, public IMessageFilterUI {
  public:
   CContainerUI();
   ~CContainerUI() override;
@@ -55,6 +56,9 @@ class CContainerUI : public CControlUI, public IContainerUI {
   void SetInternVisible(bool visible) override;
   void CollectFocusable(CUiPtrArray* list) override;
   CControlUI* FindControl(FindControlProc proc, void* data, uint32_t flags) override;
+  // With a scroll bar, the container becomes a message filter of its manager to follow the
+  // mouse; uninitialising takes the filter out again.
+  void DoInit() override;
   void DoUninit() override;
   void DoEvent(UiEvent& event) override;
   void SetAttribute(const char16_t* name, const char16_t* value) override;
@@ -62,6 +66,10 @@ class CContainerUI : public CControlUI, public IContainerUI {
   void DoPaint(HDC dc, const RECT& paint) override;
   void SetScale(float scale) override;
   void SetMouseEnabled(bool enabled) override;
+
+  // Mouse moves into and out of the item rectangle set the mouse-inside flag and repaint,
+  // so auto-hidden bars show on hover. Never marks a message handled.
+  LRESULT MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
 
   // IContainerUI.
   CControlUI* GetItemAt(int index) const override;

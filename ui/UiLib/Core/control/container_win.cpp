@@ -34,6 +34,7 @@ CContainerUI::~CContainerUI() {
   RemoveAll();
   delete v_bar_;
   delete h_bar_;
+  if (manager_ != nullptr) manager_->RemoveMessageFilter(this);
 }
 
 void* CContainerUI::GetInterface(const char16_t* name) {
@@ -50,6 +51,8 @@ void CContainerUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool
   }
   if (v_bar_ != nullptr) v_bar_->SetManager(manager, this, init);
   if (h_bar_ != nullptr) h_bar_->SetManager(manager, this, init);
+  // A filter left with the old manager would outlive this container there.
+  if (manager_ != nullptr && manager_ != manager) manager_->RemoveMessageFilter(this);
   CControlUI::SetManager(manager, parent, init);
 }
 
@@ -61,7 +64,8 @@ int CContainerUI::GetItemIndex(CControlUI* control) const { return items_.Find(c
 
 bool CContainerUI::SetItemIndex(CControlUI* control, int index) {
   const int at = items_.Find(control);
-  if (at < 0) return false;
+  // Refused before the child is taken out, so it never leaves the list.
+  if (at < 0 || index < 0 || index >= items_.GetSize()) return false;
   NeedUpdate();
   items_.Remove(at);
   return items_.InsertAt(index, control);
@@ -295,8 +299,25 @@ int CContainerUI::FindSelectable(int index, bool forward) {
   return FindSelectable(0, true);
 }
 
+void CContainerUI::DoInit() {
+  if (manager_ != nullptr && (v_bar_ != nullptr || h_bar_ != nullptr)) {
+    manager_->AddMessageFilter(this);
+  }
+}
+
 void CContainerUI::DoUninit() {
   for (int i = 0; i < items_.GetSize(); ++i) static_cast<CControlUI*>(items_[i])->Uninit();
+  if (manager_ != nullptr) manager_->RemoveMessageFilter(this);
+}
+
+LRESULT CContainerUI::MessageHandler(UINT msg, WPARAM, LPARAM lparam, bool&) {
+  if (msg != WM_MOUSEMOVE || (v_bar_ == nullptr && h_bar_ == nullptr)) return 0;
+  const POINT pt{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+  const bool inside = PtInRect(&item_, pt) != FALSE;
+  if (inside == mouse_inside_) return 0;
+  mouse_inside_ = inside;
+  Invalidate();
+  return 0;
 }
 
 void CContainerUI::DoEvent(UiEvent& event) {

@@ -93,7 +93,8 @@ class CControlUI : public IStyleTarget {
   virtual CControlUI* GetAccessibilityParent() const { return parent_; }
   virtual int GetChildCount() const { return 0; }
   virtual CControlUI* GetChildAt(int index) const { return nullptr; }
-  // True when the action was carried out; the base carries out none.
+  // True when the action was carried out. The default action activates an enabled control
+  // while an accessibility client is active, and still answers false.
   virtual bool PerformAccessibilityAction(const AxActionData& action);
 
   virtual const CUiString& GetText() const { return text_; }
@@ -362,11 +363,12 @@ class CControlUI : public IStyleTarget {
   CEventSource OnVisibleChanged;
   CEventSource OnPaint;
 
+  // Only while the manager has an accessibility client and the control is in its tree.
+  void RaiseAxEvent(int event);
+
  protected:
   // Once, at the first paint on either path.
   void FirePaintDelegates();
-  // Only while the manager has an accessibility client and the control is in its tree.
-  void RaiseAxEvent(int event);
   void Relayout();
 
   CPaintManagerUI* manager_ = nullptr;

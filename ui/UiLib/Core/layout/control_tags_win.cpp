@@ -8,6 +8,9 @@
 #include "ui/UiLib/Core/layout/fragment_container_ui.h"
 #include "ui/UiLib/Core/layout/fragment_pager_ui.h"
 #include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
+#include "ui/UiLib/Core/layout/relative_layout_ui.h"
+#include "ui/UiLib/Core/layout/tab_layout_ui.h"
+#include "ui/UiLib/Core/layout/tile_layout_ui.h"
 #include "ui/UiLib/Core/layout/vertical_layout_ui.h"
 
 namespace UiLib {
@@ -26,7 +29,10 @@ std::map<std::u16string, BuiltInControlCreator>& Table() {
       {u"Container", &Make<CContainerUI>},
       {u"VerticalLayout", &Make<CVerticalLayoutUI>},
       {u"HorizontalLayout", &Make<CHorizontalLayoutUI>},
+      {u"TabLayout", &Make<CTabLayoutUI>},
+      {u"TileLayout", &Make<CTileLayoutUI>},
       {u"ChildLayout", &Make<CChildLayoutUI>},
+      {u"RelativeLayout", &Make<CRelativeLayoutUI>},
       {u"FragmentContainer", &Make<CFragmentContainerUI>},
       {u"FragmentPager", &Make<CFragmentPagerUI>},
   };

@@ -23,6 +23,7 @@ void* CFragmentContainerUI::GetInterface(const char16_t* name) {
 }
 
 void CFragmentContainerUI::DoInit() {
+  CContainerUI::DoInit();
   // By index: OnAttached may add fragments.
   for (size_t i = 0; i < fragments_.size(); ++i) AttachFragment(fragments_[i], -1);
 }

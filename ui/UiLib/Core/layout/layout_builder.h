@@ -62,10 +62,12 @@ class CLayoutBuilder {
   // Builds the file `name` (read through the layout file reader) with the controls joining
   // `manager` (may be null) and the top-level controls added to `parent` (may be null).
   // Returns the first top-level control; null when none was made, the file cannot be read
-  // or parsed, or the file is already being built further out (self-inclusion) or nests
-  // too deep, which fails the whole outermost build: every build on the way gives null and
-  // takes back the controls it added. Without a parent the top-level controls after the
-  // first are destroyed, since nothing could own them. `type` is not used.
+  // or parsed, or the file is already being built further out (self-inclusion), nests
+  // too deep or the outermost build goes past its budget (LayoutBuildStack: element levels
+  // across files, controls made, files read), which fails the whole outermost build: every
+  // build on the way gives null and takes back the controls it added. Without a parent the
+  // top-level controls after the first are destroyed, since nothing could own them. `type` is not
+  // used.
   CControlUI* Create(const char16_t* name, const char16_t* type, IDialogBuilderCallback* callback,
                      CPaintManagerUI* manager, CControlUI* parent);
   // Builds the children of `node` into `parent`; the first control made at that level.

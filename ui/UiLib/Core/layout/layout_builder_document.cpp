@@ -82,7 +82,24 @@ LayoutBuildStack& LayoutBuildStack::Get() {
   return stack;
 }
 
+void LayoutBuildStack::StartIfOutermost() {
+  if (!files_.empty() || levels_ != 0) return;
+  controls_ = 0;
+  files_entered_ = 0;
+  failed_ = false;
+}
+
+void LayoutBuildStack::Fail(const char* what, int limit) {
+  // One line for the build: everything after the first refusal is refused silently.
+  if (!failed_) {
+    EngineLog(kLogError, __FILE__, __LINE__, __func__, "layout",
+              "layout build makes more than %d %s; the build fails", limit, what);
+  }
+  failed_ = true;
+}
+
 bool LayoutBuildStack::Enter(const CUiString& name) {
+  StartIfOutermost();
   std::u16string id = FileIdentity(name);
   if (std::find(files_.begin(), files_.end(), id) != files_.end()) {
     EngineLog(kLogError, __FILE__, __LINE__, __func__, "layout",
@@ -98,13 +115,34 @@ bool LayoutBuildStack::Enter(const CUiString& name) {
     failed_ = true;
     return false;
   }
+  if (failed_) return false;
+  if (++files_entered_ > kMaxFiles) {
+    Fail("file reads", kMaxFiles);
+    return false;
+  }
   files_.push_back(std::move(id));
   return true;
 }
 
 void LayoutBuildStack::Leave() {
   if (!files_.empty()) files_.pop_back();
-  if (files_.empty()) failed_ = false;
+  if (files_.empty() && levels_ == 0) failed_ = false;
+}
+
+bool LayoutBuildStack::EnterLevel() {
+  StartIfOutermost();
+  if (++levels_ > kMaxLevels) Fail("element levels", kMaxLevels);
+  return !failed_;
+}
+
+void LayoutBuildStack::LeaveLevel() {
+  if (levels_ > 0) --levels_;
+  if (files_.empty() && levels_ == 0) failed_ = false;
+}
+
+bool LayoutBuildStack::CountControl() {
+  if (++controls_ > kMaxControls) Fail("controls", kMaxControls);
+  return !failed_;
 }
 
 int ParseIncludeCount(const char16_t* value) {

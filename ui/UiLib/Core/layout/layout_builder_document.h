@@ -22,25 +22,48 @@ void SetLayoutFileReader(LayoutFileReader reader);
 // False without a reader.
 bool ReadLayoutFile(const CUiString& name, std::string* bytes);
 
-// The layout files being built, outermost first. Builds nest through includes, child
-// layouts and composition boxes; a file that is already on the stack would nest forever.
-// A refused entry marks the whole nested build failed until the stack is empty again.
+// The layout files being built, outermost first, and the budget of one outermost build.
+// Builds nest through includes, child layouts and composition boxes; a file that is already
+// on the stack would nest forever, and includes with counts multiply what the files below
+// them make. A refused entry marks the whole nested build failed, with a log line, until the
+// stack is empty again; the budget starts afresh with the next outermost build.
 class LayoutBuildStack {
  public:
   static constexpr int kMaxDepth = 32;
+  // Element levels nested across all the files of a build. The builder needs about 2.3 KB
+  // of stack per level (measured under Wine by the builder's tests), so the deepest build
+  // takes under a quarter of the UI thread's 1 MB stack; a real layout nests a few dozen
+  // levels at most.
+  static constexpr int kMaxLevels = 100;
+  static constexpr int kMaxControls = 100000;
+  static constexpr int kMaxFiles = 2000;
 
   // The process's stack (builds run on the UI thread only).
   static LayoutBuildStack& Get();
 
   // False, with a log line, when the file (names compare without case, '\' and '/' alike)
-  // is being built already or kMaxDepth files are.
+  // is being built already, kMaxDepth files are, or the build has entered kMaxFiles files.
   bool Enter(const CUiString& name);
   void Leave();
+  // One element level deeper; false, failing the build with a log line, past kMaxLevels.
+  // Every EnterLevel is matched by a LeaveLevel, whatever it answered.
+  bool EnterLevel();
+  void LeaveLevel();
+  // One more control made; false, failing the build with a log line, past kMaxControls.
+  bool CountControl();
   bool HasFailed() const { return failed_; }
   int GetDepth() const { return static_cast<int>(files_.size()); }
+  int GetLevels() const { return levels_; }
 
  private:
+  // A build that starts with nothing open: the budget starts afresh.
+  void StartIfOutermost();
+  void Fail(const char* what, int limit);
+
   std::vector<std::u16string> files_;
+  int levels_ = 0;
+  int controls_ = 0;
+  int files_entered_ = 0;
   bool failed_ = false;
 };
 

@@ -19,6 +19,19 @@ constexpr int kLogWarning = 3;
 bool Is(const char16_t* a, std::u16string_view b) { return a != nullptr && b == a; }
 
 // Resource elements belong to the root alone; theme elements to theme files.
+// One element level of the build for its lifetime.
+class LevelScope {
+ public:
+  LevelScope() : entered_(LayoutBuildStack::Get().EnterLevel()) {}
+  ~LevelScope() { LayoutBuildStack::Get().LeaveLevel(); }
+  LevelScope(const LevelScope&) = delete;
+  LevelScope& operator=(const LevelScope&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  bool entered_;
+};
+
 bool IsSkipped(const char16_t* tag) {
   for (std::u16string_view skipped :
        {u"Image", u"Font", u"Default", u"Color", u"Style", u"IncludeTheme"}) {
@@ -95,7 +108,9 @@ CControlUI* CLayoutBuilder::ParseLevel(CLayoutMarkupNode level, CControlUI* pare
   CControlUI* result = nullptr;
   IContainerUI* container = nullptr;
   bool container_known = false;
-  const LayoutBuildStack& stack = LayoutBuildStack::Get();
+  LayoutBuildStack& stack = LayoutBuildStack::Get();
+  const LevelScope level_scope;
+  if (!level_scope.Entered()) return nullptr;
   for (CLayoutMarkupNode node = level.GetChild(); node.IsValid() && !stack.HasFailed();
        node = node.GetSibling()) {
     const char16_t* tag = node.GetName();
@@ -114,6 +129,10 @@ CControlUI* CLayoutBuilder::ParseLevel(CLayoutMarkupNode level, CControlUI* pare
     }
     CControlUI* control = CreateControl(tag);
     if (control == nullptr) continue;
+    if (!stack.CountControl()) {
+      delete control;
+      break;
+    }
     if (parent == nullptr && result != nullptr) {
       // Only the first control of a level without a parent reaches the caller.
       delete control;
@@ -288,6 +307,10 @@ void CLayoutBuilder::BuildTreeNode(CLayoutMarkupNode node, CControlUI* parent,
   const bool under_node = parent->GetInterface(u"TreeNode") != nullptr;
   CControlUI* tree_node = CreateBuiltInControl(u"TreeNode");
   if (tree_node == nullptr) return;
+  if (!LayoutBuildStack::Get().CountControl()) {
+    delete tree_node;
+    return;
+  }
   if (under_node) {
     auto* children = static_cast<IContainerUI*>(parent->GetInterface(u"IContainer"));
     if (children == nullptr || !children->Add(tree_node)) {

@@ -157,7 +157,8 @@ class CPaintManagerUI {
   // Stores n clamped to 0..255; with a window, a value within 0..255 makes it layered at that
   // alpha and one outside removes WS_EX_LAYERED.
   virtual void SetOpacity(int n);
-  static bool IsPaintingDark() { return painting_dark_; }
+  // The one flag theme values read; set for the length of a dark window's paint pass.
+  static bool IsPaintingDark() { return IsPaintingDarkTheme(); }
   float InitScale();
   bool IsScaleInitialised() const { return scale_initialised_; }
   float GetWindowScale() const { return window_scale_; }
@@ -188,6 +189,9 @@ class CPaintManagerUI {
   // Resolves the control's next-focus name now; Tab follows it.
   virtual void SetNextFocusTarget(CControlUI* control);
   virtual void EnableIME(bool enable);
+  // A visible, enabled text input that takes composed text now: the input method is on while
+  // it has the focus.
+  bool IsEditFocused(CControlUI* control) const;
 
   // ---- Repaint and relayout requests (painting itself runs inside MessageHandler).
   virtual void Invalidate(const RECT& rect);
@@ -512,7 +516,6 @@ class CPaintManagerUI {
 
   static inline HINSTANCE instance_ = nullptr;
   static inline int resource_language_ = 0;
-  static inline bool painting_dark_ = false;
   static inline HPEN dirty_pen_ = nullptr;
 };
 

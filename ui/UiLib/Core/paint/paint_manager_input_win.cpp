@@ -1,7 +1,9 @@
 #include <vector>
 
+#include "ui/UiLib/Core/ax/ax_node_data.h"
 #include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/control/control_ui.h"
+#include "ui/UiLib/Core/control/text_input.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 
 namespace UiLib {
@@ -383,9 +385,19 @@ void CPaintManagerUI::HandleMouseHover(POINT pt) {
   SendMessageW(tooltip_window_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tooltip_));
 }
 
+bool CPaintManagerUI::IsEditFocused(CControlUI* control) const {
+  if (control == nullptr || !control->IsVisible() || !control->IsEnabled()) return false;
+  auto* input = static_cast<ITextInputUI*>(control->GetInterface(u"TextInput"));
+  return input != nullptr && input->AcceptsImeInput();
+}
+
 void CPaintManagerUI::SetFocus(CControlUI* control, bool focus_window) {
   if (focus_window && activatable_ && ::GetFocus() != paint_window_) ::SetFocus(paint_window_);
-  if (control == focus_) return;
+  if (control == focus_) {
+    // Focusing the focused control again tells assistive technology where the focus is.
+    if (control != nullptr) control->RaiseAxEvent(kAxEventFocus);
+    return;
+  }
   if (focus_ != nullptr) {
     CControlUI* old = focus_;
     SendEvent(old, kEventKillFocus, 0, 0, control);
@@ -397,7 +409,11 @@ void CPaintManagerUI::SetFocus(CControlUI* control, bool focus_window) {
     focus_ = control;
     SendEvent(control, kEventSetFocus);
     SendNotify(control, u"setfocus");
+    // A handler may have moved the focus on meanwhile.
+    if (focus_ == control) control->RaiseAxEvent(kAxEventFocus);
   }
+  // Keys typed anywhere but into text must not start a composition.
+  EnableIME(IsEditFocused(focus_));
 }
 
 void CPaintManagerUI::SetFocusNeeded(CControlUI* control) {
@@ -468,6 +484,11 @@ bool CPaintManagerUI::SetNextTabControl(bool forward) {
   if (next == nullptr) {
     focus_needed_ = false;
     return true;
+  }
+  // Tab enters a focus group at the child it offers, as the group's own SetFocus does.
+  auto* group = static_cast<CContainerUI*>(next->GetInterface(u"Container"));
+  if (group != nullptr && group->IsFocusGroup() && !group->IsFocusGroupTabStop()) {
+    if (CControlUI* entry = group->GetFocusEntry()) next = entry;
   }
   SetFocus(next, false);
   focus_needed_ = false;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "ui/UiLib/Core/control/control_ui.h"
+#include "ui/UiLib/Core/control/text_input.h"
 #include "ui/UiLib/Core/paint/message_loop.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 
@@ -20,6 +21,14 @@ char16_t UpperAscii(char16_t ch) { return ch >= u'a' && ch <= u'z' ? ch - (u'a' 
 
 bool IsLabelClass(const CControlUI* control) {
   return CUiString(control->GetClass()).Find(u"LabelUI") >= 0;
+}
+
+// A focused rich edit that takes Tab gets the key for its text.
+bool KeepsTab(CControlUI* focus) {
+  if (focus == nullptr || !focus->IsVisible() || !focus->IsEnabled()) return false;
+  if (CUiString(focus->GetClass()).Find(u"RichEditUI") < 0) return false;
+  auto* input = static_cast<ITextInputUI*>(focus->GetInterface(u"TextInput"));
+  return input != nullptr && input->WantsTabKey();
 }
 
 CControlUI* FindCtrlTabReceiver(CControlUI* control, void*) {
@@ -117,6 +126,7 @@ bool CPaintManagerUI::PreMessageHandler(UINT msg, WPARAM wparam, LPARAM lparam) 
           ctrl_tab_receiver_->Event(event);
           return true;
         }
+        if (KeepsTab(focus_)) return false;
         SetNextTabControl(GetKeyState(VK_SHIFT) >= 0);
         keyboard_focus_ = true;
         return true;
@@ -283,6 +293,19 @@ bool CPaintManagerUI::SetTimer(CControlUI* control, UINT id, UINT elapse) {
     timer_counter_ = (timer_counter_ + 1) % kWindowTimerIds;
     window_id = timer_counter_;
     found = !in_use(window_id);
+  }
+  if (!found) {
+    // Stopped records hold their ids only for a restart: with every id held, the oldest
+    // stopped one gives its id up (a later start of its pair makes a new record), so only
+    // as many live timers as there are ids can exhaust them.
+    for (int i = 0; i < timers_.GetSize() && !found; ++i) {
+      auto* timer = static_cast<TimerRecord*>(timers_[i]);
+      if (timer->window != paint_window_ || !timer->killed) continue;
+      window_id = timer->window_timer_id;
+      delete timer;
+      timers_.Remove(i);
+      found = true;
+    }
   }
   if (!found) return false;
   if (::SetTimer(paint_window_, window_id, elapse, nullptr) == 0) return false;

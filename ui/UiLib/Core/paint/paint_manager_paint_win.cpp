@@ -20,6 +20,15 @@ HBITMAP CreateTopDownDib(HDC reference, int width, int height, void** pixels) {
   return CreateDIBSection(reference, &info, DIB_RGB_COLORS, pixels, nullptr, 0);
 }
 
+// The size a bitmap was made with; empty without one.
+SIZE BitmapSize(HBITMAP bitmap) {
+  BITMAP info{};
+  if (bitmap == nullptr || GetObjectW(bitmap, sizeof info, &info) == 0) return SIZE{0, 0};
+  return SIZE{info.bmWidth, info.bmHeight < 0 ? -info.bmHeight : info.bmHeight};
+}
+
+bool SameSize(SIZE a, SIZE b) { return a.cx == b.cx && a.cy == b.cy; }
+
 CControlUI* CollectUpdateNeeded(CControlUI* control, void* data) {
   if (control->IsUpdateNeeded()) static_cast<std::vector<CControlUI*>*>(data)->push_back(control);
   return nullptr;
@@ -94,15 +103,16 @@ std::shared_ptr<ComptibleRenderContext> CPaintManagerUI::GetRenderContext() {
 
 void CPaintManagerUI::EnsureCanvas() {
   if (canvas_ || paint_window_ == nullptr || offscreen_pixels_ == nullptr) return;
-  RECT client{};
-  GetClientRect(paint_window_, &client);
+  // The canvas covers the pixels the DIB has, whatever size the window has grown to since.
+  const SIZE size = BitmapSize(layered_paint_ ? background_bitmap_ : offscreen_bitmap_);
+  if (size.cx <= 0 || size.cy <= 0) return;
   qvr::ImageInfo info;
-  info.width = client.right;
-  info.height = client.bottom;
+  info.width = size.cx;
+  info.height = size.cy;
   info.colorType = qvr::kBGRA_8888_ColorType;
   info.alphaType = layered_paint_ ? qvr::kPremul_AlphaType : qvr::kOpaque_AlphaType;
   canvas_ =
-      qvr::Canvas::MakeRasterDirect(info, offscreen_pixels_, static_cast<size_t>(client.right) * 4);
+      qvr::Canvas::MakeRasterDirect(info, offscreen_pixels_, static_cast<size_t>(size.cx) * 4);
 }
 
 bool CPaintManagerUI::LayoutIfNeeded() {
@@ -186,9 +196,6 @@ void CPaintManagerUI::PaintMessage() {
 }
 
 void CPaintManagerUI::OnPaint(const PAINTSTRUCT& ps, const RECT& update) {
-  painting_dark_ = dark_theme_;
-  // Theme values read the process-wide flag of the value types: without it a dark window
-  // painted the default theme's colours.
   SetPaintingDarkTheme(dark_theme_);
   if (LayoutIfNeeded()) {
     DeleteOffscreen();
@@ -196,6 +203,11 @@ void CPaintManagerUI::OnPaint(const PAINTSTRUCT& ps, const RECT& update) {
   }
   if (focus_needed_) SetNextTabControl(true);
   const SIZE client = GetClientSize();
+  // No layout ran (a hidden root, say) but the window changed size: the bitmaps are remade.
+  if (offscreen_bitmap_ != nullptr && !SameSize(BitmapSize(offscreen_bitmap_), client)) {
+    DeleteOffscreen();
+    DeleteBackground();
+  }
   const RECT& rc = ps.rcPaint;
   const int width = rc.right - rc.left;
   const int height = rc.bottom - rc.top;
@@ -251,7 +263,6 @@ void CPaintManagerUI::OnPaint(const PAINTSTRUCT& ps, const RECT& update) {
   }
   SelectObject(offscreen_dc_, previous);
   if (show_dirty_) FrameUpdateRect(ps.hdc, update);
-  painting_dark_ = false;
   SetPaintingDarkTheme(false);
 }
 
@@ -273,6 +284,9 @@ void CPaintManagerUI::OnVideoWndPaint() {
     if (LayoutIfNeeded()) DeleteBackground();
     if (focus_needed_) SetNextTabControl(true);
     const SIZE client = GetClientSize();
+    if (background_bitmap_ != nullptr && !SameSize(BitmapSize(background_bitmap_), client)) {
+      DeleteBackground();
+    }
     // Black from GDI has alpha 0: the old frame under the update rectangle becomes transparent.
     if (background_bitmap_ != nullptr) {
       FillRect(background_dc_, &update, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -304,6 +318,9 @@ void CPaintManagerUI::OnVideoWndPaint() {
     if (LayoutIfNeeded()) DeleteOffscreen();
     if (focus_needed_) SetNextTabControl(true);
     const SIZE client = GetClientSize();
+    if (offscreen_bitmap_ != nullptr && !SameSize(BitmapSize(offscreen_bitmap_), client)) {
+      DeleteOffscreen();
+    }
     if (offscreen_paint_ && offscreen_bitmap_ == nullptr) {
       if (offscreen_dc_ == nullptr) offscreen_dc_ = CreateCompatibleDC(paint_dc_);
       offscreen_bitmap_ = CreateCompatibleBitmap(paint_dc_, client.cx, client.cy);

@@ -114,6 +114,9 @@ void CPaintManagerUI::Init(HWND hwnd) {
   paint_dc_ = GetDC(hwnd);
   Process().managers.Add(this);
   if (auto fn = GetTouchInputApi().register_window) fn(hwnd, 0);
+  // A new window holds the thread's input context, but the input method belongs only to
+  // focused text: start from the state the manager records (off).
+  ImmAssociateContextEx(hwnd, nullptr, IACE_IGNORENOCONTEXT);
 }
 
 CUiString CPaintManagerUI::GetInstancePath() {
@@ -209,6 +212,8 @@ bool CPaintManagerUI::AttachDialog(CControlUI* root) {
   first_layout_ = true;
   update_needed_ = true;
   focus_needed_ = true;
+  // An accessibility object made for the tree before it came here answers for another window.
+  if (root != nullptr) root->ReleaseAxControl();
   return InitControls(root, nullptr);
 }
 

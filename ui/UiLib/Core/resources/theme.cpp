@@ -86,6 +86,58 @@ class ProcessThemeLookup : public ThemeLookup {
 
 const ProcessThemeLookup g_process_lookup;
 
+// The theme entries being applied on this thread, outermost first, each with its target.
+struct Application {
+  const IStyleTarget* target;
+  const CThemeResource* entry;
+};
+thread_local std::vector<Application> t_applying;
+// Entries applied since the outermost open application began.
+thread_local int t_applied = 0;
+
+// Marks an entry as being applied to a target for its lifetime; not entered (and logged) when
+// that entry is already being applied to the target or the nesting is too deep.
+class ApplyScope {
+ public:
+  ApplyScope(const IStyleTarget* target, const CThemeResource* entry) {
+    for (const Application& open : t_applying) {
+      if (open.target == target && open.entry == entry) {
+        EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
+                  "theme entry %s names itself through its attributes; not applied again",
+                  entry->id.ToUtf8().c_str());
+        return;
+      }
+    }
+    if (static_cast<int>(t_applying.size()) >= kMaxThemeApplyNesting) {
+      EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
+                "theme entry %s is nested more than %d entries deep; not applied",
+                entry->id.ToUtf8().c_str(), kMaxThemeApplyNesting);
+      return;
+    }
+    if (t_applying.empty()) t_applied = 0;
+    if (++t_applied > kMaxThemeApplications) {
+      // One line for the outermost application.
+      if (t_applied == kMaxThemeApplications + 1) {
+        EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
+                  "theme entry %s would be entry %d of one application; not applied",
+                  entry->id.ToUtf8().c_str(), t_applied);
+      }
+      return;
+    }
+    t_applying.push_back({target, entry});
+    entered_ = true;
+  }
+  ~ApplyScope() {
+    if (entered_) t_applying.pop_back();
+  }
+  ApplyScope(const ApplyScope&) = delete;
+  ApplyScope& operator=(const ApplyScope&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  bool entered_ = false;
+};
+
 }  // namespace
 
 void SetThemeFileReader(ThemeFileReader reader) { Reader() = std::move(reader); }
@@ -125,12 +177,16 @@ uint32_t CThemeColor::GetValue() const {
 
 void CThemeMultiStatusImage::ApplyTo(IStyleTarget* target) const {
   if (target == nullptr) return;
+  ApplyScope scope(target, this);
+  if (!scope.Entered()) return;
   for (const auto& [name, value] : attributes)
     target->SetStyleAttribute(name.GetData(), value.GetData());
 }
 
 void CStyle::ApplyTo(IStyleTarget* target) const {
   if (target == nullptr) return;
+  ApplyScope scope(target, this);
+  if (!scope.Entered()) return;
   std::vector<const CStyle*> applied;
   ApplyChain(target, &applied);
 }
@@ -161,6 +217,12 @@ bool Theme::LoadInclude(const CUiString& path) {
 }
 
 bool Theme::ReadFile(const CUiString& path, CLayoutMarkup* markup, int depth) {
+  const bool outermost = open_files_.empty();
+  if (outermost) {
+    files_read_ = 0;
+    over_budget_ = false;
+  }
+  if (over_budget_) return false;
   const std::u16string identity = FileIdentity(path);
   if (std::find(open_files_.begin(), open_files_.end(), identity) != open_files_.end()) {
     EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
@@ -173,6 +235,13 @@ bool Theme::ReadFile(const CUiString& path, CLayoutMarkup* markup, int depth) {
               kMaxIncludeDepth);
     return false;
   }
+  if (++files_read_ > kMaxFilesPerLoad) {
+    EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
+              "theme file %s would be file %d of one load, past the %d allowed; the load stops",
+              path.ToUtf8().c_str(), files_read_, kMaxFilesPerLoad);
+    over_budget_ = true;
+    return false;
+  }
   std::string bytes;
   if (!Reader() || !Reader()(path, &bytes)) return false;
   if (!markup->LoadFromMem(bytes.data(), bytes.size())) return false;
@@ -181,11 +250,12 @@ bool Theme::ReadFile(const CUiString& path, CLayoutMarkup* markup, int depth) {
   open_files_.push_back(identity);
   ReadElements(root, depth);
   open_files_.pop_back();
-  return true;
+  return !(outermost && over_budget_);
 }
 
 void Theme::ReadElements(CLayoutMarkupNode root, int depth) {
-  for (CLayoutMarkupNode node = root.GetChild(); node.IsValid(); node = node.GetSibling()) {
+  for (CLayoutMarkupNode node = root.GetChild(); node.IsValid() && !over_budget_;
+       node = node.GetSibling()) {
     const char16_t* name = node.GetName();
     if (Equals(name, u"IncludeTheme")) {
       for (int i = 0; i < node.GetAttributeCount(); ++i) {

@@ -80,6 +80,15 @@ class ThemeImage : public CThemeResource {
   CUiString description_;
 };
 
+// Styles and multi-status images may name other styles and images ("style", "image"), so
+// applying one can apply others on the same target. An entry already being applied to that
+// target, one nested more than kMaxThemeApplyNesting deep, or one past
+// kMaxThemeApplications entries applied under one outermost application, is skipped with a
+// log line: entries that name each other in a cycle would otherwise recurse without end, and
+// entries that each name two others would multiply the work level by level.
+constexpr int kMaxThemeApplyNesting = 32;
+constexpr int kMaxThemeApplications = 256;
+
 class CThemeMultiStatusImage : public CThemeResource {
  public:
   // Every stored attribute, in ascending name order.
@@ -114,6 +123,10 @@ class Theme {
   // Includes nest at most this deep below the file loaded; a deeper one is refused like a
   // cycle.
   static constexpr int kMaxIncludeDepth = 32;
+  // One load reads at most this many files, includes counted wherever they sit: files that
+  // each include the next one several times would otherwise multiply the reads level by
+  // level. Past it the load stops with a log line and fails.
+  static constexpr int kMaxFilesPerLoad = 512;
 
   Theme() = default;
   explicit Theme(Theme* parent) : parent_(parent) {}
@@ -124,7 +137,8 @@ class Theme {
   Theme* GetParent() const { return parent_; }
 
   // Reads the file and every child of its root. False when the file is missing, does not
-  // parse or has no root; entries already read stay.
+  // parse, has no root or its includes read more than kMaxFilesPerLoad files; entries
+  // already read stay.
   bool Load(const CUiString& path);
   // The same without keeping the document or the path.
   bool LoadInclude(const CUiString& path);
@@ -172,6 +186,9 @@ class Theme {
   bool loaded_ = false;
   // Files being read, outermost first, as their names compare (case and slashes ignored).
   std::vector<std::u16string> open_files_;
+  // Files read by the load under way; past the budget the load is abandoned.
+  int files_read_ = 0;
+  bool over_budget_ = false;
 };
 
 // The process-wide themes (UI thread only, none owned by the caller except those made here).

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 
 #include "platform/win32.h"
+#include "testing/test_support.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/base/dpi_utils.h"
 #include "ui/UiLib/Core/base/module_loader.h"
@@ -113,6 +115,24 @@ TEST(CModuleLoader, LoadsLooksUpAndFrees) {
   EXPECT_EQ(none.GetProc<GetDpiForWindowFn>("GetDpiForWindow"), nullptr);
   CModuleLoader missing(u"no_such_library_here.dll");
   EXPECT_FALSE(missing.IsLoaded());
+}
+
+// A library of the same name planted in a folder the bare-name search also looks in (the
+// program's, the current one, the DLL directory) is never the one loaded.
+TEST(CModuleLoader, LoadsFromTheSystemFolderOnly) {
+  pavoke::testing::TempDir dir;
+  const std::filesystem::path planted = dir.path() / "pavoke_planted.dll";
+  std::filesystem::copy_file(PAVOKE_LUMO_RESOURCE_DLL, planted);
+  ASSERT_TRUE(SetDllDirectoryW(pavoke::testing::WinPath(dir.path()).c_str()));
+  {
+    CModuleLoader loader(u"pavoke_planted.dll");
+    EXPECT_FALSE(loader.IsLoaded());
+  }
+  // The bare name does find it there.
+  HMODULE bare = LoadLibraryW(u"pavoke_planted.dll");
+  EXPECT_NE(bare, nullptr);
+  if (bare != nullptr) FreeLibrary(bare);
+  SetDllDirectoryW(nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include "ui/UiLib/Core/ax/ax_node.h"
 #include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/layout/vertical_layout_ui.h"
 #include "ui/UiLib/Core/testing/fake_paint_manager.h"
+#include "ui/UiLib/Core/testing/paint_manager_test_support.h"
+#include "testing/pixel_probe.h"
 
 namespace UiLib {
 namespace {
@@ -229,6 +232,54 @@ TEST_F(ContainerScroll, TouchIsNotTakenWithoutAScrollBar) {
   Touch(root_, kEventTouchMove, 0, 10, 1);
   EXPECT_EQ(manager_.clicks_cancelled, 0);
   EXPECT_EQ(root_.GetScrollPos().cy, 0);
+}
+
+// An auto-hidden bar (the default) shows while the mouse is over its container, in a real
+// window whose manager hands the mouse moves to the container.
+constexpr uint32_t kBarColor = 0xFF00FF00;
+constexpr uint32_t kRowColor = 0xFFFF0000;
+
+// Fills its rectangle with GDI, as a bar paints on the device-context path.
+class PaintingBar : public FakeBar {
+ public:
+  void DoPaint(HDC dc, const RECT&) override {
+    HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(dc, &item_, brush);
+    DeleteObject(brush);
+  }
+};
+
+TEST(ContainerScrollHover, AnAutoHiddenBarPaintsOnlyWhileTheMouseIsInside) {
+  CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+  SetScrollBarFactory([]() -> CScrollBarBase* { return new PaintingBar; });
+  CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+  testing::HostWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, u"hover", WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100), nullptr);
+  // The list below the root: a root is never initialised, so it never becomes a filter.
+  auto* root = new CHorizontalLayoutUI;
+  auto* list = new CVerticalLayoutUI;
+  list->SetBkColor(ThemeColorValue(kRowColor));
+  list->SetAttribute(u"vscrollbar", u"true");
+  auto* tall = new CControlUI;
+  tall->SetFixedHeight(300);
+  list->Add(tall);
+  root->Add(list);
+  wnd.pm.AttachDialog(root);
+  const pavoke::testing::PixelView view{nullptr, 100, 100, 400};
+  auto bar_pixel = [&](const char* when, uint32_t expected) {
+    testing::PaintNow(wnd);
+    pavoke::testing::PixelView shown = view;
+    shown.pixels = wnd.pm.GetOffscreenPixels();
+    ASSERT_NE(shown.pixels, nullptr);
+    // GDI leaves alpha 0: red, green and blue only.
+    EXPECT_EQ(pavoke::testing::PixelAt(shown, 95, 50) & 0xFFFFFFu, expected & 0xFFFFFFu) << when;
+  };
+  bar_pixel("before the mouse comes", kRowColor);
+  SendMessageW(wnd, WM_MOUSEMOVE, 0, MAKELPARAM(40, 40));
+  bar_pixel("with the mouse inside", kBarColor);
+  SendMessageW(wnd, WM_MOUSEMOVE, 0, MAKELPARAM(150, 40));
+  bar_pixel("after the mouse left", kRowColor);
+  SetScrollBarFactory(nullptr);
 }
 
 }  // namespace

@@ -59,6 +59,12 @@ TEST_F(Container, ChildListAndDelayedDeletion) {
   EXPECT_EQ(root_->GetItemAt(2), nullptr);
   EXPECT_TRUE(root_->SetItemIndex(a, 0));
   EXPECT_EQ(root_->GetChildAt(1), b);
+  // A bad index leaves the child where it was.
+  for (int bad : {-1, 2, 100}) {
+    EXPECT_FALSE(root_->SetItemIndex(b, bad)) << bad;
+    EXPECT_EQ(root_->GetItemIndex(b), 1) << bad;
+    EXPECT_EQ(root_->GetCount(), 2) << bad;
+  }
   EXPECT_EQ(root_->GetInterface(u"IContainer"), static_cast<IContainerUI*>(root_));
 
   EXPECT_TRUE(root_->Remove(a));

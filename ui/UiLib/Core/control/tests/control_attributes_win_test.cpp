@@ -217,6 +217,27 @@ TEST_F(ControlAttributes, StylesAndThemeImages) {
   EXPECT_EQ(Text(control.GetThemeImage()), u"check");
 }
 
+// Each of these once recursed until the stack overflowed.
+TEST_F(ControlAttributes, StylesAndImagesThatNameThemselvesApplyOnce) {
+  UseTheme(R"(<T>
+    <Style id="class_style" height="3"/>
+    <Style id="self" style="@style:self" width="12"/>
+    <MultiStatusImage id="loop" image="@image:loop" bkimage="b.png"/>
+    <Style id="a" image="@image:b" width="21"/>
+    <MultiStatusImage id="b" style="@style:a" normalimage="n.png"/>
+  </T>)");
+  StyledControl control;
+  control.SetManager(&manager_, nullptr, false);
+  control.SetAttribute(u"style", u"@style:self");
+  EXPECT_EQ(control.GetFixedWidth(), 12);
+  EXPECT_EQ(control.GetFixedHeight(), 3);
+  control.SetAttribute(u"image", u"@image:loop");
+  EXPECT_EQ(Text(control.GetBkImage()), u"b.png");
+  control.ApplyAttributeList(u"@style:a");
+  EXPECT_EQ(control.GetFixedWidth(), 21);
+  EXPECT_EQ(Text(control.GetThemeImage()), u"b");
+}
+
 TEST_F(ControlAttributes, TreeQueriesAndRelayoutRequests) {
   CControlUI parent, child;
   parent.SetManager(&manager_, nullptr, false);

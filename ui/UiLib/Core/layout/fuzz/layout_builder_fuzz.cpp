@@ -1,16 +1,20 @@
-// Any bytes as a layout file, read the way the layout builder reads a document: the root's
-// resource elements and window attributes decoded, every element's resource readers run, and
-// every Include followed through the build stack with each name served the same bytes (at
-// most 64 reads per input). The controls themselves exist only in the Windows build, where
-// the builder's tests replay these seeds and their mutations through the whole builder.
+// Any bytes as a set of layout files (testing/virtual_file_set.h: the first is "layout.xml"),
+// read the way the layout builder reads its documents: the root's resource elements and
+// window attributes decoded, every element's resource readers run, one level of the build's
+// budget per element level and one control per element, and every Include followed through
+// the build stack into the files of the set. Nothing bounds the walk but the build's own
+// budget. The controls themselves exist only in the Windows build, where the builder's tests
+// replay these seeds and their mutations through the whole builder.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/base/engine_log.h"
-#include "ui/UiLib/Core/layout/layout_builder_document.h"
 #include "ui/UiLib/Core/base/layout_markup.h"
+#include "ui/UiLib/Core/layout/layout_builder_document.h"
+#include "ui/UiLib/Core/testing/virtual_file_set.h"
 
 namespace {
 
@@ -19,15 +23,26 @@ using UiLib::CUiString;
 using UiLib::LayoutBuildStack;
 
 struct Walk {
-  int reads = 0;
   size_t units = 0;
+  int controls = 0;
 };
 
 void Build(Walk* walk, const CUiString& name);
 
+bool IsResourceTag(std::u16string_view tag) {
+  for (std::u16string_view skipped :
+       {u"Image", u"Font", u"Default", u"Color", u"Style", u"IncludeTheme"}) {
+    if (skipped == tag) return true;
+  }
+  return false;
+}
+
 void Elements(Walk* walk, CLayoutMarkupNode level) {
-  for (CLayoutMarkupNode node = level.GetChild(); node.IsValid(); node = node.GetSibling()) {
-    if (LayoutBuildStack::Get().HasFailed()) return;
+  LayoutBuildStack& stack = LayoutBuildStack::Get();
+  const bool entered = stack.EnterLevel();
+  if (stack.GetLevels() > LayoutBuildStack::kMaxLevels && entered) __builtin_trap();
+  for (CLayoutMarkupNode node = level.GetChild(); entered && node.IsValid() && !stack.HasFailed();
+       node = node.GetSibling()) {
     UiLib::LayoutImageResource image;
     UiLib::LayoutFontResource font;
     UiLib::LayoutDefaultResource list;
@@ -36,7 +51,11 @@ void Elements(Walk* walk, CLayoutMarkupNode level) {
                        ? font.face.GetLength() + static_cast<uint32_t>(font.size)
                        : 0;
     walk->units += UiLib::ReadDefaultResource(node, &list) ? list.value.GetLength() : 0;
-    if (std::u16string_view(node.GetName()) != u"Include") {
+    const std::u16string_view tag = node.GetName();
+    if (IsResourceTag(tag)) continue;
+    if (tag != u"Include") {
+      if (!stack.CountControl()) break;
+      if (++walk->controls > LayoutBuildStack::kMaxControls) __builtin_trap();
       Elements(walk, node);
       continue;
     }
@@ -48,10 +67,11 @@ void Elements(Walk* walk, CLayoutMarkupNode level) {
       if (name == u"count") count = UiLib::ParseIncludeCount(node.GetAttributeValue(i));
     }
     if (count < 0 || count > UiLib::kMaxIncludeCount) __builtin_trap();
-    for (int i = 0; source != nullptr && i < count && !LayoutBuildStack::Get().HasFailed(); ++i) {
+    for (int i = 0; source != nullptr && i < count && !stack.HasFailed(); ++i) {
       Build(walk, CUiString(source));
     }
   }
+  stack.LeaveLevel();
 }
 
 void Build(Walk* walk, const CUiString& name) {
@@ -60,8 +80,8 @@ void Build(Walk* walk, const CUiString& name) {
   if (stack.GetDepth() > LayoutBuildStack::kMaxDepth) __builtin_trap();
   std::string bytes;
   UiLib::CLayoutMarkup markup;
-  if (++walk->reads <= 64 && UiLib::ReadLayoutFile(name, &bytes) &&
-      markup.LoadFromMem(bytes.data(), bytes.size()) && markup.GetRoot().IsValid()) {
+  if (UiLib::ReadLayoutFile(name, &bytes) && markup.LoadFromMem(bytes.data(), bytes.size()) &&
+      markup.GetRoot().IsValid()) {
     CLayoutMarkupNode root = markup.GetRoot();
     for (int i = 0; i < root.GetAttributeCount(); ++i) {
       UiLib::WindowAttributeValue a;
@@ -86,15 +106,16 @@ void DropLine(int, const char*, int, const char*, const char*, const char*) {}
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
   UiLib::EngineLogSink::Get()->SetCallback(&DropLine);
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  UiLib::SetLayoutFileReader([&bytes](const CUiString&, std::string* out) {
-    *out = bytes;
-    return true;
-  });
+  UiLib::testing::VirtualFileSet files(std::string_view(reinterpret_cast<const char*>(data), size),
+                                       u"layout.xml");
+  UiLib::SetLayoutFileReader(
+      [&files](const CUiString& name, std::string* out) { return files.Read(name, out); });
   Walk walk;
   Build(&walk, CUiString(u"layout.xml"));
+  if (files.reads() > LayoutBuildStack::kMaxFiles) __builtin_trap();
   // Every build has left and the failure mark is gone with the outermost one.
-  if (LayoutBuildStack::Get().GetDepth() != 0 || LayoutBuildStack::Get().HasFailed()) {
+  if (LayoutBuildStack::Get().GetDepth() != 0 || LayoutBuildStack::Get().GetLevels() != 0 ||
+      LayoutBuildStack::Get().HasFailed()) {
     __builtin_trap();
   }
   UiLib::SetLayoutFileReader(nullptr);

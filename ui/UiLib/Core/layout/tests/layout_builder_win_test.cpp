@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "ui/UiLib/Core/resources/res_package_writer.h"
 #include "testing/test_support.h"
 #include "ui/UiLib/Core/testing/fake_paint_manager.h"
+#include "ui/UiLib/Core/testing/virtual_file_set.h"
 #include "ui/UiLib/Core/layout/window_fragment_gallery.h"
 
 namespace UiLib {
@@ -400,6 +403,110 @@ TEST_F(LayoutBuilderTest, IncludesNestAtMostThirtyTwoFilesDeep) {
   EXPECT_NE(log_lines_[0].find("d32.xml nests more than 32 files deep"), std::string::npos);
 }
 
+// Remembers the lowest stack address any of them was made at.
+class StackProbe : public CControlUI {
+ public:
+  StackProbe() {
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (lowest == 0 || here < lowest) lowest = here;
+  }
+  static inline uintptr_t lowest = 0;
+};
+
+// `levels` containers nested in one file, `inner` at the bottom.
+std::string NestedFile(int levels, const std::string& inner) {
+  std::string text = "<Window>";
+  for (int i = 0; i < levels; ++i) text += "<VerticalLayout>";
+  text += inner;
+  for (int i = 0; i < levels; ++i) text += "</VerticalLayout>";
+  return text + "</Window>";
+}
+
+// From the reservation the stack lives in up to its top.
+size_t ThreadStackSize() {
+  MEMORY_BASIC_INFORMATION info{};
+  VirtualQuery(&info, &info, sizeof info);
+  const auto* tib = reinterpret_cast<const NT_TIB*>(NtCurrentTeb());
+  return reinterpret_cast<uintptr_t>(tib->StackBase) -
+         reinterpret_cast<uintptr_t>(info.AllocationBase);
+}
+
+// The deepest build the budget allows, measured: its levels fit in a quarter of the stack.
+// Two files of 250 levels each once overflowed it; now the build fails with a line.
+TEST_F(LayoutBuilderTest, ElementLevelsAddUpAcrossIncludesUpToTheBudget) {
+  RegisterBuiltInControl(u"StackProbe", &Make<StackProbe>);
+  constexpr int kHalf = LayoutBuildStack::kMaxLevels / 2 - 2;
+  StackProbe::lowest = 0;
+  File(u"flat.xml", "<Window><StackProbe/></Window>");
+  delete Build(u"flat.xml");
+  const uintptr_t top_level = StackProbe::lowest;
+  File(u"top.xml", NestedFile(kHalf, R"(<StackProbe/><Include source="bottom.xml"/>)"));
+  File(u"bottom.xml", NestedFile(kHalf, "<StackProbe/>"));
+  StackProbe::lowest = 0;
+  CControlUI* deepest = Build(u"top.xml");
+  ASSERT_NE(deepest, nullptr);
+  delete deepest;
+  const size_t used = top_level - StackProbe::lowest;
+  const size_t levels = 2 * kHalf + 1;  // below the flat file's probe
+  const size_t per_level = used / levels;
+  std::printf("builder stack: %zu bytes over %zu levels, %zu per level, stack %zu\n", used, levels,
+              per_level, ThreadStackSize());
+  EXPECT_LE(per_level * LayoutBuildStack::kMaxLevels, ThreadStackSize() / 4);
+  EXPECT_TRUE(log_lines_.empty());
+
+  File(u"top.xml", NestedFile(250, R"(<Probe/><Include source="bottom.xml"/>)"));
+  File(u"bottom.xml", NestedFile(250, "<Probe/>"));
+  CContainerUI parent;
+  EXPECT_EQ(Build(u"top.xml", &parent), nullptr);
+  pm_.ProcessCleanup();
+  EXPECT_EQ(parent.GetCount(), 0);
+  EXPECT_EQ(Probe::alive, 0);
+  ASSERT_EQ(log_lines_.size(), 1u);
+  const std::string line =
+      "more than " + std::to_string(LayoutBuildStack::kMaxLevels) + " element levels";
+  EXPECT_NE(log_lines_[0].find(line), std::string::npos) << log_lines_[0];
+  RegisterBuiltInControl(u"StackProbe", nullptr);
+}
+
+// Includes with counts multiply across files; one build makes at most so many controls and
+// reads at most so many files, then fails as a whole with one line, and the next build has
+// its budget afresh.
+TEST_F(LayoutBuilderTest, ABuildPastItsBudgetFailsAsAWhole) {
+  std::string many = "<Window>";
+  for (int i = 0; i < 200; ++i) many += "<Probe/>";
+  many += "</Window>";
+  struct Case {
+    std::string leaf;
+    const char* line;
+    int fine_count;  // leaf copies that stay within the budget
+  } cases[] = {
+      {many, "more than 100000 controls", 400},  // 1,000 x 200
+      {R"(<Window><Include source="x.xml" count="1000"/></Window>)", "more than 2000 file reads",
+       1},
+  };
+  for (const Case& c : cases) {
+    log_lines_.clear();
+    File(
+        u"main.xml",
+        R"(<Window><HorizontalLayout><Include source="leaf.xml" count="1000"/></HorizontalLayout></Window>)");
+    File(u"leaf.xml", c.leaf);
+    File(u"x.xml", "<Window/>");
+    CContainerUI parent;
+    EXPECT_EQ(Build(u"main.xml", &parent), nullptr) << c.line;
+    pm_.ProcessCleanup();
+    EXPECT_EQ(parent.GetCount(), 0);
+    EXPECT_EQ(Probe::alive, 0);
+    ASSERT_EQ(log_lines_.size(), 1u) << c.line;
+    EXPECT_NE(log_lines_[0].find(c.line), std::string::npos) << log_lines_[0];
+    File(u"main.xml", R"(<Window><HorizontalLayout><Include source="leaf.xml" count=")" +
+                          std::to_string(c.fine_count) + R"("/></HorizontalLayout></Window>)");
+    CControlUI* fine = Build(u"main.xml");
+    ASSERT_NE(fine, nullptr) << c.line;
+    delete fine;
+    pm_.ProcessCleanup();
+  }
+}
+
 TEST_F(LayoutBuilderTest, AttributesApplyDefaultListThenStyleThenDocumentOrder) {
   File(u"main.xml", R"(<Window>
     <Default name="Probe" value="a=&quot;1&quot; b=&quot;2&quot;"/>
@@ -452,6 +559,47 @@ TEST_F(LayoutBuilderTest, UnknownTagsAreSkippedWithTheirSubtrees) {
   EXPECT_EQ(callback.asked, (std::vector<std::string>{"Unknown", "Custom"}));
   EXPECT_TRUE(pm_.setup.empty());
   EXPECT_TRUE(pm_.default_attributes.empty());
+  delete root;
+}
+
+// The engine's own tags; those that hold children get one, so a missing tag shows as a lost
+// subtree.
+TEST_F(LayoutBuilderTest, TheEngineTagsBuildTheirClassesWithTheirChildren) {
+  const struct {
+    const char* tag;
+    const char* cls;
+    bool holds_children;
+  } cases[] = {
+      {"Control", "ControlUI", false},
+      {"Container", "ContainerUI", true},
+      {"VerticalLayout", "VerticalLayoutUI", true},
+      {"HorizontalLayout", "HorizontalLayoutUI", true},
+      {"TabLayout", "TabLayoutUI", true},
+      {"TileLayout", "TileLayoutUI", true},
+      {"ChildLayout", "ChildLayoutUI", false},
+      {"RelativeLayout", "CRelativeLayoutUI", true},
+      {"FragmentContainer", "FragmentPagerUI", true},
+      {"FragmentPager", "FragmentPagerUI", true},
+  };
+  std::string xml = "<Window><VerticalLayout>";
+  for (const auto& c : cases) {
+    const std::string tag = c.tag;
+    xml += "<" + tag + " name=\"" + tag + "\">" +
+           (c.holds_children ? "<Control name=\"inner\"/>" : "") + "</" + tag + ">";
+  }
+  File(u"main.xml", xml + "</VerticalLayout></Window>");
+  CControlUI* root = Build(u"main.xml");
+  ASSERT_NE(root, nullptr);
+  auto* layout = static_cast<CContainerUI*>(root);
+  ASSERT_EQ(layout->GetCount(), static_cast<int>(std::size(cases)));
+  for (int i = 0; i < layout->GetCount(); ++i) {
+    CControlUI* made = layout->GetItemAt(i);
+    EXPECT_EQ(Utf8(made->GetName()), cases[i].tag);
+    EXPECT_EQ(Utf8(made->GetClass()), cases[i].cls) << cases[i].tag;
+    if (cases[i].holds_children) {
+      EXPECT_EQ(made->GetChildCount(), 1) << cases[i].tag;
+    }
+  }
   delete root;
 }
 
@@ -567,8 +715,8 @@ int CountTree(CControlUI* control) {
 }
 
 // The fuzz seeds and a few thousand of their mutations through the whole builder (with the
-// simple fragment registered), every file name served the same bytes (64 reads at most): no
-// fault, no build left on the stack.
+// simple fragment registered), each document a set of files as the fuzz target reads it,
+// bounded by nothing but the build's budget: no fault, no build left on the stack.
 TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
   std::vector<std::string> seeds;
   for (const auto& entry : std::filesystem::directory_iterator(
@@ -577,12 +725,9 @@ TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
   }
   ASSERT_GE(seeds.size(), 5u);
   std::string document;
-  int reads = 0;
-  SetLayoutFileReader([&](const CUiString&, std::string* bytes) {
-    if (++reads > 64) return false;
-    *bytes = document;
-    return true;
-  });
+  std::unique_ptr<testing::VirtualFileSet> files;
+  SetLayoutFileReader(
+      [&](const CUiString& name, std::string* bytes) { return files->Read(name, bytes); });
   ControlRegister registry;
   registry.Register<Probe>(CUiString(u"Registered"));
   CPaintManagerUI::AddControlFactory(&registry);
@@ -618,12 +763,14 @@ TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
             break;
         }
       }
-      reads = 0;
+      files = std::make_unique<testing::VirtualFileSet>(document, u"layout.xml");
       CContainerUI parent;
       CLayoutBuilder builder;
       if (builder.Create(u"layout.xml", nullptr, &callback, &pm_, &parent) != nullptr) ++built;
       ASSERT_EQ(LayoutBuildStack::Get().GetDepth(), 0);
+      ASSERT_EQ(LayoutBuildStack::Get().GetLevels(), 0);
       ASSERT_FALSE(LayoutBuildStack::Get().HasFailed());
+      ASSERT_LE(files->reads(), LayoutBuildStack::kMaxFiles);
       CountTree(&parent);
       parent.RemoveAll();
       pm_.ProcessCleanup();

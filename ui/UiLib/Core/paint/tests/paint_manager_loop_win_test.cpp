@@ -70,6 +70,27 @@ TEST_F(LoopTest, TimerIdsStillHeldAreSkippedSoNoTwoRecordsShareOne) {
   EXPECT_EQ(TimerTarget(18), Target(b, 0));
 }
 
+// Stopped records keep their ids only until the ids run out: then the oldest stopped one gives
+// its id to a new pair, and its own pair gets a new record when it starts again.
+TEST_F(LoopTest, StoppedTimersGiveTheirIdsUpWhenEveryIdIsHeld) {
+  for (UINT id = 0; id < 300; ++id) {
+    ASSERT_TRUE(wnd.pm.SetTimer(a, id, 60000)) << id;
+    ASSERT_TRUE(wnd.pm.KillTimer(a, id)) << id;
+  }
+  ASSERT_TRUE(wnd.pm.SetTimer(b, 7, 60000));
+  // The restart of a pair whose record was given up works like a first start.
+  EXPECT_TRUE(wnd.pm.SetTimer(a, 0, 60000));
+  int reached = 0;
+  for (UINT window_id = 0; window_id < 255; ++window_id) {
+    const Target target = TimerTarget(window_id);
+    if (target == Target(a, 0) || target == Target(b, 7)) ++reached;
+  }
+  EXPECT_EQ(reached, 2);
+  // With 255 live timers the ids are gone.
+  for (UINT id = 1; id < 254; ++id) ASSERT_TRUE(wnd.pm.SetTimer(b, 1000 + id, 60000)) << id;
+  EXPECT_FALSE(wnd.pm.SetTimer(b, 5000, 60000));
+}
+
 TEST_F(LoopTest, ARealTimerReachesItsControl) {
   ASSERT_TRUE(wnd.pm.SetTimer(a, 42, 10));
   const DWORD until = GetTickCount() + 5000;

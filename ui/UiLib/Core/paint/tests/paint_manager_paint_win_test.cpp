@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/pixel_probe.h"
@@ -80,6 +82,37 @@ TEST_F(PaintTest, ARelayoutRebuildsTheBuffersAtTheNewSize) {
   EXPECT_TRUE(PixelNear(view, 60, 110, kGreen));
 }
 
+// A hidden root is laid out no more, so no relayout remakes the buffers when the window
+// grows: the canvas once took the new size over the old, smaller DIB and drew past its end.
+TEST_F(PaintTest, AWindowThatGrowsUnderAHiddenRootGetsBuffersOfItsNewSize) {
+  for (const bool layered : {false, true}) {
+    HostWnd host;
+    ASSERT_NE(host.Create(nullptr, u"grow", WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight),
+              nullptr);
+    host.pm.SetLayered(layered);
+    CControlUI* root = TwoControlTree();
+    host.pm.AttachDialog(root);
+    testing::PaintNow(host);
+    root->SetVisible(false);
+    testing::PaintNow(host);
+    constexpr int kGrownWidth = 1000, kGrownHeight = 800;
+    SetWindowPos(host, nullptr, 0, 0, kGrownWidth, kGrownHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    testing::PaintNow(host);
+    ASSERT_NE(host.pm.GetOffscreenPixels(), nullptr) << layered;
+    MEMORY_BASIC_INFORMATION info{};
+    ASSERT_NE(VirtualQuery(host.pm.GetOffscreenPixels(), &info, sizeof info), 0u);
+    const auto* start = static_cast<const char*>(host.pm.GetOffscreenPixels());
+    const auto* end = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
+    EXPECT_GE(end - start, ptrdiff_t{kGrownWidth} * kGrownHeight * 4) << layered;
+    // Shown again, the tree lays out and paints at the new size.
+    root->SetVisible(true);
+    testing::PaintNow(host);
+    const PixelView view{host.pm.GetOffscreenPixels(), kGrownWidth, kGrownHeight,
+                         static_cast<size_t>(kGrownWidth) * 4};
+    EXPECT_TRUE(PixelNear(view, kGrownWidth - 1, kGrownHeight - 1, kRed)) << layered;
+  }
+}
+
 TEST_F(PaintTest, OnlyRenderOffscreenLeavesTheScreenAlone) {
   ASSERT_NE(wnd.Create(nullptr, u"paint", WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight),
             nullptr);
@@ -130,6 +163,41 @@ TEST_F(PaintTest, AScreenshotOfTheWindowShowsTheTree) {
   EXPECT_TRUE(PixelNear(view, 10, 10, kBlue));
   EXPECT_TRUE(PixelNear(view, 75, 50, kGreen));
   EXPECT_TRUE(PixelNear(view, 150, 50, kRed));
+}
+
+// Theme colours resolve for the window being painted: the dark window's pass reads the dark
+// chain, the light window's the default one, and nothing stays dark after the pass.
+TEST_F(PaintTest, ADarkWindowPaintsThemeColoursFromTheDarkTheme) {
+  SetThemeFileReader([](const CUiString& path, std::string* bytes) {
+    const std::u16string_view name = path.GetData();
+    if (name == u"Theme\\default\\theme_default.xml") {
+      *bytes = R"(<T><Color id="bk" color="#FFFF0000"/></T>)";
+    } else if (name == u"Theme\\dark\\theme_dark.xml") {
+      *bytes = R"(<T><Color id="bk" color="#FF0000FF"/></T>)";
+    } else {
+      return false;
+    }
+    return true;
+  });
+  Theme app;
+  ASSERT_TRUE(app.Load(CUiString(u"Theme\\default\\theme_default.xml")));
+  UseDefaultThemeAsGlobal(&app);
+  for (const bool dark : {true, false}) {
+    HostWnd host;
+    ASSERT_NE(host.Create(nullptr, u"dark", WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight),
+              nullptr);
+    host.pm.SetDarkTheme(dark);
+    auto* root = new CControlUI();
+    ThemeColorValue bk;
+    bk.Parse(u"@color:bk");
+    root->SetBkColor(bk);
+    host.pm.AttachDialog(root);
+    testing::PaintNow(host);
+    EXPECT_TRUE(PixelNear(Pixels(host.pm), 10, 10, dark ? kBlue : kRed)) << "dark " << dark;
+    EXPECT_FALSE(IsPaintingDarkTheme());
+  }
+  ReleaseProcessThemes();
+  SetThemeFileReader(nullptr);
 }
 
 TEST_F(PaintTest, AnEmptyClientAreaLaysNothingOut) {

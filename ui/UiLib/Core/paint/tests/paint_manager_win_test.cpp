@@ -13,8 +13,8 @@ using testing::HostWnd;
 using testing::Probe;
 
 TEST(PaintManager, OnlyTheFirstManagerLoadsMsimg32AndItStaysLoaded) {
-  // Each case runs in a process of its own, so no manager existed before.
-  EXPECT_EQ(CPaintManagerUI::GetMsimg32LoadCount(), 0);
+  // 0 in a process of its own; 1 when earlier cases of the same process made managers.
+  EXPECT_LE(CPaintManagerUI::GetMsimg32LoadCount(), 1);
   {
     CPaintManagerUI first;
     CPaintManagerUI second;
@@ -166,6 +166,26 @@ TEST(PaintManager, AccessibilityTurnsOnWithTheRootObjectAndFindsControlsById) {
   EXPECT_EQ(wnd.pm.FindAxNode(id), ax);
   control->ReleaseAxControl();
   EXPECT_EQ(wnd.pm.FindAxNode(id), nullptr);
+}
+
+TEST(PaintManager, AttachDialogReleasesTheAccessibilityObjectTheNewRootHeld) {
+  HostWnd first;
+  HostWnd second;
+  ASSERT_NE(first.Create(nullptr, u"ax1", WS_POPUP, 0, 0, 0, 50, 50), nullptr);
+  ASSERT_NE(second.Create(nullptr, u"ax2", WS_POPUP, 0, 0, 0, 50, 50), nullptr);
+  auto* control = new Probe();
+  control->SetManager(&first.pm, nullptr, false);
+  AxControl* ax = control->GetAxControl();
+  ASSERT_NE(ax, nullptr);
+  const int id = control->GetAccessibilityId();
+  ASSERT_EQ(first.pm.FindAxNode(id), ax);
+  ASSERT_TRUE(second.pm.AttachDialog(control));
+  // The first window no longer answers for it; its new window makes its own object.
+  EXPECT_EQ(first.pm.FindAxNode(id), nullptr);
+  EXPECT_EQ(control->GetAccessibilityId(), 0);
+  AxControl* again = control->GetAxControl();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(second.pm.FindAxNode(control->GetAccessibilityId()), again);
 }
 
 TEST(PaintManager, TheRegionSelectionIsMadeOnceOnFirstRequest) {

@@ -1,10 +1,14 @@
-// Any bytes as a theme file. Every name the file includes is served the same bytes, up to a
-// bound on reads per input, so include cycles and depth are exercised without blowing up.
+// Any bytes as a set of theme files (testing/virtual_file_set.h: the first is "theme.xml"),
+// so include cycles, depth and fan-out are exercised with the files the input names; nothing
+// bounds the reads but the theme's own budget.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "ui/UiLib/Core/base/engine_log.h"
 #include "ui/UiLib/Core/resources/theme.h"
+#include "ui/UiLib/Core/testing/virtual_file_set.h"
 
 namespace {
 
@@ -17,19 +21,20 @@ class CountingTarget : public UiLib::IStyleTarget {
   size_t units = 0;
 };
 
+void DropLine(int, const char*, int, const char*, const char*, const char*) {}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  int reads = 0;
-  UiLib::SetThemeFileReader([&](const UiLib::CUiString&, std::string* out) {
-    if (++reads > 64) return false;
-    *out = bytes;
-    return true;
-  });
+  UiLib::EngineLogSink::Get()->SetCallback(&DropLine);
+  UiLib::testing::VirtualFileSet files(std::string_view(reinterpret_cast<const char*>(data), size),
+                                       u"theme.xml");
+  UiLib::SetThemeFileReader(
+      [&files](const UiLib::CUiString& name, std::string* out) { return files.Read(name, out); });
   UiLib::Theme parent;
   UiLib::Theme theme(&parent);
   theme.Load(UiLib::CUiString(u"theme.xml"));
+  if (files.reads() > UiLib::Theme::kMaxFilesPerLoad) __builtin_trap();
   CountingTarget target;
   for (const char16_t* key : {u"a", u"b", u"s", u"x"}) {
     const UiLib::CUiString k(key);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -135,6 +136,121 @@ TEST_F(ThemeTest, StylesReplaceInheritAndStopAtCycles) {
   EXPECT_EQ(target.set.size(), 1u);
 }
 
+// Takes "style" and "image" as a control does: the named style or multi-status image is
+// applied to it again, from inside the application that set the attribute.
+class SelfApplyingTarget : public IStyleTarget {
+ public:
+  explicit SelfApplyingTarget(const Theme* theme) : theme_(theme) {}
+  void SetStyleAttribute(const char16_t* name, const char16_t* value) override {
+    set.emplace_back(name, value);
+    max_depth = std::max(max_depth, ++depth_);
+    if (std::u16string_view(name) == u"style") {
+      if (const char16_t* key = GetStyleReferenceKey(value)) {
+        if (auto style = theme_->GetStyle(CUiString(key))) style->ApplyTo(this);
+      }
+    } else if (std::u16string_view(name) == u"image") {
+      if (const char16_t* key = GetImageReferenceKey(value)) {
+        if (auto image = theme_->GetMultiStatusImage(CUiString(key))) image->ApplyTo(this);
+      }
+    }
+    --depth_;
+  }
+  std::vector<std::pair<std::u16string, std::u16string>> set;
+  int max_depth = 0;
+
+ private:
+  const Theme* theme_;
+  int depth_ = 0;
+};
+
+TEST_F(ThemeTest, EntriesThatNameThemselvesOrEachOtherApplyOnceAlongAPath) {
+  auto n = [](int i) { return std::to_string(i); };
+  std::string chain = "<T>";
+  for (int i = 0; i < 40; ++i) {
+    chain += "<Style id=\"c" + n(i) + "\" style=\"@style:c" + n(i + 1) + "\" w=\"1\"/>";
+  }
+  // Each style of a level names the style and the image of the next level, each image the
+  // next style.
+  for (int i = 0; i < 24; ++i) {
+    chain += "<Style id=\"f" + n(i) + "\" style=\"@style:f" + n(i + 1) + "\" image=\"@image:f" +
+             n(i + 1) + "\"/>";
+    chain += "<MultiStatusImage id=\"f" + n(i) + "\" style=\"@style:f" + n(i + 1) + "\"/>";
+  }
+  chain += "</T>";
+  File(u"chain.xml", chain);
+  File(u"t.xml", R"(<T>
+    <Style id="self" style="@style:self" width="1"/>
+    <MultiStatusImage id="self" image="@image:self" bkimage="b.png"/>
+    <Style id="a" style="@style:b" x="a"/>
+    <Style id="b" image="@image:c" x="b"/>
+    <MultiStatusImage id="c" style="@style:a" x="c"/>
+    <Style id="p" parent="@style:q" style="@style:p" x="p"/>
+    <Style id="q" style="@style:p" x="q"/>
+  </T>)");
+  using Set = std::vector<std::pair<std::u16string, std::u16string>>;
+  struct Case {
+    const char16_t* file;
+    const char16_t* key;
+    bool image;
+    Set applied;  // empty: only counted
+    size_t log_lines;
+  } cases[] = {
+      {u"t.xml", u"self", false, {{u"style", u"@style:self"}, {u"width", u"1"}}, 1},
+      {u"t.xml", u"self", true, {{u"bkimage", u"b.png"}, {u"image", u"@image:self"}}, 1},
+      {u"t.xml",
+       u"a",
+       false,
+       {{u"style", u"@style:b"},
+        {u"image", u"@image:c"},
+        {u"style", u"@style:a"},
+        {u"x", u"c"},
+        {u"x", u"b"},
+        {u"x", u"a"}},
+       1},
+      // The parent's "style" names the child: the child is already being applied.
+      {u"t.xml",
+       u"p",
+       false,
+       {{u"style", u"@style:p"}, {u"x", u"q"}, {u"style", u"@style:p"}, {u"x", u"p"}},
+       2},
+  };
+  for (const Case& c : cases) {
+    Theme theme;
+    ASSERT_TRUE(theme.Load(CUiString(c.file)));
+    g_log_lines.clear();
+    SelfApplyingTarget target(&theme);
+    if (c.image) {
+      theme.GetMultiStatusImage(CUiString(c.key))->ApplyTo(&target);
+    } else {
+      theme.GetStyle(CUiString(c.key))->ApplyTo(&target);
+    }
+    EXPECT_EQ(target.set, c.applied) << CUiString(c.key).ToUtf8();
+    EXPECT_EQ(g_log_lines.size(), c.log_lines) << CUiString(c.key).ToUtf8();
+  }
+
+  Theme theme;
+  ASSERT_TRUE(theme.Load(CUiString(u"chain.xml")));
+  // Forty styles in a row: the nesting stops at the limit, with one line.
+  g_log_lines.clear();
+  SelfApplyingTarget chained(&theme);
+  theme.GetStyle(CUiString(u"c0"))->ApplyTo(&chained);
+  EXPECT_EQ(chained.max_depth, kMaxThemeApplyNesting);
+  EXPECT_EQ(chained.set.size(), 2u * kMaxThemeApplyNesting);
+  EXPECT_EQ(g_log_lines.size(), 1u);
+  // The names multiply level by level (tens of thousands of entries over 24 levels): the
+  // application stops after its budget.
+  g_log_lines.clear();
+  SelfApplyingTarget fanned(&theme);
+  theme.GetStyle(CUiString(u"f0"))->ApplyTo(&fanned);
+  EXPECT_LE(fanned.set.size(), 2u * kMaxThemeApplications);
+  EXPECT_GT(fanned.set.size(), size_t{kMaxThemeApplications});
+  EXPECT_EQ(g_log_lines.size(), 1u);
+  // The budget is per outermost application: the next one applies in full.
+  SelfApplyingTarget fresh(&theme);
+  theme.GetStyle(CUiString(u"c30"))->ApplyTo(&fresh);
+  EXPECT_EQ(fresh.max_depth, 10);
+}
+
 TEST_F(ThemeTest, FontsImagesAndMultiStatusImages) {
   File(u"f.xml", R"(<Theme>
     <Font id="msyh_10" name="Microsoft YaHei" size="10" bold="true" italic="TRUE" default="true"/>
@@ -191,6 +307,34 @@ TEST_F(ThemeTest, IncludesReadInPlaceAndRefuseCyclesAndDepth) {
   EXPECT_TRUE(deep.GetColorEntry(CUiString(u"level32")));
   EXPECT_FALSE(deep.GetColorEntry(CUiString(u"level33")));
   EXPECT_EQ(g_log_lines.size(), 1u);
+}
+
+TEST_F(ThemeTest, IncludesThatFanOutStopAtTheLoadsBudget) {
+  // Each file includes the next four times: 4^12 reads without a budget.
+  int reads = 0;
+  SetThemeFileReader([&reads](const CUiString& path, std::string* bytes) {
+    ++reads;
+    const int level = std::stoi(path.ToUtf8().substr(1));
+    *bytes = "<T><Color id=\"l" + std::to_string(level) + "\" color=\"#FF000001\"/>";
+    for (int i = 0; i < 4 && level < 12; ++i) {
+      *bytes += "<IncludeTheme source=\"f" + std::to_string(level + 1) + "\"/>";
+    }
+    *bytes += "</T>";
+    return true;
+  });
+  Theme theme;
+  EXPECT_FALSE(theme.Load(CUiString(u"f0")));
+  EXPECT_EQ(reads, Theme::kMaxFilesPerLoad);
+  ASSERT_EQ(g_log_lines.size(), 1u);
+  EXPECT_NE(g_log_lines[0].find("512"), std::string::npos) << g_log_lines[0];
+  EXPECT_TRUE(theme.GetColorEntry(CUiString(u"l0")));  // what was read stays
+  // The next load has a budget of its own.
+  reads = 0;
+  g_log_lines.clear();
+  Theme small;
+  EXPECT_TRUE(small.Load(CUiString(u"f9")));
+  EXPECT_EQ(reads, 1 + 4 + 16 + 64);
+  EXPECT_TRUE(g_log_lines.empty());
 }
 
 TEST_F(ThemeTest, LoadFailuresKeepWhatWasRead) {

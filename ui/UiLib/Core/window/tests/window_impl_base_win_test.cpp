@@ -334,6 +334,8 @@ TEST_F(WindowImplBaseTest, DoubleClickOnTheCaptionSwapsMaximiseAndRestore) {
 // resource is missing stays empty.
 TEST_F(WindowImplBaseTest, ZipSkinTypesOpenTheirPackageOrLeaveTheWindowEmpty) {
   {
+    // The package is process-wide: earlier cases of the same process may have opened one.
+    void* const open_before = CPaintManagerUI::GetResourceZipHandle();
     SkinWnd wnd;
     wnd.skin_type = 4;
     wnd.resource_id = u"NOSUCHZIP";
@@ -341,7 +343,7 @@ TEST_F(WindowImplBaseTest, ZipSkinTypesOpenTheirPackageOrLeaveTheWindowEmpty) {
     EXPECT_EQ(wnd.GetPaintManager().GetRoot(), nullptr);
     EXPECT_FALSE(wnd.IsCreated());
     EXPECT_TRUE(wnd.notified.empty());
-    EXPECT_EQ(CPaintManagerUI::GetResourceZipHandle(), nullptr);
+    EXPECT_EQ(CPaintManagerUI::GetResourceZipHandle(), open_before) << "no package opened";
     EXPECT_TRUE(g_boxes.empty()) << "an empty window is not a failed layout";
   }
   pavoke::testing::TempDir dir;
@@ -633,16 +635,34 @@ TEST_F(WindowImplBaseTest, UIShadowShowsItsImageOnlyAfterTheTimer) {
 }
 
 #if PAVOKE_TEST_HOOKS
-// In a child process: a missing layout shows the two boxes and ends the process with 1.
+// In a child process: a layout that does not build shows the two boxes and ends the process
+// with 1. PAVOKE_SKIN_CHILD_LAYOUT names it: a missing file, or one whose includes go past the
+// build's budget.
 TEST(WindowImplBaseChild, MissingLayoutShowsTwoBoxesAndExits) {
   // The Windows environment: Wine hands it to the child, not to the C library's copy.
   char16_t log[MAX_PATH] = {};
   if (GetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LOG", log, MAX_PATH) == 0) {
-    GTEST_SKIP() << "run by MissingLayoutEndsTheProcessWithOne";
+    GTEST_SKIP() << "run by ALayoutThatDoesNotBuildEndsTheProcessWithOne";
   }
   static std::u16string log_path = log;
+  char16_t layout[MAX_PATH] = {};
+  GetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LAYOUT", layout, MAX_PATH);
   CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
-  SetLayoutFileReader([](const CUiString&, std::string*) { return false; });
+  // 1,000 copies of a file with 1,000 includes each: past the files one build may read.
+  SetLayoutFileReader([](const CUiString& name, std::string* bytes) {
+    const std::u16string_view file = name.GetData();
+    if (file == u"budget_window.xml" || file == u"fan.xml") {
+      const char* next = file == u"fan.xml" ? "x.xml" : "fan.xml";
+      *bytes = std::string("<Window><VerticalLayout><Include source=\"") + next +
+               "\" count=\"1000\"/></VerticalLayout></Window>";
+      return true;
+    }
+    if (file == u"x.xml") {
+      *bytes = "<Window/>";
+      return true;
+    }
+    return false;
+  });
   WindowImplBase::SetMessageBoxForTest(
       [](HWND, const char16_t* text, const char16_t* caption, UINT type) {
         const std::string line = CUiString(text).ToUtf8() + "|" + CUiString(caption).ToUtf8() +
@@ -655,29 +675,35 @@ TEST(WindowImplBaseChild, MissingLayoutShowsTwoBoxesAndExits) {
         return IDOK;
       });
   SkinWnd wnd;
-  wnd.file = u"missing_window.xml";
+  wnd.file = layout;
   wnd.Create(nullptr, u"skin", WS_POPUP, 0, 0, 0, 0, 0);
   // Not reached when the base ends the process.
   ExitProcess(77);
 }
 
-TEST(WindowImplBaseProcess, MissingLayoutEndsTheProcessWithOne) {
-  pavoke::testing::TempDir dir;
-  const auto program = dir.path() / "SkinChild.exe";
-  std::filesystem::copy_file(PAVOKE_UILIB_TESTS_MODULE, program);
-  const auto log = dir.path() / "boxes.txt";
-  SetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LOG", pavoke::testing::WinPath(log).c_str());
-  const auto result = pavoke::testing::RunProcess(
-      u"\"" + pavoke::testing::WinPath(program) +
-          u"\" --gtest_filter=WindowImplBaseChild.MissingLayoutShowsTwoBoxesAndExits",
-      30000);
-  SetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LOG", nullptr);
-  ASSERT_TRUE(result.started);
-  ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, 1u);
-  const std::string mb = std::to_string(MB_ICONERROR);
-  EXPECT_EQ(pavoke::testing::ReadFile(log),
-            "missing_window.xml|UiLib|" + mb + "\n加载资源文件失败|UiLib|" + mb + "\n");
+TEST(WindowImplBaseProcess, ALayoutThatDoesNotBuildEndsTheProcessWithOne) {
+  for (const char* layout : {"missing_window.xml", "budget_window.xml"}) {
+    pavoke::testing::TempDir dir;
+    const auto program = dir.path() / "SkinChild.exe";
+    std::filesystem::copy_file(PAVOKE_UILIB_TESTS_MODULE, program);
+    const auto log = dir.path() / "boxes.txt";
+    SetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LOG", pavoke::testing::WinPath(log).c_str());
+    const std::string name = layout;
+    SetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LAYOUT",
+                            std::u16string(name.begin(), name.end()).c_str());
+    const auto result = pavoke::testing::RunProcess(
+        u"\"" + pavoke::testing::WinPath(program) +
+            u"\" --gtest_filter=WindowImplBaseChild.MissingLayoutShowsTwoBoxesAndExits",
+        30000);
+    SetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LOG", nullptr);
+    SetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LAYOUT", nullptr);
+    ASSERT_TRUE(result.started) << layout;
+    ASSERT_FALSE(result.timed_out) << layout;
+    EXPECT_EQ(result.exit_code, 1u) << layout;
+    const std::string mb = std::to_string(MB_ICONERROR);
+    EXPECT_EQ(pavoke::testing::ReadFile(log),
+              std::string(layout) + "|UiLib|" + mb + "\n加载资源文件失败|UiLib|" + mb + "\n");
+  }
 }
 
 #endif  // PAVOKE_TEST_HOOKS

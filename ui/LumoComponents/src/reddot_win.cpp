@@ -4,7 +4,7 @@
 #include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/label.h"
-#include "ui/controls/reddot.h"
+#include "ui/LumoComponents/src/reddot.h"
 
 namespace lumo {
 

@@ -3,7 +3,7 @@
 #include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/controls/detail/arc_paint.h"
 #include "ui/controls/detail/gdiplus_arcs.h"
-#include "ui/controls/progress_indicators.h"
+#include "ui/LumoComponents/src/progress_indicators.h"
 
 namespace lumo {
 

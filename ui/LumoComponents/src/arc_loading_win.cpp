@@ -7,7 +7,7 @@
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/detail/arc_paint.h"
 #include "ui/controls/detail/gdiplus_arcs.h"
-#include "ui/controls/progress_indicators.h"
+#include "ui/LumoComponents/src/progress_indicators.h"
 
 namespace lumo {
 

@@ -5,10 +5,8 @@
 
 #include "ui/UiLib/Animation/animation.h"
 #include "ui/UiLib/Core/base/dpi.h"
-#include "ui/controls/progress_indicators.h"
+#include "ui/LumoComponents/src/progress_indicators.h"
 #include "ui/controls/tests/control_test_support.h"
-// After the Windows headers, which GDI+ builds on.
-#include <gdiplus.h>
 
 namespace lumo {
 namespace {
@@ -121,10 +119,8 @@ TEST_F(Indicators, LoadingRingTurnsAndPausesWhileHidden) {
   EXPECT_TRUE(ring.GetAnimation()->IsRunning());
 }
 
+// Nothing here starts GDI+: the arcs start it themselves.
 TEST_F(Indicators, GdiPathDrawsTheArcs) {
-  ULONG_PTR token = 0;
-  Gdiplus::GdiplusStartupInput input;
-  ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
   {
     UiLib::testing::Surface surface(kSide, kSide);
     PictureArcProgressUI arc;
@@ -154,7 +150,6 @@ TEST_F(Indicators, GdiPathDrawsTheArcs) {
     EXPECT_GT(ring_surface.Ink({0, 0, kSide, kSide}), 0);
     EXPECT_EQ(ring.GetAnimation(), nullptr);  // no window manager: no animation
   }
-  Gdiplus::GdiplusShutdown(token);
 }
 
 }  // namespace

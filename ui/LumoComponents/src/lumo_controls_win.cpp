@@ -1,7 +1,7 @@
-#include "ui/controls/lumo_controls.h"
+#include "ui/LumoComponents/src/lumo_controls.h"
 
-#include "ui/controls/progress_indicators.h"
-#include "ui/controls/reddot.h"
+#include "ui/LumoComponents/src/progress_indicators.h"
+#include "ui/LumoComponents/src/reddot.h"
 
 namespace UiLib {
 

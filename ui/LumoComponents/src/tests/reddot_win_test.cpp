@@ -4,7 +4,7 @@
 
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/label.h"
-#include "ui/controls/reddot.h"
+#include "ui/LumoComponents/src/reddot.h"
 #include "ui/controls/tests/control_test_support.h"
 
 namespace lumo {

@@ -1,0 +1,44 @@
+#include "ui/controls/ui_engine.h"
+
+#include <memory>
+
+#include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/resources/res_loader.h"
+#include "ui/LumoComponents/src/lumo_controls.h"
+#include "ui/controls/register_controls.h"
+#include "ui/qvRender/gdi/control_gdi_adapter.h"
+#include "ui/qvRender/gdi/gdi_resource_reader.h"
+
+namespace UiLib {
+
+namespace {
+
+std::unique_ptr<LumoEngine>& Engine() {
+  static std::unique_ptr<LumoEngine> engine;
+  return engine;
+}
+
+}  // namespace
+
+LumoEngine* StartUiEngine(HINSTANCE instance, IResLoader* program_package) {
+  CPaintManagerUI::SetInstance(instance);
+  RegisterControlGdiHelpers();
+  // The controls that paint through device contexts (options, check boxes, labels, edits)
+  // read their images where the canvas reads its own: from the engine's and the program's
+  // packages.
+  SetGdiResourceReader(&ReadEngineResource);
+  RegisterStandardControls();
+  LumoEngine::SetControlRegisterFiller(&FillLumoControlRegister);
+  SetResLoader(program_package);
+  std::unique_ptr<LumoEngine>& engine = Engine();
+  if (engine == nullptr) engine = std::make_unique<LumoEngine>();
+  engine->Init();
+  return engine.get();
+}
+
+void StopUiEngine() {
+  Engine().reset();
+  SetResLoader(nullptr);
+}
+
+}  // namespace UiLib
