@@ -2,10 +2,14 @@
 """Writes the PNG images a list names (lines "name width height RRGGBBAA"; '#' starts a
 comment) into a folder, as flat RGBA images, so that no image is kept in the tree. A fifth
 field "shadow=N" makes a drop shadow instead: the colour fills the rectangle N pixels inside
-the edges and fades out over the N pixels around it, with rounded corners."""
+the edges and fades out over the N pixels around it, with rounded corners. The word "svg" in
+place of the colour rasterises the drawing of the same name (".svg", without a "Res@...x"
+folder) from the folder at that size, with rsvg-convert (librsvg2-bin)."""
 import math
 import os
+import re
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -40,6 +44,18 @@ def shadow_rows(width, height, rgba, extent):
     return rows
 
 
+def rasterise(folder, name, width, height, where):
+    drawing = re.sub(r"^Res@[0-9.]+x\\", "", name)[:-len(".png")] + ".svg"
+    source = os.path.join(folder, *drawing.split("\\"))
+    path = os.path.join(folder, *name.split("\\"))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    rsvg = os.environ.get("RSVG_CONVERT", "rsvg-convert")
+    done = subprocess.run([rsvg, "-w", str(width), "-h", str(height), "-f", "png", "-o", path,
+                           source])
+    if done.returncode != 0:
+        sys.exit(f"{where}: {rsvg} failed on {source}")
+
+
 def main(listing, folder):
     with open(listing, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -47,6 +63,9 @@ def main(listing, folder):
             if not line:
                 continue
             parts = line.split()
+            if len(parts) == 4 and parts[3] == "svg":
+                rasterise(folder, parts[0], int(parts[1]), int(parts[2]), f"{listing}:{number}")
+                continue
             shadow = len(parts) == 5 and parts[4].startswith("shadow=")
             if len(parts) not in (4, 5) or len(parts[3]) != 8 or (len(parts) == 5 and not shadow):
                 sys.exit(f"{listing}:{number}: expected name width height RRGGBBAA [shadow=N]")

@@ -18,7 +18,7 @@ packages=(
   libicu-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji
   curl openssl unzip libxml2-utils
-  nginx-light imagemagick
+  nginx-light imagemagick xcompmgr
 )
 
 missing=()

@@ -2,7 +2,8 @@
 # Runs a command with the Wine environment of one build tree:
 #   scripts/with-wine.sh <build dir> <command> [args...]
 # Creates the tree's prefix on first use (no crash dialog, no window-manager wait), starts
-# Xvfb when no display is set and a persistent wineserver, and stops what it started.
+# Xvfb with a compositing manager when no display is set and a persistent wineserver, and
+# stops what it started.
 set -euo pipefail
 
 build=$(realpath -m "$1"); shift
@@ -43,8 +44,10 @@ if [ ! -f "$ready" ]; then
 fi
 
 xvfb_pid=""
+compositor_pid=""
 cleanup() {
   WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$compositor_pid" ]; then kill "$compositor_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
@@ -57,6 +60,12 @@ if [ -z "${DISPLAY:-}" ]; then
   read -r num <"$fifo"
   rm -f "$fifo"
   export DISPLAY=":$num"
+  # A compositing manager, as a desktop has: without one the X server shows a layered
+  # window's translucent pixels (shadows, veils) as black.
+  if command -v xcompmgr >/dev/null; then
+    xcompmgr >/dev/null 2>&1 &
+    compositor_pid=$!
+  fi
 fi
 
 wineserver -p

@@ -1,5 +1,6 @@
 // The UI engine as every window needs it, brought up by the one call that the program and the
-// tests share: the module instance, the GDI drawing helpers under the control base, the standard
+// tests share: the module instance, the GDI drawing helpers under the control base (reading
+// images from the packages), the standard
 // controls in the built-in tag table, the program's package as the global resource loader, and the
 // engine object (LumoResource's package and theme, the popup-shadow class, the control and fragment
 // registries). It lives beside the controls because the engine itself links neither them nor the

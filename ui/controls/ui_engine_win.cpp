@@ -7,6 +7,7 @@
 #include "ui/LumoComponents/src/lumo_controls.h"
 #include "ui/controls/register_controls.h"
 #include "ui/qvRender/gdi/control_gdi_adapter.h"
+#include "ui/qvRender/gdi/gdi_resource_reader.h"
 
 namespace UiLib {
 
@@ -22,6 +23,10 @@ std::unique_ptr<LumoEngine>& Engine() {
 LumoEngine* StartUiEngine(HINSTANCE instance, IResLoader* program_package) {
   CPaintManagerUI::SetInstance(instance);
   RegisterControlGdiHelpers();
+  // The controls that paint through device contexts (options, check boxes, labels, edits)
+  // read their images where the canvas reads its own: from the engine's and the program's
+  // packages.
+  SetGdiResourceReader(&ReadEngineResource);
   RegisterStandardControls();
   LumoEngine::SetControlRegisterFiller(&FillLumoControlRegister);
   SetResLoader(program_package);

@@ -124,7 +124,13 @@ Font::Ptr Font::Make(Typeface::Ptr typeface, float size) {
 
 Font::Ptr Font::Make(const char* familyUtf8, const FontStyle* style, float size) {
   const FontStyle s = style ? *style : FontStyle();
-  return std::make_shared<FontImpl_Sk>(FontMgr::Default().matchFamilyStyle(familyUtf8, s), size);
+  Face face = FontMgr::Default().matchFamilyStyle(familyUtf8, s);
+  // A family without a bold face (most CJK fonts) still draws bold: FreeType emboldens it.
+  const bool embolden =
+      face && s.weight() >= 600 && FontStyle::FromValue(face->style()).weight() < 600;
+  auto font = std::make_shared<FontImpl_Sk>(std::move(face), size);
+  font->setEmbolden(embolden);
+  return font;
 }
 
 FontImpl_Sk::FontImpl_Sk(Face face, float size)

@@ -73,15 +73,23 @@ TEST_F(ShadowOwnerTest, TheBorderIsMadeWithTheWindowFollowsItAndGoesWithIt) {
 }
 
 // The layered shadow as the screen shows it, one pixel left of the owner, half-way down:
-// the active image's premultiplied pixel or the inactive one's.
-// Read at once, without pumping: a real activation change from the other tests' windows on
-// the shared display would otherwise race with the synthetic one before it.
-void ExpectPaintedImage(const ShadowedWindow& window, int expected_image) {
+// the active image's premultiplied pixel or the inactive one's, composited over what lay
+// there before the window showed. Read without pumping: a real activation change from the
+// other tests' windows on the shared display would otherwise race with the synthetic one.
+uint32_t Behind(const ShadowedWindow& window) {
+  const RECT owner = WindowRect(window.GetHWND());
+  return testing::ScreenPixel(owner.left - 1, (owner.top + owner.bottom) / 2) | 0xFF000000u;
+}
+
+void ExpectPaintedImage(const ShadowedWindow& window, int expected_image, uint32_t behind) {
   const RECT owner = WindowRect(window.GetHWND());
   const CImage& image = window.owner().GetBorder()->GetImage(expected_image);
-  EXPECT_EQ(testing::ScreenPixel(owner.left - 1, (owner.top + owner.bottom) / 2),
-            *reinterpret_cast<const uint32_t*>(image.GetPixelAddress(19, 32)))
-      << "image " << expected_image;
+  const uint32_t want = testing::Composited(
+      *reinterpret_cast<const uint32_t*>(image.GetPixelAddress(19, 32)), behind);
+  uint32_t shown = 0;
+  EXPECT_TRUE(
+      testing::ScreenShowsSoon(owner.left - 1, (owner.top + owner.bottom) / 2, want, &shown))
+      << "image " << expected_image << ": " << std::hex << shown << " instead of " << want;
 }
 
 // Topmost, small, each test at its own place, away from the other tests' windows (at the
@@ -92,14 +100,15 @@ TEST_F(ShadowOwnerTest, ThePaintedShadowSwapsImagesWithActivation) {
   ShadowedWindow window;
   ASSERT_NE(window.Create(nullptr, u"shadowed", WS_POPUP, WS_EX_TOPMOST, kX, 60, 100, 60), nullptr);
   EXPECT_FALSE(window.owner().IsAlwaysFocused());
+  const uint32_t behind = Behind(window);
   ShowWindow(window.GetHWND(), SW_SHOWNOACTIVATE);
   UpdateWindow(window.GetHWND());
   SendMessageW(window.GetHWND(), WM_ACTIVATE, WA_INACTIVE, 0);
-  ExpectPaintedImage(window, 1);
+  ExpectPaintedImage(window, 1, behind);
   SendMessageW(window.GetHWND(), WM_ACTIVATE, WA_ACTIVE, 0);
-  ExpectPaintedImage(window, 0);
+  ExpectPaintedImage(window, 0, behind);
   SendMessageW(window.GetHWND(), WM_NCACTIVATE, FALSE, 0);
-  ExpectPaintedImage(window, 1);
+  ExpectPaintedImage(window, 1, behind);
 }
 
 TEST_F(ShadowOwnerTest, ANoActivateWindowAlwaysShowsTheFocusedImage) {
@@ -108,12 +117,13 @@ TEST_F(ShadowOwnerTest, ANoActivateWindowAlwaysShowsTheFocusedImage) {
                           100, 60),
             nullptr);
   EXPECT_TRUE(window.owner().IsAlwaysFocused());
+  const uint32_t behind = Behind(window);
   ShowWindow(window.GetHWND(), SW_SHOWNOACTIVATE);
   UpdateWindow(window.GetHWND());
-  ExpectPaintedImage(window, 0);
+  ExpectPaintedImage(window, 0, behind);
   SendMessageW(window.GetHWND(), WM_ACTIVATE, WA_INACTIVE, 0);
   SendMessageW(window.GetHWND(), WM_NCACTIVATE, FALSE, 0);
-  ExpectPaintedImage(window, 0);
+  ExpectPaintedImage(window, 0, behind);
 }
 
 TEST_F(ShadowOwnerTest, ADrawRequestOfTheOwnThreadPaintsTheFocusedImage) {

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -93,8 +94,10 @@ class ShippedEngine {
   ShippedEngine()
       : bytes_(pavoke::testing::ReadFile(PAVOKE_RESOURCES_BUILD_DIR "/lumo.zkmt")),
         loader_(bytes_.data(), bytes_.size()) {
-    StartUiEngine(GetModuleHandleW(nullptr), nullptr);
+    LumoEngine* engine = StartUiEngine(GetModuleHandleW(nullptr), nullptr);
     SetEngineResLoader(&loader_);
+    // Init read the engine theme before the package was the engine's loader.
+    engine->GetDefaultTheme()->Load(u"lumo\\theme\\default\\theme.xml");
   }
   ~ShippedEngine() {
     SetEngineResLoader(nullptr);
@@ -148,6 +151,35 @@ inline uint32_t ScreenPixel(int x, int y) {
   BitBlt(pixel.dc(), 0, 0, 1, 1, screen, x, y, SRCCOPY);
   ReleaseDC(nullptr, screen);
   return pixel.At(0, 0);
+}
+
+// `premultiplied` over the opaque `behind`, as a compositing desktop shows a layered pixel.
+inline uint32_t Composited(uint32_t premultiplied, uint32_t behind) {
+  const uint32_t a = premultiplied >> 24;
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const uint32_t over =
+        (premultiplied >> shift & 0xFF) + ((behind >> shift & 0xFF) * (255 - a) + 127) / 255;
+    out |= std::min<uint32_t>(over, 255) << shift;
+  }
+  return out;
+}
+
+// True once the screen pixel is within 2 of `want` in each colour channel: the compositor
+// shows what a layered window drew a little after it drew it. Waits at most two seconds
+// without pumping messages.
+inline bool ScreenShowsSoon(int x, int y, uint32_t want, uint32_t* last) {
+  for (int round = 0; round < 200; ++round) {
+    *last = ScreenPixel(x, y) | 0xFF000000u;
+    bool close = true;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int d = int(*last >> shift & 0xFF) - int(want >> shift & 0xFF);
+      close = close && d >= -2 && d <= 2;
+    }
+    if (close) return true;
+    Sleep(10);
+  }
+  return false;
 }
 
 inline RECT WindowRect(HWND hwnd) {

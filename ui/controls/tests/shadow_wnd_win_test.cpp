@@ -92,15 +92,22 @@ class ShadowWndTest : public ::testing::Test {
 };
 
 // The active image's premultiplied pixel one pixel left of the window, half-way down, or
-// the inactive one's, as the screen shows the layered shadow.
-// Read at once, without pumping: a real activation change from the other tests' windows on
-// the shared display would otherwise race with the synthetic one before it.
-void ExpectPaintedImage(TestShadowWnd* window, int expected_image) {
+// the inactive one's, composited over what lay there before the window showed, as the
+// screen shows the layered shadow. Read without pumping: a real activation change from the
+// other tests' windows on the shared display would otherwise race with the synthetic one.
+uint32_t Behind(TestShadowWnd* window) {
+  const RECT r = window->GetWindowRect();
+  return testing::ScreenPixel(r.left - 1, (r.top + r.bottom) / 2) | 0xFF000000u;
+}
+
+void ExpectPaintedImage(TestShadowWnd* window, int expected_image, uint32_t behind) {
   const RECT r = window->GetWindowRect();
   const CImage& image = window->GetShadowOwner()->GetBorder()->GetImage(expected_image);
-  EXPECT_EQ(testing::ScreenPixel(r.left - 1, (r.top + r.bottom) / 2),
-            *reinterpret_cast<const uint32_t*>(image.GetPixelAddress(19, 32)))
-      << "image " << expected_image;
+  const uint32_t want = testing::Composited(
+      *reinterpret_cast<const uint32_t*>(image.GetPixelAddress(19, 32)), behind);
+  uint32_t shown = 0;
+  EXPECT_TRUE(testing::ScreenShowsSoon(r.left - 1, (r.top + r.bottom) / 2, want, &shown))
+      << "image " << expected_image << ": " << std::hex << shown << " instead of " << want;
 }
 
 TEST_F(ShadowWndTest, ANonActivatableWindowAlwaysShowsTheFocusedImage) {
@@ -111,12 +118,13 @@ TEST_F(ShadowWndTest, ANonActivatableWindowAlwaysShowsTheFocusedImage) {
   EXPECT_EQ(window->GetWindowRect().left, kX);
   HWND shadow = window->GetShadowOwner()->GetBorder()->GetShadowWindow();
   EXPECT_EQ(GetWindow(shadow, GW_OWNER), hwnd);
+  const uint32_t behind = Behind(window);
   window->ShowWindow(true, false);
   UpdateWindow(hwnd);
-  ExpectPaintedImage(window, 0);
+  ExpectPaintedImage(window, 0, behind);
   SendMessageW(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
   SendMessageW(hwnd, WM_NCACTIVATE, FALSE, 0);
-  ExpectPaintedImage(window, 0);
+  ExpectPaintedImage(window, 0, behind);
   DestroyWindow(hwnd);
   EXPECT_FALSE(IsWindow(shadow));
   EXPECT_EQ(g_finals, 1);
@@ -126,12 +134,13 @@ TEST_F(ShadowWndTest, AnActivatableWindowSwapsItsShadowImage) {
   TestShadowWnd* window = Open(true, 480);
   EXPECT_FALSE(window->GetShadowOwner()->IsAlwaysFocused());
   HWND hwnd = window->GetHWND();
+  const uint32_t behind = Behind(window);
   window->ShowWindow(true, false);
   UpdateWindow(hwnd);
   SendMessageW(hwnd, WM_NCACTIVATE, FALSE, 0);
-  ExpectPaintedImage(window, 1);
+  ExpectPaintedImage(window, 1, behind);
   SendMessageW(hwnd, WM_NCACTIVATE, TRUE, 0);
-  ExpectPaintedImage(window, 0);
+  ExpectPaintedImage(window, 0, behind);
   DestroyWindow(hwnd);
 }
 

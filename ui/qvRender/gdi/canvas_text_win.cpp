@@ -17,6 +17,11 @@ qvr::TextParagraph::Ptr OneLine(const char16_t* text, uint32_t argb, const qvr::
     ts.fontFamilies = {face->getFamilyName()};
     ts.fontStyle = face->fontStyle();
   }
+  // The face is plainer than the font: the paragraph synthesises the bold again.
+  if (font->isEmbolden()) {
+    ts.fontStyle =
+        qvr::FontStyle(qvr::FontStyle::kBold_Weight, ts.fontStyle.width(), ts.fontStyle.slant());
+  }
   ps.textStyle = ts;
   const std::vector<std::pair<int, int>> none;
   auto builder = qvr::TextParagraphBuilder::Make(ps, &none);

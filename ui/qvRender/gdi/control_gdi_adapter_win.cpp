@@ -5,6 +5,7 @@
 #include "ui/UiLib/Core/control/control_gdi_helpers.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/qvRender/gdi/gdi_clip.h"
+#include "ui/qvRender/gdi/gdi_host.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
 
 namespace UiLib {
@@ -21,8 +22,27 @@ class GdiClipScope : public ScopedGdiClip {
   CGdiClip clip_;
 };
 
-// The controls' helpers pass no manager to the colour functions, so these draw as on a
-// window that is not layered.
+// The colour functions get no manager, so they cannot ask whether the window is layered:
+// they draw as on a layered one, keeping each pixel's alpha. A plain window ignores alpha,
+// while an opaque fill through plain GDI would leave a layered window's pixels at alpha 0.
+class KeepAlphaTarget : public GdiPaintHost {
+ public:
+  const GdiFontInfo* GetDefaultFontInfo() override { return nullptr; }
+  const GdiFontInfo* GetFontInfoByRef(const ThemeFontValue&) override { return nullptr; }
+  const GdiFontInfo* GetFontInfo(HFONT) override { return nullptr; }
+  HFONT FindFont(const CUiString&, int, bool, bool, bool) override { return nullptr; }
+  HFONT AddFont(const CUiString&, int, bool, bool, bool) override { return nullptr; }
+  DWORD GetDefaultLinkFontColor() override { return 0; }
+  DWORD GetDefaultSelectedBkColor() override { return 0; }
+  POINT GetMousePos() const override { return {0, 0}; }
+  bool IsLayered() const override { return true; }
+  const GdiImageRecord* GetImage(const CUiString&) override { return nullptr; }
+  const GdiImageRecord* AddImage(const CUiString&, const CUiString&, DWORD, DWORD, bool, int,
+                                 int) override {
+    return nullptr;
+  }
+};
+
 class GdiHelpersAdapter : public ControlGdiHelpers {
  public:
   void ParseImageString(const char16_t* description, ImageDescription* out) override {
@@ -35,16 +55,16 @@ class GdiHelpersAdapter : public ControlGdiHelpers {
     out->fade = fade;
   }
   void DrawColor(HDC dc, const RECT& rect, uint32_t argb) override {
-    CGdiRenderer::DrawColor(dc, rect, argb, nullptr);
+    CGdiRenderer::DrawColor(dc, rect, argb, &target_);
   }
   void DrawGradient(HDC dc, const RECT& rect, uint32_t first, uint32_t second, int steps) override {
     CGdiRenderer::DrawGradient(dc, rect, first, second, steps);
   }
   void DrawLine(HDC dc, const RECT& line, int width, uint32_t argb, int style) override {
-    CGdiRenderer::DrawLine(dc, line, width, argb, nullptr, style);
+    CGdiRenderer::DrawLine(dc, line, width, argb, &target_, style);
   }
   void DrawRect(HDC dc, const RECT& rect, int width, uint32_t argb) override {
-    CGdiRenderer::DrawRect(dc, rect, width, argb, nullptr);
+    CGdiRenderer::DrawRect(dc, rect, width, argb, &target_);
   }
   void DrawRoundRect(HDC dc, const RECT& rect, int width, int rx, int ry, uint32_t argb) override {
     CGdiRenderer::DrawRoundRect(dc, rect, width, rx, ry, argb);
@@ -80,6 +100,9 @@ class GdiHelpersAdapter : public ControlGdiHelpers {
                                    load.premultiply_before_resize);
   }
   void FreeGdiImage(GdiImageRecord* record) override { CGdiRenderer::FreeImage(record); }
+
+ private:
+  KeepAlphaTarget target_;
 };
 
 }  // namespace

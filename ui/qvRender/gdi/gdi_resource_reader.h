@@ -16,6 +16,10 @@ using GdiResourceReader = bool (*)(const CUiString& name, float windowScale,
 
 // Null restores the plain file reader, which takes the name as a path at variant scale 1.
 void SetGdiResourceReader(GdiResourceReader reader);
+// The engine's resource lookup (the engine package for "lumo\..." names, then the program's
+// loader), with the variant of the window's scale or the nearest one; then plain files.
+bool ReadEngineResource(const CUiString& name, float windowScale, std::vector<uint8_t>* bytes,
+                        float* variantScale);
 bool ReadGdiResource(const CUiString& name, float windowScale, std::vector<uint8_t>* bytes,
                      float* variantScale);
 

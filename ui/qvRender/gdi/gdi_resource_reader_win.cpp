@@ -1,7 +1,10 @@
 #include "ui/qvRender/gdi/gdi_resource_reader.h"
 
+#include <string>
+
 #include "generated/settings.h"
 #include "platform/win32.h"
+#include "ui/UiLib/Core/resources/res_loader.h"
 
 namespace UiLib {
 
@@ -33,6 +36,19 @@ GdiResourceReader g_reader = ReadPlainFile;
 
 void SetGdiResourceReader(GdiResourceReader reader) {
   g_reader = reader != nullptr ? reader : ReadPlainFile;
+}
+
+bool ReadEngineResource(const CUiString& name, float windowScale, std::vector<uint8_t>* bytes,
+                        float* variantScale) {
+  std::string found;
+  float scale = 1.0f;
+  // Scale 0 asks for the screen's variant, as the canvas images do before the window has one.
+  if (ReadResourceFile(name, false, windowScale, &found, &scale) && !found.empty()) {
+    bytes->assign(found.begin(), found.end());
+    *variantScale = scale;
+    return true;
+  }
+  return ReadPlainFile(name, windowScale, bytes, variantScale);
 }
 
 bool ReadGdiResource(const CUiString& name, float windowScale, std::vector<uint8_t>* bytes,

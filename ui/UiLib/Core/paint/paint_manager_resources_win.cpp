@@ -32,7 +32,9 @@ HFONT CreateFontFromStock(const char16_t* face, int size, bool bold, bool underl
   lstrcpynW(lf.lfFaceName, face != nullptr ? face : u"", LF_FACESIZE);
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfHeight = -size;
-  if (bold) lf.lfWeight = 500;
+  // Wine's font mapper picks a bold face, or simulates one, only above 550: at 500 bold
+  // text drew regular.
+  if (bold) lf.lfWeight = FW_BOLD;
   if (underline) lf.lfUnderline = TRUE;
   if (italic) lf.lfItalic = TRUE;
   return CreateFontIndirectW(&lf);

@@ -130,3 +130,25 @@ TEST_F(CanvasTextTest, TooWideEndsWithDots) {
 }
 
 }  // namespace
+
+// WenQuanYi Micro Hei has no bold face: bold is synthesised, for Latin and Chinese alike.
+TEST_F(CanvasTextTest, BoldOfAFamilyWithoutABoldFaceIsHeavier) {
+  const RECT box{0, 0, kW, kH};
+  const auto ink_of = [&](int weight, const char16_t* text) {
+    SetUp();
+    const qvr::FontStyle style(weight, 5, 0);
+    auto font = qvr::Font::Make("WenQuanYi Micro Hei", &style, 20);
+    EXPECT_TRUE(font->getTypeface()) << "fonts-wqy-microhei is not installed";
+    CGdiRenderer::DrawCanvasText(canvas_.get(), box, text, 0xFF000000, font, 0);
+    long sum = 0;
+    for (uint32_t p : px_) sum += p >> 24;
+    return sum;
+  };
+  for (const char16_t* text : {u"Bold 粗体", u"HHH"}) {
+    const long regular = ink_of(400, text);
+    const long bold = ink_of(700, text);
+    EXPECT_GT(regular, 0);
+    // FreeType's emboldening widens each stroke by about a twenty-fourth of the size.
+    EXPECT_GT(bold, regular * 115 / 100) << regular << " " << bold;
+  }
+}

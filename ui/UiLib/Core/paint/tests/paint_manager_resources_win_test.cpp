@@ -183,7 +183,7 @@ TEST_F(PaintManagerResources, ThemeFontsResolveWithTheirStylesAtTheDpiScale) {
   ASSERT_NE(GetObjectW(font, sizeof(lf), &lf), 0);
   EXPECT_EQ(std::u16string(lf.lfFaceName), u"DejaVu Sans");
   EXPECT_EQ(lf.lfHeight, -21);  // 14 at 1.5
-  EXPECT_EQ(lf.lfWeight, 500);
+  EXPECT_EQ(lf.lfWeight, FW_BOLD);
   EXPECT_TRUE(lf.lfUnderline);
   EXPECT_TRUE(lf.lfItalic);
   const GdiFontInfo* info = pm.GetFontInfoByRef(title);

@@ -132,7 +132,7 @@ TEST(PaintManager, LayoutFontsAreRealFontsFoundThroughTheResourceParents) {
   LOGFONTW lf{};
   ASSERT_NE(GetObjectW(font, sizeof(lf), &lf), 0);
   EXPECT_EQ(lf.lfHeight, -20);
-  EXPECT_EQ(lf.lfWeight, 500);
+  EXPECT_EQ(lf.lfWeight, FW_BOLD);
   EXPECT_TRUE(lf.lfItalic);
   EXPECT_FALSE(lf.lfUnderline);
   EXPECT_EQ(std::u16string(lf.lfFaceName), u"DejaVu Sans");
