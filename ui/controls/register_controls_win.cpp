@@ -1,17 +1,28 @@
 #include "ui/controls/register_controls.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "ui/UiLib/Animation/animation.h"
 #include "ui/UiLib/Core/layout/control_tags.h"
+#include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/edit.h"
+#include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
 #include "ui/controls/option.h"
+#include "ui/controls/progress.h"
 #include "ui/LumoComponents/src/progress_indicators.h"
 #include "ui/LumoComponents/src/reddot.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/scroll_bar.h"
+#include "ui/controls/slider.h"
+#include "ui/controls/text.h"
 #include "ui/controls/text_view.h"
+#include "ui/qvRender/gdi/control_gdi_adapter.h"
+#include "ui/qvRender/gdi/gdi_resource_reader.h"
 
 namespace UiLib {
 
@@ -22,11 +33,23 @@ CControlUI* Make() {
   return new T;
 }
 
+// The GDI images come from the resource packages, as every other file the controls show.
+bool ReadPackagedImage(const CUiString& name, float window_scale, std::vector<uint8_t>* bytes,
+                       float* variant_scale) {
+  std::string found;
+  if (!ReadResourceFile(name, false, window_scale, &found, variant_scale)) return false;
+  bytes->assign(found.begin(), found.end());
+  return true;
+}
+
 }  // namespace
 
 void RegisterStandardControls() {
   // The loading ring and other animated controls ask their window for its animation clock.
   InstallAnimationManagerMaker();
+  // Without them the controls' device-context steps and canvas images draw nothing.
+  RegisterControlGdiHelpers();
+  SetGdiResourceReader(&ReadPackagedImage);
   RegisterScrollBar();
   RegisterBuiltInControl(u"Label", &Make<CLabelUI>);
   RegisterBuiltInControl(u"Button", &Make<CButtonUI>);
@@ -35,6 +58,10 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"ScrollBar", &Make<CScrollBarUI>);
   RegisterBuiltInControl(u"TextView", &Make<CTextViewUI>);
   RegisterBuiltInControl(u"Edit", &Make<CEditUI>);
+  RegisterBuiltInControl(u"Text", &Make<CTextUI>);
+  RegisterBuiltInControl(u"Progress", &Make<CProgressUI>);
+  RegisterBuiltInControl(u"Slider", &Make<CSliderUI>);
+  RegisterBuiltInControl(u"ImageButton", &Make<CImageButtonUI>);
   RegisterBuiltInControl(u"RichEdit", &Make<CRichEditUI>);
   RegisterBuiltInControl(u"Reddot", &Make<lumo::Reddot>);
   RegisterBuiltInControl(u"ReddotNumber", &Make<lumo::ReddotNumber>);

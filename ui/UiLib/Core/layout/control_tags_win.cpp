@@ -8,6 +8,7 @@
 #include "ui/UiLib/Core/layout/fragment_container_ui.h"
 #include "ui/UiLib/Core/layout/fragment_pager_ui.h"
 #include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
+#include "ui/UiLib/Core/layout/relative_layout_ui.h"
 #include "ui/UiLib/Core/layout/vertical_layout_ui.h"
 
 namespace UiLib {
@@ -29,6 +30,7 @@ std::map<std::u16string, BuiltInControlCreator>& Table() {
       {u"ChildLayout", &Make<CChildLayoutUI>},
       {u"FragmentContainer", &Make<CFragmentContainerUI>},
       {u"FragmentPager", &Make<CFragmentPagerUI>},
+      {u"RelativeLayout", &Make<CRelativeLayoutUI>},
   };
   return table;
 }
