@@ -82,8 +82,10 @@ void CImageButtonUI::SetAttribute(const char16_t* name, const char16_t* value) {
     struct Word {
       const char16_t* text;
       int pos;
-    } const words[] = {
-        {u"left", kImageLeft}, {u"right", kImageRight}, {u"top", kImageTop}, {u"bottom", kImageBottom}};
+    } const words[] = {{u"left", kImageLeft},
+                       {u"right", kImageRight},
+                       {u"top", kImageTop},
+                       {u"bottom", kImageBottom}};
     for (const Word& w : words) {
       if (Is(value, w.text)) image_pos_ = w.pos;
     }
@@ -223,12 +225,14 @@ SIZE CImageButtonUI::EstimateSize(SIZE available) {
   const SIZE image_block{image_width_ + q.left + q.right, image_height_ + q.top + q.bottom};
   SIZE size{fixed_width_, fixed_height_};
   if (width_mode_ == kSizeWrapContent) {
-    size.cx = inset_.left + inset_.right +
-              (Horizontal() ? text_block.cx + image_block.cx : std::max(text_block.cx, image_block.cx));
+    size.cx =
+        inset_.left + inset_.right +
+        (Horizontal() ? text_block.cx + image_block.cx : std::max(text_block.cx, image_block.cx));
   }
   if (height_mode_ == kSizeWrapContent) {
-    size.cy = inset_.top + inset_.bottom +
-              (Horizontal() ? std::max(text_block.cy, image_block.cy) : text_block.cy + image_block.cy);
+    size.cy =
+        inset_.top + inset_.bottom +
+        (Horizontal() ? std::max(text_block.cy, image_block.cy) : text_block.cy + image_block.cy);
   }
   return size;
 }

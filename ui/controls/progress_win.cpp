@@ -21,8 +21,8 @@ CUiString DestModifier(RECT part, bool crop) {
   CDPI::GetInstance()->UnscaleRect(&part);
   CUiString modifier;
   if (crop) {
-    modifier.Format(u"dest='%d,%d,%d,%d' source='%d,%d,%d,%d'", part.left, part.top,
-                         part.right, part.bottom, part.left, part.top, part.right, part.bottom);
+    modifier.Format(u"dest='%d,%d,%d,%d' source='%d,%d,%d,%d'", part.left, part.top, part.right,
+                    part.bottom, part.left, part.top, part.right, part.bottom);
   } else {
     modifier.Format(u"dest='%d,%d,%d,%d'", part.left, part.top, part.right, part.bottom);
   }

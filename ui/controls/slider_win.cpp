@@ -213,8 +213,8 @@ void CSliderUI::DoEvent(UiEvent& event) {
     case kEventScrollWheel: {
       if (wheel_only_while_held_ && (state_ & kStateCaptured) == 0) return;
       const int hi = max_ > min_ ? max_ : min_ + 1;
-      const long long stepped = static_cast<long long>(value_) +
-                                (LOWORD(event.wParam) == SB_LINEDOWN ? -step_ : step_);
+      const long long stepped =
+          static_cast<long long>(value_) + (LOWORD(event.wParam) == SB_LINEDOWN ? -step_ : step_);
       SetValue(static_cast<int>(std::clamp<long long>(stepped, min_, hi)));
       Notify(u"valuechanged");
       return;

@@ -20,9 +20,9 @@ using testing::RecordingGdi;
 class MonoHost : public testing::OneFontHost {
  public:
   MonoHost() {
-    info_.font = CreateFontW(14, 8, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH,
-                             u"DejaVu Sans Mono");
+    info_.font =
+        CreateFontW(14, 8, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH, u"DejaVu Sans Mono");
     info_.face = u"DejaVu Sans Mono";
     info_.size = 14;
     HDC dc = CreateCompatibleDC(nullptr);
@@ -81,14 +81,20 @@ TEST_F(ImageButton, ImageAndTextArePlacedAsOneCentredBlock) {
     POINT text;
   } const cases[] = {
       // 16 x 16 image left of a 40 x 14 text in 100 x 30: the block is 56 wide.
-      {u"imagewidth=\"16\" imageheight=\"16\" text=\"Save!\"", {0, 0, 100, 30}, {22, 7, 38, 23}, {38, 8}},
+      {u"imagewidth=\"16\" imageheight=\"16\" text=\"Save!\"",
+       {0, 0, 100, 30},
+       {22, 7, 38, 23},
+       {38, 8}},
       // Moved with the control.
       {u"imagewidth=\"16\" imageheight=\"16\" text=\"Save!\"",
        {50, 20, 150, 50},
        {72, 27, 88, 43},
        {88, 28}},
       // Only 10 high: the image is shown 10 x 10.
-      {u"imagewidth=\"16\" imageheight=\"16\" text=\"Save!\"", {0, 0, 100, 10}, {25, 0, 35, 10}, {38, -2}},
+      {u"imagewidth=\"16\" imageheight=\"16\" text=\"Save!\"",
+       {0, 0, 100, 10},
+       {25, 0, 35, 10},
+       {38, -2}},
       {u"imagewidth=\"16\" imageheight=\"16\" imagepos=\"right\" text=\"Save!\"",
        {0, 0, 100, 30},
        {62, 7, 78, 23},
@@ -118,7 +124,8 @@ TEST_F(ImageButton, ImageAndTextArePlacedAsOneCentredBlock) {
     Place(button, c.attributes, c.pos);
     const RECT image = button.GetImageRect();
     const RECT text = button.GetTextRect();
-    const std::string where = CUiString(c.attributes).ToUtf8() + " at " + std::to_string(c.pos.left);
+    const std::string where =
+        CUiString(c.attributes).ToUtf8() + " at " + std::to_string(c.pos.left);
     EXPECT_EQ(image.left, c.image.left) << where;
     EXPECT_EQ(image.top, c.image.top) << where;
     EXPECT_EQ(image.right, c.image.right) << where;
@@ -191,8 +198,10 @@ TEST_F(ImageButton, ClicksSizesAndNames) {
   EXPECT_EQ(button.GetStoredInset().right, 5);
 
   CImageButtonUI wrap;
-  Place(wrap, u"imagewidth=\"16\" imageheight=\"16\" text=\"Save!\" width=\"wrap_content\" "
-              u"height=\"wrap_content\"", {0, 0, 0, 0});
+  Place(wrap,
+        u"imagewidth=\"16\" imageheight=\"16\" text=\"Save!\" width=\"wrap_content\" "
+        u"height=\"wrap_content\"",
+        {0, 0, 0, 0});
   const SIZE plain = wrap.EstimateSize({1, 1});
   EXPECT_EQ(plain.cx, 56);
   EXPECT_EQ(plain.cy, 16);

@@ -66,7 +66,8 @@ TEST_F(ProgressFill, PaintNormalisesTheRangeAndValue) {
   CProgressUI over;
   over.ApplyAttributeList(u"foreimage=\"bar.png\" value=\"150\"");
   EXPECT_EQ(over.GetValue(), 150);  // stored as given
-  EXPECT_EQ(Paint(over, {0, 0, 200, 12}), std::vector<std::string>{"image:bar.png|dest='0,0,200,12'"});
+  EXPECT_EQ(Paint(over, {0, 0, 200, 12}),
+            std::vector<std::string>{"image:bar.png|dest='0,0,200,12'"});
   EXPECT_EQ(over.GetValue(), 100);
 
   CProgressUI flat;

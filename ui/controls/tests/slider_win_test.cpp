@@ -169,7 +169,9 @@ TEST_F(Slider, CentredFillFromTheMidValue) {
       {u"foreimage=\"fill.png\" hor=\"false\" value=\"25\" mid_begin_pos=\"50\"",
        {0, 0, 20, 100},
        {"image:fill.png|dest='0,75,20,100'"}},
-      {u"foreimage=\"fill.png\" value=\"25\"", {0, 0, 200, 20}, {"image:fill.png|dest='0,0,50,20'"}},
+      {u"foreimage=\"fill.png\" value=\"25\"",
+       {0, 0, 200, 20},
+       {"image:fill.png|dest='0,0,50,20'"}},
   };
   for (const Case& c : cases) {
     CSliderUI slider;
@@ -183,9 +185,10 @@ TEST_F(Slider, CentredFillFromTheMidValue) {
 }
 
 TEST_F(Slider, ThumbImagesByStateAndFailuresForgotten) {
-  Place(u"value=\"50\" thumbsize=\"10,20\" thumbimage=\"n.png\" thumbhotimage=\"h.png\" "
-        u"thumbpushedimage=\"p.png\" default_point_image=\"d.png\" default_point_size=\"2,4\"",
-        {0, 0, 210, 20});
+  Place(
+      u"value=\"50\" thumbsize=\"10,20\" thumbimage=\"n.png\" thumbhotimage=\"h.png\" "
+      u"thumbpushedimage=\"p.png\" default_point_image=\"d.png\" default_point_size=\"2,4\"",
+      {0, 0, 210, 20});
   const std::string thumb = "|dest='100,0,110,20'";
   const std::string point = "image:d.png|dest='0,8,2,12'";
   EXPECT_EQ(Paint(), (std::vector<std::string>{point, "image:n.png" + thumb}));
@@ -195,8 +198,8 @@ TEST_F(Slider, ThumbImagesByStateAndFailuresForgotten) {
   EXPECT_EQ(Paint(), (std::vector<std::string>{point, "image:p.png" + thumb}));
   // A pushed image that fails is forgotten and the normal one is drawn instead.
   slider_.SetAttribute(u"thumbpushedimage", u"missing.png");
-  EXPECT_EQ(Paint(), (std::vector<std::string>{point, "image:missing.png" + thumb,
-                                               "image:n.png" + thumb}));
+  EXPECT_EQ(Paint(),
+            (std::vector<std::string>{point, "image:missing.png" + thumb, "image:n.png" + thumb}));
   EXPECT_EQ(Paint(), (std::vector<std::string>{point, "image:n.png" + thumb}));
 }
 

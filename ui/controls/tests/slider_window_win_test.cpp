@@ -7,20 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "testing/screen_capture_win.h"
-#include "testing/test_support.h"
-#include "ui/UiLib/Core/layout/layout_builder_document.h"
-#include "ui/UiLib/Core/resources/res_loader.h"
-#include "ui/controls/label.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/slider_value_wnd.h"
-#include "ui/controls/tests/shadow_test_support.h"
-#include "ui/controls/tests/skin_window_test_support.h"
+#include "ui/controls/tests/packaged_skin_window.h"
 
 namespace UiLib {
 namespace {
 
-using testing::ShippedEngine;
 using testing::SkinWindow;
 
 // Track, fill, thumb and default point from flat images of the engine package.
@@ -29,40 +22,20 @@ std::string Layout(const std::string& sliders) {
 <Window size="320,150">
   <Default name="Slider" value="width=&quot;210&quot; height=&quot;20&quot; thumbsize=&quot;10,20&quot; bkcolor=&quot;#FFE5E6EB&quot; foreimage=&quot;lumo\Buttons\common_button_primary_default.png&quot; thumbimage=&quot;lumo\window\imgs\TopBar_Full_Btn_Click.png&quot; thumbhotimage=&quot;lumo\Composition\pic\richedit_close_hover.png&quot; thumbpushedimage=&quot;lumo\window\imgs\TopBar_Close_Btn_Click.png&quot; value_wnd_bottom_padding=&quot;4&quot;"/>
   <VerticalLayout bkcolor="#FFFFFFFF" inset="40,50,40,10" childpadding="40">
-)" + sliders + R"(
+)" + sliders +
+         R"(
   </VerticalLayout>
 </Window>)";
 }
 
 class SliderInWindow : public ::testing::Test {
  protected:
-  void Open(const std::string& sliders) {
-    ASSERT_TRUE(engine_.HasPackage());
-    ASSERT_TRUE(program_.HasPackage());
-    wnd_ = std::make_unique<SkinWindow>(std::string());
-    // The window's layout is the test's; every other file comes from the packages the build
-    // made, as in the program.
-    layout_ = Layout(sliders);
-    SetResLoader(&program_);
-    SetLayoutFileReader([this](const CUiString& name, std::string* bytes) {
-      if (name == u"skin.xml") {
-        *bytes = layout_;
-        return true;
-      }
-      return ReadResourceFile(name, true, 0.0f, bytes, nullptr);
-    });
-    ASSERT_NE(hwnd_ = wnd_->Open(), nullptr);
-    SkinWindow::Pump();
+  void Open(const std::string& sliders, POINT at) {
+    ASSERT_TRUE(packaged_.HasPackages());
+    ASSERT_NE(hwnd_ = packaged_.Open(Layout(sliders), at), nullptr);
+    wnd_ = &packaged_.window();
   }
-  void TearDown() override {
-    wnd_.reset();
-    SetResLoader(nullptr);
-  }
-  // A mouse message at a point of the window's client area, run through the engine.
-  void Mouse(UINT msg, POINT at, WPARAM keys = 0) {
-    PostMessageW(hwnd_, msg, keys, MAKELPARAM(at.x, at.y));
-    SkinWindow::Pump();
-  }
+  void Mouse(UINT msg, POINT at, WPARAM keys = 0) { packaged_.Mouse(msg, at, keys); }
   static POINT ThumbCentre(CSliderUI* slider) {
     const RECT t = slider->GetThumbRect();
     return {(t.left + t.right) / 2, (t.top + t.bottom) / 2};
@@ -90,17 +63,13 @@ class SliderInWindow : public ::testing::Test {
     EXPECT_TRUE(IsWindowVisible(bubble->GetHWND()));
   }
 
-  ShippedEngine engine_;
-  const std::string program_bytes_ =
-      pavoke::testing::ReadFile(PAVOKE_RESOURCES_BUILD_DIR "/app.zkmt");
-  ResLoaderTKZ program_{program_bytes_.data(), program_bytes_.size()};
-  std::string layout_;
-  std::unique_ptr<SkinWindow> wnd_;
+  testing::PackagedSkinWindow packaged_;
+  SkinWindow* wnd_ = nullptr;
   HWND hwnd_ = nullptr;
 };
 
 TEST_F(SliderInWindow, ADraggedThumbCarriesItsBubble) {
-  Open(R"(<Slider name="drag" value="50" show_value_type="capture_show"/>)");
+  Open(R"(<Slider name="drag" value="50" show_value_type="capture_show"/>)", {820, 40});
   auto* slider = wnd_->Find<CSliderUI>(u"drag");
   ASSERT_NE(slider, nullptr);
   ASSERT_EQ(slider->GetValueWnd(), nullptr);
@@ -120,15 +89,7 @@ TEST_F(SliderInWindow, ADraggedThumbCarriesItsBubble) {
     EXPECT_EQ(slider->GetValue(), s.value);
     EXPECT_EQ(BubbleText(slider), s.text);
     ExpectOverThumb(slider);
-    if (s.value == 30) {
-      SkinWindow::Pump();
-      GdiFlush();
-      Sleep(200);  // the X server shows what the windows drew
-      RECT frame{};
-      ::GetWindowRect(hwnd_, &frame);
-      pavoke::testing::ScreenCapture(frame.left, frame.top, 320, 150)
-          .SaveArtefact("slider_dragged.png");
-    }
+    if (s.value == 30) packaged_.Shoot("slider_dragged.png", 320, 150);
   }
   Mouse(WM_LBUTTONUP, {left + 260, grab.y + 30});
   EXPECT_EQ(wnd_->Count("valuechanged", "drag"), 1);
@@ -140,7 +101,8 @@ TEST_F(SliderInWindow, ADraggedThumbCarriesItsBubble) {
 }
 
 TEST_F(SliderInWindow, HoverShowsTheBubbleAndLeavingClosesIt) {
-  Open(R"(<Slider name="hover" value="-3" min="-10" max="10" show_value_type="hover_show"/>)");
+  Open(R"(<Slider name="hover" value="-3" min="-10" max="10" show_value_type="hover_show"/>)",
+       {820, 240});
   auto* slider = wnd_->Find<CSliderUI>(u"hover");
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->GetValueWnd(), nullptr);
@@ -161,7 +123,8 @@ TEST_F(SliderInWindow, HoverShowsTheBubbleAndLeavingClosesIt) {
 
 TEST_F(SliderInWindow, AnAlwaysShownBubbleFollowsItsWindow) {
   Open(R"(<Slider value="0" show_value_type="always_show"/>
-    <Slider value="5" default_point_pos="50" default_point_size="4,20" default_point_image="lumo\icons\icon_warn.png" show_value_type="always_show"/>)");
+    <Slider value="5" default_point_pos="50" default_point_size="4,20" default_point_image="lumo\icons\icon_warn.png" show_value_type="always_show"/>)",
+       {820, 440});
   CControlUI* root = wnd_->GetPaintManager().GetRoot();
   ASSERT_NE(root, nullptr);
   CSliderUI* sliders[2] = {};
@@ -187,15 +150,9 @@ TEST_F(SliderInWindow, AnAlwaysShownBubbleFollowsItsWindow) {
   EXPECT_EQ(numbers[1], numbers[0] + 1);
   EXPECT_EQ(BubbleText(sliders[0]), u"0");
   EXPECT_EQ(BubbleText(sliders[1]), u"+5");
-  SkinWindow::Pump();
-  GdiFlush();
-  Sleep(200);  // the X server shows what the windows drew
-  RECT frame{};
-  ::GetWindowRect(hwnd_, &frame);
-  pavoke::testing::ScreenCapture(frame.left, frame.top, 320, 150)
-      .SaveArtefact("slider_always_shown.png");
+  packaged_.Shoot("slider_always_shown.png", 320, 150);
   // Moving the window moves the bubbles with it.
-  SetWindowPos(hwnd_, nullptr, 200, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, nullptr, 900, 700, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   SkinWindow::Pump();
   for (CSliderUI* slider : sliders) ExpectOverThumb(slider);
 }
