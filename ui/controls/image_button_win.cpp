@@ -252,7 +252,9 @@ void CImageButtonUI::PaintBkImageGdi(HDC dc) {
   LayoutImage();
   if (GetThemeImage().IsEmpty()) return;
   if (ControlGdiHelpers* gdi = GetControlGdiHelpers()) {
-    gdi->DrawImageString(dc, manager_, image_rect_, image_rect_, ThemeImageValue(GetThemeImage()),
+    // The image the current theme keeps under the control's "image" key.
+    const CUiString reference = CUiString(u"@image:") + GetThemeImage().GetData();
+    gdi->DrawImageString(dc, manager_, image_rect_, image_rect_, ThemeImageValue(reference),
                          nullptr);
   }
 }

@@ -86,13 +86,13 @@ TEST_F(StandardControlsInWindow, EachControlInItsStates) {
   const RECT cropped = Find<CProgressUI>(u"cropped")->GetPos();
   EXPECT_EQ(Count(shot, cropped, 0x3370FF), 60 * (cropped.bottom - cropped.top)) << file;
   const RECT vertical = Find<CProgressUI>(u"vertical")->GetPos();
-  EXPECT_EQ(Count(shot, {vertical.left, vertical.bottom - 16, vertical.right, vertical.bottom},
-                  0x3370FF),
-            16 * 12)
+  EXPECT_EQ(
+      Count(shot, {vertical.left, vertical.bottom - 16, vertical.right, vertical.bottom}, 0x3370FF),
+      16 * 12)
       << file;
-  EXPECT_EQ(Count(shot, {vertical.left, vertical.top, vertical.right, vertical.bottom - 16},
-                  0x3370FF),
-            0);
+  EXPECT_EQ(
+      Count(shot, {vertical.left, vertical.top, vertical.right, vertical.bottom - 16}, 0x3370FF),
+      0);
   // The image buttons' state images sit in their image rectangles.
   struct Button {
     const char16_t* name;
