@@ -22,8 +22,9 @@ class PackagedSkinWindow {
   }
   bool HasPackages() const { return engine_.HasPackage() && program_.HasPackage(); }
   // Opens the window over `layout` with its top-left corner at `at` on the screen; null when
-  // it cannot be made. Tests share the screen: each puts its window where no other test's
-  // window and not the pointer is, since windows appearing under the pointer get its moves.
+  // it cannot be made. Tests share the screen: a window that is shot goes where no other
+  // test's window is shot, and none goes under the pointer (the centre of the screen), whose
+  // moves a window appearing under it gets.
   HWND Open(std::string layout, POINT at) {
     wnd_ = std::make_unique<SkinWindow>(std::string());
     layout_ = std::move(layout);

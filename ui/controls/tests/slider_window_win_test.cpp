@@ -69,7 +69,7 @@ class SliderInWindow : public ::testing::Test {
 };
 
 TEST_F(SliderInWindow, ADraggedThumbCarriesItsBubble) {
-  Open(R"(<Slider name="drag" value="50" show_value_type="capture_show"/>)", {820, 40});
+  Open(R"(<Slider name="drag" value="50" show_value_type="capture_show"/>)", {820, 20});
   auto* slider = wnd_->Find<CSliderUI>(u"drag");
   ASSERT_NE(slider, nullptr);
   ASSERT_EQ(slider->GetValueWnd(), nullptr);
@@ -102,7 +102,7 @@ TEST_F(SliderInWindow, ADraggedThumbCarriesItsBubble) {
 
 TEST_F(SliderInWindow, HoverShowsTheBubbleAndLeavingClosesIt) {
   Open(R"(<Slider name="hover" value="-3" min="-10" max="10" show_value_type="hover_show"/>)",
-       {820, 240});
+       {820, 190});
   auto* slider = wnd_->Find<CSliderUI>(u"hover");
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->GetValueWnd(), nullptr);
@@ -124,7 +124,7 @@ TEST_F(SliderInWindow, HoverShowsTheBubbleAndLeavingClosesIt) {
 TEST_F(SliderInWindow, AnAlwaysShownBubbleFollowsItsWindow) {
   Open(R"(<Slider value="0" show_value_type="always_show"/>
     <Slider value="5" default_point_pos="50" default_point_size="4,20" default_point_image="lumo\icons\icon_warn.png" show_value_type="always_show"/>)",
-       {820, 440});
+       {820, 360});
   CControlUI* root = wnd_->GetPaintManager().GetRoot();
   ASSERT_NE(root, nullptr);
   CSliderUI* sliders[2] = {};
@@ -152,7 +152,7 @@ TEST_F(SliderInWindow, AnAlwaysShownBubbleFollowsItsWindow) {
   EXPECT_EQ(BubbleText(sliders[1]), u"+5");
   packaged_.Shoot("slider_always_shown.png", 320, 150);
   // Moving the window moves the bubbles with it.
-  SetWindowPos(hwnd_, nullptr, 900, 700, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, nullptr, 960, 540, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   SkinWindow::Pump();
   for (CSliderUI* slider : sliders) ExpectOverThumb(slider);
 }
