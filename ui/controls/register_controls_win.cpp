@@ -5,13 +5,19 @@
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/edit.h"
+#include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
 #include "ui/controls/option.h"
+#include "ui/controls/progress.h"
 #include "ui/LumoComponents/src/progress_indicators.h"
 #include "ui/LumoComponents/src/reddot.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/scroll_bar.h"
+#include "ui/controls/slider.h"
+#include "ui/controls/text.h"
 #include "ui/controls/text_view.h"
+#include "ui/qvRender/gdi/control_gdi_adapter.h"
+#include "ui/qvRender/gdi/gdi_resource_reader.h"
 
 namespace UiLib {
 
@@ -27,6 +33,11 @@ CControlUI* Make() {
 void RegisterStandardControls() {
   // The loading ring and other animated controls ask their window for its animation clock.
   InstallAnimationManagerMaker();
+  // Without them the controls' device-context steps and canvas images draw nothing.
+  RegisterControlGdiHelpers();
+  // Device-context images are read where the canvas reads its own: from the engine's and the
+  // program's packages.
+  SetGdiResourceReader(&ReadEngineResource);
   RegisterScrollBar();
   RegisterBuiltInControl(u"Label", &Make<CLabelUI>);
   RegisterBuiltInControl(u"Button", &Make<CButtonUI>);
@@ -35,6 +46,10 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"ScrollBar", &Make<CScrollBarUI>);
   RegisterBuiltInControl(u"TextView", &Make<CTextViewUI>);
   RegisterBuiltInControl(u"Edit", &Make<CEditUI>);
+  RegisterBuiltInControl(u"Text", &Make<CTextUI>);
+  RegisterBuiltInControl(u"Progress", &Make<CProgressUI>);
+  RegisterBuiltInControl(u"Slider", &Make<CSliderUI>);
+  RegisterBuiltInControl(u"ImageButton", &Make<CImageButtonUI>);
   RegisterBuiltInControl(u"RichEdit", &Make<CRichEditUI>);
   RegisterBuiltInControl(u"Reddot", &Make<lumo::Reddot>);
   RegisterBuiltInControl(u"ReddotNumber", &Make<lumo::ReddotNumber>);

@@ -6,8 +6,6 @@
 #include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/LumoComponents/src/lumo_controls.h"
 #include "ui/controls/register_controls.h"
-#include "ui/qvRender/gdi/control_gdi_adapter.h"
-#include "ui/qvRender/gdi/gdi_resource_reader.h"
 
 namespace UiLib {
 
@@ -22,11 +20,7 @@ std::unique_ptr<LumoEngine>& Engine() {
 
 LumoEngine* StartUiEngine(HINSTANCE instance, IResLoader* program_package) {
   CPaintManagerUI::SetInstance(instance);
-  RegisterControlGdiHelpers();
-  // The controls that paint through device contexts (options, check boxes, labels, edits)
-  // read their images where the canvas reads its own: from the engine's and the program's
-  // packages.
-  SetGdiResourceReader(&ReadEngineResource);
+  // The GDI helpers, their image reader and the standard controls.
   RegisterStandardControls();
   LumoEngine::SetControlRegisterFiller(&FillLumoControlRegister);
   SetResLoader(program_package);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/control/control_gdi_helpers.h"
 #include "ui/UiLib/Core/layout/control_tags.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/button.h"
@@ -307,7 +308,12 @@ TEST(StandardControls, OneCallFillsTheTagTable) {
                      {u"Button", u"ButtonUI"},
                      {u"Option", u"OptionUI"},
                      {u"CheckBox", u"CheckBoxUI"},
-                     {u"ScrollBar", u"ScrollBarUI"}};
+                     {u"ScrollBar", u"ScrollBarUI"},
+                     {u"Text", u"TextUI"},
+                     {u"Progress", u"ProgressUI"},
+                     {u"Slider", u"SliderUI"},
+                     {u"ImageButton", u"CImageButtonUI"},
+                     {u"RelativeLayout", u"CRelativeLayoutUI"}};
   for (const Case& c : cases) {
     CControlUI* control = CreateBuiltInControl(c.tag);
     ASSERT_NE(control, nullptr);
@@ -316,6 +322,7 @@ TEST(StandardControls, OneCallFillsTheTagTable) {
   }
   EXPECT_EQ(CreateBuiltInControl(u"label"), nullptr);
   EXPECT_NE(GetScrollBarFactory(), nullptr);
+  EXPECT_NE(GetControlGdiHelpers(), nullptr);
   SetScrollBarFactory(nullptr);
 }
 
