@@ -74,6 +74,17 @@ const Icon kIcons[] = {
         <circle cx="5" cy="19" r="3"/>
         <rect x="15" y="2" width="6" height="5" fill="currentColor"/>
       </g>)~"},
+    {"nested_layers", R"~(
+      <defs><circle id="dot" cx="4" cy="4" r="4" fill="#2962ff"/></defs>
+      <g opacity="0.8" transform="translate(-3 2)">
+        <rect x="1" y="1" width="14" height="9" fill="#d50000" stroke="#1b5e20" stroke-width="2"/>
+        <g opacity="0.5" transform="rotate(20 12 12)">
+          <rect x="6" y="6" width="14" height="10" fill="#ffab00"/>
+          <use xlink:href="#dot" x="12" y="10" opacity="0.6"/>
+        </g>
+      </g>
+      <g opacity="0.7"><rect x="16" y="-4" width="12" height="12" fill="#00b8d4"/></g>
+      <use xlink:href="#dot" y="15" opacity="0.9"/>)~"},
 };
 
 TEST(SvgAgainstRsvg, IconsOfTheSubsetAgree) {
