@@ -1,9 +1,19 @@
 #include "ui/qvRender/gdi/gdi_image_pixels.h"
 
+// stb_image built here, private to this file, with only the formats the engine ships: the
+// others (PSD, HDR, PIC, PNM, TGA) are no input the GDI path reads.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
+#define STBI_NO_STDIO
 #include <stb_image.h>
 #include <stb_image_resize.h>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 #include "generated/settings.h"
@@ -13,8 +23,8 @@ namespace UiLib {
 
 namespace {
 
-struct StbFree {
-  void operator()(unsigned char* p) const { stbi_image_free(p); }
+struct Free {
+  void operator()(unsigned char* p) const { std::free(p); }
 };
 
 uint8_t Premultiply(uint8_t colour, uint8_t alpha) { return colour * alpha / 255; }
@@ -66,13 +76,12 @@ bool DecodeGdiImagePixels(const uint8_t* data, size_t size, const GdiImageReques
   GdiImageTargetSize(w, h, request, &tw, &th);
   if (!GdiImageSizeAllowed(tw, th)) return false;
 
-  std::unique_ptr<unsigned char, StbFree> rgba(
+  // stb_image allocates with malloc.
+  std::unique_ptr<unsigned char, Free> rgba(
       stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4));
   if (!rgba) return false;
   const size_t natural = static_cast<size_t>(w) * h;
   bool premultiplied = false;
-  std::unique_ptr<unsigned char[]> resized;
-  const unsigned char* src = rgba.get();
   if (tw != w || th != h) {
     if (request.premultiplyBeforeResize) {
       unsigned char* p = rgba.get();
@@ -84,19 +93,21 @@ bool DecodeGdiImagePixels(const uint8_t* data, size_t size, const GdiImageReques
       }
       premultiplied = true;
     }
-    resized.reset(new unsigned char[static_cast<size_t>(tw) * th * 4]);
+    std::unique_ptr<unsigned char, Free> resized(
+        static_cast<unsigned char*>(std::malloc(static_cast<size_t>(tw) * th * 4)));
+    if (!resized) return false;
     if (!stbir_resize_uint8(rgba.get(), w, h, 0, resized.get(), tw, th, 0, 4)) return false;
-    src = resized.get();
+    rgba = std::move(resized);
   }
 
-  out->width = tw;
-  out->height = th;
+  // RGBA bytes become BGRA values in place.
+  const size_t count = static_cast<size_t>(tw) * th;
+  unsigned char* src = rgba.get();
+  auto* dst = reinterpret_cast<uint32_t*>(rgba.get());
   out->alpha = false;
-  out->bgra.resize(static_cast<size_t>(tw) * th);
-  for (uint32_t& pixel : out->bgra) {
+  for (size_t i = 0; i < count; ++i, src += 4) {
     uint8_t r = src[0], g = src[1], b = src[2];
     const uint8_t a = src[3];
-    src += 4;
     if (a != 255) {
       if (!premultiplied) {
         r = Premultiply(r, a);
@@ -105,12 +116,16 @@ bool DecodeGdiImagePixels(const uint8_t* data, size_t size, const GdiImageReques
       }
       out->alpha = true;
     }
-    pixel = uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+    uint32_t pixel = uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
     if (pixel == request.mask) {
       pixel = request.maskReplacement;
       out->alpha = true;
     }
+    dst[i] = pixel;
   }
+  out->width = tw;
+  out->height = th;
+  out->bgra = GdiPixelBuffer(reinterpret_cast<uint32_t*>(rgba.release()), count);
   return true;
 }
 

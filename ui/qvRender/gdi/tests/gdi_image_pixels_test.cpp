@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ui/UiLib/Core/base/dpi.h"
@@ -115,6 +116,40 @@ TEST(GdiImagePixels, ResizesPremultipliedOrStraight) {
   // Straight alpha: white bleeds in (128 grey at alpha 128, premultiplied after).
   EXPECT_NEAR(out.bgra[0] & 0xFF, 64, 3);
   EXPECT_TRUE(out.alpha);
+}
+
+void Append(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// The formats the engine ships decode; those stb_image also knows (PNM, TGA, PSD, HDR, PIC)
+// are no image here.
+TEST(GdiImagePixels, ReadsOnlyTheShippedFormats) {
+  const uint8_t red_rgb[] = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+  std::vector<uint8_t> bmp, jpeg, tga;
+  stbi_write_bmp_to_func(Append, &bmp, 2, 2, 3, red_rgb);
+  stbi_write_jpg_to_func(Append, &jpeg, 2, 2, 3, red_rgb, 95);
+  stbi_write_tga_to_func(Append, &tga, 2, 2, 3, red_rgb);
+  // One red pixel, its colour the first of a two-entry table.
+  std::vector<uint8_t> gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0xf0,
+                              0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04,
+                              0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01,
+                              0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+  const std::string pnm =
+      "P6\n2 2\n255\n" + std::string(reinterpret_cast<const char*>(red_rgb), 12);
+  for (const std::vector<uint8_t>* file : {&bmp, &jpeg, &gif}) {
+    GdiImagePixels out;
+    ASSERT_TRUE(DecodeGdiImagePixels(file->data(), file->size(), GdiImageRequest{}, &out));
+    ASSERT_GE(out.bgra.size(), 1u);
+    EXPECT_NEAR(out.bgra[0] >> 16 & 0xFF, 255, 8);
+    EXPECT_NEAR(out.bgra[0] & 0xFFFF, 0, 8);
+    EXPECT_EQ(out.bgra[0] >> 24, 255u);
+  }
+  GdiImagePixels out;
+  EXPECT_FALSE(DecodeGdiImagePixels(tga.data(), tga.size(), GdiImageRequest{}, &out));
+  EXPECT_FALSE(DecodeGdiImagePixels(reinterpret_cast<const uint8_t*>(pnm.data()), pnm.size(),
+                                    GdiImageRequest{}, &out));
 }
 
 TEST(GdiImagePixels, RefusesWhatIsOverTheCaps) {
