@@ -65,8 +65,8 @@ BENCHMARK(Svg_Layer)->Unit(benchmark::kMicrosecond);
 void Svg_Librsvg(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& icon : Icons()) {
-      RsvgHandle* handle = rsvg_handle_new_from_data(
-          reinterpret_cast<const guint8*>(icon.data()), icon.size(), nullptr);
+      RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(icon.data()),
+                                                     icon.size(), nullptr);
       if (!handle) state.SkipWithError("no document");
       cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
       cairo_t* cr = cairo_create(s);

@@ -336,6 +336,8 @@ Image::Ptr ImageImpl_Sk::rotate(int code) const {
 Image::Ptr ImageImpl_Sk::blur(const RECT& area, float sigma, TileMode mode) const {
   if (!hasImage()) return nullptr;
   if (!(sigma > 0)) sigma = 0;
+  // The kernel stops at its cap, and so does the margin.
+  sigma = std::min(sigma, detail::kMaxBlurRadius / 3.0f);
   const float s3 = sigma * 3;
   const int64_t m = static_cast<int64_t>(std::floor(double(s3) * std::sqrt(6.283184) * 0.25 + 0.5));
   const int64_t aw = int64_t(area.right) - area.left, ah = int64_t(area.bottom) - area.top;

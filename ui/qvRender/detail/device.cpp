@@ -405,9 +405,9 @@ void Device::draw(const PathData& path, const GlyphRun* run, const DrawSpec& spe
   }
   RECT layerArea{shapeArea.left - margin, shapeArea.top - margin, shapeArea.right + margin,
                  shapeArea.bottom + margin};
-  layerArea =
-      Intersect(layerArea, {clip_.bounds.left - 2 * margin, clip_.bounds.top - 2 * margin,
-                            clip_.bounds.right + 2 * margin, clip_.bounds.bottom + 2 * margin});
+  // Only what lies within the kernel's reach of the clip can blur into it.
+  layerArea = Intersect(layerArea, {clip_.bounds.left - margin, clip_.bounds.top - margin,
+                                    clip_.bounds.right + margin, clip_.bounds.bottom + margin});
   if (Empty(layerArea)) return;
   const int lw = layerArea.right - layerArea.left, lh = layerArea.bottom - layerArea.top;
   cairo_surface_t* layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, lw, lh);

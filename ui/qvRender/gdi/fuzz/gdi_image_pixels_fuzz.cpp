@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (out.bgra.size() != size_t(out.width) * out.height) __builtin_trap();
   for (size_t i = 0; i < out.bgra.size(); ++i) {
     const uint32_t p = out.bgra[i], a = p >> 24;
-    if (p != request.maskReplacement && ((p >> 16 & 255) > a || (p >> 8 & 255) > a || (p & 255) > a)) {
+    if (p != request.maskReplacement &&
+        ((p >> 16 & 255) > a || (p >> 8 & 255) > a || (p & 255) > a)) {
       __builtin_trap();
     }
   }
