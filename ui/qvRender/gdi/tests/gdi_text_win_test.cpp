@@ -323,6 +323,15 @@ TEST_F(GdiText, TheClipComesBackAsItWas) {
   DeleteObject(red);
 }
 
+// Line spacings far past any screen stop at 65,536 pixels, and the lines they open still
+// add up without wrapping round.
+TEST_F(GdiText, HugeSpacingsSaturate) {
+  Surface s(10, 10);
+  std::u16string text;
+  for (int i = 0; i < 40; ++i) text += u"<y 2000000000>a\n";
+  EXPECT_EQ(Measure(host, s.dc(), text.c_str(), 0).bottom, 40 * (65536 + LineHeight()));
+}
+
 TEST_F(GdiText, LeavingItalicMovesByHalfTheBlanksCWidth) {
   Surface s(10, 10);
   const RECT rc = Measure(host, s.dc(), u"<i>f</i>x", DT_SINGLELINE);
