@@ -1,23 +1,27 @@
 #include "ui/qvRender/gdi/gdi_image_pixels.h"
 
 // stb_image built here, private to this file, with only the formats the engine ships: the
-// others (PSD, HDR, PIC, PNM, TGA) are no input the GDI path reads.
+// others (PSD, HDR, PIC, PNM, TGA) are no input the GDI path reads. JPEG goes through the
+// canvas path's libjpeg-turbo decoder instead: stb's reads past its Huffman tables on
+// damaged files.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
 #define STBI_NO_STDIO
 #include <stb_image.h>
 #include <stb_image_resize.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "generated/settings.h"
 #include "ui/UiLib/Core/base/dpi.h"
+#include "ui/qvRender/detail/jpeg_io.h"
 
 namespace UiLib {
 
@@ -28,6 +32,44 @@ struct Free {
 };
 
 uint8_t Premultiply(uint8_t colour, uint8_t alpha) { return colour * alpha / 255; }
+
+bool IsJpeg(const uint8_t* data, size_t size) {
+  return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+bool ReadSize(const uint8_t* data, size_t size, int* w, int* h) {
+  if (IsJpeg(data, size)) {
+    int32_t jw = 0, jh = 0;
+    if (!qvr::detail::JpegReadSize(data, size, &jw, &jh)) return false;
+    *w = jw;
+    *h = jh;
+    return true;
+  }
+  int channels = 0;
+  return stbi_info_from_memory(data, static_cast<int>(size), w, h, &channels) != 0;
+}
+
+// RGBA bytes in memory from malloc; null on any error.
+unsigned char* DecodeRgba(const uint8_t* data, size_t size, int w, int h) {
+  if (!IsJpeg(data, size)) {
+    int dw = 0, dh = 0, channels = 0;
+    unsigned char* rgba =
+        stbi_load_from_memory(data, static_cast<int>(size), &dw, &dh, &channels, 4);
+    if (rgba != nullptr && (dw != w || dh != h)) {
+      std::free(rgba);
+      return nullptr;
+    }
+    return rgba;
+  }
+  const size_t count = static_cast<size_t>(w) * h;
+  auto* px = static_cast<unsigned char*>(std::malloc(count * 4));
+  if (px == nullptr || !qvr::detail::JpegDecodeBgra(data, size, w, h, px)) {
+    std::free(px);
+    return nullptr;
+  }
+  for (size_t i = 0; i < count; ++i) std::swap(px[i * 4], px[i * 4 + 2]);
+  return px;
+}
 
 }  // namespace
 
@@ -69,16 +111,15 @@ void GdiImageTargetSize(int32_t natural_width, int32_t natural_height,
 bool DecodeGdiImagePixels(const uint8_t* data, size_t size, const GdiImageRequest& request,
                           GdiImagePixels* out) {
   if (data == nullptr || size == 0 || size > INT_MAX) return false;
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return false;
+  int w = 0, h = 0;
+  if (!ReadSize(data, size, &w, &h)) return false;
   if (!GdiImageSizeAllowed(w, h)) return false;
   int32_t tw = 0, th = 0;
   GdiImageTargetSize(w, h, request, &tw, &th);
   if (!GdiImageSizeAllowed(tw, th)) return false;
 
   // stb_image allocates with malloc.
-  std::unique_ptr<unsigned char, Free> rgba(
-      stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4));
+  std::unique_ptr<unsigned char, Free> rgba(DecodeRgba(data, size, w, h));
   if (!rgba) return false;
   const size_t natural = static_cast<size_t>(w) * h;
   bool premultiplied = false;
@@ -115,6 +156,12 @@ bool DecodeGdiImagePixels(const uint8_t* data, size_t size, const GdiImageReques
         b = Premultiply(b, a);
       }
       out->alpha = true;
+    }
+    if (premultiplied) {
+      // The resizer's filter overshoots per channel: a colour must stay within its alpha.
+      r = std::min(r, a);
+      g = std::min(g, a);
+      b = std::min(b, a);
     }
     uint32_t pixel = uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
     if (pixel == request.mask) {

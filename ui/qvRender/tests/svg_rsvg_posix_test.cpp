@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #define STB_IMAGE_STATIC
@@ -134,6 +135,12 @@ TEST(SvgAgainstRsvg, IconsOfTheSubsetAgree) {
                 painted);
     EXPECT_LE(far, 48 * 48 / 50) << "pixels far apart";
     EXPECT_LT(total / (48 * 48 * 4), 3.0) << "mean difference per channel";
+    // Both pictures stay under the build's artefacts, to be looked at side by side.
+    const auto artefacts = std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts";
+    std::filesystem::create_directories(artefacts);
+    pavoke::testing::WritePng(ours.view(), artefacts / ("svg-" + std::string(icon.name) + ".png"));
+    std::filesystem::copy_file(pngFile, artefacts / ("svg-" + std::string(icon.name) + "-rsvg.png"),
+                               std::filesystem::copy_options::overwrite_existing);
     if (HasFailure()) {
       pavoke::testing::WritePng(ours.view(), dir.path() / "ours.png");
       ADD_FAILURE() << "rsvg's picture: " << pngFile
