@@ -37,18 +37,6 @@ bool IsJpeg(const uint8_t* data, size_t size) {
   return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-bool ReadSize(const uint8_t* data, size_t size, int* w, int* h) {
-  if (IsJpeg(data, size)) {
-    int32_t jw = 0, jh = 0;
-    if (!qvr::detail::JpegReadSize(data, size, &jw, &jh)) return false;
-    *w = jw;
-    *h = jh;
-    return true;
-  }
-  int channels = 0;
-  return stbi_info_from_memory(data, static_cast<int>(size), w, h, &channels) != 0;
-}
-
 // RGBA bytes in memory from malloc; null on any error.
 unsigned char* DecodeRgba(const uint8_t* data, size_t size, int w, int h) {
   if (!IsJpeg(data, size)) {
@@ -108,11 +96,24 @@ void GdiImageTargetSize(int32_t natural_width, int32_t natural_height,
   *height = dpi->ScaleY(static_cast<int32_t>(int64_t{natural_height} * 96 / variant_dpi));
 }
 
+bool ReadGdiImageSize(const uint8_t* data, size_t size, int* w, int* h) {
+  if (data == nullptr || size == 0 || size > INT_MAX) return false;
+  if (IsJpeg(data, size)) {
+    int32_t jw = 0, jh = 0;
+    if (!qvr::detail::JpegReadSize(data, size, &jw, &jh)) return false;
+    *w = jw;
+    *h = jh;
+    return true;
+  }
+  int channels = 0;
+  return stbi_info_from_memory(data, static_cast<int>(size), w, h, &channels) != 0;
+}
+
 bool DecodeGdiImagePixels(const uint8_t* data, size_t size, const GdiImageRequest& request,
                           GdiImagePixels* out) {
   if (data == nullptr || size == 0 || size > INT_MAX) return false;
   int w = 0, h = 0;
-  if (!ReadSize(data, size, &w, &h)) return false;
+  if (!ReadGdiImageSize(data, size, &w, &h)) return false;
   if (!GdiImageSizeAllowed(w, h)) return false;
   int32_t tw = 0, th = 0;
   GdiImageTargetSize(w, h, request, &tw, &th);

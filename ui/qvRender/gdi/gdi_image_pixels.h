@@ -59,6 +59,10 @@ bool GdiImageSizeAllowed(int64_t width, int64_t height);
 void GdiImageTargetSize(int32_t natural_width, int32_t natural_height,
                         const GdiImageRequest& request, int32_t* width, int32_t* height);
 
+// The natural size from the file's header, without decoding; false for no PNG, JPEG, BMP or
+// GIF header.
+bool ReadGdiImageSize(const uint8_t* data, size_t size, int* width, int* height);
+
 // False when the data is no PNG, JPEG, BMP or GIF image, when the image or the size it is to
 // be loaded at is over the caps (checked before any pixel is decoded), or when memory runs
 // out. Besides the decoder's own, at most the natural and the target pixels are held at once.

@@ -1,5 +1,6 @@
 // Any bytes as an image file of the GDI path (the first two bytes pick the request: scaling,
-// a small target size, premultiplying before the resize, a mask), decoded to pixels.
+// a small target size, premultiplying before the resize, a mask), decoded to pixels; files
+// of over a million pixels are left out.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.height = data[1] >> 2 & 0x3F;
   if (data[0] & 4) request.windowScale = 0.25f + (data[0] >> 3) / 8.0f;
   request.mask = data[0] & 0x80 ? 0xFF000000 : 0;
+  // Images of millions of pixels are within the caps but cost the instrumented decoder
+  // seconds each: the fuzzer looks at the smaller ones.
+  int w = 0, h = 0;
+  if (UiLib::ReadGdiImageSize(data + 2, size - 2, &w, &h) && int64_t{w} * h > (1 << 20)) return 0;
   UiLib::GdiImagePixels out;
   if (!UiLib::DecodeGdiImagePixels(data + 2, size - 2, request, &out)) return 0;
   // Every pixel is there and a valid premultiplied colour.
