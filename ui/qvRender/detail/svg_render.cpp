@@ -211,6 +211,7 @@ RECT DeviceClip(Canvas* canvas) {
 }
 
 RECT Intersect(const RECT& a, const Rect& b) {
+  if (!(b.left <= b.right && b.top <= b.bottom)) return {0, 0, 0, 0};  // NaN included
   // Bounds far outside any surface clamp before the integer conversion.
   auto clamp = [](float v) { return int32_t(std::clamp(v, -1e8f, 1e8f)); };
   RECT r{std::max(a.left, clamp(std::floor(b.left))), std::max(a.top, clamp(std::floor(b.top))),
