@@ -1,14 +1,12 @@
 #include "ui/qvRender/gdi/gdi_image_pixels.h"
 
-// stb_image built here, private to this file, with only the formats the engine ships: the
-// others (PSD, HDR, PIC, PNM, TGA) are no input the GDI path reads. JPEG goes through the
-// canvas path's libjpeg-turbo decoder instead: stb's reads past its Huffman tables on
-// damaged files.
+// PNG, JPEG and GIF go through the canvas path's decoders (libpng, libjpeg-turbo, giflib).
+// BMP, which the canvas path does not read, through stb_image built here, private to this
+// file, with only that format: stb's PSD, HDR, PIC, PNM and TGA are no input of the GDI path,
+// and its PNG and JPEG readers trip over damaged files.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
-#define STBI_ONLY_GIF
 #define STBI_NO_STDIO
 #include <stb_image.h>
 #include <stb_image_resize.h>
@@ -21,7 +19,7 @@
 
 #include "generated/settings.h"
 #include "ui/UiLib/Core/base/dpi.h"
-#include "ui/qvRender/detail/jpeg_io.h"
+#include "ui/qvRender/detail/codec.h"
 
 namespace UiLib {
 
@@ -33,13 +31,16 @@ struct Free {
 
 uint8_t Premultiply(uint8_t colour, uint8_t alpha) { return colour * alpha / 255; }
 
-bool IsJpeg(const uint8_t* data, size_t size) {
-  return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+// The canvas path's header reader for its formats (WebP is not one of the GDI path's).
+bool CanvasHeader(const uint8_t* data, size_t size, qvr::detail::EncodedHeader* h) {
+  return qvr::detail::ReadEncodedHeader(data, size, h) &&
+         h->format != qvr::detail::EncodedFormat::kWebp;
 }
 
 // RGBA bytes in memory from malloc; null on any error.
 unsigned char* DecodeRgba(const uint8_t* data, size_t size, int w, int h) {
-  if (!IsJpeg(data, size)) {
+  qvr::detail::EncodedHeader header;
+  if (!CanvasHeader(data, size, &header)) {
     int dw = 0, dh = 0, channels = 0;
     unsigned char* rgba =
         stbi_load_from_memory(data, static_cast<int>(size), &dw, &dh, &channels, 4);
@@ -49,9 +50,26 @@ unsigned char* DecodeRgba(const uint8_t* data, size_t size, int w, int h) {
     }
     return rgba;
   }
+  if (header.width != w || header.height != h) return nullptr;
   const size_t count = static_cast<size_t>(w) * h;
-  auto* px = static_cast<unsigned char*>(std::malloc(count * 4));
-  if (px == nullptr || !qvr::detail::JpegDecodeBgra(data, size, w, h, px)) {
+  // The decoders fill zeroed BGRA pixels.
+  auto* px = static_cast<unsigned char*>(std::calloc(count, 4));
+  if (px == nullptr) return nullptr;
+  bool ok = false;
+  switch (header.format) {
+    case qvr::detail::EncodedFormat::kPng:
+      ok = qvr::detail::PngDecodeStraight(data, size, header, px);
+      break;
+    case qvr::detail::EncodedFormat::kJpeg:
+      ok = qvr::detail::JpegDecode(data, size, header, px);
+      break;
+    case qvr::detail::EncodedFormat::kGif:
+      ok = qvr::detail::GifDecode(data, size, header, px);
+      break;
+    default:
+      break;
+  }
+  if (!ok) {
     std::free(px);
     return nullptr;
   }
@@ -98,11 +116,10 @@ void GdiImageTargetSize(int32_t natural_width, int32_t natural_height,
 
 bool ReadGdiImageSize(const uint8_t* data, size_t size, int* w, int* h) {
   if (data == nullptr || size == 0 || size > INT_MAX) return false;
-  if (IsJpeg(data, size)) {
-    int32_t jw = 0, jh = 0;
-    if (!qvr::detail::JpegReadSize(data, size, &jw, &jh)) return false;
-    *w = jw;
-    *h = jh;
+  qvr::detail::EncodedHeader header;
+  if (CanvasHeader(data, size, &header)) {
+    *w = header.width;
+    *h = header.height;
     return true;
   }
   int channels = 0;

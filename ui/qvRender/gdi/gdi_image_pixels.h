@@ -1,6 +1,6 @@
-// The pixels of a GDI image record: a PNG, BMP or GIF file decoded with stb_image (built
-// with those formats only) or a JPEG file with the canvas path's decoder, sized for the
-// screen, premultiplied and masked, as 32-bit BGRA values ready for a DIB section.
+// The pixels of a GDI image record: a PNG, JPEG or GIF file decoded by the canvas path's
+// decoders, or a BMP file by stb_image (built with that format only), sized for the screen,
+// premultiplied and masked, as 32-bit BGRA values ready for a DIB section.
 #pragma once
 
 #include <cstddef>
