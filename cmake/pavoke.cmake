@@ -267,6 +267,8 @@ endfunction()
 # coverage on top of AddressSanitizer and UBSan. Only the fuzz targets are built there.
 option(PAVOKE_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 set(PAVOKE_FUZZ_SECONDS 20 CACHE STRING "Length of each fuzz target's run under CTest")
+set(PAVOKE_FUZZ_INPUT_SECONDS 25 CACHE STRING
+  "A fuzz input running longer than this is a finding (libFuzzer's -timeout)")
 if(PAVOKE_FUZZ)
   add_compile_options(-O1 -g -fsanitize=fuzzer-no-link
     -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz-ignorelist.txt)
@@ -278,9 +280,10 @@ endif()
 
 # pavoke_fuzz(<name> [SOURCES ...] [LINK ...] [CORPUS dir])
 # A libFuzzer target <name>_fuzz, from fuzz/<name>_fuzz.cpp unless SOURCES says otherwise,
-# seeded from fuzz/corpus/<name>/. CTest runs it for PAVOKE_FUZZ_SECONDS (label "fuzz"); new
-# inputs and findings go to the build tree, never to the seeds. Nothing outside the fuzz
-# configuration.
+# seeded from fuzz/corpus/<name>/. CTest runs it for PAVOKE_FUZZ_SECONDS (label "fuzz"); an
+# input, seeds included, that runs longer than PAVOKE_FUZZ_INPUT_SECONDS fails the run, as a
+# crash does. New inputs and findings go to the build tree, never to the seeds. Nothing
+# outside the fuzz configuration.
 function(pavoke_fuzz name)
   if(NOT PAVOKE_FUZZ)
     return()
@@ -306,7 +309,8 @@ function(pavoke_fuzz name)
   file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt
     "${name} ${CMAKE_CURRENT_BINARY_DIR}/${target} ${seeds}\n")
   add_test(NAME fuzz.${name}
-    COMMAND ${target} -max_total_time=${PAVOKE_FUZZ_SECONDS} -timeout=25 -print_final_stats=1
+    COMMAND ${target} -max_total_time=${PAVOKE_FUZZ_SECONDS}
+            -timeout=${PAVOKE_FUZZ_INPUT_SECONDS} -print_final_stats=1
             -artifact_prefix=${work}/findings/ ${work}/corpus ${seeds})
   math(EXPR limit "${PAVOKE_FUZZ_SECONDS} + 120")
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})

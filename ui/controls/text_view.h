@@ -125,9 +125,9 @@ class CTextViewUI : public CControlUI, public HttpImageLoader, public ISelectble
   // The background, restricted to the text's box in the text background modes.
   void PaintBkColor(qvr::Canvas* canvas) override;
   void SetAttribute(const char16_t* name, const char16_t* value) override;
-  // Estimate mode "wraptext" with only a fixed width: that width and the text's height.
-  // Otherwise the fixed size (the engine's query carries no available size; controls that
-  // wrap their content are measured through EstimateSize).
+  // Estimate mode "control", or both fixed sizes: the fixed size. Estimate mode "wraptext"
+  // with a fixed width: that width and the text's height; without one, the text's size laid
+  // out up to the max width (the engine's query carries no available size).
   SIZE GetFixedSize() const override;
 
   virtual void SetContent(const Content& content);

@@ -485,11 +485,15 @@ SIZE CTextViewUI::EstimateSize(SIZE available) {
 }
 
 SIZE CTextViewUI::GetFixedSize() const {
-  if (estimate_mode_ == 1 || (fixed_width_ != 0 && fixed_height_ != 0) || fixed_width_ == 0) {
+  if (estimate_mode_ == 1 || (fixed_width_ != 0 && fixed_height_ != 0)) {
     return CControlUI::GetFixedSize();
   }
   // The layout is a cache of the content, so measuring through a const query is sound.
   CTextViewUI* self = const_cast<CTextViewUI*>(this);
+  if (fixed_width_ == 0) {
+    // The engine's query carries no available size: the text's own, up to the max width.
+    return self->EstimateSize({INT_MAX, INT_MAX});
+  }
   self->LayoutForWidth(-100);
   int w = 0, h = 0;
   GetTextSize(&w, &h);

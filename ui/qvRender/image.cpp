@@ -9,6 +9,7 @@
 #include "ui/qvRender/detail/blur.h"
 #include "ui/qvRender/detail/encoded_source.h"
 #include "ui/qvRender/detail/encoders.h"
+#include "ui/qvRender/detail/heap_buffer.h"
 #include "ui/qvRender/detail/pixel_format.h"
 #include "ui/qvRender/detail/sampler.h"
 
@@ -185,7 +186,8 @@ bool ImageImpl_Sk::scalePixels(const Pixmap& dst, const SamplingOptions& samplin
                        RECT{0, 0, di.width, di.height});
     return true;
   }
-  std::vector<uint32_t> tmp(size_t(di.width) * di.height);
+  detail::HeapBuffer<uint32_t> tmp;
+  if (!tmp.allocate(size_t(di.width) * di.height)) return false;
   detail::SampleInto(*src, spec, tmp.data(), size_t(di.width) * 4, 0, 0,
                      RECT{0, 0, di.width, di.height});
   return detail::CopyPixels({di.width, di.height, kBGRA_8888_ColorType, kPremul_AlphaType},
@@ -336,6 +338,8 @@ Image::Ptr ImageImpl_Sk::rotate(int code) const {
 Image::Ptr ImageImpl_Sk::blur(const RECT& area, float sigma, TileMode mode) const {
   if (!hasImage()) return nullptr;
   if (!(sigma > 0)) sigma = 0;
+  // The kernel stops at its cap, and so does the margin.
+  sigma = std::min(sigma, detail::kMaxBlurRadius / 3.0f);
   const float s3 = sigma * 3;
   const int64_t m = static_cast<int64_t>(std::floor(double(s3) * std::sqrt(6.283184) * 0.25 + 0.5));
   const int64_t aw = int64_t(area.right) - area.left, ah = int64_t(area.bottom) - area.top;

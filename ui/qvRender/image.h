@@ -51,7 +51,8 @@ class Image {
   // over the build's caps. Errors in the body show later, when the pixels are needed.
   static Ptr MakeFromEncoded(std::shared_ptr<Data> data);
   // SVG text rasterised at width x height (0 takes the document's own size); empty when the
-  // text does not parse or the size is below 1 or over the caps.
+  // text does not parse, the size is below 1 or over the caps, or the drawing takes more
+  // work than an icon may.
   static Ptr MakeFromSVG(const std::string& svgText, int width, int height);
 
   // Copies (converting) the pixels at x, y into the caller's buffer.

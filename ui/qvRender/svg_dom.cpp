@@ -49,7 +49,7 @@ Image::Ptr Image::MakeFromSVG(const std::string& svgText, int width, int height)
   }
   {
     auto canvas = Canvas::MakeRasterDirect(bitmap->info(), bitmap->getPixels(), bitmap->rowBytes());
-    detail::RenderSvgDocument(*doc, canvas.get());
+    if (!detail::RenderSvgDocument(*doc, canvas.get())) return nullptr;
   }
   bitmap->setImmutable();
   return bitmap->asImage();

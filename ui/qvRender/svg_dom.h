@@ -25,6 +25,8 @@ class SVGDom {
   // A new wrapper of the svg element with that id; null for no element or another element.
   virtual SVGSVG* findNodeById(const char* id) = 0;
   // Under the canvas's current matrix and clip; nothing for a null or surfaceless canvas.
+  // A document that takes more work than an icon may (elements visited, pixels covered,
+  // layer memory) stops, leaving the canvas cleared within its clip.
   virtual void render(Canvas* canvas) = 0;
   // A new wrapper of the root svg element.
   virtual SVGSVG* getRoot() = 0;

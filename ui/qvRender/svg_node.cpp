@@ -22,7 +22,7 @@ void SVGNodeImpl_Sk::render(const SVGRenderParams& params) const {
   if (!node_) return;
   detail::SvgState st;
   const detail::SvgContext ctx = ContextOf(params, &st);
-  if (ctx.canvas) detail::RenderSvgElement(*node_, ctx, st);
+  detail::RenderSvgBounded(*node_, ctx, st);
 }
 
 bool SVGNodeImpl_Sk::asPaint(const SVGRenderParams& params, Paint* out) const {

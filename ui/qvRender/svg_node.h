@@ -19,6 +19,7 @@ class SVGNode {
  public:
   virtual ~SVGNode() = default;
   // Renders this element and its children alone: references by id do not resolve.
+  // Within the same work budget as a document's render.
   virtual void render(const SVGRenderParams& params) const = 0;
   // For a gradient, its paint; false for other elements, without a node or a null out.
   virtual bool asPaint(const SVGRenderParams& params, Paint* out) const = 0;

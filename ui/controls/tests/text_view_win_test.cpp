@@ -592,6 +592,17 @@ TEST_F(TextViewTest, MeasuresForTheLayouts) {
   EXPECT_EQ(fixed.cy, h);
   view.SetAttribute(u"estimate", u"control");
   EXPECT_EQ(view.GetFixedSize().cy, 0);
+
+  // Without a fixed width: the text's own size, wrapped at the max width.
+  view.SetAttribute(u"estimate", u"wraptext");
+  view.SetFixedWidth(0);
+  const SIZE own = view.GetFixedSize();
+  EXPECT_EQ(own.cx, wide.cx);
+  EXPECT_EQ(own.cy, wide.cy);
+  view.SetMaxWidth(static_cast<int>(5 * kColumn) + 1);
+  const SIZE capped = view.GetFixedSize();
+  EXPECT_LE(capped.cx, static_cast<int>(5 * kColumn) + 1);
+  EXPECT_EQ(capped.cy, fixed.cy);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/qvRender/detail/blur.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -42,7 +43,11 @@ void Pass(uint8_t* px, int count, int lines, size_t along, size_t across, float 
 
 }  // namespace
 
-int BlurRadius(float sigma) { return sigma > 0 ? static_cast<int>(std::ceil(sigma * 3)) : 0; }
+int BlurRadius(float sigma) {
+  // NaN and negative sigmas blur nothing; a huge one reaches no further than the cap.
+  if (!(sigma > 0)) return 0;
+  return static_cast<int>(std::min(std::ceil(double(sigma) * 3), double(kMaxBlurRadius)));
+}
 
 void GaussianBlur(uint8_t* pixels, int width, int height, size_t rowBytes, float sigmaX,
                   float sigmaY) {

@@ -41,5 +41,7 @@ bool PngDecode(const uint8_t* bytes, size_t size, const EncodedHeader& h, uint8_
 bool JpegDecode(const uint8_t* bytes, size_t size, const EncodedHeader& h, uint8_t* px);
 bool WebpDecode(const uint8_t* bytes, size_t size, const EncodedHeader& h, uint8_t* px);
 bool GifDecode(const uint8_t* bytes, size_t size, const EncodedHeader& h, uint8_t* px);
+// PNG as straight (not premultiplied) BGRA, for callers that premultiply in their own way.
+bool PngDecodeStraight(const uint8_t* bytes, size_t size, const EncodedHeader& h, uint8_t* px);
 
 }  // namespace qvr::detail

@@ -86,7 +86,7 @@ bool PngHeader(const uint8_t* bytes, size_t size, EncodedHeader* out) {
   return s.ok() && ReadInfo(s.png(), s.info(), out);
 }
 
-bool PngDecode(const uint8_t* bytes, size_t size, const EncodedHeader& h, uint8_t* px) {
+bool PngDecodeStraight(const uint8_t* bytes, size_t size, const EncodedHeader& h, uint8_t* px) {
   Reader r{bytes, size, 0};
   ReadStruct s(&r);
   EncodedHeader again;
@@ -97,7 +97,12 @@ bool PngDecode(const uint8_t* bytes, size_t size, const EncodedHeader& h, uint8_
   const size_t row = size_t(h.width) * 4;
   std::vector<png_bytep> rows(size_t(h.height));
   for (int y = 0; y < h.height; ++y) rows[y] = px + row * y;
-  if (!ReadRows(s.png(), s.info(), rows.data(), row)) return false;
+  return ReadRows(s.png(), s.info(), rows.data(), row);
+}
+
+bool PngDecode(const uint8_t* bytes, size_t size, const EncodedHeader& h, uint8_t* px) {
+  if (!PngDecodeStraight(bytes, size, h, px)) return false;
+  const size_t row = size_t(h.width) * 4;
   if (!h.opaque) {
     for (size_t i = 0; i < row * h.height; i += 4) {
       const unsigned a = px[i + 3];

@@ -93,6 +93,33 @@ cairo_surface_t* A8Surface(uint8_t* data, int w, int h, int stride) {
   return cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A8, w, h, stride);
 }
 
+// A map that only moves by whole pixels (within a 256th), and by how much.
+bool WholePixelOffset(const M33& m, int* dx, int* dy) {
+  if (!m.isScaleTranslate() || m.m[M33::kScaleX] != 1 || m.m[M33::kScaleY] != 1) return false;
+  const float tx = m.m[M33::kTransX], ty = m.m[M33::kTransY];
+  if (!(std::fabs(tx) < 1e8f && std::fabs(ty) < 1e8f)) return false;
+  const float rx = std::round(tx), ry = std::round(ty);
+  if (std::fabs(tx - rx) > 1 / 256.0f || std::fabs(ty - ry) > 1 / 256.0f) return false;
+  *dx = -int(rx);
+  *dy = -int(ry);
+  return true;
+}
+
+// The path's device bounds, moved by (dx, dy), lie inside the subset: no texel it covers is
+// found by a tile mode.
+bool WithinSubset(const PathData& path, const M33& m, int dx, int dy, const RECT& subset) {
+  if (path.points.empty()) return false;
+  for (const Point& p : path.points) {
+    const Point d = m.map(p.x, p.y);
+    const float x = d.x + dx, y = d.y + dy;
+    if (!(x >= subset.left - 1e-3f && x <= subset.right + 1e-3f && y >= subset.top - 1e-3f &&
+          y <= subset.bottom + 1e-3f)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void EmitPath(cairo_t* cr, const PathData& path, float tolerance) {
@@ -230,7 +257,12 @@ void Device::combineClip(const PathData& path, const M33& m, ClipOp op, bool ant
   const int w = info_.width, h = info_.height;
   auto mask = std::make_shared<ClipMask>();
   mask->stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
-  mask->a8.assign(size_t(mask->stride) * h, 0);
+  if (!mask->a8.allocate(size_t(mask->stride) * h)) {
+    // Without memory for the mask nothing more can be drawn inside the clip.
+    clip_.bounds = {0, 0, 0, 0};
+    clip_.mask.reset();
+    return;
+  }
   // The shape's coverage first.
   cairo_surface_t* s = A8Surface(mask->a8.data(), w, h, mask->stride);
   cairo_t* cr = cairo_create(s);
@@ -373,9 +405,9 @@ void Device::draw(const PathData& path, const GlyphRun* run, const DrawSpec& spe
   }
   RECT layerArea{shapeArea.left - margin, shapeArea.top - margin, shapeArea.right + margin,
                  shapeArea.bottom + margin};
-  layerArea =
-      Intersect(layerArea, {clip_.bounds.left - 2 * margin, clip_.bounds.top - 2 * margin,
-                            clip_.bounds.right + 2 * margin, clip_.bounds.bottom + 2 * margin});
+  // Only what lies within the kernel's reach of the clip can blur into it.
+  layerArea = Intersect(layerArea, {clip_.bounds.left - margin, clip_.bounds.top - margin,
+                                    clip_.bounds.right + margin, clip_.bounds.bottom + margin});
   if (Empty(layerArea)) return;
   const int lw = layerArea.right - layerArea.left, lh = layerArea.bottom - layerArea.top;
   cairo_surface_t* layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, lw, lh);
@@ -420,26 +452,60 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
   const bool inverse =
       !run && spec.style == DrawSpec::kFill && (static_cast<int>(path.fillType) & 2);
   const int aw = area.right - area.left, ah = area.bottom - area.top;
+  // An image is either the source as it is, at a whole-pixel offset (its first pixel at
+  // device texelX, texelY), or sampled once per device pixel of the area.
+  cairo_surface_t* texels = nullptr;
   cairo_surface_t* sampled = nullptr;
+  int texelX = 0, texelY = 0;
+  const float imageAlpha = src.image ? std::clamp(src.imageSpec.alpha, 0.0f, 1.0f) : 1;
   if (src.image) {
-    // The image sampled once per device pixel of the area.
-    sampled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, aw, ah);
-    cairo_surface_flush(sampled);
     M33 inv;
-    if (m.invert(&inv)) {
-      SampleSpec ss = src.imageSpec;
-      ss.dstToSrc = M33::Concat(src.imageSpec.dstToSrc, inv);
-      SampleInto(*src.image, ss, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(sampled)),
-                 size_t(cairo_image_surface_get_stride(sampled)), area.left, area.top, area);
+    const bool invertible = m.invert(&inv);
+    const M33 toSrc = M33::Concat(src.imageSpec.dstToSrc, inv);
+    if (invertible && !run && !inverse && spec.style == DrawSpec::kFill &&
+        !src.imageSpec.sampling.useCubic &&
+        (spec.blend == BlendMode::kSrcOver || imageAlpha >= 1) &&
+        WholePixelOffset(toSrc, &texelX, &texelY) &&
+        WithinSubset(path, m, -texelX, -texelY, src.imageSpec.subset)) {
+      const RasterImage& img = *src.image;
+      texels =
+          cairo_image_surface_create_for_data(const_cast<uint8_t*>(img.pixels), CAIRO_FORMAT_ARGB32,
+                                              img.info.width, img.info.height, int(img.rowBytes));
+      if (cairo_surface_status(texels) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(texels);
+        texels = nullptr;
+      }
     }
-    cairo_surface_mark_dirty(sampled);
+    if (!texels) {
+      sampled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, aw, ah);
+      if (cairo_surface_status(sampled) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(sampled);
+        return;
+      }
+      cairo_surface_flush(sampled);
+      if (invertible) {
+        SampleSpec ss = src.imageSpec;
+        ss.dstToSrc = toSrc;
+        SampleInto(*src.image, ss,
+                   reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(sampled)),
+                   size_t(cairo_image_surface_get_stride(sampled)), area.left, area.top, area);
+      }
+      cairo_surface_mark_dirty(sampled);
+    }
   }
+  auto releaseImage = [&] {
+    if (sampled) cairo_surface_destroy(sampled);
+    if (texels) cairo_surface_destroy(texels);
+  };
   // The canvas keeps one context for its own surface; layers get a fresh one.
   const bool onMain = t.surface == surface_;
   cairo_t* cr = onMain ? cr_ : cairo_create(t.surface);
   if (onMain) cairo_save(cr);
   auto setSource = [&](cairo_t* c) {
-    if (sampled) {
+    if (texels) {
+      cairo_identity_matrix(c);
+      cairo_set_source_surface(c, texels, texelX - t.originX, texelY - t.originY);
+    } else if (sampled) {
       cairo_identity_matrix(c);
       cairo_set_source_surface(c, sampled, area.left - t.originX, area.top - t.originY);
     } else if (src.shader) {
@@ -493,7 +559,15 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
     }
     if (fill) {
       cairo_identity_matrix(c);
-      stroke ? cairo_fill_preserve(c) : cairo_fill(c);
+      if (texels && imageAlpha < 1 && c == cr) {
+        // The image's alpha applies through the shape, as a clip.
+        // Cairo keeps 16 bits of the alpha and takes the high byte: a whole 255th stays
+        // what the sampled path would have drawn.
+        cairo_clip(c);
+        cairo_paint_with_alpha(c, std::lround(imageAlpha * 255) / 255.0);
+      } else {
+        stroke ? cairo_fill_preserve(c) : cairo_fill(c);
+      }
     }
     if (stroke) {
       static const cairo_line_cap_t kCaps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND,
@@ -528,7 +602,15 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
   } else {
     // Coverage of the shape over the area, multiplied by the clip, used as the mask.
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, aw);
-    std::vector<uint8_t> cov(size_t(stride) * ah, 0);
+    HeapBuffer<uint8_t> cov;
+    if (!cov.allocate(size_t(stride) * ah)) {
+      if (onMain) cairo_restore(cr);
+      if (!onMain) cairo_destroy(cr);
+      releaseImage();
+      return;
+    }
+    // An image drawn as it is takes its alpha with the coverage.
+    const unsigned alpha255 = texels ? unsigned(std::lround(imageAlpha * 255)) : 255;
     cairo_surface_t* cs = A8Surface(cov.data(), aw, ah, stride);
     cairo_t* cc = cairo_create(cs);
     if (inverse) {
@@ -549,6 +631,7 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
                         dy < clipRect.bottom;
         unsigned c = in ? row[x] : 0;
         if (mask && c) c = (c * mask->a8[size_t(dy) * mask->stride + dx] + 127) / 255;
+        if (alpha255 < 255 && c) c = (c * alpha255 + 127) / 255;
         row[x] = static_cast<uint8_t>(c);
       }
     }
@@ -569,7 +652,7 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
   } else {
     cairo_destroy(cr);
   }
-  if (sampled) cairo_surface_destroy(sampled);
+  releaseImage();
   cairo_surface_flush(t.surface);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/qvRender/detail/effects.h"
+#include "ui/qvRender/detail/heap_buffer.h"
 #include "ui/qvRender/detail/m33.h"
 #include "ui/qvRender/detail/sampler.h"
 #include "ui/qvRender/path.h"
@@ -20,7 +21,7 @@ namespace qvr::detail {
 // Device-sized 8-bit coverage, laid out as a Cairo A8 surface.
 struct ClipMask {
   int stride = 0;
-  std::vector<uint8_t> a8;
+  HeapBuffer<uint8_t> a8;
 };
 
 struct Clip {

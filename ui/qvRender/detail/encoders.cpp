@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <new>
 
 #include "ui/qvRender/bitmap.h"
+#include "ui/qvRender/detail/heap_buffer.h"
 #include "ui/qvRender/detail/jpeg_io.h"
 #include "ui/qvRender/detail/sampler.h"
 
@@ -17,16 +19,21 @@ namespace {
 
 // The pixels as 8-bit four-channel rows of the given order and alpha type.
 bool Convert(const RasterImage& img, int32_t colorType, int32_t alphaType,
-             std::vector<uint8_t>* out) {
+             HeapBuffer<uint8_t>* out) {
   const ImageInfo dst{img.info.width, img.info.height, colorType, alphaType};
-  out->assign(size_t(img.info.width) * img.info.height * 4, 0);
+  if (!out->allocate(size_t(img.info.width) * img.info.height * 4)) return false;
   return CopyPixels(img.info, img.pixels, img.rowBytes, dst, out->data(),
                     size_t(img.info.width) * 4, 0, 0);
 }
 
 void PngWrite(png_structp png, png_bytep data, png_size_t n) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + n);
+  try {
+    out->insert(out->end(), data, data + n);
+  } catch (const std::bad_alloc&) {
+    // No exception may cross libpng: its own error path unwinds the write.
+    png_error(png, "out of memory");
+  }
 }
 void PngFlush(png_structp) {}
 void PngError(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
@@ -55,7 +62,7 @@ void Put16(std::vector<uint8_t>* v, uint32_t x) {
 
 bool EncodePng(const RasterImage& img, std::vector<uint8_t>* out) {
   const bool alpha = img.info.alphaType != kOpaque_AlphaType;
-  std::vector<uint8_t> rgba;
+  HeapBuffer<uint8_t> rgba;
   if (!Convert(img, kRGBA_8888_ColorType, kUnpremul_AlphaType, &rgba)) return false;
   const int w = img.info.width, h = img.info.height;
   std::vector<png_bytep> rows(static_cast<size_t>(h));
@@ -81,7 +88,7 @@ bool EncodeJpeg(const RasterImage& src, int quality, std::vector<uint8_t>* out) 
 }
 
 bool EncodeWebp(const RasterImage& img, int quality, std::vector<uint8_t>* out) {
-  std::vector<uint8_t> bgra;
+  HeapBuffer<uint8_t> bgra;
   if (!Convert(img, kBGRA_8888_ColorType, kUnpremul_AlphaType, &bgra)) return false;
   WebPConfig config;
   if (!WebPConfigInit(&config)) return false;

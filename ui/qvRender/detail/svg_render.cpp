@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ui/qvRender/bitmap.h"
+#include "ui/qvRender/log_print.h"
 
 namespace qvr::detail {
 
@@ -197,29 +198,84 @@ void Apply(const SvgElement& e, const SvgContext& ctx, SvgState* st) {
 
 float Opacity(const SvgElement& e) { return std::clamp(NumberAttr(e, "opacity", 1), 0.0f, 1.0f); }
 
-// Draws through a transparent layer the size of the canvas, composited at the opacity.
+// The canvas's clip in device pixels, within its surface.
+RECT DeviceClip(Canvas* canvas) {
+  const ImageInfo info = canvas->imageInfo();
+  canvas->save();
+  canvas->resetMatrix();
+  const Rect c = canvas->getLocalClipBounds();  // one pixel wider on each side
+  canvas->restore();
+  if (c.isEmpty()) return {0, 0, 0, 0};
+  return {std::max(0, int32_t(c.left) + 1), std::max(0, int32_t(c.top) + 1),
+          std::min(info.width, int32_t(c.right) - 1), std::min(info.height, int32_t(c.bottom) - 1)};
+}
+
+RECT Intersect(const RECT& a, const Rect& b) {
+  if (!(b.left <= b.right && b.top <= b.bottom)) return {0, 0, 0, 0};  // NaN included
+  // Bounds far outside any surface clamp before the integer conversion.
+  auto clamp = [](float v) { return int32_t(std::clamp(v, -1e8f, 1e8f)); };
+  RECT r{std::max(a.left, clamp(std::floor(b.left))), std::max(a.top, clamp(std::floor(b.top))),
+         std::min(a.right, clamp(std::ceil(b.right))),
+         std::min(a.bottom, clamp(std::ceil(b.bottom)))};
+  if (r.left >= r.right || r.top >= r.bottom) return {0, 0, 0, 0};
+  return r;
+}
+
+int64_t Area(const RECT& r) { return int64_t(r.right - r.left) * (r.bottom - r.top); }
+
+bool Spend(SvgBudget* b, int64_t* counter, int64_t amount) {
+  if (b->failed) return false;
+  *counter -= amount;
+  if (*counter < 0) b->failed = true;
+  return !b->failed;
+}
+
+void Unite(Rect* acc, const Rect& r) {
+  *acc = acc->isEmpty() ? r
+                        : Rect{std::min(acc->left, r.left), std::min(acc->top, r.top),
+                               std::max(acc->right, r.right), std::max(acc->bottom, r.bottom)};
+}
+
+// Draws through a transparent layer, composited at the opacity. The layer covers what the
+// drawing reaches (measured first, without drawing) within the canvas's clip.
 template <typename Draw>
-void WithOpacity(Canvas* canvas, float opacity, Draw draw) {
-  if (opacity >= 1) {
-    draw(canvas);
+void WithOpacity(const SvgContext& ctx, float opacity, Draw draw) {
+  if (opacity >= 1 || ctx.measure) {
+    if (opacity > 0) draw(ctx);
     return;
   }
-  const ImageInfo info = canvas->imageInfo();
-  if (opacity <= 0 || info.width <= 0 || info.height <= 0) return;
+  if (opacity <= 0) return;
+  Rect reach;
+  SvgContext probe = ctx;
+  probe.measure = &reach;
+  draw(probe);
+  const RECT area = Intersect(ctx.clip, reach);
+  if (Area(area) == 0 || !Spend(ctx.budget, &ctx.budget->layerPixels, Area(area)) ||
+      !Spend(ctx.budget, &ctx.budget->pixels, Area(area))) {
+    return;
+  }
   auto layer = Bitmap::Make();
-  if (!layer->tryAllocN32Pixels(info.width, info.height, false)) return;
+  if (!layer->tryAllocN32Pixels(area.right - area.left, area.bottom - area.top, false)) {
+    ctx.budget->failed = true;
+    return;
+  }
   {
     auto c = Canvas::MakeRasterDirect(layer->info(), layer->getPixels(), layer->rowBytes());
-    c->setMatrix(canvas->getTotalMatrix());
-    draw(c.get());
+    c->setMatrix(MatrixImpl_Sk::Create(
+        M33::Concat(M33::Translate(-area.left, -area.top), ToM33(*ctx.canvas->getTotalMatrix()))));
+    SvgContext inner = ctx;
+    inner.canvas = c.get();
+    inner.clip = {0, 0, area.right - area.left, area.bottom - area.top};
+    draw(inner);
   }
+  if (ctx.budget->failed) return;
   layer->setImmutable();
   Paint p;
   p.color.a = opacity;
-  canvas->save();
-  canvas->resetMatrix();
-  canvas->drawImage(layer->asImage(), 0, 0, SamplingOptions{}, &p);
-  canvas->restore();
+  ctx.canvas->save();
+  ctx.canvas->resetMatrix();
+  ctx.canvas->drawImage(layer->asImage(), float(area.left), float(area.top), SamplingOptions{}, &p);
+  ctx.canvas->restore();
 }
 
 M33 ViewBoxMatrix(const Rect& vb, float w, float h, const SVGPreserveAspectRatio& par) {
@@ -235,11 +291,8 @@ M33 ViewBoxMatrix(const Rect& vb, float w, float h, const SVGPreserveAspectRatio
   return M33::Concat(M33::Translate(tx, ty), M33::Scale(sx, sy));
 }
 
-void RenderChildren(const SvgElement& e, const SvgContext& ctx, const SvgState& st,
-                    Canvas* canvas) {
-  SvgContext inner = ctx;
-  inner.canvas = canvas;
-  for (const auto& child : e.children) RenderSvgElement(*child, inner, st);
+void RenderChildren(const SvgElement& e, const SvgContext& ctx, const SvgState& st) {
+  for (const auto& child : e.children) RenderSvgElement(*child, ctx, st);
 }
 
 void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, float opacity) {
@@ -247,12 +300,25 @@ void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, f
   if (!path || st.visibility != 0) return;
   path->setFillType(st.fillRule == 1 ? PathFillType::kEvenOdd : PathFillType::kWinding);
   const Rect bbox = path->computeTightBounds();
+  const float width = ResolveSvgLength(st.strokeWidth, ctx.lengths, kOther);
+  const bool stroked = width > 0 && st.stroke.kind != SvgPaintValue::kNone;
+  // Miter joins reach up to four half widths out; anti-aliasing one pixel more.
+  const float out = stroked ? width * 2 : 0;
+  Rect reach = ToM33(*ctx.canvas->getTotalMatrix())
+                   .mapRect({bbox.left - out, bbox.top - out, bbox.right + out, bbox.bottom + out});
+  reach = {reach.left - 1, reach.top - 1, reach.right + 1, reach.bottom + 1};
+  if (ctx.measure) {
+    Unite(ctx.measure, reach);
+    return;
+  }
+  if (!Spend(ctx.budget, &ctx.budget->pixels, Area(Intersect(ctx.clip, reach)))) {
+    return;
+  }
   Paint paint;
   // A line has no inside.
   if (e.tag != kSvgLine && MakePaint(st.fill, st, ctx, bbox, st.fillOpacity * opacity, &paint)) {
     ctx.canvas->drawPath(path, paint);
   }
-  const float width = ResolveSvgLength(st.strokeWidth, ctx.lengths, kOther);
   if (width > 0 && MakePaint(st.stroke, st, ctx, bbox, st.strokeOpacity * opacity, &paint)) {
     paint.setStyle(1);
     paint.strokeWidth = width;
@@ -323,9 +389,10 @@ SvgState StateFromPresentation(const SVGPresentation* p, std::map<std::string, u
 }
 
 void RenderSvgElement(const SvgElement& e, const SvgContext& ctxIn, const SvgState& inherited) {
-  if (!ctxIn.canvas || ctxIn.depth >= kMaxRenderDepth) return;
+  if (!ctxIn.canvas || !ctxIn.budget || ctxIn.depth >= kMaxRenderDepth) return;
   if (!HasGeometry(e.tag) && !IsContainer(e.tag) && e.tag != kSvgUse) return;
   if (const std::string* d = e.attr("display"); d && TrimSvg(*d) == "none") return;
+  if (!Spend(ctxIn.budget, &ctxIn.budget->nodes, 1)) return;
   SvgContext ctx = ctxIn;
   ++ctx.depth;
   SvgState st = inherited;
@@ -344,11 +411,8 @@ void RenderSvgElement(const SvgElement& e, const SvgContext& ctxIn, const SvgSta
     if (it == ctx.ids->end()) return;
     ctx.canvas->translate(Len(e, "x", ctx.lengths, kX), Len(e, "y", ctx.lengths, kY));
     const SvgElement& target = *it->second;
-    WithOpacity(ctx.canvas, opacity, [&](Canvas* c) {
-      SvgContext inner = ctx;
-      inner.canvas = c;
-      RenderSvgElement(target, inner, st);
-    });
+    WithOpacity(ctx, opacity,
+                [&](const SvgContext& inner) { RenderSvgElement(target, inner, st); });
     return;
   }
   if (e.tag == kSvgSvg) {
@@ -370,16 +434,34 @@ void RenderSvgElement(const SvgElement& e, const SvgContext& ctxIn, const SvgSta
     ctx.lengths.viewportWidth = viewport.width;
     ctx.lengths.viewportHeight = viewport.height;
   }
-  WithOpacity(ctx.canvas, opacity, [&](Canvas* c) { RenderChildren(e, ctx, st, c); });
+  WithOpacity(ctx, opacity, [&](const SvgContext& inner) { RenderChildren(e, inner, st); });
 }
 
-void RenderSvgDocument(const SvgDocument& doc, Canvas* canvas) {
-  if (!doc.root || !canvas || canvas->imageInfo().width <= 0) return;
+bool RenderSvgBounded(const SvgElement& e, const SvgContext& ctxIn, const SvgState& inherited) {
+  if (!ctxIn.canvas) return true;
+  SvgBudget budget;
+  SvgContext ctx = ctxIn;
+  ctx.budget = &budget;
+  ctx.measure = nullptr;
+  ctx.clip = DeviceClip(ctx.canvas);
+  RenderSvgElement(e, ctx, inherited);
+  if (!budget.failed) return true;
+  // Half an image would pass for a whole one: leave none.
+  ctx.canvas->clear(0);
+  LogPrint(3, __FILE__, __LINE__, __func__, "svg",
+           "render stopped: %lld elements, %lld pixels, %lld layer pixels left",
+           static_cast<long long>(budget.nodes), static_cast<long long>(budget.pixels),
+           static_cast<long long>(budget.layerPixels));
+  return false;
+}
+
+bool RenderSvgDocument(const SvgDocument& doc, Canvas* canvas) {
+  if (!doc.root || !canvas || canvas->imageInfo().width <= 0) return true;
   SvgContext ctx;
   ctx.canvas = canvas;
   ctx.lengths = {doc.containerSize.width, doc.containerSize.height, 90};
   ctx.ids = &doc.ids;
-  RenderSvgElement(*doc.root, ctx, SvgState{});
+  return RenderSvgBounded(*doc.root, ctx, SvgState{});
 }
 
 Path::Ptr SvgElementPath(const SvgElement& e, const SVGLengthContext& lc) {

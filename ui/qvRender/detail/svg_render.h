@@ -2,6 +2,7 @@
 // attributes, paint servers, group opacity and the viewport of svg elements.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,19 +26,38 @@ struct SvgState {
   int visibility = 0;
 };
 
+// The work one render may do: elements visited (each use of an element counted again), the
+// device pixels its shapes and layers cover, and the pixels of the layers it makes. Past any
+// of them the render stops and counts as failed, as does a layer that cannot be allocated.
+struct SvgBudget {
+  static constexpr int64_t kNodes = 10000;
+  static constexpr int64_t kPixels = int64_t(1) << 30;
+  static constexpr int64_t kLayerPixels = int64_t(1) << 25;
+  int64_t nodes = kNodes, pixels = kPixels, layerPixels = kLayerPixels;
+  bool failed = false;
+};
+
 struct SvgContext {
   Canvas* canvas = nullptr;
   SVGLengthContext lengths;
   const SvgIdMap* ids = nullptr;           // null: references by id do not resolve
   std::map<std::string, uint32_t> colors;  // colour variables
   int depth = 0;
+  SvgBudget* budget = nullptr;
+  RECT clip{0, 0, 0, 0};  // the canvas's clip in its device pixels
+  // Set while measuring: shapes add their device bounds here instead of drawing.
+  Rect* measure = nullptr;
 };
 
 // The caller's presentation as the inherited state, its colour map copied into colors.
 SvgState StateFromPresentation(const SVGPresentation* p, std::map<std::string, uint32_t>* colors);
 
 void RenderSvgElement(const SvgElement& e, const SvgContext& ctx, const SvgState& inherited);
-void RenderSvgDocument(const SvgDocument& doc, Canvas* canvas);
+// The element on ctx.canvas within a budget of its own (ctx.budget is ignored). When the
+// budget runs out, the canvas is cleared within its clip, the stop is logged and false is
+// returned.
+bool RenderSvgBounded(const SvgElement& e, const SvgContext& ctx, const SvgState& inherited);
+bool RenderSvgDocument(const SvgDocument& doc, Canvas* canvas);
 
 // The outline in the parent's coordinates (the element's transform applied); containers
 // gather their children's. An empty path for elements without geometry.

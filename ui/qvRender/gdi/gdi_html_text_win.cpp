@@ -15,6 +15,19 @@ bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' &
 
 int LineHeightOf(const GdiFontInfo* f) { return f->tm.tmHeight + f->tm.tmExternalLeading; }
 
+// Numbers in tags that move text reach no further than this, far past any screen; positions
+// saturate, so no marked-up text overflows them however many tags it holds.
+constexpr int32_t kMaxTagOffset = 1 << 16;
+constexpr int64_t kMaxPosition = int64_t{1} << 30;
+
+int TagOffset(const char16_t* args) {
+  return std::clamp(HtmlTagNumber(args), -kMaxTagOffset, kMaxTagOffset);
+}
+
+int Advance(int position, int64_t by) {
+  return static_cast<int>(std::clamp(position + by, -kMaxPosition, kMaxPosition));
+}
+
 enum class Style { kBold, kUnderline, kItalic };
 
 // What a line starts from and the drawing pass goes back to.
@@ -68,7 +81,7 @@ class HtmlLayout {
         s_ = at_end;
         link_ = links;
       }
-      y_ += line_height_;
+      y_ = Advance(y_, line_height_);
       // A line that took nothing at its start would come round again unchanged.
       if (next == p) break;
       p = next;
@@ -132,7 +145,7 @@ class HtmlLayout {
       // The slant of the last italic character reaches into what follows.
       ABC abc = {};
       SelectObject(dc_, left->font);
-      if (GetCharABCWidthsW(dc_, u' ', u' ', &abc)) x_ += abc.abcC / 2;
+      if (GetCharABCWidthsW(dc_, u' ', u' ', &abc)) x_ = Advance(x_, abc.abcC / 2);
     }
     FontChanged();
   }
@@ -207,9 +220,9 @@ class HtmlLayout {
     SIZE size = {};
     while (count < n) {
       ++count;
-      size.cx = count * tm.tmMaxCharWidth;
-      if (x_ + size.cx >= rc_.right) GetTextExtentPoint32W(dc_, text, count, &size);
-      if (x_ + size.cx > rc_.right) {
+      size.cx = static_cast<LONG>(std::min(int64_t{count} * tm.tmMaxCharWidth, kMaxPosition));
+      if (int64_t{x_} + size.cx >= rc_.right) GetTextExtentPoint32W(dc_, text, count, &size);
+      if (int64_t{x_} + size.cx > rc_.right) {
         if (x_ != rc_.left) --count;
         if ((style_ & DT_WORDBREAK) != 0 && last_break > 0) count = last_break;
         if ((style_ & DT_END_ELLIPSIS) != 0) count -= std::min(2, count);
@@ -233,7 +246,7 @@ class HtmlLayout {
         TextOutW(dc_, x_ + size.cx, y_ + CDPI::GetInstance()->ScaleY(s_.yOffset), u"...", 3);
       }
     }
-    x_ += size.cx;
+    x_ = Advance(x_, size.cx);
     if (overflow) *end = true;
     return count;
   }
@@ -309,7 +322,7 @@ class HtmlLayout {
         break;
       case u'p':
         if (x_ != rc_.left) *end = true;
-        s_.spacings.push_back(HtmlTagNumber(t.args));
+        s_.spacings.push_back(TagOffset(t.args));
         if (!*end) RaiseLine(Spacing() + LineHeightOf(Font()));
         break;
       case u'r':
@@ -329,14 +342,14 @@ class HtmlLayout {
         ApplyState();
         break;
       case u'x':
-        x_ += HtmlTagNumber(t.args);
+        x_ = Advance(x_, TagOffset(t.args));
         break;
       case u'y':
-        s_.spacings.push_back(HtmlTagNumber(t.args));
+        s_.spacings.push_back(TagOffset(t.args));
         RaiseLine(Spacing() + LineHeightOf(Font()));
         break;
       case u'Y':
-        s_.yOffset = HtmlTagNumber(t.args);
+        s_.yOffset = TagOffset(t.args);
         break;
       default:
         break;
@@ -416,7 +429,7 @@ class HtmlLayout {
       CGdiRenderer::DrawImage(dc_, image->bitmap, dest, dest, source, {0, 0, 0, 0}, image->alpha,
                               255, false, false, false);
     }
-    x_ += frame;
+    x_ = Advance(x_, frame);
     RaiseLine(image->height);
     image_bottom_ = std::max(image_bottom_, y_ + image->height);
     return true;
@@ -453,11 +466,12 @@ void CGdiRenderer::DrawHtmlText(HDC dc, GdiPaintHost* host, RECT& rc, const char
   const GdiFontInfo* font = host->GetDefaultFontInfo();
   if (font == nullptr) return;
   const bool draw = (style & DT_CALCRECT) == 0;
+  // The clip as it was (a round one keeps its corners), or none (result 0).
   HRGN kept = nullptr;
+  int hadClip = 0;
   if (draw) {
-    RECT box = {};
-    GetClipBox(dc, &box);
-    kept = CreateRectRgnIndirect(&box);
+    kept = CreateRectRgn(0, 0, 0, 0);
+    hadClip = GetClipRgn(dc, kept);
     HRGN limit = CreateRectRgnIndirect(&rc);
     ExtSelectClipRgn(dc, limit, RGN_AND);
     DeleteObject(limit);
@@ -508,7 +522,7 @@ void CGdiRenderer::DrawHtmlText(HDC dc, GdiPaintHost* host, RECT& rc, const char
   }
   SelectObject(dc, old_font);
   if (kept != nullptr) {
-    SelectClipRgn(dc, kept);
+    SelectClipRgn(dc, hadClip == 1 ? kept : nullptr);
     DeleteObject(kept);
   }
 }

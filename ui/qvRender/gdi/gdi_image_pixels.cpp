@@ -1,23 +1,81 @@
 #include "ui/qvRender/gdi/gdi_image_pixels.h"
 
+// PNG, JPEG and GIF go through the canvas path's decoders (libpng, libjpeg-turbo, giflib).
+// BMP, which the canvas path does not read, through stb_image built here, private to this
+// file, with only that format: stb's PSD, HDR, PIC, PNM and TGA are no input of the GDI path,
+// and its PNG and JPEG readers trip over damaged files.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
 #include <stb_image.h>
 #include <stb_image_resize.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "generated/settings.h"
 #include "ui/UiLib/Core/base/dpi.h"
+#include "ui/qvRender/detail/codec.h"
 
 namespace UiLib {
 
 namespace {
 
-struct StbFree {
-  void operator()(unsigned char* p) const { stbi_image_free(p); }
+struct Free {
+  void operator()(unsigned char* p) const { std::free(p); }
 };
 
 uint8_t Premultiply(uint8_t colour, uint8_t alpha) { return colour * alpha / 255; }
+
+// The canvas path's header reader for its formats (WebP is not one of the GDI path's).
+bool CanvasHeader(const uint8_t* data, size_t size, qvr::detail::EncodedHeader* h) {
+  return qvr::detail::ReadEncodedHeader(data, size, h) &&
+         h->format != qvr::detail::EncodedFormat::kWebp;
+}
+
+// RGBA bytes in memory from malloc; null on any error.
+unsigned char* DecodeRgba(const uint8_t* data, size_t size, int w, int h) {
+  qvr::detail::EncodedHeader header;
+  if (!CanvasHeader(data, size, &header)) {
+    int dw = 0, dh = 0, channels = 0;
+    unsigned char* rgba =
+        stbi_load_from_memory(data, static_cast<int>(size), &dw, &dh, &channels, 4);
+    if (rgba != nullptr && (dw != w || dh != h)) {
+      std::free(rgba);
+      return nullptr;
+    }
+    return rgba;
+  }
+  if (header.width != w || header.height != h) return nullptr;
+  const size_t count = static_cast<size_t>(w) * h;
+  // The decoders fill zeroed BGRA pixels.
+  auto* px = static_cast<unsigned char*>(std::calloc(count, 4));
+  if (px == nullptr) return nullptr;
+  bool ok = false;
+  switch (header.format) {
+    case qvr::detail::EncodedFormat::kPng:
+      ok = qvr::detail::PngDecodeStraight(data, size, header, px);
+      break;
+    case qvr::detail::EncodedFormat::kJpeg:
+      ok = qvr::detail::JpegDecode(data, size, header, px);
+      break;
+    case qvr::detail::EncodedFormat::kGif:
+      ok = qvr::detail::GifDecode(data, size, header, px);
+      break;
+    default:
+      break;
+  }
+  if (!ok) {
+    std::free(px);
+    return nullptr;
+  }
+  for (size_t i = 0; i < count; ++i) std::swap(px[i * 4], px[i * 4 + 2]);
+  return px;
+}
 
 }  // namespace
 
@@ -56,23 +114,33 @@ void GdiImageTargetSize(int32_t natural_width, int32_t natural_height,
   *height = dpi->ScaleY(static_cast<int32_t>(int64_t{natural_height} * 96 / variant_dpi));
 }
 
+bool ReadGdiImageSize(const uint8_t* data, size_t size, int* w, int* h) {
+  if (data == nullptr || size == 0 || size > INT_MAX) return false;
+  qvr::detail::EncodedHeader header;
+  if (CanvasHeader(data, size, &header)) {
+    *w = header.width;
+    *h = header.height;
+    return true;
+  }
+  int channels = 0;
+  return stbi_info_from_memory(data, static_cast<int>(size), w, h, &channels) != 0;
+}
+
 bool DecodeGdiImagePixels(const uint8_t* data, size_t size, const GdiImageRequest& request,
                           GdiImagePixels* out) {
   if (data == nullptr || size == 0 || size > INT_MAX) return false;
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return false;
+  int w = 0, h = 0;
+  if (!ReadGdiImageSize(data, size, &w, &h)) return false;
   if (!GdiImageSizeAllowed(w, h)) return false;
   int32_t tw = 0, th = 0;
   GdiImageTargetSize(w, h, request, &tw, &th);
   if (!GdiImageSizeAllowed(tw, th)) return false;
 
-  std::unique_ptr<unsigned char, StbFree> rgba(
-      stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4));
+  // stb_image allocates with malloc.
+  std::unique_ptr<unsigned char, Free> rgba(DecodeRgba(data, size, w, h));
   if (!rgba) return false;
   const size_t natural = static_cast<size_t>(w) * h;
   bool premultiplied = false;
-  std::unique_ptr<unsigned char[]> resized;
-  const unsigned char* src = rgba.get();
   if (tw != w || th != h) {
     if (request.premultiplyBeforeResize) {
       unsigned char* p = rgba.get();
@@ -84,19 +152,21 @@ bool DecodeGdiImagePixels(const uint8_t* data, size_t size, const GdiImageReques
       }
       premultiplied = true;
     }
-    resized.reset(new unsigned char[static_cast<size_t>(tw) * th * 4]);
+    std::unique_ptr<unsigned char, Free> resized(
+        static_cast<unsigned char*>(std::malloc(static_cast<size_t>(tw) * th * 4)));
+    if (!resized) return false;
     if (!stbir_resize_uint8(rgba.get(), w, h, 0, resized.get(), tw, th, 0, 4)) return false;
-    src = resized.get();
+    rgba = std::move(resized);
   }
 
-  out->width = tw;
-  out->height = th;
+  // RGBA bytes become BGRA values in place.
+  const size_t count = static_cast<size_t>(tw) * th;
+  unsigned char* src = rgba.get();
+  auto* dst = reinterpret_cast<uint32_t*>(rgba.get());
   out->alpha = false;
-  out->bgra.resize(static_cast<size_t>(tw) * th);
-  for (uint32_t& pixel : out->bgra) {
+  for (size_t i = 0; i < count; ++i, src += 4) {
     uint8_t r = src[0], g = src[1], b = src[2];
     const uint8_t a = src[3];
-    src += 4;
     if (a != 255) {
       if (!premultiplied) {
         r = Premultiply(r, a);
@@ -105,12 +175,22 @@ bool DecodeGdiImagePixels(const uint8_t* data, size_t size, const GdiImageReques
       }
       out->alpha = true;
     }
-    pixel = uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+    if (premultiplied) {
+      // The resizer's filter overshoots per channel: a colour must stay within its alpha.
+      r = std::min(r, a);
+      g = std::min(g, a);
+      b = std::min(b, a);
+    }
+    uint32_t pixel = uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
     if (pixel == request.mask) {
       pixel = request.maskReplacement;
       out->alpha = true;
     }
+    dst[i] = pixel;
   }
+  out->width = tw;
+  out->height = th;
+  out->bgra = GdiPixelBuffer(reinterpret_cast<uint32_t*>(rgba.release()), count);
   return true;
 }
 

@@ -1,10 +1,12 @@
-// The pixels of a GDI image record: an encoded file decoded with stb_image, sized for the
-// screen, premultiplied and masked, as 32-bit BGRA values ready for a DIB section.
+// The pixels of a GDI image record: a PNG, JPEG or GIF file decoded by the canvas path's
+// decoders, or a BMP file by stb_image (built with that format only), sized for the screen,
+// premultiplied and masked, as 32-bit BGRA values ready for a DIB section.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace UiLib {
 
@@ -25,11 +27,28 @@ struct GdiImageRequest {
   bool premultiplyBeforeResize = true;
 };
 
+// Pixels in memory from malloc (the decoder's own buffer, converted where it lies).
+class GdiPixelBuffer {
+ public:
+  GdiPixelBuffer() = default;
+  GdiPixelBuffer(uint32_t* pixels, size_t count) : pixels_(pixels), count_(pixels ? count : 0) {}
+  size_t size() const { return count_; }
+  const uint32_t* data() const { return pixels_.get(); }
+  uint32_t operator[](size_t i) const { return pixels_[i]; }
+
+ private:
+  struct Free {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint32_t[], Free> pixels_;
+  size_t count_ = 0;
+};
+
 struct GdiImagePixels {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint32_t> bgra;  // premultiplied, top row first
-  bool alpha = false;          // some pixel is not fully opaque
+  GdiPixelBuffer bgra;  // premultiplied, top row first
+  bool alpha = false;   // some pixel is not fully opaque
 };
 
 // True when a decoded image of that size stays within the decoding caps (pixels a side and
@@ -40,8 +59,13 @@ bool GdiImageSizeAllowed(int64_t width, int64_t height);
 void GdiImageTargetSize(int32_t natural_width, int32_t natural_height,
                         const GdiImageRequest& request, int32_t* width, int32_t* height);
 
-// False when the data is no image stb_image reads, or when the image or the size it is to
-// be loaded at is over the caps; the caps are checked before any pixel is decoded.
+// The natural size from the file's header, without decoding; false for no PNG, JPEG, BMP or
+// GIF header.
+bool ReadGdiImageSize(const uint8_t* data, size_t size, int* width, int* height);
+
+// False when the data is no PNG, JPEG, BMP or GIF image, when the image or the size it is to
+// be loaded at is over the caps (checked before any pixel is decoded), or when memory runs
+// out. Besides the decoder's own, at most the natural and the target pixels are held at once.
 bool DecodeGdiImagePixels(const uint8_t* data, size_t size, const GdiImageRequest& request,
                           GdiImagePixels* out);
 

@@ -369,6 +369,24 @@ TEST_F(CanvasTest, BlurFilterSoftensEdges) {
   EXPECT_TRUE(PixelNear(view(), 0, 0, kNone));
 }
 
+TEST_F(CanvasTest, BlurRadiiOutOfRangeStayDefined) {
+  // NaN and negative sigmas draw the shape unblurred.
+  for (float sigma : {std::nanf(""), -5.0f}) {
+    canvas_->clear(0);
+    Paint p(kRed);
+    p.imageFilter = ImageFilerImpl_Sk::MakeBlur(sigma, sigma);
+    canvas_->drawRect(Rect{6, 6, 14, 14}, p);
+    EXPECT_TRUE(PixelNear(view(), 6, 6, kRed));
+    EXPECT_TRUE(PixelNear(view(), 5, 6, kNone));
+  }
+  // A huge one spreads the shape thin over the kernel's largest reach.
+  canvas_->clear(0);
+  Paint p(kRed);
+  p.imageFilter = ImageFilerImpl_Sk::MakeBlur(3e38f, 3e38f);
+  canvas_->drawRect(Rect{6, 6, 14, 14}, p);
+  EXPECT_LT(at(10, 10) >> 24, 8u);
+}
+
 TEST_F(CanvasTest, SnapshotCopiesThePixels) {
   canvas_->clear(kGreen);
   auto snap = canvas_->makeImageSnapshot();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #define STB_IMAGE_STATIC
@@ -74,6 +75,17 @@ const Icon kIcons[] = {
         <circle cx="5" cy="19" r="3"/>
         <rect x="15" y="2" width="6" height="5" fill="currentColor"/>
       </g>)~"},
+    {"nested_layers", R"~(
+      <defs><circle id="dot" cx="4" cy="4" r="4" fill="#2962ff"/></defs>
+      <g opacity="0.8" transform="translate(-3 2)">
+        <rect x="1" y="1" width="14" height="9" fill="#d50000" stroke="#1b5e20" stroke-width="2"/>
+        <g opacity="0.5" transform="rotate(20 12 12)">
+          <rect x="6" y="6" width="14" height="10" fill="#ffab00"/>
+          <use xlink:href="#dot" x="12" y="10" opacity="0.6"/>
+        </g>
+      </g>
+      <g opacity="0.7"><rect x="16" y="-4" width="12" height="12" fill="#00b8d4"/></g>
+      <use xlink:href="#dot" y="15" opacity="0.9"/>)~"},
 };
 
 TEST(SvgAgainstRsvg, IconsOfTheSubsetAgree) {
@@ -123,6 +135,12 @@ TEST(SvgAgainstRsvg, IconsOfTheSubsetAgree) {
                 painted);
     EXPECT_LE(far, 48 * 48 / 50) << "pixels far apart";
     EXPECT_LT(total / (48 * 48 * 4), 3.0) << "mean difference per channel";
+    // Both pictures stay under the build's artefacts, to be looked at side by side.
+    const auto artefacts = std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts";
+    std::filesystem::create_directories(artefacts);
+    pavoke::testing::WritePng(ours.view(), artefacts / ("svg-" + std::string(icon.name) + ".png"));
+    std::filesystem::copy_file(pngFile, artefacts / ("svg-" + std::string(icon.name) + "-rsvg.png"),
+                               std::filesystem::copy_options::overwrite_existing);
     if (HasFailure()) {
       pavoke::testing::WritePng(ours.view(), dir.path() / "ours.png");
       ADD_FAILURE() << "rsvg's picture: " << pngFile

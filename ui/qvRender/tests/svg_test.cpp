@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/pixel_probe.h"
 #include "ui/qvRender/bitmap.h"
+#include "ui/qvRender/log_print.h"
 #include "ui/qvRender/svg_dom.h"
 #include "ui/qvRender/tests/image_fixtures.h"
 
@@ -96,6 +98,86 @@ TEST(SvgImage, MalformedAndOversizedDocumentsGiveNothing) {
       0, 0);
   ASSERT_TRUE(loop);
   EXPECT_TRUE(PixelNear(Read(loop).view(), 0, 0, 0xFF000000));
+}
+
+struct LogRecorder : LogSink {
+  std::vector<std::string> lines;
+  void write(int, const char*, unsigned, const char*, const char* tag, const char* m) override {
+    lines.push_back(std::string(tag) + ":" + m);
+  }
+};
+
+// Documents whose drawing fans out far past their size: each stops within the budget and
+// leaves no image, with the stop logged.
+TEST(SvgImage, WorkPastTheBudgetGivesNoImage) {
+  const std::string head =
+      R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~";
+  // A group using itself twice: two to the power of the depth limit.
+  std::string twice = head + R"~(width="32" height="32"><g id="a">)~"
+                             R"~(<rect width="1" height="1"/><use xlink:href="#a"/>)~"
+                             R"~(<use xlink:href="#a"/></g></svg>)~";
+  // Eleven levels of four uses each: four million rectangles from 1.4 KB.
+  std::string fan = head + R"~(width="32" height="32"><defs><rect id="l0" width="2" height="2"/>)~";
+  for (int i = 1; i <= 11; ++i) {
+    const std::string below = "#l" + std::to_string(i - 1);
+    fan += "<g id=\"l" + std::to_string(i) + "\">";
+    for (int j = 0; j < 4; ++j) fan += "<use xlink:href=\"" + below + "\"/>";
+    fan += "</g>";
+  }
+  fan += R"~(</defs><use xlink:href="#l11"/></svg>)~";
+  // Sixty nested translucent groups over the whole of a large canvas.
+  std::string layers = head + R"~(width="4096" height="4096">)~";
+  for (int i = 0; i < 60; ++i) layers += R"~(<g opacity="0.99">)~";
+  layers += R"~(<rect width="4096" height="4096" fill="#00f"/>)~";
+  for (int i = 0; i < 60; ++i) layers += "</g>";
+  layers += "</svg>";
+  // A hundred full-canvas rectangles used a hundred times.
+  std::string cover = head + R"~(width="2048" height="2048"><defs><g id="r">)~";
+  for (int i = 0; i < 100; ++i) cover += R"~(<rect width="2048" height="2048" fill="#0f0"/>)~";
+  cover += "</g></defs>";
+  for (int i = 0; i < 100; ++i) cover += R"~(<use xlink:href="#r"/>)~";
+  cover += "</svg>";
+
+  LogRecorder log;
+  SetLogSink(&log);
+  for (const std::string* text : {&twice, &fan, &layers, &cover}) {
+    SCOPED_TRACE(text->substr(0, 300));
+    log.lines.clear();
+    EXPECT_FALSE(Image::MakeFromSVG(*text, 0, 0));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].rfind("svg:render stopped", 0), 0u) << log.lines[0];
+    // The layers of a small canvas are small: only the fan-outs stop there too.
+    if (text == &layers) continue;
+    // Rendered onto a caller's canvas, nothing of the half-done drawing stays.
+    auto dom = Dom(*text);
+    ASSERT_TRUE(dom);
+    dom->setContainerSize({32, 32});
+    std::vector<uint32_t> px(32 * 32, 0xFF808080);
+    auto canvas = Canvas::MakeRasterDirect({32, 32, kBGRA_8888_ColorType, kPremul_AlphaType},
+                                           px.data(), 32 * 4);
+    dom->render(canvas.get());
+    EXPECT_EQ(px, std::vector<uint32_t>(32 * 32, 0));
+  }
+  SetLogSink(nullptr);
+}
+
+// Translucent groups drawn through layers of their own reach: the same nesting over a small
+// shape is well within the budget, and the opacities multiply.
+TEST(SvgImage, TranslucentGroupsNestCheaply) {
+  std::string text = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="4096" height="4096">)~";
+  for (int i = 0; i < 60; ++i) text += R"~(<g opacity="0.99">)~";
+  text += R"~(<rect x="4000" y="10" width="8" height="8" fill="#00f"/>)~";
+  for (int i = 0; i < 60; ++i) text += "</g>";
+  text += "</svg>";
+  const auto img = Read(Image::MakeFromSVG(text, 0, 0));
+  ASSERT_EQ(img.w, 4096);
+  // 0.99 to the 60th, with each layer's 8-bit rounding.
+  const uint32_t ink = img.px[size_t(14) * 4096 + 4004];
+  EXPECT_EQ(ink & 0xFFFF00, 0u);
+  EXPECT_EQ(ink >> 24, ink & 0xFF);
+  EXPECT_NEAR(ink >> 24, 255 * std::pow(0.99, 60), 20);
+  EXPECT_TRUE(PixelNear(img.view(), 3999, 14, kNone));
+  EXPECT_TRUE(PixelNear(img.view(), 4004, 18, kNone));
 }
 
 TEST(SvgDom, RootGeometryAndLookups) {

@@ -295,6 +295,43 @@ TEST_F(GdiText, EllipsisRoundBackgroundAndVerticalCentring) {
   EXPECT_EQ(CountColour(v, 0, 200, rc.top, 0), 0);
 }
 
+// Whatever paints after the text meets the clip that was there before it: a round clip
+// keeps its corners, and no clip stays no clip.
+TEST_F(GdiText, TheClipComesBackAsItWas) {
+  Surface s(60, 40, kWhite);
+  HRGN round = CreateRoundRectRgn(0, 0, 61, 41, 20, 20);
+  SelectClipRgn(s.dc(), round);
+  DeleteObject(round);
+  RECT rc = {10, 10, 50, 30};
+  int links = 0;
+  CGdiRenderer::DrawHtmlText(s.dc(), &host, rc, u"Hi", 0xFF000000, nullptr, nullptr, links, 0);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  const RECT all = {0, 0, 60, 40};
+  FillRect(s.dc(), &all, red);
+  EXPECT_EQ(s.At(0, 0), kWhite);  // cut by the corner
+  EXPECT_EQ(s.At(59, 39), kWhite);
+  EXPECT_EQ(s.At(30, 0) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(s.At(1, 20) & 0xFFFFFF, 0xFF0000u);
+
+  Surface t(60, 40, kWhite);
+  CGdiRenderer::DrawHtmlText(t.dc(), &host, rc, u"Hi", 0xFF000000, nullptr, nullptr, links, 0);
+  HRGN probe = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetClipRgn(t.dc(), probe), 0);
+  DeleteObject(probe);
+  FillRect(t.dc(), &all, red);
+  EXPECT_EQ(t.At(0, 0) & 0xFFFFFF, 0xFF0000u);
+  DeleteObject(red);
+}
+
+// Line spacings far past any screen stop at 65,536 pixels, and the lines they open still
+// add up without wrapping round.
+TEST_F(GdiText, HugeSpacingsSaturate) {
+  Surface s(10, 10);
+  std::u16string text;
+  for (int i = 0; i < 40; ++i) text += u"<y 2000000000>a\n";
+  EXPECT_EQ(Measure(host, s.dc(), text.c_str(), 0).bottom, 40 * (65536 + LineHeight()));
+}
+
 TEST_F(GdiText, LeavingItalicMovesByHalfTheBlanksCWidth) {
   Surface s(10, 10);
   const RECT rc = Measure(host, s.dc(), u"<i>f</i>x", DT_SINGLELINE);
