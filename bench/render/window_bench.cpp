@@ -43,8 +43,8 @@ std::string Argb(uint32_t c) {
 
 // 221 controls: a vertical layout of 20 rows, each of five labels and five buttons.
 std::string WindowXml() {
-  std::string xml = "<Window size=\"800,600\"><Font name=\"" + std::string(kFace) +
-                    "\" size=\"" + std::to_string(kFontPx) +
+  std::string xml = "<Window size=\"800,600\"><Font name=\"" + std::string(kFace) + "\" size=\"" +
+                    std::to_string(kFontPx) +
                     "\" default=\"true\"/><VerticalLayout bkcolor=\"#FFFFFFFF\">";
   for (int r = 0; r < kRows; ++r) {
     xml += "<HorizontalLayout>";
@@ -220,9 +220,9 @@ class PeerWindow {
       dib_ = CreateDIBSection(ps.hdc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
       dc_ = CreateCompatibleDC(ps.hdc);
       SelectObject(dc_, dib_);
-      surface_ = cairo_image_surface_create_for_data(static_cast<unsigned char*>(bits),
-                                                     CAIRO_FORMAT_RGB24, client.right,
-                                                     client.bottom, client.right * 4);
+      surface_ =
+          cairo_image_surface_create_for_data(static_cast<unsigned char*>(bits), CAIRO_FORMAT_RGB24,
+                                              client.right, client.bottom, client.right * 4);
       cr_ = cairo_create(surface_);
       pango_cairo_update_context(cr_, context_);
     }
