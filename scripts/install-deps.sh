@@ -12,8 +12,8 @@ packages=(
   libprotobuf-dev protobuf-compiler libabsl-dev
   libcurl4-openssl-dev libssl-dev libzstd-dev zlib1g-dev libminizip-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libstb-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
-  libexpat1-dev librsvg2-bin librsvg2-dev
+  libcairo2-dev libpango1.0-dev libstb-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev
+  libwebp-dev libgif-dev libexpat1-dev librsvg2-bin librsvg2-dev
   libspdlog-dev libfmt-dev liblmdb-dev libsqlite3-dev
   libicu-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji

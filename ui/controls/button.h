@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ui/controls/label.h"
+#include "ui/qvRender/gdi/canvas_text_line.h"
 
 namespace UiLib {
 
@@ -111,6 +112,9 @@ class CButtonUI : public CLabelUI {
 
  private:
   void PaintCover();
+
+  // The text as last painted on a canvas, laid out again only when it or its font changes.
+  CanvasTextLine text_line_;
 };
 
 }  // namespace UiLib

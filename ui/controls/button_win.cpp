@@ -249,7 +249,7 @@ SIZE CButtonUI::EstimateSize(SIZE available) {
   const bool wrap_height = height_mode_ == kSizeWrapContent;
   const CUiString& text = CControlUI::GetText();
   if ((wrap_width || wrap_height) && !text.IsEmpty()) {
-    if (qvr::Font::Ptr font = CreateCanvasFont()) {
+    if (const qvr::Font::Ptr& font = CanvasFont()) {
       const SIZE measured = CGdiRenderer::MeasureCanvasText(text.GetData(), font);
       SIZE size{fixed_width_, fixed_height_};
       if (wrap_width) size.cx = measured.cx + text_padding_.left + text_padding_.right;
@@ -404,10 +404,8 @@ void CButtonUI::PaintText(qvr::Canvas* canvas) {
   const CUiString& text =
       (state_ & kStateHot) && !hot_text_.IsEmpty() ? hot_text_ : CControlUI::GetText();
   if (text.IsEmpty() || canvas == nullptr) return;
-  qvr::Font::Ptr font = CreateCanvasFont();
-  if (!font) return;
-  CGdiRenderer::DrawCanvasText(canvas, TextRect(), text.GetData(), StateTextColor(), font,
-                               static_cast<int>(text_style_ & 0x0F));
+  text_line_.Draw(canvas, TextRect(), text.GetData(), StateTextColor(), CanvasFont(),
+                  static_cast<int>(text_style_ & 0x0F));
 }
 
 void CButtonUI::PaintTextGdi(HDC dc) {

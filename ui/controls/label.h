@@ -95,8 +95,9 @@ class CLabelUI : public CControlUI {
   // The control rectangle less the text padding.
   RECT TextRect() const;
   GdiPaintHost* GetGdiHost() const;
-  // A canvas font from the label's font record; empty without a manager or a record.
-  qvr::Font::Ptr CreateCanvasFont() const;
+  // A canvas font for the label's font record, kept while the record's face, size and style
+  // stay (a new DPI or theme makes the record again); empty without a manager or a record.
+  const qvr::Font::Ptr& CanvasFont();
   // The text-metric height of the label's font; the window's default font height without a
   // font record.
   int FontTextHeight() const;
@@ -135,6 +136,11 @@ class CLabelUI : public CControlUI {
   CUiString effect_text_;
   int rendering_hint_ = 0;
   bool tab_stop_ = false;
+  qvr::Font::Ptr canvas_font_;
+  CUiString canvas_font_face_;
+  int canvas_font_size_ = 0;
+  bool canvas_font_bold_ = false;
+  bool canvas_font_italic_ = false;
 };
 
 // The "align" words applied to a text style, in their fixed order.

@@ -218,15 +218,29 @@ GdiPaintHost* CLabelUI::GetGdiHost() const {
   return manager_ != nullptr ? manager_->GetGdiHost() : nullptr;
 }
 
-qvr::Font::Ptr CLabelUI::CreateCanvasFont() const {
-  GdiPaintHost* host = GetGdiHost();
-  if (host == nullptr) return nullptr;
-  ThemeFontValue ref = font_;
-  if (ref.HasNoKey() && ref.GetIndex() < 0) ref = ThemeFontValue(0);
-  const GdiFontInfo* info = host->GetFontInfoByRef(ref);
-  if (info == nullptr) return nullptr;
-  const qvr::FontStyle style(info->bold ? 700 : 400, 5, info->italic ? 1 : 0);
-  return qvr::Font::Make(info->face.ToUtf8().c_str(), &style, static_cast<float>(info->size));
+const qvr::Font::Ptr& CLabelUI::CanvasFont() {
+  const GdiFontInfo* info = nullptr;
+  if (GdiPaintHost* host = GetGdiHost()) {
+    ThemeFontValue ref = font_;
+    if (ref.HasNoKey() && ref.GetIndex() < 0) ref = ThemeFontValue(0);
+    info = host->GetFontInfoByRef(ref);
+  }
+  if (info == nullptr) {
+    canvas_font_.reset();
+    return canvas_font_;
+  }
+  // Making a canvas font matches the face through fontconfig: far more than a paint's worth.
+  if (!canvas_font_ || canvas_font_face_ != info->face || canvas_font_size_ != info->size ||
+      canvas_font_bold_ != info->bold || canvas_font_italic_ != info->italic) {
+    const qvr::FontStyle style(info->bold ? 700 : 400, 5, info->italic ? 1 : 0);
+    canvas_font_ =
+        qvr::Font::Make(info->face.ToUtf8().c_str(), &style, static_cast<float>(info->size));
+    canvas_font_face_ = info->face;
+    canvas_font_size_ = info->size;
+    canvas_font_bold_ = info->bold;
+    canvas_font_italic_ = info->italic;
+  }
+  return canvas_font_;
 }
 
 int CLabelUI::FontTextHeight() const {

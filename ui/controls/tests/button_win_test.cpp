@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,59 @@ TEST_F(Button, TextColoursFollowTheState) {
   int blue = 0;
   for (uint32_t p : px) blue += (p & 0xFF) > 0x80 && (p >> 16 & 0xFF) < 0x40;
   EXPECT_GT(blue, 5);
+}
+
+// Exposes the kept canvas font.
+class FontProbeButton : public CButtonUI {
+ public:
+  using CLabelUI::CanvasFont;
+};
+
+// The same face a size larger, as a new DPI makes the record again.
+class LargerFontHost : public OneFontHost {
+ public:
+  const GdiFontInfo* GetFontInfoByRef(const ThemeFontValue& ref) override {
+    larger_ = *OneFontHost::GetFontInfoByRef(ref);
+    larger_.size = 21;
+    return &larger_;
+  }
+
+ private:
+  GdiFontInfo larger_;
+};
+
+TEST_F(Button, TheCanvasFontAndTextAreKeptUntilTheyChange) {
+  OneFontHost host;
+  FontProbeButton button;
+  button.SetManager(&manager_, nullptr, false);
+  button.SetPos({0, 0, 120, 30});
+  manager_.gdi_host = &host;
+  button.ApplyAttributeList(u"text=\"Ok\" textcolor=\"#FF0000FF\"");
+  std::vector<uint32_t> px(120 * 30);
+  auto canvas = qvr::Canvas::MakeRasterDirect(
+      {120, 30, qvr::kBGRA_8888_ColorType, qvr::kPremul_AlphaType}, px.data(), 120 * 4);
+  auto ink = [&] {
+    std::fill(px.begin(), px.end(), 0u);
+    button.Draw(ComptibleRenderContext(canvas, {0, 0, 120, 30}, nullptr));
+    int n = 0;
+    for (uint32_t p : px) n += (p >> 24) > 0x80;
+    return n;
+  };
+  const int ok = ink();
+  EXPECT_GT(ok, 5);
+  const qvr::Font* first = button.CanvasFont().get();
+  EXPECT_EQ(ink(), ok);
+  EXPECT_EQ(button.CanvasFont().get(), first);
+  // A new text is drawn, not the kept one.
+  button.SetText(u"Wider text");
+  const int wider = ink();
+  EXPECT_GT(wider, ok);
+  // A record of another size gets a font of its own, and the text is drawn in it.
+  LargerFontHost larger;
+  manager_.gdi_host = &larger;
+  EXPECT_GT(ink(), wider);
+  EXPECT_NE(button.CanvasFont().get(), first);
+  EXPECT_EQ(button.CanvasFont()->getSize(), 21);
 }
 
 TEST_F(Button, ItemSizeFromTheFont) {

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "ui/qvRender/gdi/canvas_text_line.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
 #include "ui/qvRender/paragraph_builder.h"
 
@@ -34,13 +35,26 @@ qvr::TextParagraph::Ptr OneLine(const char16_t* text, uint32_t argb, const qvr::
 
 namespace UiLib {
 
-void CGdiRenderer::DrawCanvasText(qvr::Canvas* canvas, const RECT& rect, const char16_t* text,
-                                  DWORD argb, std::shared_ptr<qvr::Font> font, int flags) {
+void CanvasTextLine::Draw(qvr::Canvas* canvas, const RECT& rect, const char16_t* text,
+                          uint32_t argb, const qvr::Font::Ptr& font, int flags) {
   if (!canvas || !font) return;
-  auto p = OneLine(text, argb, font, "...");
-  if (!p) return;
-  p->layout(float(rect.right - rect.left));
-  const float longest = p->getLongestLine(), height = p->getHeight();
+  if (text == nullptr) text = u"";
+  if (!paragraph_ || font != font_ || argb != argb_ || text_ != text) {
+    paragraph_ = OneLine(text, argb, font, "...");
+    if (!paragraph_) return;
+    text_ = text;
+    argb_ = argb;
+    font_ = font;
+    width_ = -1;
+    ++builds_;
+  }
+  const float width = float(rect.right - rect.left);
+  if (width != width_) {
+    paragraph_->layout(width);
+    width_ = width;
+    ++layouts_;
+  }
+  const float longest = paragraph_->getLongestLine(), height = paragraph_->getHeight();
   float x = float(rect.left);
   if (flags & 2) {
     x = float(rect.right) - longest;
@@ -53,7 +67,12 @@ void CGdiRenderer::DrawCanvasText(qvr::Canvas* canvas, const RECT& rect, const c
   } else if (flags & 4) {
     y = float(rect.top + rect.bottom) * 0.5f - height * 0.5f;
   }
-  p->paint(canvas, std::trunc(x), std::trunc(y));
+  paragraph_->paint(canvas, std::trunc(x), std::trunc(y));
+}
+
+void CGdiRenderer::DrawCanvasText(qvr::Canvas* canvas, const RECT& rect, const char16_t* text,
+                                  DWORD argb, std::shared_ptr<qvr::Font> font, int flags) {
+  CanvasTextLine().Draw(canvas, rect, text, argb, font, flags);
 }
 
 SIZE CGdiRenderer::MeasureCanvasText(const char16_t* text, std::shared_ptr<qvr::Font> font) {

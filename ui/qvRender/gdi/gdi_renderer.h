@@ -63,7 +63,9 @@ class CGdiRenderer {
 
   // DrawTextW with DT_NOPREFIX added, in the font of `font`. On a layered window (unless
   // DT_CALCRECT) the text is coloured from its coverage and blended at the colour's alpha,
-  // so a colour without alpha is invisible there. Nothing is drawn without a host.
+  // so a colour without alpha is invisible there. Nothing is drawn without a host. Drawing
+  // leaves the font selected in `dc` (the painter restores the DC when the paint ends);
+  // measuring puts the DC's font back.
   static void DrawText(HDC dc, GdiPaintHost* host, RECT& rc, const char16_t* text, DWORD argb,
                        const ThemeFontValue& font, UINT style);
   // 0, 0 without a text or a host. An italic font's negative C width of the last character

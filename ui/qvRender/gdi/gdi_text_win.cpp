@@ -26,9 +26,14 @@ void CGdiRenderer::DrawText(HDC dc, GdiPaintHost* host, RECT& rc, const char16_t
   if (!host->IsLayered() || (style & DT_CALCRECT) != 0) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ToColorRef(argb));
-    HGDIOBJ old = SelectObject(dc, hfont);
+    // While painting the font stays selected for the next text in it: each selection costs
+    // Wine a lookup of the X resources. The paint restores the DC's font with its state.
+    const HGDIOBJ current = GetCurrentObject(dc, OBJ_FONT);
+    if (hfont != nullptr && current != hfont) SelectObject(dc, hfont);
     DrawTextW(dc, text, -1, &rc, style);
-    SelectObject(dc, old);
+    if ((style & DT_CALCRECT) != 0 && hfont != nullptr && current != hfont) {
+      SelectObject(dc, current);
+    }
     return;
   }
   const int width = rc.right - rc.left;

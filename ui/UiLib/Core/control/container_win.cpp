@@ -381,7 +381,13 @@ void CContainerUI::DrawChild(CControlUI* child, const ComptibleRenderContext& co
   qvr::Canvas* canvas = context.GetCanvas();
   if (dc == nullptr || canvas == nullptr) return;
   // The child draws through GDI into the same pixels, under the canvas's transform and clip.
-  const int saved = SaveDC(dc);
+  // Only those two are put back afterwards: RestoreDC would select the saved font again, and
+  // under Wine every font selection looks the X resources up again (files read each time),
+  // for every GDI child of every paint. The paint restores the rest of the DC once at its end.
+  XFORM previous{};
+  GetWorldTransform(dc, &previous);
+  HRGN previous_clip = CreateRectRgn(0, 0, 0, 0);
+  const bool clipped = GetClipRgn(dc, previous_clip) == 1;
   float m[9];
   canvas->getTotalMatrix()->get9(m);
   const XFORM xf{m[0], m[3], m[1], m[4], m[2], m[5]};
@@ -392,7 +398,9 @@ void CContainerUI::DrawChild(CControlUI* child, const ComptibleRenderContext& co
     IntersectClipRect(dc, int(shrunk.left), int(shrunk.top), int(shrunk.right), int(shrunk.bottom));
     child->DoPaint(dc, context.GetPaintRect());
   }
-  RestoreDC(dc, saved);
+  SelectClipRgn(dc, clipped ? previous_clip : nullptr);
+  DeleteObject(previous_clip);
+  SetWorldTransform(dc, &previous);
 }
 
 void CContainerUI::Draw(const ComptibleRenderContext& context) {

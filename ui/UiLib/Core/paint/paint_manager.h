@@ -194,6 +194,8 @@ class CPaintManagerUI {
   bool IsEditFocused(CControlUI* control) const;
 
   // ---- Repaint and relayout requests (painting itself runs inside MessageHandler).
+  // An empty rectangle is ignored; during a layout pass the rectangles are joined and the
+  // window is invalidated once, when the pass ends.
   virtual void Invalidate(const RECT& rect);
   virtual void NeedUpdate() { update_needed_ = true; }
   virtual bool IsPaintLayerEnabled() const { return paint_layer_; }
@@ -471,6 +473,9 @@ class CPaintManagerUI {
   bool center_window_ = true;
   bool paint_layer_ = false;
   bool layer_dirty_ = false;
+  // While a layout pass runs, the union of what its controls invalidate.
+  bool in_layout_ = false;
+  RECT layout_invalid_{0, 0, 0, 0};
   bool only_render_offscreen_ = false;
   bool scale_initialised_ = false;
   float window_scale_ = 0.0f;

@@ -77,7 +77,14 @@ class CaretAwarePaint {
 }  // namespace
 
 void CPaintManagerUI::Invalidate(const RECT& rect) {
+  // Each InvalidateRect is a round trip to the window server, and an empty one repaints
+  // nothing: controls not yet placed ask for them by the hundred while a window is built.
+  if (IsRectEmpty(&rect)) return;
   layer_dirty_ = true;
+  if (in_layout_) {
+    UnionRect(&layout_invalid_, &layout_invalid_, &rect);
+    return;
+  }
   InvalidateRect(paint_window_, &rect, FALSE);
 }
 
@@ -121,14 +128,21 @@ bool CPaintManagerUI::LayoutIfNeeded() {
   RECT client{};
   GetClientRect(paint_window_, &client);
   if (IsRectEmpty(&client) || root_ == nullptr) return false;
-  if (root_->IsUpdateNeeded()) {
+  // Every control placed asks for its old and new rectangles; the window is asked once, for
+  // their union, when the pass ends.
+  layout_invalid_ = RECT{0, 0, 0, 0};
+  in_layout_ = true;
+  const bool whole = root_->IsUpdateNeeded();
+  if (whole) {
     root_->SetPos(client);
-    return true;
+  } else {
+    std::vector<CControlUI*> pending;
+    root_->FindControl(CollectUpdateNeeded, &pending, kFindVisible | kFindMeFirst);
+    for (CControlUI* control : pending) control->SetPos(control->GetPos());
   }
-  std::vector<CControlUI*> pending;
-  root_->FindControl(CollectUpdateNeeded, &pending, kFindVisible | kFindMeFirst);
-  for (CControlUI* control : pending) control->SetPos(control->GetPos());
-  return false;
+  in_layout_ = false;
+  if (!IsRectEmpty(&layout_invalid_)) InvalidateRect(paint_window_, &layout_invalid_, FALSE);
+  return whole;
 }
 
 void CPaintManagerUI::DeleteOffscreen() {
@@ -301,7 +315,10 @@ void CPaintManagerUI::OnVideoWndPaint() {
     SetGraphicsMode(background_dc_, GM_ADVANCED);
     GdiFlush();
     EnsureCanvas();
+    // The texts leave their fonts selected; the DC gets its own back when the tree is drawn.
+    const int saved = SaveDC(background_dc_);
     if (canvas_) root_->Draw(ComptibleRenderContext(canvas_, update, background_dc_));
+    RestoreDC(background_dc_, saved);
     RECT window{};
     GetWindowRect(paint_window_, &window);
     POINT corner{window.left, window.top};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ui/qvRender/gdi/canvas_text_line.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
 
 #include <vector>
@@ -127,6 +128,41 @@ TEST_F(CanvasTextTest, TooWideEndsWithDots) {
     for (int x = 86; x < 120; ++x) low += (PixelAt(view(), x, y) >> 24) > 64;
   }
   EXPECT_GT(low, 6);
+}
+
+TEST_F(CanvasTextTest, AKeptLineIsBuiltAgainOnlyWhenItsTextColourOrFontChange) {
+  UiLib::CanvasTextLine line;
+  const qvr::Font::Ptr font = Mono();
+  const RECT rect{0, 0, kW, kH};
+  line.Draw(canvas_.get(), rect, u"kept", 0xFF000000, font, kVCenter);
+  const std::vector<uint32_t> once = px_;
+  px_.assign(px_.size(), 0);
+  line.Draw(canvas_.get(), rect, u"kept", 0xFF000000, font, kVCenter);
+  EXPECT_EQ(px_, once);
+  EXPECT_EQ(line.builds(), 1);
+  EXPECT_EQ(line.layouts(), 1);
+  // The same pixels as a line made for one draw.
+  px_.assign(px_.size(), 0);
+  CGdiRenderer::DrawCanvasText(canvas_.get(), rect, u"kept", 0xFF000000, font, kVCenter);
+  EXPECT_EQ(px_, once);
+
+  line.Draw(canvas_.get(), {0, 0, kW / 2, kH}, u"kept", 0xFF000000, font, kVCenter);
+  EXPECT_EQ(line.builds(), 1);
+  EXPECT_EQ(line.layouts(), 2);
+  struct Change {
+    const char16_t* text;
+    uint32_t argb;
+    qvr::Font::Ptr font;
+  } const changes[] = {
+      {u"other", 0xFF000000, font},
+      {u"other", 0xFFFF0000, font},
+      {u"other", 0xFFFF0000, Mono()},
+  };
+  int builds = 1;
+  for (const Change& c : changes) {
+    line.Draw(canvas_.get(), rect, c.text, c.argb, c.font, kVCenter);
+    EXPECT_EQ(line.builds(), ++builds);
+  }
 }
 
 }  // namespace

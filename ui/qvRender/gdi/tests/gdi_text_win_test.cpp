@@ -92,6 +92,24 @@ TEST_F(GdiText, DrawTextPlainAndLayered) {
   }
 }
 
+TEST_F(GdiText, DrawingLeavesTheFontSelectedAndMeasuringPutsItBack) {
+  Surface s(80, 20, kWhite);
+  const HGDIOBJ original = GetCurrentObject(s.dc(), OBJ_FONT);
+  const HFONT font = host.GetDefaultFontInfo()->font;
+  ASSERT_NE(original, font);
+  RECT rc = {0, 0, 80, 20};
+  CGdiRenderer::DrawText(s.dc(), &host, rc, u"Hello", 0xFF000000, ThemeFontValue(0),
+                         DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(GetCurrentObject(s.dc(), OBJ_FONT), original);
+  // The next text in the same font needs no selection; the painter restores the DC.
+  rc = {0, 0, 80, 20};
+  const int saved = SaveDC(s.dc());
+  CGdiRenderer::DrawText(s.dc(), &host, rc, u"Hello", 0xFF000000, ThemeFontValue(0), DT_SINGLELINE);
+  EXPECT_EQ(GetCurrentObject(s.dc(), OBJ_FONT), font);
+  RestoreDC(s.dc(), saved);
+  EXPECT_EQ(GetCurrentObject(s.dc(), OBJ_FONT), original);
+}
+
 TEST_F(GdiText, GetTextSizeAddsTheItalicOverhang) {
   Surface s(10, 10);
   EXPECT_EQ(CGdiRenderer::GetTextSize(s.dc(), nullptr, u"f", ThemeFontValue(0)).cx, 0);

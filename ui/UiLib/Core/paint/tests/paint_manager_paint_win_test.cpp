@@ -209,5 +209,50 @@ TEST_F(PaintTest, AnEmptyClientAreaLaysNothingOut) {
   EXPECT_TRUE(IsRectEmpty(&root->GetPos()));
 }
 
+TEST_F(PaintTest, ControlsNotYetPlacedInvalidateNothing) {
+  ASSERT_NE(wnd.Create(nullptr, u"unplaced", WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight),
+            nullptr);
+  CControlUI* root = TwoControlTree();
+  wnd.pm.AttachDialog(root);
+  testing::PaintNow(wnd);
+  auto* unplaced = new CControlUI();
+  static_cast<CContainerUI*>(root)->Add(unplaced);
+  ValidateRect(wnd, nullptr);
+  wnd.pm.SetLayerDirty(false);
+  unplaced->SetBkColor(ThemeColorValue(kBlue));
+  unplaced->Invalidate();
+  RECT update{};
+  EXPECT_FALSE(GetUpdateRect(wnd, &update, FALSE));
+  EXPECT_FALSE(wnd.pm.IsLayerDirty());
+}
+
+TEST_F(PaintTest, ALayoutPassInvalidatesTheUnionOfWhatItPlacedOnce) {
+  ASSERT_NE(wnd.Create(nullptr, u"union", WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight),
+            nullptr);
+  // Two 20-pixel columns at the two ends of the row.
+  auto* root = new CHorizontalLayoutUI();
+  auto* left = new CHorizontalLayoutUI();
+  left->SetFixedWidth(20);
+  auto* right = new CHorizontalLayoutUI();
+  right->SetFixedWidth(20);
+  root->Add(left);
+  root->Add(new CControlUI());
+  root->Add(right);
+  wnd.pm.AttachDialog(root);
+  testing::PaintNow(wnd);
+  ASSERT_EQ(right->GetPos().left, kWidth - 20);
+  left->NeedUpdate();
+  right->NeedUpdate();
+  UpdateWindow(wnd);
+  // Two InvalidateRect calls would leave two rectangles; one leaves a single box over both.
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetUpdateRgn(wnd, region, FALSE), SIMPLEREGION);
+  RECT box{};
+  GetRgnBox(region, &box);
+  DeleteObject(region);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, kWidth);
+}
+
 }  // namespace
 }  // namespace UiLib
