@@ -41,9 +41,8 @@ struct AxisPass {
 };
 
 // Places the children inside `r` and answers the main-axis extent they need.
-int PlaceAligned(const UiLib::CUiPtrArray& items, int child_padding, const RECT& r,
-                 SIZE available, const AxisPass& pass,
-                 const std::function<void(int)>& float_pos) {
+int PlaceAligned(const UiLib::CUiPtrArray& items, int child_padding, const RECT& r, SIZE available,
+                 const AxisPass& pass, const std::function<void(int)>& float_pos) {
   const LinearAxis& axis = pass.axis;
   const int room = axis.Main(available);
   const int cross_room = axis.Cross(available);
@@ -215,12 +214,9 @@ void CRowLayoutUI::SetPos(RECT rect) {
   }
   SIZE available{r.right - r.left, r.bottom - r.top};
   if (BarShown(h_bar_)) available.cx += h_bar_->GetScrollRange();
-  const AxisPass pass{LinearAxis{false},
-                      main_,
-                      cross_,
-                      BarShown(h_bar_) ? h_bar_->GetScrollPos() : 0,
-                      static_cast<int>(r.top),
-                      true};
+  const AxisPass pass{
+      LinearAxis{false},       main_, cross_, BarShown(h_bar_) ? h_bar_->GetScrollPos() : 0,
+      static_cast<int>(r.top), true};
   const int needed = PlaceAligned(items_, child_padding_, r, available, pass,
                                   [this](int index) { SetFloatPos(index); });
   ProcessScrollBar(r, needed, 0);

@@ -20,10 +20,10 @@ constexpr int kTickMs = 30;
 
 int OuterHeight(CControlUI* child, int cell_width) {
   const RECT pad = child->GetPadding();
-  const int w = ClampExtent(cell_width - pad.left - pad.right, child->GetMinWidth(),
-                            child->GetMaxWidth());
-  const int h = ClampExtent(child->Measure({w, 99999}).cy, child->GetMinHeight(),
-                            child->GetMaxHeight());
+  const int w =
+      ClampExtent(cell_width - pad.left - pad.right, child->GetMinWidth(), child->GetMaxWidth());
+  const int h =
+      ClampExtent(child->Measure({w, 99999}).cy, child->GetMinHeight(), child->GetMaxHeight());
   return h + pad.top + pad.bottom;
 }
 
@@ -77,8 +77,7 @@ void CGridLayout::SetPos(RECT rect) {
         // The row is as tall as its tallest child up to the row's last index.
         const int row_last = std::min(count - 1, i + (c - 1 - i % c));
         for (int j = i; j <= row_last; ++j) {
-          row_height = std::max(row_height,
-                                OuterHeight(static_cast<CControlUI*>(items_[j]), cell));
+          row_height = std::max(row_height, OuterHeight(static_cast<CControlUI*>(items_[j]), cell));
         }
       }
       const RECT pad = child->GetPadding();
@@ -108,8 +107,7 @@ void CGridLayout::SetPos(RECT rect) {
 void CGridLayout::DoEvent(UiLib::UiEvent& event) {
   if (scroller_ == nullptr && v_bar_ != nullptr) {
     scroller_ = std::make_unique<ScrollHelper>(this, nullptr, CDPI::GetInstance()->ScaleY(8),
-                                               CDPI::GetInstance()->ScaleY(60),
-                                               kTickMs);
+                                               CDPI::GetInstance()->ScaleY(60), kTickMs);
   }
   if (scroller_ != nullptr) {
     if (event.Type == UiLib::kEventTimer && event.wParam == ScrollHelper::kTimerId) {
@@ -128,7 +126,8 @@ void CGridLayout::SetAttribute(const char16_t* name, const char16_t* value) {
     const char16_t* end = nullptr;
     item_width_ = UiLib::ParseScaledValueX(value, &end, UiLib::kUnitDp);
     // One separator character, then the height.
-    if (end != nullptr && *end != 0) item_height_ = UiLib::ParseScaledValueY(end + 1, nullptr, UiLib::kUnitDp);
+    if (end != nullptr && *end != 0)
+      item_height_ = UiLib::ParseScaledValueY(end + 1, nullptr, UiLib::kUnitDp);
   } else if (key == u"mincolumn") {
     min_columns_ = UiLib::detail::ParseDecimal(value);
   } else if (key == u"sidepadding") {

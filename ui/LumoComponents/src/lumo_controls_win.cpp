@@ -2,6 +2,7 @@
 
 #include "ui/LumoComponents/src/axis_layouts.h"
 #include "ui/LumoComponents/src/grid_layout.h"
+#include "ui/LumoComponents/src/icon.h"
 #include "ui/LumoComponents/src/overflow_hidden_wrapper.h"
 #include "ui/LumoComponents/src/progress_indicators.h"
 #include "ui/LumoComponents/src/reddot.h"
@@ -34,6 +35,7 @@ void FillLumoControlRegister(ControlRegister* registry) {
   registry->Register<lumo::CColumnLayoutUI>(u"ColumnLayout");
   registry->Register<lumo::CGridLayout>(u"GridLayout");
   registry->Register<lumo::COverflowHiddenWrapperUI>(u"OverflowHiddenWrapper");
+  registry->Register<lumo::Icon>(u"Icon");
   registry->Register<CommonCheckBox>(u"CommonCheckBox");
   registry->Register<CommonPartCheckBox>(u"CommonPartCheckBox");
   registry->Register<CommonRadioCheckBox>(u"CommonRadioCheckBox");

@@ -38,9 +38,7 @@ bool ScrollHelper::HandleEvent(const UiEvent& event) {
   switch (event.Type) {
     case UiLib::kEventScrollWheel: {
       const double current =
-          total_steps_ > 0
-              ? static_cast<double>(remaining_steps_) / total_steps_ * velocity_
-              : 0.0;
+          total_steps_ > 0 ? static_cast<double>(remaining_steps_) / total_steps_ * velocity_ : 0.0;
       const int direction = LOWORD(event.wParam);
       const int delta = static_cast<int16_t>(HIWORD(event.wParam));
       const double kick = static_cast<double>(std::abs(delta)) * wheel_step_ / 120;
@@ -56,8 +54,7 @@ bool ScrollHelper::HandleEvent(const UiEvent& event) {
                                   : static_cast<int>(current - kick);
       }
       velocity_ = std::clamp(velocity_, -max_velocity_, max_velocity_);
-      total_steps_ = remaining_steps_ =
-          static_cast<uint32_t>(std::sqrt(std::abs(velocity_))) * 4;
+      total_steps_ = remaining_steps_ = static_cast<uint32_t>(std::sqrt(std::abs(velocity_))) * 4;
       scrolling_ = true;
       StartTimer();
       NotifyScrollBegin();
@@ -95,8 +92,7 @@ void ScrollHelper::OnTick() {
   }
   --remaining_steps_;
   const SIZE pos = owner_->GetScrollPos();
-  const int d =
-      static_cast<int>(static_cast<double>(remaining_steps_) / total_steps_ * velocity_);
+  const int d = static_cast<int>(static_cast<double>(remaining_steps_) / total_steps_ * velocity_);
   if (d > 0 && pos.cy != 0) {
     owner_->SetScrollPos({pos.cx, pos.cy - d});
   } else if (d < 0 && pos.cy != owner_->GetScrollRange().cy) {

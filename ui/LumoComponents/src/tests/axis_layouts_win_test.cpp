@@ -21,12 +21,9 @@ struct AlignCase {
 
 // Three fixed 20-pixel children in a 100 x 100 column.
 const AlignCase kColumnCases[] = {
-    {u"start", u"start", {0, 20, 40}, 0},
-    {u"center", u"center", {20, 40, 60}, 30},
-    {u"end", u"end", {40, 60, 80}, 60},
-    {u"space_between", u"start", {0, 40, 80}, 0},
-    {u"space_around", u"start", {6, 39, 72}, 0},
-    {u"space_evenly", u"start", {10, 40, 70}, 0},
+    {u"start", u"start", {0, 20, 40}, 0},        {u"center", u"center", {20, 40, 60}, 30},
+    {u"end", u"end", {40, 60, 80}, 60},          {u"space_between", u"start", {0, 40, 80}, 0},
+    {u"space_around", u"start", {6, 39, 72}, 0}, {u"space_evenly", u"start", {10, 40, 70}, 0},
     {u"bogus", u"Center", {0, 20, 40}, 0},
 };
 

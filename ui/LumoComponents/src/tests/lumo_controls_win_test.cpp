@@ -6,6 +6,7 @@
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/LumoComponents/src/axis_layouts.h"
 #include "ui/LumoComponents/src/grid_layout.h"
+#include "ui/LumoComponents/src/icon.h"
 #include "ui/LumoComponents/src/lumo_controls.h"
 #include "ui/LumoComponents/src/overflow_hidden_wrapper.h"
 #include "ui/LumoComponents/src/progress_indicators.h"
@@ -47,6 +48,7 @@ TEST(LumoControls, EveryRegisteredTagMakesItsClass) {
       {u"ColumnLayout", &Is<lumo::CColumnLayoutUI>, nullptr},
       {u"GridLayout", &Is<lumo::CGridLayout>, nullptr},
       {u"OverflowHiddenWrapper", &Is<lumo::COverflowHiddenWrapperUI>, nullptr},
+      {u"Icon", &Is<lumo::Icon>, nullptr},
   };
   for (const auto& c : cases) {
     const std::string tag = CUiString(c.tag).ToUtf8();
