@@ -1,6 +1,7 @@
 #include "ui/LumoComponents/src/lumo_controls.h"
 
 #include "ui/LumoComponents/src/axis_layouts.h"
+#include "ui/LumoComponents/src/branded_buttons.h"
 #include "ui/LumoComponents/src/grid_layout.h"
 #include "ui/LumoComponents/src/icon.h"
 #include "ui/LumoComponents/src/overflow_hidden_wrapper.h"
@@ -36,6 +37,9 @@ void FillLumoControlRegister(ControlRegister* registry) {
   registry->Register<lumo::CGridLayout>(u"GridLayout");
   registry->Register<lumo::COverflowHiddenWrapperUI>(u"OverflowHiddenWrapper");
   registry->Register<lumo::Icon>(u"Icon");
+  registry->Register<lumo::PrimaryButton>(u"PrimaryButton");
+  registry->Register<lumo::SecondaryButton>(u"SecondaryButton");
+  registry->Register<lumo::StatusCoverButton>(u"StatusCoverButton");
   registry->Register<CommonCheckBox>(u"CommonCheckBox");
   registry->Register<CommonPartCheckBox>(u"CommonPartCheckBox");
   registry->Register<CommonRadioCheckBox>(u"CommonRadioCheckBox");

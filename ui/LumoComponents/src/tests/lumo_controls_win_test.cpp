@@ -5,6 +5,7 @@
 
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/LumoComponents/src/axis_layouts.h"
+#include "ui/LumoComponents/src/branded_buttons.h"
 #include "ui/LumoComponents/src/grid_layout.h"
 #include "ui/LumoComponents/src/icon.h"
 #include "ui/LumoComponents/src/lumo_controls.h"
@@ -49,6 +50,9 @@ TEST(LumoControls, EveryRegisteredTagMakesItsClass) {
       {u"GridLayout", &Is<lumo::CGridLayout>, nullptr},
       {u"OverflowHiddenWrapper", &Is<lumo::COverflowHiddenWrapperUI>, nullptr},
       {u"Icon", &Is<lumo::Icon>, nullptr},
+      {u"PrimaryButton", &Is<lumo::PrimaryButton>, nullptr},
+      {u"SecondaryButton", &Is<lumo::SecondaryButton>, nullptr},
+      {u"StatusCoverButton", &Is<lumo::StatusCoverButton>, nullptr},
   };
   for (const auto& c : cases) {
     const std::string tag = CUiString(c.tag).ToUtf8();
