@@ -1,5 +1,10 @@
 #include "ui/LumoComponents/src/lumo_controls.h"
 
+#include "ui/LumoComponents/src/axis_layouts.h"
+#include "ui/LumoComponents/src/branded_buttons.h"
+#include "ui/LumoComponents/src/grid_layout.h"
+#include "ui/LumoComponents/src/icon.h"
+#include "ui/LumoComponents/src/overflow_hidden_wrapper.h"
 #include "ui/LumoComponents/src/progress_indicators.h"
 #include "ui/LumoComponents/src/reddot.h"
 
@@ -27,6 +32,14 @@ class CommonHookCheckBox : public LumoStyledControl<CCheckBoxUI, 3> {
 }  // namespace
 
 void FillLumoControlRegister(ControlRegister* registry) {
+  registry->Register<lumo::CRowLayoutUI>(u"RowLayout");
+  registry->Register<lumo::CColumnLayoutUI>(u"ColumnLayout");
+  registry->Register<lumo::CGridLayout>(u"GridLayout");
+  registry->Register<lumo::COverflowHiddenWrapperUI>(u"OverflowHiddenWrapper");
+  registry->Register<lumo::Icon>(u"Icon");
+  registry->Register<lumo::PrimaryButton>(u"PrimaryButton");
+  registry->Register<lumo::SecondaryButton>(u"SecondaryButton");
+  registry->Register<lumo::StatusCoverButton>(u"StatusCoverButton");
   registry->Register<CommonCheckBox>(u"CommonCheckBox");
   registry->Register<CommonPartCheckBox>(u"CommonPartCheckBox");
   registry->Register<CommonRadioCheckBox>(u"CommonRadioCheckBox");

@@ -4,7 +4,12 @@
 #include <string_view>
 
 #include "ui/UiLib/Core/base/dpi.h"
+#include "ui/LumoComponents/src/axis_layouts.h"
+#include "ui/LumoComponents/src/branded_buttons.h"
+#include "ui/LumoComponents/src/grid_layout.h"
+#include "ui/LumoComponents/src/icon.h"
 #include "ui/LumoComponents/src/lumo_controls.h"
+#include "ui/LumoComponents/src/overflow_hidden_wrapper.h"
 #include "ui/LumoComponents/src/progress_indicators.h"
 #include "ui/LumoComponents/src/reddot.h"
 #include "ui/controls/ui_engine.h"
@@ -40,6 +45,14 @@ TEST(LumoControls, EveryRegisteredTagMakesItsClass) {
       {u"Reddot", &Is<lumo::Reddot>, nullptr},
       {u"ReddotNumber", &Is<lumo::ReddotNumber>, nullptr},
       {u"CircleProgress", &Is<lumo::CircleProgressUI>, nullptr},
+      {u"RowLayout", &Is<lumo::CRowLayoutUI>, nullptr},
+      {u"ColumnLayout", &Is<lumo::CColumnLayoutUI>, nullptr},
+      {u"GridLayout", &Is<lumo::CGridLayout>, nullptr},
+      {u"OverflowHiddenWrapper", &Is<lumo::COverflowHiddenWrapperUI>, nullptr},
+      {u"Icon", &Is<lumo::Icon>, nullptr},
+      {u"PrimaryButton", &Is<lumo::PrimaryButton>, nullptr},
+      {u"SecondaryButton", &Is<lumo::SecondaryButton>, nullptr},
+      {u"StatusCoverButton", &Is<lumo::StatusCoverButton>, nullptr},
   };
   for (const auto& c : cases) {
     const std::string tag = CUiString(c.tag).ToUtf8();
