@@ -167,15 +167,7 @@ void CButtonUI::SetAttribute(const char16_t* name, const char16_t* value) {
 }
 
 void CButtonUI::DoEvent(UiEvent& event) {
-  const bool mouse_event = event.Type >= kEventMouseMove && event.Type <= kEventTouchUpMore;
-  if (!IsMouseEnabled() && mouse_event) {
-    if (parent_ != nullptr) {
-      parent_->DoEvent(event);
-    } else {
-      CLabelUI::DoEvent(event);
-    }
-    return;
-  }
+  if (PassOnMouseWhileMouseDisabled(event)) return;
   switch (event.Type) {
     case kEventSetFocus:
     case kEventKillFocus:

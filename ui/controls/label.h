@@ -90,6 +90,9 @@ class CLabelUI : public CControlUI {
   float GetShadowOffsetY() const { return shadow_dy_; }
 
  protected:
+  // A mouse event reaching a control that takes no mouse input goes to its parent (or the
+  // label's own handling at the root); true when it was passed on.
+  bool PassOnMouseWhileMouseDisabled(UiEvent& event);
   // Empty text colours take the window's defaults, once, and keep them.
   void FillDefaultTextColors();
   // The control rectangle less the text padding.

@@ -214,6 +214,17 @@ void CLabelUI::DoEvent(UiEvent& event) {
   CControlUI::DoEvent(event);
 }
 
+bool CLabelUI::PassOnMouseWhileMouseDisabled(UiEvent& event) {
+  const bool mouse_event = event.Type >= kEventMouseMove && event.Type <= kEventTouchUpMore;
+  if (IsMouseEnabled() || !mouse_event) return false;
+  if (parent_ != nullptr) {
+    parent_->DoEvent(event);
+  } else {
+    CLabelUI::DoEvent(event);
+  }
+  return true;
+}
+
 GdiPaintHost* CLabelUI::GetGdiHost() const {
   return manager_ != nullptr ? manager_->GetGdiHost() : nullptr;
 }

@@ -181,15 +181,7 @@ void CSliderUI::Notify(const char16_t* type) {
 }
 
 void CSliderUI::DoEvent(UiEvent& event) {
-  const bool mouse_event = event.Type >= kEventMouseMove && event.Type <= kEventTouchUpMore;
-  if (!IsMouseEnabled() && mouse_event) {
-    if (parent_ != nullptr) {
-      parent_->DoEvent(event);
-    } else {
-      CLabelUI::DoEvent(event);
-    }
-    return;
-  }
+  if (PassOnMouseWhileMouseDisabled(event)) return;
   switch (event.Type) {
     case kEventButtonDown:
     case kEventDblClick:

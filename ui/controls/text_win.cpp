@@ -45,15 +45,7 @@ int CTextUI::LinkAt(POINT pt) const {
 }
 
 void CTextUI::DoEvent(UiEvent& event) {
-  const bool mouse_event = event.Type >= kEventMouseMove && event.Type <= kEventTouchUpMore;
-  if (!IsMouseEnabled() && mouse_event) {
-    if (parent_ != nullptr) {
-      parent_->DoEvent(event);
-    } else {
-      CLabelUI::DoEvent(event);
-    }
-    return;
-  }
+  if (PassOnMouseWhileMouseDisabled(event)) return;
   const int link = LinkAt(event.ptMouse);
   switch (event.Type) {
     case kEventSetCursor:

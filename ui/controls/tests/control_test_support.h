@@ -14,14 +14,15 @@
 
 namespace UiLib::testing {
 
-// One font, DejaVu Sans (fonts-dejavu-core) at 14 pixels; no images.
+// One font, DejaVu Sans (fonts-dejavu-core) at 14 pixels unless told otherwise; no images.
 class OneFontHost : public GdiPaintHost {
  public:
-  OneFontHost() {
+  explicit OneFontHost(int height = -14, int width = 0, DWORD pitch = DEFAULT_PITCH,
+                       const char16_t* face = u"DejaVu Sans") {
     info_.font =
-        CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, u"DejaVu Sans");
-    info_.face = u"DejaVu Sans";
+        CreateFontW(height, width, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, pitch, face);
+    info_.face = face;
     info_.size = 14;
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, info_.font);
@@ -45,6 +46,7 @@ class OneFontHost : public GdiPaintHost {
     return nullptr;
   }
   int TextHeight() const { return info_.tm.tmHeight; }
+  HFONT Font() const { return info_.font; }
 
  private:
   GdiFontInfo info_;

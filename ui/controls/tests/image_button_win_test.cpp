@@ -19,35 +19,17 @@ using testing::RecordingGdi;
 // so "Save!" is 40 x 14, as in the worked example of the layout.
 class MonoHost : public testing::OneFontHost {
  public:
-  MonoHost() {
-    info_.font =
-        CreateFontW(14, 8, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH, u"DejaVu Sans Mono");
-    info_.face = u"DejaVu Sans Mono";
-    info_.size = 14;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, info_.font);
-    GetTextMetricsW(dc, &info_.tm);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-  }
-  ~MonoHost() { DeleteObject(info_.font); }
-  const GdiFontInfo* GetDefaultFontInfo() override { return &info_; }
-  const GdiFontInfo* GetFontInfoByRef(const ThemeFontValue&) override { return &info_; }
-  const GdiFontInfo* GetFontInfo(HFONT) override { return &info_; }
-  int Height() const { return info_.tm.tmHeight; }
+  MonoHost() : OneFontHost(14, 8, FIXED_PITCH, u"DejaVu Sans Mono") {}
+  int Height() const { return TextHeight(); }
   int Width(const char16_t* text) const {
     HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, info_.font);
+    HGDIOBJ old = SelectObject(dc, Font());
     SIZE size{};
     GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
     SelectObject(dc, old);
     DeleteDC(dc);
     return size.cx;
   }
-
- private:
-  GdiFontInfo info_;
 };
 
 class ImageButton : public ::testing::Test {

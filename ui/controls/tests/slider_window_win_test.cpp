@@ -74,6 +74,18 @@ TEST_F(SliderInWindow, ADraggedThumbCarriesItsBubble) {
   ASSERT_NE(slider, nullptr);
   ASSERT_EQ(slider->GetValueWnd(), nullptr);
   const POINT grab = ThumbCentre(slider);
+  // The real pointer rests over the window: elsewhere, the engine's leave tracking would send
+  // the captured thumb a move to (-1, -1) while the posted drag runs, as a mouse leaving it
+  // does.
+  // The pointer goes back where it was, so that no later window opens under it.
+  struct PointerBack {
+    POINT was{};
+    PointerBack() { GetCursorPos(&was); }
+    ~PointerBack() { SetCursorPos(was.x, was.y); }
+  } pointer_back;
+  POINT screen = grab;
+  ClientToScreen(hwnd_, &screen);
+  SetCursorPos(screen.x, screen.y);
   Mouse(WM_MOUSEMOVE, grab);
   Mouse(WM_LBUTTONDOWN, grab, MK_LBUTTON);
   ASSERT_NE(slider->GetState() & CSliderUI::kStateCaptured, 0u);
