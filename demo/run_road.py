@@ -495,11 +495,11 @@ class CrashRoad:
         self.foreign = sum(1 for e, _ in journal if e in ("cmd3", "cmd4")) - len(cmd3) - len(cmd4)
         rejected = [f.get("reason") for e, f in journal if e == "reject"]
         self.check(len(cmd3) == 1 and not rejected, "the report server received CMD3",
-                   f"{len(cmd3)} summaries of this crash" +
+                   f"{len(cmd3)} of this crash" +
                    (f"; rejected: {rejected}" if rejected else "") +
                    (f"; {self.foreign} requests of other programs ignored" if self.foreign else ""))
         self.check(len(cmd4) == 1, "the report server received CMD4",
-                   f"{len(cmd4)} detail messages of this crash")
+                   f"{len(cmd4)} of this crash")
         self.cmd3 = cmd3[0] if cmd3 else {}
         self.cmd4 = cmd4[0] if cmd4 else {}
         self.check(self.cmd3.get("AppName") == "PavokeTool" and self.cmd3.get("Cmd") == "3" and
