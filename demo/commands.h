@@ -14,8 +14,13 @@ namespace pavoke::demo {
 // (WM_DPICHANGED to the hub window) and prints its full exit code. 0 when every step held.
 int RunProgram();
 
+// Starts PavokeUpdate.exe as RunProgram does, prints "ready" once its hub window is up, posts
+// it the crash message of builds with test hooks and waits for the program to end; prints
+// "exit\tcode=<code>" with its full exit code. 0 when it ended with an access violation.
+int RunCrash();
+
 // The folders and files of the prefix that the road touches, Windows and Unix forms:
-// "profile", "data", "tip".
+// "profile", "data", "tip", the crash reporter's "reports" folder and its log "reporter_log".
 int PrintPaths();
 
 // HKCU "Software\Veltrix\Pavoke" "InstallPath": get (prints "absent" or the value),

@@ -29,19 +29,41 @@ void PrintPath(const char* what, const std::u16string& windows_path) {
               UnixPath(windows_path).c_str());
 }
 
+// The crash reporter's report folder, LocalAppDataLow's "Veltrix" (the GUID spelt out: no GUID
+// library is needed), and its log in the roaming folder.
+std::u16string ReportFolder() {
+  constexpr GUID kLocalAppDataLow = {
+      0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}};
+  PWSTR known = nullptr;
+  if (FAILED(SHGetKnownFolderPath(kLocalAppDataLow, 0, nullptr, &known))) return u"";
+  std::u16string folder = std::u16string(known) + u"\\Veltrix";
+  CoTaskMemFree(known);
+  return folder;
+}
+
+std::u16string ReporterLog() {
+  char16_t roaming[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, roaming, CSIDL_APPDATA, TRUE)) return u"";
+  return std::u16string(roaming) + u"\\Veltrix\\Logs\\crashdesk_64.tlg";
+}
+
 }  // namespace
 
 int PrintPaths() {
   const std::u16string profile = sorq::Util::Utf8ToWide(sorq::SystemUtil::GetProfileFolder());
   const std::u16string data = ime::GetDataDirectory().ToStdWString();
   const std::u16string tip = ime::GetTipDllPath();
-  if (profile.empty() || data.empty() || tip.empty()) {
+  const std::u16string reports = ReportFolder();
+  const std::u16string reporter_log = ReporterLog();
+  if (profile.empty() || data.empty() || tip.empty() || reports.empty() || reporter_log.empty()) {
     std::printf("paths\tunknown\n");
     return 1;
   }
   PrintPath("profile", profile);
   PrintPath("data", data);
   PrintPath("tip", tip);
+  PrintPath("reports", reports);
+  PrintPath("reporter_log", reporter_log);
   return 0;
 }
 

@@ -1,9 +1,11 @@
 // Runs PavokeUpdate from its install folder the way a user session does: one instance, a
-// second one that gives way, and the end through the hub window.
+// second one that gives way, and the end through the hub window; or its crash on the test
+// hooks' message, handed to the crash reporter.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "app/hub/crash_message.h"
 #include "demo/commands.h"
 #include "platform/win32.h"
 
@@ -15,6 +17,10 @@ constexpr DWORD kStartTimeoutMs = 30000;
 constexpr DWORD kSecondInstanceTimeoutMs = 10000;
 // Shut-down waits for the log flush thread, which wakes every 5 s.
 constexpr DWORD kExitTimeoutMs = 30000;
+// The reporter releases the crashed program once its dumps are written and the server's
+// acknowledgement came or its 10 s passed.
+constexpr DWORD kCrashExitTimeoutMs = 180000;
+constexpr DWORD kAccessViolation = 0xC0000005;
 
 std::u16string ProgramFolder() {
   char16_t path[MAX_PATH];
@@ -168,6 +174,43 @@ int RunProgram() {
   Print("exit\tcode=%llu", code);
   Print(code == 0 ? "\tok\n" : "\tfailed\n");
   return failures == 0 && code == 0 ? 0 : 1;
+}
+
+int RunCrash() {
+#if !PAVOKE_TEST_HOOKS
+  Print("crash\tthis build has no test hooks\tfailed\n");
+  return 1;
+#else
+  Process program;
+  if (!program.Start(ProgramFolder() + u"\\PavokeUpdate.exe")) {
+    Print("start\tfailed\terror=%llu\n", GetLastError());
+    return 1;
+  }
+  Print("start\tpid=%llu\n", program.pid());
+  const HWND hub = WaitForHubWindow(program, kStartTimeoutMs);
+  if (hub == nullptr) {
+    Print("hub_window\tmissing\n");
+    program.Terminate();
+    return 1;
+  }
+  Print("hub_window\tok\n");
+  Print("ready\n");
+  // Posted: the hub window answers nothing once its process crashed.
+  if (!PostMessageW(hub, app::kMsgCrashForTest, 0, 0)) {
+    Print("crash\tnot posted\terror=%llu\n", GetLastError());
+    program.Terminate();
+    return 1;
+  }
+  const DWORD code = program.WaitExit(kCrashExitTimeoutMs);
+  if (code == STILL_ACTIVE) {
+    Print("exit\ttimed out\tfailed\n");
+    program.Terminate();
+    return 1;
+  }
+  Print("exit\tcode=%llu", code);
+  Print(code == kAccessViolation ? "\tok\n" : "\tfailed\n");
+  return code == kAccessViolation ? 0 : 1;
+#endif
 }
 
 }  // namespace pavoke::demo

@@ -10,7 +10,10 @@ text-service stand-ins, pavoke_demo.exe) under the work folder, points HKCU "Sof
 \\Pavoke" "InstallPath" at it, makes dictionary archives and the back end's replies, starts the
 back end and a download server on the loopback address, and runs PavokeUpdate twice through
 pavoke_demo.exe. It then checks the journals, the dictionary folders, the stores and the
-decoded log, prints a summary, and exits 1 when the road did not complete. At the end it
+decoded log. After that road, the crash road: with the report-server stand-in on the address
+crashdesk_64.exe is built with, PavokeUpdate crashes on the message of builds with test hooks,
+and the road checks its exit code, what the server received and the reporter's files. It
+prints a summary, and exits 1 when a road did not complete. At the end it
 puts InstallPath and the text-service DLL back as they were.
 """
 import argparse
@@ -29,7 +32,7 @@ import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAMS = ["PavokeUpdate.exe", "kovar_business.dll", "pavoke_server.exe", "pavoke_demo.exe",
-            "pavoke_tip.dll"]
+            "pavoke_tip.dll", "crashdesk_64.exe"]
 NORMAL_INTERVAL = 3600
 HOT_INTERVAL = 7200
 DICT_DEL_DELAY_MS = 3000
@@ -298,10 +301,11 @@ class Demo:
 
 
 class ProgramRun:
-    """One run of PavokeUpdate through `pavoke_demo.exe run`."""
+    """One run of PavokeUpdate through `pavoke_demo.exe run` (or `crash`). Its lines are read
+    as they come: the converter server the program starts keeps the output pipe open."""
 
-    def __init__(self, demo):
-        self.process = subprocess.Popen(["wine", demo.exe, "run"], env=demo.env,
+    def __init__(self, demo, command="run"):
+        self.process = subprocess.Popen(["wine", demo.exe, command], env=demo.env,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL)
         self.lines = queue.Queue()
@@ -404,9 +408,186 @@ def update_type(request):
     return "hot" if "update_type: UpdateTypeHot" in request else "normal"
 
 
+# ---- the crash road ---------------------------------------------------------------------
+
+# The report address crashdesk_64 is built with (PAVOKE_REPORT_SERVER_HOST).
+REPORT_SERVER_PORT = 18090
+ACCESS_VIOLATION = 0xC0000005
+# The reporter releases the program before it sends the details.
+REPORT_TIMEOUT_S = 90
+REPORT_FILE = re.compile(r"PavokeUpdate[0-9a-f]*(\.txt|\.dmp|MidDump\.dmp|FullDump\.dmp|FMD5\.txt)")
+# Shown in the summary beside the record's keys.
+BRIEF_FIELDS = ("AppName", "AppVer", "ToolVer", "ModuleName", "ErrAdd", "ModBaseAddr",
+                "CrashInfo", "UIN", "MID", "LCID", "OSID", "OSMajVer", "OSMinVer", "OSBuildNo",
+                "Contact", "UserDescription")
+
+
+def report_files(folder, since):
+    """The report files of PavokeUpdate in the report folder written since `since`, by kind."""
+    found = {}
+    if os.path.isdir(folder):
+        for name in sorted(os.listdir(folder)):
+            match = REPORT_FILE.fullmatch(name)
+            path = os.path.join(folder, name)
+            if match and os.path.getmtime(path) >= since:
+                found.setdefault(match.group(1), []).append(path)
+    return found
+
+
+class CrashRoad:
+    """PavokeUpdate crashes on the test hooks' message: the installed crashdesk_64.exe writes
+    the dumps and the text report, sends CMD3 and CMD4 to the report-server stand-in, and the
+    program ends with its exception code. Mixed into Road, after its set-up."""
+
+    def crash_run(self):
+        say("crash road: PavokeUpdate crashes on request; crashdesk_64 reports it")
+        folder = os.path.join(self.work, "report_server")
+        cases = os.path.join(self.work, "report_cases.json")
+        with open(cases, "w") as out:
+            # Status 0: the server wants the details (CMD4).
+            json.dump({"cmd3": {"reply": "ack", "nRet": 0, "config": "<Config/>"}}, out)
+        try:
+            self.report_server = Server(os.path.join(ROOT, "stand-ins", "report_server",
+                                                     "report_server.py"),
+                                        folder, "--port", str(REPORT_SERVER_PORT), "--cases", cases)
+        except Failure:
+            raise Failure(f"the report-server stand-in cannot listen on 127.0.0.1:"
+                          f"{REPORT_SERVER_PORT} (another program holds the port)")
+        self.report_journal = os.path.join(folder, "journal.txt")
+        # File times have a second's grain on some file systems.
+        self.crash_since = time.time() - 1
+        run = ProgramRun(self.demo, "crash")
+        run.wait_for("ready", 60)
+        self.check(run.field("hub_window") == ["ok"], "crash run: PavokeUpdate started",
+                   "hub window up, then the crash message posted")
+        exit_line = run.wait_for("exit", 200) or []
+        try:
+            driver = run.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            run.process.kill()
+            driver = -1
+        code = int(exit_line[1][len("code="):]) if len(exit_line) > 1 and \
+            exit_line[1].startswith("code=") else None
+        self.crash_code = code
+        self.check(code == ACCESS_VIOLATION and driver == 0,
+                   "the crashed program ended with its exception code",
+                   f"GetExitCodeProcess in pavoke_demo.exe: {code:#010x}" if code is not None else
+                   f"no exit code: {run.seen}")
+
+        # The details come after the release.
+        deadline = time.monotonic() + REPORT_TIMEOUT_S
+        while time.monotonic() < deadline and not self.own_details(read_journal(self.report_journal)):
+            time.sleep(0.2)
+
+    def own_details(self, journal):
+        """The CMD4 messages of this crash. Reporters of tests in other build trees of this
+        machine may send to the same port: this crash's details name the program of this
+        install folder."""
+        program = windows_path(os.path.join(self.install, "PavokeUpdate.exe"))
+        return [f for e, f in journal if e == "cmd4" and program in f.get("detail1", "")]
+
+    def check_crash(self):
+        # Its summary carries the CrashInfo of its details.
+        journal = read_journal(self.report_journal)
+        cmd4 = self.own_details(journal)
+        infos = {f.get("CrashInfo") for f in cmd4}
+        cmd3 = [f for e, f in journal if e == "cmd3" and f.get("CrashInfo") in infos]
+        self.foreign = sum(1 for e, _ in journal if e in ("cmd3", "cmd4")) - len(cmd3) - len(cmd4)
+        rejected = [f.get("reason") for e, f in journal if e == "reject"]
+        self.check(len(cmd3) == 1 and not rejected, "the report server received CMD3",
+                   f"{len(cmd3)} of this crash" +
+                   (f"; rejected: {rejected}" if rejected else "") +
+                   (f"; {self.foreign} requests of other programs ignored" if self.foreign else ""))
+        self.check(len(cmd4) == 1, "the report server received CMD4",
+                   f"{len(cmd4)} of this crash")
+        self.cmd3 = cmd3[0] if cmd3 else {}
+        self.cmd4 = cmd4[0] if cmd4 else {}
+        self.check(self.cmd3.get("AppName") == "PavokeTool" and self.cmd3.get("Cmd") == "3" and
+                   self.cmd4.get("Cmd") == "4" and
+                   all(self.cmd4.get(k) == self.cmd3.get(k) for k in
+                       ("AppName", "AppVer", "ErrAdd", "ModBaseAddr", "ModuleName", "MID")),
+                   "CMD3 and CMD4 name the program and the crash alike",
+                   f"AppName {self.cmd3.get('AppName')}, AppVer {self.cmd3.get('AppVer')}, "
+                   f"ErrAdd {self.cmd3.get('ErrAdd')}")
+
+        files = report_files(self.reports, self.crash_since)
+        self.crash_files = files
+        texts = files.get(".txt", [])
+        text = open(texts[0], "rb").read() if len(texts) == 1 else b""
+        signature = re.search(rb"Crash Signature: ([0-9A-F]{32})$", text)
+        self.check(text.startswith(b"\xef\xbb\xbf") and b"Type: EXCEPTION_ACCESS_VIOLATION" in text
+                   and b"PavokeUpdate.exe" in text and signature,
+                   "crashdesk_64 wrote the text report",
+                   texts[0] if len(texts) == 1 else f"{len(texts)} text reports")
+        self.crash_signature = signature.group(1).decode() if signature else None
+        detail1 = self.cmd4.get("detail1", "")
+        self.check(detail1 and "Type: EXCEPTION_ACCESS_VIOLATION" in detail1 and
+                   self.crash_signature and self.crash_signature in detail1,
+                   "CMD4 carried the text report (detail1)", f"{len(detail1)} characters")
+        self.check(self.cmd4.get("testzip") == "ok" and self.cmd4.get("zip_entries") ==
+                   "PavokeToolMidDump.dmp,PavokeTool.txt",
+                   "CMD4 carried the mid dump and the text report (detail2)",
+                   self.cmd4.get("zip_entries", "no package"))
+
+        # The dumps, read by the reporter tests' own minidump reader and winedump.
+        minis, mids = files.get(".dmp", []), files.get("MidDump.dmp", [])
+        evidence = os.path.join(self.work, "crash-evidence")
+        os.makedirs(evidence, exist_ok=True)
+        detail = f"{len(minis)} mini and {len(mids)} mid dumps"
+        ok = len(minis) == 1 and len(mids) == 1
+        if ok:
+            shutil.copy2(minis[0], os.path.join(evidence, "crasher.dmp"))
+            shutil.copy2(mids[0], os.path.join(evidence, "MidDump.dmp"))
+            open(os.path.join(evidence, "facts.txt"), "w").close()
+            read = subprocess.run([sys.executable, os.path.join(ROOT, "reporter", "analysis",
+                                                                "tests", "read_minidump.py"),
+                                   evidence], capture_output=True, timeout=60, check=False)
+            ok = read.returncode == 0
+            detail = (read.stdout.decode(errors="replace").strip().replace("\n", "; ") if ok else
+                      read.stderr.decode(errors="replace").strip().splitlines()[-1:])
+        self.check(ok, "crashdesk_64 wrote the mini and mid dumps of the access violation", detail)
+
+    def print_crash(self):
+        print("The crash road:")
+        if self.crash_code is not None:
+            print(f"  PavokeUpdate ran from {self.install} and crashed on the test hooks' message;")
+            print(f"  it ended with {self.crash_code:#010x} (EXCEPTION_ACCESS_VIOLATION).")
+        if getattr(self, "foreign", 0):
+            print(f"  ({self.foreign} requests of other programs on port {REPORT_SERVER_PORT} "
+                  "were left out.)")
+        for name, record in (("CMD3", getattr(self, "cmd3", {})), ("CMD4", getattr(self, "cmd4", {}))):
+            if not record:
+                continue
+            print(f"  The report server (127.0.0.1:{REPORT_SERVER_PORT}) received {name} at "
+                  f"{record.get('path')} ({record.get('bytes')} bytes), decoded:")
+            print(f"    keys  {record.get('keys')}")
+            shown = [f"{k}={record[k]}" for k in BRIEF_FIELDS if k in record]
+            for at in range(0, len(shown), 4):
+                print("    " + "  ".join(shown[at:at + 4]))
+            if "detail1" in record:
+                first = record["detail1"].lstrip("\ufeff").split("  ")[0][:60]
+                print(f"    detail1  {len(record['detail1'])} characters of the text report "
+                      f"(\"{first}...\")")
+            if "zip_entries" in record:
+                print(f"    detail2  {record['zip_entries']} (zip {record.get('testzip')})")
+        print()
+        print("Where the crash's files are:")
+        print(f"  report folder    {self.reports_win}")
+        print(f"                   = {self.reports}")
+        for kind in (".txt", ".dmp", "MidDump.dmp", "FullDump.dmp", "FMD5.txt"):
+            for path in getattr(self, "crash_files", {}).get(kind, []):
+                print(f"                   {os.path.basename(path)} ({os.path.getsize(path)} bytes)")
+        print(f"  reporter log     {self.reporter_log}")
+        print(f"  server journal   {self.report_journal}")
+        if getattr(self, "cmd4", {}).get("detail2_file"):
+            print(f"  detail2 package  {self.cmd4['detail2_file']}")
+        if getattr(self, "crash_signature", None):
+            print(f"  crash signature  {self.crash_signature}")
+
+
 # ---- the road ---------------------------------------------------------------------------
 
-class Road:
+class Road(CrashRoad):
     normal_list = NORMAL_LIST
     hot_list = HOT_LIST
 
@@ -441,6 +622,8 @@ class Road:
         self.profile_win = paths["profile"][0][0]
         self.dict_root = os.path.join(self.profile, "Dict")
         self.log_folder = os.path.join(self.data, "log")
+        self.reports_win, self.reports = paths["reports"][0]
+        self.reporter_log = paths["reporter_log"][0][1]
 
         # A clean slate for what the road shows: no dictionaries, due times or log lines of
         # earlier runs.
@@ -738,7 +921,8 @@ class Road:
         self.log_lines = [l for l in lines if any(text in l for text, _ in road)]
 
     def finish(self, cleanup):
-        for server in (getattr(self, "backend", None), getattr(self, "downloads", None)):
+        for server in (getattr(self, "backend", None), getattr(self, "downloads", None),
+                       getattr(self, "report_server", None)):
             if server:
                 server.stop()
         if not hasattr(self, "demo"):
@@ -763,7 +947,9 @@ class Road:
     def summary(self):
         failed = [r for r in self.results if not r[0]]
         print()
-        print("Dictionary road on the stand-ins: " + ("FAILED" if failed else "passed"))
+        roads = {"all": "Dictionary and crash roads", "dictionary": "Dictionary road",
+                 "crash": "Crash road"}[self.roads]
+        print(f"{roads} on the stand-ins: " + ("FAILED" if failed else "passed"))
         for ok, what, detail in self.results:
             print(f"  {'ok  ' if ok else 'FAIL'} {what}" + (f": {detail}" if detail else ""))
         print()
@@ -798,6 +984,9 @@ class Road:
             print("The road in the decoded log:")
             for line in self.log_lines:
                 print("  " + brief_log_line(line))
+        if hasattr(self, "crash_code"):
+            print()
+            self.print_crash()
         return not failed
 
 
@@ -1011,21 +1200,28 @@ def main():
                         help="also remove the dictionary folders at the end")
     parser.add_argument("--hostile", action="store_true",
                         help="run against a back end listing tampered and aliasing items")
+    parser.add_argument("--road", choices=("all", "dictionary", "crash"), default="all",
+                        help="the dictionary road, then the crash road (all), or one of them")
     args = parser.parse_args()
     if "WINEPREFIX" not in os.environ:
         print("run_road.py: run it inside scripts/with-wine.sh <build dir>", file=sys.stderr)
         return 2
     kind = HostileRoad if args.hostile else Road
     road = kind(args.build, args.work or os.path.join(args.build, "demo-road"))
+    road.roads = "dictionary" if args.hostile else args.road
     try:
         road.prepare()
-        road.first_run()
-        road.check_first_run()
-        if not args.hostile:
-            road.check_due("after the first run")
-            road.second_run()
-            road.check_due("after a restart")
-        road.check_log()
+        if road.roads != "crash":
+            road.first_run()
+            road.check_first_run()
+            if not args.hostile:
+                road.check_due("after the first run")
+                road.second_run()
+                road.check_due("after a restart")
+            road.check_log()
+        if road.roads != "dictionary":
+            road.crash_run()
+            road.check_crash()
     except (Failure, subprocess.TimeoutExpired, OSError, KeyError, IndexError) as error:
         road.check(False, "the road ran to its end", str(error))
     finally:

@@ -13,6 +13,7 @@
 #include "app/DictUpdate/dict_update_mgr.h"
 #include "app/business/business_setup.h"
 #include "app/hub/copy_data.h"
+#include "app/hub/crash_message.h"
 #include "app/report/stat_report_win.h"
 #include "app/update/update_check_win.h"
 #include "platform/win32.h"
@@ -32,6 +33,15 @@ bool g_business_ready = false;
 uintptr_t Handle(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd); }
 
 HWND PeerWindow() { return g_util_window ? g_util_window->imePeerWindow() : nullptr; }
+
+#if PAVOKE_TEST_HOOKS
+// A thread of its own, with no C++ clean-ups on its stack: under Wine 8 a structured exception
+// searching through g++ frames with clean-ups faults in ntdll before the crash filter runs.
+DWORD WINAPI CrashThreadForTest(void*) {
+  *static_cast<volatile int*>(nullptr) = 1;
+  return 0;
+}
+#endif
 
 }  // namespace
 
@@ -86,6 +96,14 @@ LRESULT UtilWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     case kMsgSetupNotice:
       SendRendererMessage(6, 0, 500);
       break;
+#if PAVOKE_TEST_HOOKS
+    case kMsgCrashForTest:
+      PV_LOG(kLogWarning, kModule, "UtilWindow::HandleMessage", "crash asked for by a test");
+      if (HANDLE thread = CreateThread(nullptr, 0, &CrashThreadForTest, nullptr, 0, nullptr)) {
+        CloseHandle(thread);
+      }
+      break;
+#endif
     default:
       break;
   }

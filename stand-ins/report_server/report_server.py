@@ -15,8 +15,10 @@ The case file (--cases, JSON, read at every request so a test may change it):
 "silent" never answers (the connection is held until the server stops); "huge" answers "size"
 bytes of "A" (1 GiB by default), as fast as the client reads them.
 Every request is journalled in <dir>/journal.txt as a line "cmd3", "cmd4", "cmd5" or
-"reject" with tab-separated key=value fields. It listens on 127.0.0.1 only, writes its port to
-<dir>/port and stops when <dir>/stop appears or after --idle-exit seconds without a request.
+"reject" with tab-separated key=value fields: the request's path, size and time, its keys,
+and each value of the record (the Base64 texts decoded, detail2 as its file's entries). It
+listens on 127.0.0.1 only, writes its port to <dir>/port and stops when <dir>/stop appears or
+after --idle-exit seconds without a request.
 """
 import argparse
 import base64
@@ -42,6 +44,8 @@ KEYS = {
     "4": (set(SUMMARY), {"Account", "HostName", "UserDescription", "detail1", "detail2"}),
     "5": (set(COMMON), {f"UserAction{n}" for n in range(1, 6)}),
 }
+# Values sent as URL-safe Base64 texts; the journal holds them decoded.
+BASE64_KEYS = {"Contact", "Account", "UserDescription", "detail1", "Ext3"}
 ENDPOINTS = {"3": "/cgi-bin/bugreport", "4": "/cgi-bin/bugreport", "5": "/cgi-bin/bugrptex"}
 
 
@@ -142,19 +146,21 @@ def main():
                 self.answer(b"")
                 return
             fields.append(("keys", ",".join(keys)))
-            for name in ("Contact", "Account", "UserDescription", "detail1"):
-                if name in record:
-                    fields.append((name, url_unbase64(record[name].decode()).decode("utf-8",
-                                                                                    "replace")))
-            for name in ("UIN", "UserAction1", "HostName"):
-                if name in record:
-                    fields.append((name, record[name].decode()))
+            # Each value as text; CrashInfo stays the Base64 it is sent as.
+            for name in keys:
+                if name == "detail2":
+                    continue
+                value = record[name]
+                if name in BASE64_KEYS:
+                    value = url_unbase64(value.decode())
+                fields.append((name, value.decode("utf-8", "replace")))
             if "detail2" in record:
                 package = url_unbase64(record["detail2"].decode())
                 counter["detail"] += 1
                 name = os.path.join(folder, f"detail2-{counter['detail']}.zip")
                 with open(name, "wb") as out:
                     out.write(package)
+                fields.append(("detail2_file", name))
                 try:
                     with zipfile.ZipFile(io.BytesIO(package)) as archive:
                         bad = archive.testzip()
@@ -162,7 +168,8 @@ def main():
                                    ("testzip", "ok" if bad is None else "bad:" + bad)]
                 except zipfile.BadZipFile:
                     fields.append(("testzip", "not-a-zip"))
-            session.journal([(k, str(v).replace("\t", " ").replace("\n", " ")) for k, v in fields],
+            session.journal([(k, " ".join(str(v).replace("\t", " ").splitlines()))
+                             for k, v in fields],
                             f"cmd{cmd}")
             spec = case(cmd)
             reply = spec.get("reply", "ack")
