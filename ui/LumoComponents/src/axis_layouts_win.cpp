@@ -156,6 +156,18 @@ int PlaceAligned(const UiLib::CUiPtrArray& items, int child_padding, const RECT&
   return used + (n - 1) * child_padding;
 }
 
+// "main_axis_align" and "cross_axis_align", which both layouts read alike.
+bool TakeAxisAlign(std::u16string_view key, const char16_t* value, int* main, int* cross) {
+  if (key == u"main_axis_align") {
+    *main = ParseMainAlign(value);
+  } else if (key == u"cross_axis_align") {
+    *cross = ParseCrossAlign(value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CColumnLayoutUI::~CColumnLayoutUI() = default;
@@ -188,12 +200,7 @@ void CColumnLayoutUI::SetPos(RECT rect) {
 
 void CColumnLayoutUI::SetAttribute(const char16_t* name, const char16_t* value) {
   if (name == nullptr || value == nullptr) return;
-  const std::u16string_view key(name);
-  if (key == u"main_axis_align") {
-    main_ = ParseMainAlign(value);
-    NeedUpdate();
-  } else if (key == u"cross_axis_align") {
-    cross_ = ParseCrossAlign(value);
+  if (TakeAxisAlign(name, value, &main_, &cross_)) {
     NeedUpdate();
   } else {
     CVerticalLayoutUI::SetAttribute(name, value);
@@ -224,12 +231,7 @@ void CRowLayoutUI::SetPos(RECT rect) {
 
 void CRowLayoutUI::SetAttribute(const char16_t* name, const char16_t* value) {
   if (name == nullptr || value == nullptr) return;
-  const std::u16string_view key(name);
-  if (key == u"main_axis_align") {
-    main_ = ParseMainAlign(value);
-    NeedUpdate();
-  } else if (key == u"cross_axis_align") {
-    cross_ = ParseCrossAlign(value);
+  if (TakeAxisAlign(name, value, &main_, &cross_)) {
     NeedUpdate();
   } else {
     CHorizontalLayoutUI::SetAttribute(name, value);
