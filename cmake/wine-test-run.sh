@@ -7,6 +7,8 @@
 # PAVOKE_TEST_TIMEOUT (seconds, set per test by pavoke_tests), stretched by
 # PAVOKE_TEST_TIME_SCALE, is how long the program may run: then it is ended and the test is
 # named with what it printed so far (a program that CTest kills prints nothing).
+# PAVOKE_TEST_MACHINE_LOCK names what every build tree of the machine shares (a fixed
+# loopback port): the program runs only while it holds /tmp/pavoke-test-locks/<name>.lock.
 out=$(mktemp)
 limit=""
 if [ -n "${PAVOKE_TEST_TIMEOUT:-}" ]; then
@@ -21,11 +23,18 @@ for arg in "$@"; do
 done
 [ -n "$test_name" ] || test_name="$*"
 
+held=""
+if [ -n "${PAVOKE_TEST_MACHINE_LOCK:-}" ]; then
+  mkdir -p /tmp/pavoke-test-locks
+  # -o: the programs Wine starts for the test do not keep the lock after it.
+  held="flock -o /tmp/pavoke-test-locks/$PAVOKE_TEST_MACHINE_LOCK.lock"
+fi
+
 run() {
   if [ -n "$limit" ]; then
-    timeout -k 10 "$limit" /bin/sh "$@" >"$out" 2>&1
+    $held timeout -k 10 "$limit" /bin/sh "$@" >"$out" 2>&1
   else
-    /bin/sh "$@" >"$out" 2>&1
+    $held /bin/sh "$@" >"$out" 2>&1
   fi
 }
 

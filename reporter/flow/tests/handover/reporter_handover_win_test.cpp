@@ -372,8 +372,9 @@ TEST_F(ReporterHandOver, TheSilentRoadSendsTheSummaryThenTheDetailsWithTheFullDu
   const std::vector<pavoke::testing::JournalEntry> cmd4 =
       pavoke::testing::JournalEvents(server.journal(), "cmd4");
   EXPECT_THAT(pavoke::testing::JournalEvents(server.journal(), "reject"), ::testing::IsEmpty());
-  ASSERT_EQ(cmd3.size(), 1u);
-  ASSERT_EQ(cmd4.size(), 1u);
+  // The journal says who sent what when: the reporter is the only sender on this port.
+  ASSERT_EQ(cmd3.size(), 1u) << ReadFile(server.journal());
+  ASSERT_EQ(cmd4.size(), 1u) << ReadFile(server.journal());
   EXPECT_EQ(cmd3[0].at("keys"),
             "AppName,AppVer,Cmd,Contact,CrashInfo,ErrAdd,Ext1,Ext2,LCID,MID,ModBaseAddr,"
             "ModuleName,OSBuildNo,OSID,OSMajVer,OSMinVer,ToolVer,UIN,UserAction,Version");

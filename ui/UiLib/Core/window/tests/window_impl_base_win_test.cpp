@@ -606,7 +606,10 @@ uint32_t ScreenPixel(int x, int y) {
 
 // On the screen: nothing of the image before the timer, the image once it fired.
 TEST_F(WindowImplBaseTest, UIShadowShowsItsImageOnlyAfterTheTimer) {
-  constexpr int kLeft = 700, kTop = 450;
+  // Away from the centre, where the other tests' centred dialogs and message boxes show on the
+  // same display (a window another process maps later covers this one, topmost or not), and
+  // from the other tests that read the screen.
+  constexpr int kLeft = 960, kTop = 880;
   SolidImageHelpers helpers;
   SetControlGdiHelpers(&helpers);
   const uint32_t before = ScreenPixel(kLeft + 20, kTop + 20);
