@@ -116,14 +116,17 @@ function(pavoke_library name)
 endfunction()
 
 # pavoke_tests(<program> [WIN_ONLY] [SOURCES ...] [HELPERS ...] [LINK ...] [LOCKS ...]
-#              [TIMEOUT s] [INSTALLED] [SERIAL])
+#              [MACHINE_LOCK name] [TIMEOUT s] [INSTALLED] [SERIAL])
 # One GoogleTest program; each case becomes a CTest test. Without SOURCES the cases are
 # tests/*_test.cpp; HELPERS are further sources of the program (fakes, servers). LOCKS names shared prefix state
 # (a registry key, a named object, the data folder) the cases touch. INSTALLED makes the
-# cases wait for the install step, so they can start the installed programs.
+# cases wait for the install step, so they can start the installed programs. TIMEOUT (60 s
+# when not given) is a case's limit on a quiet machine. MACHINE_LOCK names what the build
+# trees of one machine share beyond the prefix (a fixed loopback port): under Wine each case
+# runs only while it holds that lock (wine-test-run.sh), whichever tree's CTest runs it.
 function(pavoke_tests name)
-  cmake_parse_arguments(A "WIN_ONLY;INSTALLED;SERIAL" "TIMEOUT" "SOURCES;HELPERS;LINK;LOCKS"
-    ${ARGN})
+  cmake_parse_arguments(A "WIN_ONLY;INSTALLED;SERIAL" "TIMEOUT;MACHINE_LOCK"
+    "SOURCES;HELPERS;LINK;LOCKS" ${ARGN})
   # MinGW has no Google Test; its programs are checked by the configuration's own tests.
   if((A_WIN_ONLY AND NOT PAVOKE_WINELIB) OR PAVOKE_MINGW)
     return()
@@ -145,7 +148,19 @@ function(pavoke_tests name)
   pavoke_target_options(${name})
   target_link_libraries(${name} PRIVATE ${A_LINK} pavoke_testing GTest::gmock GTest::gtest_main)
   # The program's name is its cases' label: `ctest -L <program>` runs one program alone.
-  set(props TIMEOUT ${A_TIMEOUT} LABELS ${name})
+  set(environment)
+  if(PAVOKE_WINELIB)
+    # wine-test-run.sh ends a program after its TIMEOUT (stretched by PAVOKE_TEST_TIME_SCALE)
+    # and names the test with what it printed; CTest's own limit is the fence behind it.
+    math(EXPR fence "${A_TIMEOUT} * 4 + 30")
+    set(props TIMEOUT ${fence} LABELS ${name})
+    set(environment PAVOKE_TEST_TIMEOUT=${A_TIMEOUT})
+    if(A_MACHINE_LOCK)
+      list(APPEND environment PAVOKE_TEST_MACHINE_LOCK=${A_MACHINE_LOCK})
+    endif()
+  else()
+    set(props TIMEOUT ${A_TIMEOUT} LABELS ${name})
+  endif()
   if(A_INSTALLED)
     list(APPEND props FIXTURES_REQUIRED installed)
   endif()
@@ -154,14 +169,47 @@ function(pavoke_tests name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
+  set_property(GLOBAL PROPERTY ${name}_LOCKS "${A_LOCKS}")
+  # A list cannot pass through the discovery's PROPERTIES (it is flattened there), so the
+  # locks and the environment are set by a file CTest reads after the discovered tests.
+  set(late)
   if(A_LOCKS)
-    # A list cannot pass through the discovery's PROPERTIES (it is flattened there), so the
-    # locks are set by a file CTest reads after the discovered tests.
+    string(APPEND late " RESOURCE_LOCK \"${A_LOCKS}\"")
+  endif()
+  if(environment)
+    string(APPEND late " ENVIRONMENT \"${environment}\"")
+  endif()
+  if(late)
     set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake)
     file(WRITE ${lock_file}
-      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${A_LOCKS}\")\nendif()\n")
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES${late})\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_file})
   endif()
+endfunction()
+
+# pavoke_test_locks(<program> <regular expression> <lock> ...)
+# The cases of a pavoke_tests program whose names match take these locks beside the
+# program's LOCKS: for the few cases that touch what the prefix shares (the clipboard), so
+# that the others still run side by side.
+function(pavoke_test_locks name pattern)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  get_property(locks GLOBAL PROPERTY ${name}_LOCKS)
+  list(APPEND locks ${ARGN})
+  string(REPLACE "\\" "\\\\" pattern "${pattern}")
+  set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_case_locks.cmake)
+  file(WRITE ${lock_file} "set(matched)
+foreach(t IN LISTS ${name}_TESTS)
+  if(t MATCHES \"${pattern}\")
+    list(APPEND matched \${t})
+  endif()
+endforeach()
+if(matched)
+  set_tests_properties(\${matched} PROPERTIES RESOURCE_LOCK \"${locks}\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_file})
 endfunction()
 
 # pavoke_program(<target> <Windows name> [GUI] [SOURCES ...] [LINK ...] [RC file.rc])

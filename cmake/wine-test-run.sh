@@ -3,16 +3,53 @@
 # file that is printed when it ends. Processes that Wine starts on the program's behalf (the
 # desktop's explorer.exe, a program opened through the shell) inherit its standard handles
 # and may outlive it; CTest waits until its pipes are closed, so they must not be CTest's.
+#
+# PAVOKE_TEST_TIMEOUT (seconds, set per test by pavoke_tests), stretched by
+# PAVOKE_TEST_TIME_SCALE, is how long the program may run: then it is ended and the test is
+# named with what it printed so far (a program that CTest kills prints nothing).
+# PAVOKE_TEST_MACHINE_LOCK names what every build tree of the machine shares (a fixed
+# loopback port): the program runs only while it holds /tmp/pavoke-test-locks/<name>.lock.
 out=$(mktemp)
-/bin/sh "$@" >"$out" 2>&1
+limit=""
+if [ -n "${PAVOKE_TEST_TIMEOUT:-}" ]; then
+  limit=$(awk -v t="$PAVOKE_TEST_TIMEOUT" -v s="${PAVOKE_TEST_TIME_SCALE:-1}" \
+    'BEGIN { if (s + 0 < 1) s = 1; printf "%d", t * s + 0.5 }')
+fi
+test_name=""
+for arg in "$@"; do
+  case "$arg" in
+    --gtest_filter=*) test_name=${arg#--gtest_filter=} ;;
+  esac
+done
+[ -n "$test_name" ] || test_name="$*"
+
+held=""
+if [ -n "${PAVOKE_TEST_MACHINE_LOCK:-}" ]; then
+  mkdir -p /tmp/pavoke-test-locks
+  # -o: the programs Wine starts for the test do not keep the lock after it.
+  held="flock -o /tmp/pavoke-test-locks/$PAVOKE_TEST_MACHINE_LOCK.lock"
+fi
+
+run() {
+  if [ -n "$limit" ]; then
+    $held timeout -k 10 "$limit" /bin/sh "$@" >"$out" 2>&1
+  else
+    $held /bin/sh "$@" >"$out" 2>&1
+  fi
+}
+
+run "$@"
 rc=$?
 # A test program dies now and then under parallel load before it prints a line (the test
 # framework's banner comes first): say so, with the status, and start it once more.
-if [ "$rc" -ne 0 ] && [ ! -s "$out" ]; then
+if [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] && [ ! -s "$out" ]; then
   echo "wine-test-run: the program ended with status $rc before printing anything; starting it again"
-  /bin/sh "$@" >"$out" 2>&1
+  run "$@"
   rc=$?
 fi
 cat "$out"
+if [ -n "$limit" ] && { [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; }; then
+  echo "wine-test-run: $test_name hung: ended after ${limit} s (PAVOKE_TEST_TIMEOUT=$PAVOKE_TEST_TIMEOUT, PAVOKE_TEST_TIME_SCALE=${PAVOKE_TEST_TIME_SCALE:-1})"
+fi
 rm -f "$out"
 exit $rc

@@ -1,8 +1,30 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test.
+#   scripts/test.sh [--repeat N]
+# --repeat N runs the whole suite N times on the one build, for finding tests that fail only
+# now and then, and lists every test that failed in any run with the run's number.
+# PAVOKE_TEST_JOBS sets how many tests run at once (the processors by default);
+# PAVOKE_TEST_TIME_SCALE stretches every deadline of the tests (testing/README.md).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=${PAVOKE_JOBS:-$(nproc)}
+# One test per processor: the Wine tests wait for windows, timers and other processes, and
+# more of them than processors leave each too little of the machine for its deadlines.
+test_jobs=${PAVOKE_TEST_JOBS:-$(nproc)}
+repeat=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --repeat) repeat=${2:-}; shift 2 || shift ;;
+    --repeat=*) repeat=${1#--repeat=}; shift ;;
+    *)
+      echo "test.sh: unknown argument '$1' (scripts/test.sh [--repeat N])" >&2
+      exit 2
+      ;;
+  esac
+done
+if ! [[ "$repeat" =~ ^[1-9][0-9]*$ ]]; then
+  echo "test.sh: --repeat needs a number of runs of at least 1, not '$repeat'" >&2
+  exit 2
+fi
 cd "$root"
 
 bash scripts/install-deps.sh
@@ -10,16 +32,57 @@ echo "== format check"
 bash scripts/format.sh --check
 bash scripts/build.sh all
 
+failed=$(mktemp)
+trap 'rm -f "$failed"' EXIT
+export failed
+
+# suite <run> <build dir> <ctest arguments...>: runs one configuration's tests and adds each
+# failed test to the list as "run <run>: <configuration> <test>".
+suite() {
+  local run=$1 dir=$2
+  shift 2
+  local log="$dir/Testing/Temporary/LastTestsFailed.log"
+  rm -f "$log"
+  local rc=0
+  (cd "$dir" && ctest "$@" --output-on-failure) || rc=1
+  if [ -s "$log" ]; then
+    local line
+    while IFS= read -r line || [ -n "$line" ]; do
+      echo "run $run: ${dir#build/} ${line#*:}" >>"$failed"
+    done <"$log"
+  elif [ "$rc" -ne 0 ]; then
+    echo "run $run: ${dir#build/} (ctest failed before naming a test)" >>"$failed"
+  fi
+  return $rc
+}
+export -f suite
+
 rc=0
-echo "== native tests (AddressSanitizer, UBSan)"
-(cd build/native && ctest -j "$jobs" --output-on-failure) || rc=1
-echo "== MinGW x86 checks"
-(cd build/mingw32 && ctest --output-on-failure) || rc=1
-echo "== Winelib tests and MinGW x64 checks under Wine"
-scripts/with-wine.sh build/wine bash -c "rc=0
-  (cd build/wine && ctest -j $((jobs * 2)) --output-on-failure) || rc=1
-  (cd build/mingw64 && ctest --output-on-failure) || rc=1
-  exit \$rc" || rc=1
-echo "== fuzz targets, a short run each"
-(cd build/fuzz && ctest -L fuzz -j "$jobs" --output-on-failure) || rc=1
+start=$SECONDS
+for run in $(seq 1 "$repeat"); do
+  run_start=$SECONDS
+  [ "$repeat" -eq 1 ] || echo "== run $run of $repeat"
+  echo "== native tests (AddressSanitizer, UBSan)"
+  suite "$run" build/native -j "$test_jobs" || rc=1
+  echo "== MinGW x86 checks"
+  suite "$run" build/mingw32 || rc=1
+  echo "== Winelib tests and MinGW x64 checks under Wine"
+  scripts/with-wine.sh build/wine bash -c "rc=0
+    suite $run build/wine -j $test_jobs || rc=1
+    suite $run build/mingw64 || rc=1
+    exit \$rc" || rc=1
+  echo "== fuzz targets, a short run each"
+  suite "$run" build/fuzz -L fuzz -j "$test_jobs" || rc=1
+  [ "$repeat" -eq 1 ] || echo "== run $run took $(((SECONDS - run_start) / 60)) min $(((SECONDS - run_start) % 60)) s"
+done
+
+if [ "$repeat" -gt 1 ]; then
+  echo "== $repeat runs in $(((SECONDS - start) / 60)) min $(((SECONDS - start) % 60)) s"
+fi
+if [ -s "$failed" ]; then
+  echo "== failed:"
+  cat "$failed"
+else
+  echo "== every test passed"
+fi
 exit $rc

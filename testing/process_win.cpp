@@ -2,6 +2,9 @@
 
 #include <fstream>
 
+// Google Test before the Windows headers, whose macros (StrDup) it cannot take.
+#include "testing/wait.h"
+
 #include "platform/win32.h"
 
 namespace pavoke::testing {
@@ -63,12 +66,12 @@ void* FindProcessWindow(uint32_t pid, void* parent, const char16_t* window_class
 }
 
 void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t timeout_ms) {
-  const ULONGLONG end = GetTickCount64() + timeout_ms;
-  do {
-    if (void* w = FindProcessWindow(pid, nullptr, window_class)) return w;
-    Sleep(50);
-  } while (GetTickCount64() < end);
-  return nullptr;
+  void* window = nullptr;
+  WaitFor("the window", std::chrono::milliseconds(timeout_ms), [&] {
+    window = FindProcessWindow(pid, nullptr, window_class);
+    return window != nullptr;
+  });
+  return window;
 }
 
 int StartPortServer(std::u16string command_line, const std::filesystem::path& folder) {
@@ -87,13 +90,15 @@ int StartPortServer(std::u16string command_line, const std::filesystem::path& fo
   if (!created) return 0;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  // Start-up of the interpreter, not a timed test.
+  // Start-up of the interpreter, not a timed test: a loaded machine may take a while.
   int port = 0;
-  for (int i = 0; i < 200 && port == 0; ++i) {
-    std::ifstream in(folder / "port");
-    if (!(in >> port)) port = 0;
-    if (port == 0) Sleep(50);
-  }
+  const ::testing::AssertionResult up =
+      WaitFor("the stand-in server's port", std::chrono::seconds(30), [&] {
+        std::ifstream in(folder / "port");
+        if (!(in >> port)) port = 0;
+        return port != 0;
+      });
+  if (!up) ADD_FAILURE() << up.message() << " in " << (folder / "port");
   return port;
 }
 

@@ -37,7 +37,7 @@ void* FindProcessWindow(uint32_t pid, void* parent, const char16_t* window_class
                         const char16_t* title = nullptr);
 
 // The first top-level window of class `window_class` owned by process `pid`, once it
-// exists; null when none appears within the time.
+// exists; null when none appears within the time (stretched by PAVOKE_TEST_TIME_SCALE).
 void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t timeout_ms);
 
 // Runs the command line (the program path quoted by the caller as needed) and waits up to
@@ -46,7 +46,7 @@ ProcessResult RunProcess(const std::u16string& command_line, uint32_t timeout_ms
 
 // Starts a stand-in server detached with its output going nowhere (a server holding the
 // test's pipes would keep CTest waiting) and waits for the port it writes to <folder>/port;
-// 0 when it does not come up.
+// 0, and a test failure that says so, when it does not come up.
 int StartPortServer(std::u16string command_line, const std::filesystem::path& folder);
 
 }  // namespace pavoke::testing

@@ -1,8 +1,10 @@
 #include "testing/screen_capture_win.h"
 
 #include <cstring>
+#include <sstream>
 
 #include "platform/win32.h"
+#include "testing/wait.h"
 
 namespace pavoke::testing {
 
@@ -35,6 +37,26 @@ std::filesystem::path ScreenCapture::SaveArtefact(const std::string& name) const
   std::filesystem::create_directories(file.parent_path());
   EXPECT_TRUE(WritePng(view_, file)) << file;
   return file;
+}
+
+::testing::AssertionResult WaitForScreenColour(std::string_view what, int x, int y, uint32_t colour,
+                                               int tolerance) {
+  uint32_t seen = 0;
+  ::testing::AssertionResult shown = WaitFor(what, std::chrono::seconds(10), [&] {
+    // Looking at an empty queue is when Wine hands this thread's window surfaces to the X
+    // server; nothing is taken from it.
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    seen = ScreenCapture(x, y, 1, 1).at(0, 0);
+    return ColorsNear(seen, colour, tolerance);
+  });
+  if (!shown) {
+    std::ostringstream text;
+    text << std::hex << " (the screen showed 0x" << seen << " at " << std::dec << x << "," << y
+         << ")";
+    shown << text.str();
+  }
+  return shown;
 }
 
 }  // namespace pavoke::testing

@@ -2,9 +2,12 @@
 // put there.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/pixel_probe.h"
@@ -27,5 +30,11 @@ class ScreenCapture {
   std::vector<uint32_t> pixels_;
   PixelView view_;
 };
+
+// Waits until the screen shows `colour` (0xFFRRGGBB, each channel within the tolerance) at
+// (x, y): the X server shows what a window drew some time after the window drew it. The
+// failure names `what` and the colour last seen.
+::testing::AssertionResult WaitForScreenColour(std::string_view what, int x, int y, uint32_t colour,
+                                               int tolerance);
 
 }  // namespace pavoke::testing

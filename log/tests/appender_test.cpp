@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "log/detail/appender.h"
@@ -16,6 +15,7 @@
 #include "log/tests/capture.h"
 #include "log/tests/fake_clock.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 #include "tools/qlog_decode/qlog_decoder.h"
 
 namespace kesk::qlog {
@@ -118,12 +118,9 @@ TEST(Qlog, FatalLineWakesTheWriterAtOnce) {
   qlog_open(Config(dir, 0));
   logger_set_level(Info);
   Log(Fatal, "fatal now");
-  bool found = false;
-  for (int i = 0; i < 1000 && !found; ++i) {
-    found = !LinesWith(DecodeFolder(dir.path() / "log"), "fatal now").empty();
-    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(pavoke::testing::WaitFor("the fatal line in the file", std::chrono::seconds(10), [&] {
+    return !LinesWith(DecodeFolder(dir.path() / "log"), "fatal now").empty();
+  }));
   qlog_close();
 }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "app/base/tests/log_capture.h"
 
 namespace pavoke::app {
@@ -55,7 +53,14 @@ TEST_F(WriteLogTest, WindowRestartsOnlyAtAMultipleOfTenThousandLines) {
 
 TEST_F(WriteLogTest, FillsTheEntryWithTheModuleTag) {
   LogThrottle t;
-  const int64_t before = std::time(nullptr);
+  // Bounds from the clock the entry's time comes from: std::time reads the kernel's coarse
+  // clock, which can still show the second before.
+  const auto now = [] {
+    kesk::qlog::LogTimeval tv{};
+    kesk::qlog::log_gettimeofday(&tv, nullptr);
+    return int64_t{tv.tv_sec} * 1000000 + tv.tv_usec;
+  };
+  const int64_t before = now();
   WriteLog(t, kLogWarning, "dir\\event_center.cpp", 42, "EventCenter::postEvent", "EventCenter",
            "Post Message Fail : 5");
   ASSERT_EQ(captured_.size(), 1u);
@@ -69,8 +74,9 @@ TEST_F(WriteLogTest, FillsTheEntryWithTheModuleTag) {
   EXPECT_EQ(l.info.pid, kesk::qlog::logger_pid());
   EXPECT_EQ(l.info.tid, kesk::qlog::logger_tid());
   EXPECT_EQ(l.info.maintid, kesk::qlog::logger_main_tid());
-  EXPECT_GE(l.info.timeval.tv_sec, before);
-  EXPECT_LE(l.info.timeval.tv_sec, std::time(nullptr));
+  const int64_t at = int64_t{l.info.timeval.tv_sec} * 1000000 + l.info.timeval.tv_usec;
+  EXPECT_GE(at, before);
+  EXPECT_LE(at, now());
 }
 
 TEST_F(WriteLogTest, NothingIsWrittenBeforeTheLoggerIsReady) {

@@ -1,4 +1,5 @@
 #include "ime/base/clock.h"
+#include "ime/base/clock_p.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,19 @@ TEST(Clock, NowSecondsAndMicrosFollowsTheSystemClock) {
   ClockImpl clock;
   uint64_t seconds = 0;
   uint32_t micros = 1000000;
-  const uint64_t before = static_cast<uint64_t>(std::time(nullptr));
+  // Each reading between bounds from the clock it reads: the seconds with their micros from
+  // the system file time, NowSeconds from the C library's time, which reads the kernel's
+  // coarse clock and can still show the second that the file time has left.
+  const uint64_t fine_before = FileTimeToUnixMicros(detail::SystemFileTime());
   clock.NowSecondsAndMicros(&seconds, &micros);
-  const uint64_t after = clock.NowSeconds();
-  EXPECT_LE(before, seconds);
-  EXPECT_LE(seconds, after);
+  const uint64_t fine_after = FileTimeToUnixMicros(detail::SystemFileTime());
+  EXPECT_LE(fine_before, seconds * 1000000 + micros);
+  EXPECT_LE(seconds * 1000000 + micros, fine_after);
   EXPECT_LT(micros, 1000000u);
+  const uint64_t coarse_before = static_cast<uint64_t>(std::time(nullptr));
+  const uint64_t coarse = clock.NowSeconds();
+  EXPECT_LE(coarse_before, coarse);
+  EXPECT_LE(coarse, static_cast<uint64_t>(std::time(nullptr)));
   EXPECT_LE(absl::ToUnixSeconds(clock.NowTime()) - static_cast<int64_t>(seconds), 1);
 }
 

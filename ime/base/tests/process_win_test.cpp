@@ -9,6 +9,7 @@
 #include "platform/win32.h"
 #include "testing/sorq_log_capture.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 
 namespace sorq {
 namespace {
@@ -74,10 +75,11 @@ TEST(Process, SpawnProcessStartsAProgramWhosePathHasBlanks) {
   const auto marker = dir.path() / "ran.txt";
   ASSERT_TRUE(Process::SpawnProcess(
       program, "/c echo ran>\"" + Utf8(pavoke::testing::WinPath(marker)) + "\""));
-  // The child is not waited for by SpawnProcess; give it a bounded time to leave its mark.
-  for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i) Sleep(50);
-  Sleep(100);
-  EXPECT_EQ(pavoke::testing::ReadFile(marker).substr(0, 3), "ran");
+  // SpawnProcess does not wait for the child: wait for its whole mark, which it may still be
+  // writing when the file appears.
+  EXPECT_TRUE(pavoke::testing::WaitFor("the child's mark", std::chrono::seconds(10), [&] {
+    return pavoke::testing::ReadFile(marker).substr(0, 3) == "ran";
+  }));
 }
 
 TEST(Process, SpawnProcessOfAMissingProgramLogsTheError) {

@@ -1,9 +1,13 @@
+// Google Test before the Windows headers, whose macros (StrDup) it cannot take.
+#include <gtest/gtest.h>
+
 #include "reporter/dialogs/tests/dialog_test_support_win.h"
 
 #include <fstream>
 
 #include "testing/process_win.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 // After the Windows headers, which GDI+ builds on.
 #include <gdiplus.h>
 
@@ -24,7 +28,7 @@ DialogDriver::DialogDriver(std::function<void(HWND)> script) : script_(std::move
 
 DialogDriver::~DialogDriver() {
   if (thread_ != nullptr) {
-    WaitForSingleObject(thread_, 30000);
+    WaitForSingleObject(thread_, pavoke::testing::ScaledMs(60000));
     CloseHandle(thread_);
   }
 }
@@ -32,24 +36,22 @@ DialogDriver::~DialogDriver() {
 DWORD WINAPI DialogDriver::Run(void* parameter) {
   auto* self = static_cast<DialogDriver*>(parameter);
   HWND dialog = nullptr;
-  WaitUntil(
-      [&] {
+  const ::testing::AssertionResult shown =
+      pavoke::testing::WaitFor("a visible dialog", std::chrono::seconds(30), [&] {
         DialogObject* current = CurrentDialogObject();
         dialog = current != nullptr ? current->window : nullptr;
         return dialog != nullptr && IsWindowVisible(dialog);
-      },
-      10000);
-  if (dialog != nullptr) self->script_(dialog);
+      });
+  if (shown) {
+    self->script_(dialog);
+  } else {
+    ADD_FAILURE() << shown.message();
+  }
   return 0;
 }
 
 bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeout_ms) return false;
-    Sleep(50);
-  }
-  return true;
+  return pavoke::testing::WaitFor("", std::chrono::milliseconds(timeout_ms), done);
 }
 
 RECT ClientRectOf(HWND dialog, int control) {

@@ -34,7 +34,7 @@ class DialogDriver {
   HANDLE thread_ = nullptr;
 };
 
-// Until `done` or the time is up; false on time-out.
+// Until `done` or the time (stretched by PAVOKE_TEST_TIME_SCALE) is up; false on time-out.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms);
 
 // The window's client rectangle of a control.

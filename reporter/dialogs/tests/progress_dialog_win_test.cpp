@@ -9,6 +9,7 @@
 
 #include "reporter/dialogs/tests/dialog_test_support_win.h"
 #include "reporter/flow/bug_report_info.h"
+#include "testing/wait.h"
 
 namespace pavoke::reporter {
 namespace {
@@ -17,18 +18,21 @@ const WCHAR* const kDialogType = MAKEINTRESOURCEW(5);  // RT_DIALOG
 
 using namespace dialog_testing;
 
-constexpr DWORD kDumpMs = 3000;
-
+// The full dump lasts until the test has looked at the dialog and lets it end.
 class SlowFullDump : public PendingSteps {
  public:
+  ~SlowFullDump() override { CloseHandle(finish); }
   bool WriteDump(CBugReportInfo&, DumpKind kind) override {
     if (kind == DumpKind::kFull) {
       ++full_dumps;
-      Sleep(kDumpMs);
+      WaitForSingleObject(finish, pavoke::testing::ScaledMs(60000));
+      ended_at = GetTickCount64();
     }
     return true;
   }
   std::atomic<int> full_dumps{0};
+  std::atomic<ULONGLONG> ended_at{0};
+  HANDLE finish = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 };
 
 TEST(ProgressDialog, Dialog137AnimatesAndClosesWhenTheFullDumpThreadEnds) {
@@ -42,26 +46,28 @@ TEST(ProgressDialog, Dialog137AnimatesAndClosesWhenTheFullDumpThreadEnds) {
   bool buttons_hidden = false;
   bool open_while_dumping = false;
   bool screenshot = false;
-  const DWORD start = GetTickCount();
+  ULONGLONG closed_at = 0;
   {
     DialogDriver driver([&](HWND dialog) {
       auto* progress = static_cast<ProgressDialog*>(CurrentDialogObject());
       animating = progress->animation() != nullptr && progress->animation()->running();
       buttons_hidden = !IsWindowVisible(GetDlgItem(dialog, IDOK)) &&
                        !IsWindowVisible(GetDlgItem(dialog, IDCANCEL));
-      Sleep(300);
-      open_while_dumping = IsWindowVisible(dialog) && steps.full_dumps == 1;
       screenshot = !Screenshot("progress_dialog").empty();
+      open_while_dumping = IsWindowVisible(dialog) && steps.full_dumps == 1;
+      SetEvent(steps.finish);
     });
     ShowProgressDialog(u"\r\n正在生成完整的错误报告，请稍候...");
+    closed_at = GetTickCount64();
   }
-  const DWORD elapsed = GetTickCount() - start;
   EXPECT_TRUE(animating);
   EXPECT_TRUE(buttons_hidden);
   EXPECT_TRUE(open_while_dumping);
   EXPECT_TRUE(screenshot);
-  EXPECT_GE(elapsed, kDumpMs - 100);
-  EXPECT_LT(elapsed, kDumpMs + 5000);
+  // Open for as long as the dump, and closed soon after it (both times from one clock).
+  ASSERT_NE(steps.ended_at.load(), 0u) << "the dump never ended";
+  EXPECT_GE(closed_at, steps.ended_at.load());
+  EXPECT_LT(closed_at - steps.ended_at.load(), pavoke::testing::ScaledMs(5000));
   HANDLE thread = ProcessState().full_dump_thread.exchange(nullptr);
   ASSERT_NE(thread, nullptr);
   EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);

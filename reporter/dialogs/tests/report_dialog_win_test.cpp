@@ -144,7 +144,7 @@ void ToggleDetails(HWND dialog) {
 
 TEST_F(ReportDialogTest, Dialog131LaysItsRowsOutAgainWhenTheDetailsOpen) {
   ASSERT_NE(FindResourceW(DialogModule(), MAKEINTRESOURCEW(kReportDialogId), kDialogType), nullptr);
-  Connect(1234);
+  ASSERT_NO_FATAL_FAILURE(Connect(1234));
   ReportLayoutState state{.module_info = true};
   int listed = 0;
   std::u16string caption;
@@ -174,7 +174,7 @@ TEST_F(ReportDialogTest, Dialog131LaysItsRowsOutAgainWhenTheDetailsOpen) {
 }
 
 TEST_F(ReportDialogTest, OkSendsTheDetailsAndForAnAccountEndingIn7TheUserAction) {
-  Connect(1237);
+  ASSERT_NO_FATAL_FAILURE(Connect(1237));
   {
     DialogDriver driver([&](HWND dialog) {
       HWND description = GetDlgItem(dialog, id::kDescription);
@@ -198,7 +198,7 @@ TEST_F(ReportDialogTest, OkSendsTheDetailsAndForAnAccountEndingIn7TheUserAction)
 }
 
 TEST_F(ReportDialogTest, CancelSendsOnlyTheRefusalUnlessBit5AsksForTheDetails) {
-  Connect(1237);
+  ASSERT_NO_FATAL_FAILURE(Connect(1237));
   struct Case {
     uint32_t flags;
     size_t details;
@@ -222,7 +222,7 @@ TEST_F(ReportDialogTest, CancelSendsOnlyTheRefusalUnlessBit5AsksForTheDetails) {
 }
 
 TEST_F(ReportDialogTest, Bit3HidesAndUnticksTheRestartBoxSoOkNeverRestarts) {
-  Connect(1234);
+  ASSERT_NO_FATAL_FAILURE(Connect(1234));
   bool shown_closed = true;
   bool shown_open = true;
   UINT ticked = BST_CHECKED;
@@ -249,7 +249,7 @@ TEST_F(ReportDialogTest, ALateAcknowledgementBringsTheServerMessageAndTheOfferOn
       R"(<MSG>The crash is known and fixed in the next version. Thank you for sending the )"
       R"(report: it helps us find what went wrong and when.</MSG>)"
       R"(<CHKMSG>Update to the fixed version</CHKMSG></RE></Config>"}})");
-  Connect(1234);
+  ASSERT_NO_FATAL_FAILURE(Connect(1234));
   std::atomic<bool> arrived{false};
   ReportDialogServices services = Services();
   services.acknowledged = [&] { return arrived.load(); };
@@ -302,7 +302,7 @@ void SelectAll(HWND dialog) {
 }
 
 TEST_F(ReportDialogTest, TheShellMenuAskedFromTheKeyboardOpensAtTheListAndDismissedDoesNothing) {
-  Connect(1234);
+  ASSERT_NO_FATAL_FAILURE(Connect(1234));
   bool opened = false;
   POINT menu_at{};
   POINT list_at{};
@@ -394,7 +394,7 @@ void PressCtrlC() {
 }
 
 TEST_F(ReportDialogTest, CtrlCInTheFileListPutsTheFilesAndTheCopyEffectOnTheClipboard) {
-  Connect(1234);
+  ASSERT_NO_FATAL_FAILURE(Connect(1234));
   if (OpenClipboard(nullptr)) {
     EmptyClipboard();
     CloseClipboard();

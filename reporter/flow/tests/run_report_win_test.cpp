@@ -16,6 +16,7 @@
 #include "reporter/flow/bug_report_info.h"
 #include "reporter/logger/report_logger.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 
 namespace pavoke::reporter {
 namespace {
@@ -350,8 +351,8 @@ TEST_F(Restart, StartsOnlyAnExistingProgramAtTheCrashedImage) {
     EXPECT_EQ(RestartWith(WinPath(c.program), marker), c.started) << c.program;
   }
   // The program restarted ran with the block's command line.
-  for (int i = 0; i < 100 && !fs::exists(marker); ++i) Sleep(100);
-  EXPECT_TRUE(fs::exists(marker));
+  EXPECT_TRUE(pavoke::testing::WaitFor("the restarted program's mark", std::chrono::seconds(10),
+                                       [&] { return fs::exists(marker); }));
   const std::vector<std::string> lines = LogLines();
   EXPECT_THAT(lines, Contains(HasSubstr("restart skipped: \"" +
                                         platform::Utf16ToUtf8(WinPath(temp_.path() / "other")))));

@@ -9,6 +9,7 @@
 
 #include "testing/pixel_probe.h"
 #include "testing/screen_capture_win.h"
+#include "testing/wait.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/ui_engine.h"
 #include "ui/controls/tests/rich_edit_test_support.h"
@@ -202,18 +203,29 @@ TEST_F(RichEditInWindow, TextInALayeredWindowIsOnTheScreen) {
   wnd->Paint();
   ASSERT_NE(GetWindowLongW(*wnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
   GdiFlush();
-  Sleep(200);  // the X server shows what the window drew
-  const pavoke::testing::ScreenCapture shot(kLeft, kTop, kWidth, kHeight);
-  const auto file = shot.SaveArtefact("rich_edit_layered.png");
   RECT text{};
   edit->GetTextHost()->GetTextRect(&text);
+  const auto dark = [](uint32_t p) {
+    return ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
+  };
+  // The X server shows what the window drew a little later.
+  EXPECT_TRUE(pavoke::testing::WaitFor("the text on the screen", std::chrono::seconds(10), [&] {
+    const pavoke::testing::ScreenCapture area(kLeft + text.left, kTop + text.top,
+                                              text.right - text.left, text.bottom - text.top);
+    for (int y = 0; y < text.bottom - text.top; ++y) {
+      for (int x = 0; x < text.right - text.left; ++x) {
+        if (dark(area.at(x, y))) return true;
+      }
+    }
+    return false;
+  }));
+  const pavoke::testing::ScreenCapture shot(kLeft, kTop, kWidth, kHeight);
+  const auto file = shot.SaveArtefact("rich_edit_layered.png");
   int inside = 0;
   int outside = 0;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const uint32_t p = shot.at(x, y);
-      const bool dark = ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
-      if (!dark) continue;
+      if (!dark(shot.at(x, y))) continue;
       const POINT pt{x, y};
       (PtInRect(&text, pt) ? inside : outside) += 1;
     }

@@ -6,7 +6,8 @@
 //   size <n>     reply with n bytes in one write
 //   empty        reply with a message of no bytes (the pipe is in message mode)
 //   silent       never reply
-//   late <ms>    reply with the request after <ms> milliseconds
+//   late <ms>    reply with the request after <ms> milliseconds, then set the event named
+//                "<ready event name>_replied" when the test made one
 //   busy         keep the only instance connected to a client of its own, until killed
 #include <string>
 #include <vector>
@@ -32,7 +33,8 @@ void WaitForClientClose(HANDLE pipe) {
   }
 }
 
-void Serve(HANDLE pipe, const std::u16string& mode, long value, char* landing) {
+void Serve(HANDLE pipe, const std::u16string& mode, long value, char* landing,
+           const std::u16string& replied_event) {
   DWORD read = 0;
   if (!ReadFile(pipe, landing, kRequestMax, &read, nullptr)) return;  // left without asking
   std::vector<char> reply;
@@ -47,6 +49,12 @@ void Serve(HANDLE pipe, const std::u16string& mode, long value, char* landing) {
   if (mode != u"silent") {
     DWORD written = 0;
     WriteFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
+  }
+  if (mode == u"late") {
+    if (HANDLE replied = OpenEventW(EVENT_MODIFY_STATE, FALSE, replied_event.c_str())) {
+      SetEvent(replied);
+      CloseHandle(replied);
+    }
   }
   WaitForClientClose(pipe);
 }
@@ -82,7 +90,7 @@ extern "C" int wmain(int argc, char16_t** argv) {
   char* landing = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kRequestMax));
   for (long served = 0; connections == 0 || served < connections; ++served) {
     if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return 6;
-    Serve(pipe, mode, value, landing);
+    Serve(pipe, mode, value, landing, std::u16string(argv[2]) + u"_replied");
     DisconnectNamedPipe(pipe);
   }
   CloseHandle(pipe);

@@ -12,6 +12,7 @@
 #include "platform/win32.h"
 #include "testing/sorq_log_capture.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 
 namespace sorq {
 namespace {
@@ -49,6 +50,7 @@ class Peer {
     const std::u16string event_name =
         u"Local\\pavoke_pipe_peer_" + Util::Utf8ToWide(std::to_string(GetCurrentProcessId()));
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+    replied_ = CreateEventW(nullptr, TRUE, FALSE, (event_name + u"_replied").c_str());
     std::u16string line = u"\"" + WinPath(image_) + u"\" \"" + Util::Utf8ToWide(PipeName()) +
                           u"\" " + event_name + u" " + arguments;
     STARTUPINFOW startup = {};
@@ -62,6 +64,7 @@ class Peer {
     CloseHandle(ready);
   }
   ~Peer() {
+    CloseHandle(replied_);
     if (info_.hProcess == nullptr) return;
     TerminateProcess(info_.hProcess, 99);
     WaitForSingleObject(info_.hProcess, 5000);
@@ -72,6 +75,13 @@ class Peer {
   uint32_t pid() const { return info_.dwProcessId; }
   std::string image() const { return Utf8(WinPath(image_)); }
   // Exit code once it ended within `ms`, else STILL_ACTIVE.
+  // In "late" mode: the peer has written its late reply.
+  ::testing::AssertionResult LateReplyWritten() const {
+    if (WaitForSingleObject(replied_, pavoke::testing::ScaledMs(10000)) == WAIT_OBJECT_0) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the peer wrote no late reply";
+  }
   DWORD ExitCodeAfter(DWORD ms) const {
     WaitForSingleObject(info_.hProcess, ms);
     DWORD code = 0;
@@ -82,6 +92,7 @@ class Peer {
  private:
   std::filesystem::path image_;
   BOOL started_ = FALSE;
+  HANDLE replied_ = nullptr;
   PROCESS_INFORMATION info_ = {};
 };
 
@@ -191,7 +202,9 @@ TEST(IPCClient, ReplyNeverSentTimesOutAndCancelsTheRead) {
   EXPECT_TRUE(log.Has("WARNING", "Timeout: 200"));
   EXPECT_TRUE(log.Has("ERROR", "RecvIPCMessage() failed"));
   EXPECT_FALSE(log.Contains("Failed to CancelIo"));
-  Sleep(1200);  // well after the late reply was written
+  ASSERT_TRUE(peer.LateReplyWritten());
+  // Nothing to wait for: a read still pending would land within this time.
+  Sleep(300);
   EXPECT_EQ(reply[0], '#');
   EXPECT_EQ(reply[request.size() - 1], '#');
 }
@@ -206,7 +219,8 @@ TEST(IPCClient, ExchangeAfterACancelledReadGetsOnlyItsOwnReply) {
     ASSERT_TRUE(client.Connected());
     EXPECT_EQ(Exchange(client, "the first request, given up", &reply, 50), -1);
     EXPECT_EQ(client.GetLastCallError(), IPC_TIMEOUT_ERROR);
-    Sleep(600);  // the late reply was written to the pipe the client gave up on
+    // The late reply went to the pipe the client gave up on.
+    ASSERT_TRUE(peer.LateReplyWritten());
   }
   // The reads of one thread share their landing memory: the second sees its bytes alone.
   IPCClient client(kName, peer.image());

@@ -12,7 +12,6 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/base/install_path.h"
@@ -25,6 +24,7 @@
 #include "testing/stand_in_journal.h"
 #include "testing/unix_process.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 
 namespace pavoke::reporter {
 namespace {
@@ -122,26 +122,24 @@ void SetInventoryFolder(const std::optional<std::u16string>& folder) {
 // reporter writes its queue when it ends).
 std::vector<std::string> ReporterLines(const std::u16string& last_line) {
   const fs::path log = ReporterLog();
+  const std::string wanted = Utf8(last_line);
   std::vector<std::string> lines;
-  for (int i = 0; i < 300; ++i) {
-    const std::string bytes = fs::exists(log) ? ReadFile(log) : std::string();
-    if (bytes.size() >= kTlgHeadSize) {
-      uint32_t session;
-      std::memcpy(&session, bytes.data() + 48, 4);
-      lines.clear();
-      for (const std::u16string& m :
-           TlgMessages(ReadTlgRecords(log, session, u"bugreport", 1000))) {
-        lines.push_back(Utf8(m));
-      }
-      const std::string wanted = Utf8(last_line);
-      if (std::any_of(lines.begin(), lines.end(),
-                      [&](const std::string& l) { return l.find(wanted) != std::string::npos; })) {
-        return lines;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ADD_FAILURE() << "no \"" << Utf8(last_line) << "\" in " << log;
+  const ::testing::AssertionResult written =
+      pavoke::testing::WaitFor("the reporter's log line", std::chrono::seconds(30), [&] {
+        const std::string bytes = fs::exists(log) ? ReadFile(log) : std::string();
+        if (bytes.size() < kTlgHeadSize) return false;
+        uint32_t session;
+        std::memcpy(&session, bytes.data() + 48, 4);
+        lines.clear();
+        for (const std::u16string& m :
+             TlgMessages(ReadTlgRecords(log, session, u"bugreport", 1000))) {
+          lines.push_back(Utf8(m));
+        }
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+          return l.find(wanted) != std::string::npos;
+        });
+      });
+  if (!written) ADD_FAILURE() << written.message() << ": no \"" << wanted << "\" in " << log;
   return lines;
 }
 
@@ -280,12 +278,12 @@ TEST_F(ReporterHandOver, AnAccessViolationIsReadLoggedAndReleased) {
   // The inventory of the application's folder, which holds the crashed program.
   const std::vector<fs::path> inventories = ReportFiles("crasher", "FMD5.txt");
   ASSERT_EQ(inventories.size(), 1u);
-  // Its thread is not joined before the release: give it a moment.
+  // Its thread is not joined before the release: wait for its last line.
   std::string inventory;
-  for (int i = 0; i < 100 && inventory.find("Total Files:") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(pavoke::testing::WaitFor("the inventory's total", std::chrono::seconds(10), [&] {
     inventory = ReadFile(inventories[0]);
-  }
+    return inventory.find("Total Files:") != std::string::npos;
+  }));
   EXPECT_THAT(inventory, HasSubstr("crasher.exe"));
   EXPECT_THAT(inventory, HasSubstr("Total Files: 1"));
 }
@@ -374,8 +372,9 @@ TEST_F(ReporterHandOver, TheSilentRoadSendsTheSummaryThenTheDetailsWithTheFullDu
   const std::vector<pavoke::testing::JournalEntry> cmd4 =
       pavoke::testing::JournalEvents(server.journal(), "cmd4");
   EXPECT_THAT(pavoke::testing::JournalEvents(server.journal(), "reject"), ::testing::IsEmpty());
-  ASSERT_EQ(cmd3.size(), 1u);
-  ASSERT_EQ(cmd4.size(), 1u);
+  // The journal says who sent what when: the reporter is the only sender on this port.
+  ASSERT_EQ(cmd3.size(), 1u) << ReadFile(server.journal());
+  ASSERT_EQ(cmd4.size(), 1u) << ReadFile(server.journal());
   EXPECT_EQ(cmd3[0].at("keys"),
             "AppName,AppVer,Cmd,Contact,CrashInfo,ErrAdd,Ext1,Ext2,LCID,MID,ModBaseAddr,"
             "ModuleName,OSBuildNo,OSID,OSMajVer,OSMinVer,ToolVer,UIN,UserAction,Version");

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "testing/process_win.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/base/dpi_utils.h"
 #include "ui/UiLib/Core/base/module_loader.h"
@@ -21,16 +23,22 @@ struct BoxSeen {
 // Waits for the CDPI message box, reads its text and dismisses it.
 DWORD WINAPI DismissDpiBox(void* param) {
   auto* seen = static_cast<BoxSeen*>(param);
-  for (int i = 0; i < 500; ++i) {
-    if (HWND box = FindWindowW(u"#32770", u"CDPI")) {
-      GetDlgItemTextW(box, 0xFFFF, seen->text, 256);
-      seen->found = true;
-      PostMessageW(box, WM_COMMAND, IDOK, 0);
-      return 0;
-    }
-    Sleep(20);
+  // This process's box: other test processes share the window names.
+  HWND box = nullptr;
+  const ::testing::AssertionResult shown =
+      pavoke::testing::WaitFor("the CDPI box", std::chrono::seconds(10), [&] {
+        box = static_cast<HWND>(
+            pavoke::testing::FindProcessWindow(GetCurrentProcessId(), nullptr, u"#32770", u"CDPI"));
+        return box != nullptr;
+      });
+  if (!shown) {
+    ADD_FAILURE() << shown.message();
+    return 1;
   }
-  return 1;
+  GetDlgItemTextW(box, 0xFFFF, seen->text, 256);
+  seen->found = true;
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return 0;
 }
 
 TEST(CDPIWin, UseBeforeInitShowsTheMessageAndReturnsTheValue) {

@@ -156,7 +156,8 @@ TEST_F(PaintTest, AScreenshotOfTheWindowShowsTheTree) {
   wnd.pm.AttachDialog(TwoControlTree());
   testing::PaintNow(wnd);
   GdiFlush();
-  Sleep(200);  // the X server shows what the window drew
+  ASSERT_TRUE(pavoke::testing::WaitForScreenColour("the tree's last control on the screen",
+                                                   kLeft + 150, kTop + 50, kRed, 0));
   const pavoke::testing::ScreenCapture shot(kLeft, kTop, kWidth, kHeight);
   const PixelView& view = shot.view();
   shot.SaveArtefact("paint_manager.png");

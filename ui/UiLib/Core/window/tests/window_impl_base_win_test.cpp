@@ -14,6 +14,7 @@
 #include "testing/process_win.h"
 #include "testing/small_zip.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 #include "ui/UiLib/Core/testing/null_gdi_helpers.h"
 #include "ui/UiLib/Core/window/base_shadow_window.h"
 #include "ui/UiLib/Core/control/control_gdi_helpers.h"
@@ -503,8 +504,9 @@ TEST_F(WindowImplBaseTest, AScreenshotMatchesTheLayoutsColoursInsideTheRoundRegi
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
   GdiFlush();
-  Sleep(200);
   Pump(50);
+  ASSERT_TRUE(pavoke::testing::WaitForScreenColour("the window's body on the screen",
+                                                   kLeft + kW / 2, kTop + kH / 2, kBody, 8));
 
   const pavoke::testing::ScreenCapture shot(kLeft, kTop, kW, kH);
   const pavoke::testing::PixelView& view = shot.view();
@@ -606,7 +608,10 @@ uint32_t ScreenPixel(int x, int y) {
 
 // On the screen: nothing of the image before the timer, the image once it fired.
 TEST_F(WindowImplBaseTest, UIShadowShowsItsImageOnlyAfterTheTimer) {
-  constexpr int kLeft = 700, kTop = 450;
+  // Away from the centre, where the other tests' centred dialogs and message boxes show on the
+  // same display (a window another process maps later covers this one, topmost or not), and
+  // from the other tests that read the screen.
+  constexpr int kLeft = 960, kTop = 880;
   SolidImageHelpers helpers;
   SetControlGdiHelpers(&helpers);
   const uint32_t before = ScreenPixel(kLeft + 20, kTop + 20);
@@ -620,14 +625,18 @@ TEST_F(WindowImplBaseTest, UIShadowShowsItsImageOnlyAfterTheTimer) {
   EXPECT_TRUE(helpers.images.empty());
   EXPECT_FALSE(pavoke::testing::ColorsNear(ScreenPixel(kLeft + 20, kTop + 20),
                                            SolidImageHelpers::kColor, 8));
-  Pump(100);
-  GdiFlush();
-  Sleep(100);
+  // The timer fires when this thread next takes its messages, the X server shows the layered
+  // window's pixels later still: each waited for itself.
+  ASSERT_TRUE(pavoke::testing::WaitFor("the redraw timer's paint", std::chrono::seconds(10), [&] {
+    Pump(5);
+    return !helpers.images.empty();
+  }));
   EXPECT_EQ(helpers.images, std::vector<std::string>{"file='shadow.png' corner='8,8,8,8'"});
-  EXPECT_TRUE(pavoke::testing::ColorsNear(ScreenPixel(kLeft + 20, kTop + 20),
-                                          SolidImageHelpers::kColor, 8));
+  EXPECT_TRUE(pavoke::testing::WaitForScreenColour("the shadow's image on the screen", kLeft + 20,
+                                                   kTop + 20, SolidImageHelpers::kColor, 8));
   EXPECT_TRUE(shadow->IsDrawnOnce());
   // The timer is gone: no further paint without a new size.
+  EXPECT_FALSE(KillTimer(hwnd, CBaseShadowWindowWnd::kRedrawTimerId));
   Pump(50);
   EXPECT_EQ(helpers.images.size(), 1u);
   DestroyWindow(hwnd);  // deletes the object
