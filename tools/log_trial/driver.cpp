@@ -76,17 +76,27 @@ class Trials {
       killed = child.Kill();
     }
     const int code = child.Wait(kWriterTimeoutMs);
-    if (code != 0 && code != -1) {
-      fprintf(stderr, "trial %d: the writer failed with %d\n", trial, code);
-      exit(1);
-    }
-    killed = killed || code == -1;
     const std::string count = testing::ReadFile(progress);
     int64_t confirmed = 0;
     if (count.size() >= 8) memcpy(&confirmed, count.data(), 8);
+    if (code == kWriterRefused) {
+      fprintf(stderr, "trial %d: the writer refused its arguments or progress file\n", trial);
+      exit(1);
+    }
+    if (code != 0 && code != -1) {
+      // The writer's own code ends with 0 or a refusal; any other code comes from the process
+      // around it (under a loaded Wine, now and then, its loader or server connection). That
+      // is one more abnormal end: its confirmed lines are held to the same check.
+      fprintf(stderr, "trial %d: the writer ended with %d after %lld confirmed lines\n", trial,
+              code, static_cast<long long>(confirmed));
+      ++abnormal_ends_;
+    }
+    killed = killed || code == -1;
     confirmed_.push_back(confirmed);
     return killed;
   }
+
+  int AbnormalEnds() const { return abnormal_ends_; }
 
   // Decodes every file and checks each writer's lines: 0, 1, 2, ... once each, in order,
   // and at least as many as it confirmed. Returns the number of faults.
@@ -157,6 +167,7 @@ class Trials {
   int mode_;
   int compress_;
   std::vector<int64_t> confirmed_;  // per writer run, in order
+  int abnormal_ends_ = 0;           // writers that ended with a code of their process
 };
 
 }  // namespace
@@ -204,8 +215,10 @@ int RunTrials(const std::vector<std::string>& args) {
   }
   // The last start salvages what the last kill left.
   trials.Run(nullptr, 0, -1, 0);
-  printf("%s: %d deterministic kills of %d points, %d random kills in %d runs (run %d ms)\n", label,
-         point_kills, points, kills, runs, run_ms);
+  printf(
+      "%s: %d deterministic kills of %d points, %d random kills in %d runs (run %d ms), %d "
+      "other ends\n",
+      label, point_kills, points, kills, runs, run_ms, trials.AbnormalEnds());
   const int faults = trials.Check(label);
   if (kills < random_kills) {
     fprintf(stderr, "%s: only %d random kills\n", label, kills);

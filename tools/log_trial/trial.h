@@ -9,7 +9,9 @@
 namespace pavoke::log_trial {
 
 // log_trial write <logdir> <progress file> <mode> <compress> <trial> <lines> [<step> <n> [torn]]
+// Ends with 0 when every line is written, or kWriterRefused for its arguments or progress file.
 int RunWriter(const std::vector<std::string>& args);
+constexpr int kWriterRefused = 3;
 
 // log_trial run [--wine] <writer module> <mode> <compress> <random kills>
 int RunTrials(const std::vector<std::string>& args);

@@ -35,7 +35,7 @@ void KillAtStep(WriteStep step, const std::string& path, const void* data, size_
 }  // namespace
 
 int RunWriter(const std::vector<std::string>& args) {
-  if (args.size() < 6) return 2;
+  if (args.size() < 6) return kWriterRefused;
   const std::string& logdir = args[0];
   const std::string& progress_path = args[1];
   const int mode = atoi(args[2].c_str());
@@ -50,7 +50,7 @@ int RunWriter(const std::vector<std::string>& args) {
   }
   // The driver reads how many lines logger_write has returned from, even after a kill.
   kesk::comm::MappedFile progress;
-  if (!progress.Open(progress_path, 8)) return 3;
+  if (!progress.Open(progress_path, 8)) return kWriterRefused;
   std::atomic_ref<int64_t> confirmed(*reinterpret_cast<int64_t*>(progress.data()));
 
   kesk::qlog::LogConfig config;
