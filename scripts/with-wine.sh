@@ -10,7 +10,15 @@ build=$(realpath -m "$1"); shift
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-export PATH="/usr/lib/wine:$PATH"
+# With Wine's 32-bit half installed, "wine" is its 32-bit loader, which hands a 64-bit program
+# to a process of its own and returns at once; tests wait on and kill the process they start,
+# so here "wine" is the 64-bit loader, which becomes the program (32-bit programs that it
+# starts still get the 32-bit loader).
+loader_bin="$build/wine-loader"
+mkdir -p "$loader_bin"
+ln -sf /usr/lib/wine/wine64 "$loader_bin/wine"
+export WINELOADER=/usr/lib/wine/wine64
+export PATH="$loader_bin:/usr/lib/wine:$PATH"
 
 # The marker names the set-up's version: a prefix made by an older set-up is set up again.
 ready="$WINEPREFIX/.pavoke-ready-2"
