@@ -20,10 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (t.end <= p || t.end > text.data() + text.size() - 1) __builtin_trap();
     if (t.kind == UiLib::HtmlTokenKind::kOpenTag) {
       if (t.argsEnd < t.args || t.argsEnd > t.end) __builtin_trap();
-      sum += UiLib::HtmlTagNumber(t.args) + UiLib::HtmlTagColor(t.args);
+      // Saturated numbers are summed in 64 bits.
+      sum += static_cast<int64_t>(UiLib::HtmlTagNumber(t.args)) + UiLib::HtmlTagColor(t.args);
       sum += UiLib::HtmlTagText(t.args, t.argsEnd).GetLength();
       const UiLib::HtmlFontArgs f = UiLib::ParseHtmlFontArgs(t.args, t.argsEnd);
-      sum += f.face.GetLength() + f.size;
+      sum += static_cast<int64_t>(f.face.GetLength()) + f.size;
       const UiLib::HtmlImageArgs i = UiLib::ParseHtmlImageArgs(t.args, t.argsEnd);
       if (i.count < 1 || i.index < 0 || i.index >= i.count) __builtin_trap();
       sum += i.name.GetLength();
