@@ -2,8 +2,10 @@
 
 #include "ui/UiLib/Animation/animation.h"
 #include "ui/UiLib/Core/layout/control_tags.h"
+#include "ui/controls/activex.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
+#include "ui/controls/date_time.h"
 #include "ui/controls/edit.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
@@ -14,6 +16,7 @@
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/slider.h"
+#include "ui/controls/tab_list.h"
 #include "ui/controls/text.h"
 #include "ui/controls/text_view.h"
 #include "ui/qvRender/gdi/control_gdi_adapter.h"
@@ -56,6 +59,12 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"CircleProgress", &Make<lumo::CircleProgressUI>);
   RegisterBuiltInControl(u"PictureArcProgress", &Make<lumo::PictureArcProgressUI>);
   RegisterBuiltInControl(u"PictureArcLoading", &Make<lumo::PictureArcLoadingUI>);
+  RegisterBuiltInControl(u"TabList", &Make<CTabListUI>);
+  RegisterBuiltInControl(u"TabListItem", &Make<CTabListElementUI>);
+  RegisterBuiltInControl(u"TabListLabelElement", &Make<CTabListLabelElementUI>);
+  RegisterBuiltInControl(u"TabListContainerElement", &Make<CTabListContainerElementUI>);
+  RegisterBuiltInControl(u"DateTime", &Make<CDateTimeUI>);
+  RegisterBuiltInControl(u"ActiveX", &Make<CActiveXUI>);
 }
 
 }  // namespace UiLib
