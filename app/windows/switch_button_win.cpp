@@ -123,7 +123,8 @@ void qvSwitchButtonUI::DoEvent(UiEvent& event) {
     return;
   }
   if (IsEnabled()) {
-    const bool space = event.Type == kEventKeyDown && IsKeyboardEnabled() && event.chKey == VK_SPACE;
+    const bool space =
+        event.Type == kEventKeyDown && IsKeyboardEnabled() && event.chKey == VK_SPACE;
     if (event.Type == kEventButtonUp || space) {
       if (manager_ != nullptr) manager_->SendNotify(this, u"click");
       return;
@@ -203,8 +204,8 @@ RECT qvSwitchButtonUI::GetThumbRect() const {
 }
 
 void qvSwitchButtonUI::PaintStatusImageGdi(HDC dc) {
-  const CUiString& track = on_ ? ImageFor(on_image_, disabled_on_image_)
-                               : ImageFor(off_image_, disabled_off_image_);
+  const CUiString& track =
+      on_ ? ImageFor(on_image_, disabled_on_image_) : ImageFor(off_image_, disabled_off_image_);
   if (!track.IsEmpty()) DrawImage(dc, track, nullptr);
   const CUiString& thumb = ImageFor(thumb_image_, disabled_thumb_image_);
   if (thumb.IsEmpty()) return;

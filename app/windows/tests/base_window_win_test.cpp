@@ -86,7 +86,8 @@ TEST_F(BaseWindowTest, CtrlWClosesAndAltCClosesOnlyWithSpaceHeld) {
 TEST_F(BaseWindowTest, SwallowsEveryOtherCommand) {
   auto debug = Open(CompanionWindow::kDebug, {40, 40});
   HWND hwnd = debug->GetHWND();
-  for (WPARAM command : {WPARAM{1}, WPARAM{40003}, WPARAM{kCommandSystemClose}, WPARAM{0x10000 | 5}}) {
+  for (WPARAM command :
+       {WPARAM{1}, WPARAM{40003}, WPARAM{kCommandSystemClose}, WPARAM{0x10000 | 5}}) {
     EXPECT_EQ(SendMessageW(hwnd, WM_COMMAND, command, 0), 0);
   }
   windowstest::CompanionWindow::Pump();
@@ -112,14 +113,15 @@ TEST_F(BaseWindowTest, ListedControlsAreClientAndTheRestDragsTheWindow) {
     // The window's top-left corner, inside the shadow margin: no control of the list.
     RECT frame{};
     GetWindowRect(wnd->GetHWND(), &frame);
-    EXPECT_EQ(SendMessageW(wnd->GetHWND(), WM_NCHITTEST, 0,
-                           MAKELPARAM(frame.left + 3, frame.top + 3)),
-              HTCAPTION);
+    EXPECT_EQ(
+        SendMessageW(wnd->GetHWND(), WM_NCHITTEST, 0, MAKELPARAM(frame.left + 3, frame.top + 3)),
+        HTCAPTION);
   }
 }
 
 TEST_F(BaseWindowTest, ADragOnTheCaptionMovesTheWindow) {
-  auto about = Open(CompanionWindow::kAbout, {60, 300});
+  // Right of and below the screen centre, where no other test reads the screen.
+  auto about = Open(CompanionWindow::kAbout, {720, 580});
   HWND hwnd = about->GetHWND();
   RECT before{};
   GetWindowRect(hwnd, &before);
@@ -149,9 +151,9 @@ TEST_F(BaseWindowTest, ADragOnTheCaptionMovesTheWindow) {
 }
 
 TEST_F(BaseWindowTest, FocusSwitchesTheShadowImage) {
-  for (CompanionWindow which : {CompanionWindow::kAbout, CompanionWindow::kSetting,
-                                CompanionWindow::kFuzzyPinYin, CompanionWindow::kConfirm,
-                                CompanionWindow::kSymbolAutoTransfer}) {
+  for (CompanionWindow which :
+       {CompanionWindow::kAbout, CompanionWindow::kSetting, CompanionWindow::kFuzzyPinYin,
+        CompanionWindow::kConfirm, CompanionWindow::kSymbolAutoTransfer}) {
     const WindowSpec& spec = GetWindowSpec(which);
     SCOPED_TRACE(UiLib::CUiString(spec.class_name).ToUtf8());
     auto wnd = Open(which, {40, 40});

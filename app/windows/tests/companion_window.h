@@ -80,18 +80,20 @@ class CompanionWindow : public BaseWindow {
   void Notify(UiLib::UiNotification& msg) override {
     UiLib::CUiString type = msg.sType;
     type.MakeLower();
-    notes.push_back({type.ToUtf8(), msg.pSender != nullptr ? msg.pSender->GetName().ToUtf8()
-                                                           : std::string()});
+    notes.push_back(
+        {type.ToUtf8(), msg.pSender != nullptr ? msg.pSender->GetName().ToUtf8() : std::string()});
   }
   void OnFinalMessage(HWND hwnd) override {
     WindowImplBase::OnFinalMessage(hwnd);
     closed = true;
   }
 
-  // Created as the table says, then shown topmost at `at` without taking the screen centre.
-  HWND Open(POINT at, HWND owner = nullptr) {
+  // Created as the table says, then shown at `at` without taking the focus: topmost for
+  // tests that give it input, else below every other test's topmost window.
+  HWND Open(POINT at, HWND owner = nullptr, bool topmost = true) {
     if (CreateCompanionWindow(spec_, owner) == nullptr) return nullptr;
-    SetWindowPos(hwnd_, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(hwnd_, topmost ? HWND_TOPMOST : HWND_BOTTOM, at.x, at.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(true, false);
     Pump();
     return hwnd_;

@@ -37,7 +37,8 @@ struct Named {
   const char* class_name;
 };
 
-#define NAMED(name, T) {u##name, &Of<T>, #T}
+#define NAMED(name, T) \
+  { u##name, &Of<T>, #T }
 
 const std::vector<Named>& NamesOf(CompanionWindow window) {
   using namespace UiLib;
@@ -121,9 +122,12 @@ const std::vector<Named>& NamesOf(CompanionWindow window) {
       NAMED("i_know_btn", CButtonUI),
   };
   static const std::vector<Named> confirm = {
-      NAMED("close_btn", CButtonUI),          NAMED("main_layout", CVerticalLayoutUI),
-      NAMED("content_layout", CVerticalLayoutUI), NAMED("first_btn", CButtonUI),
-      NAMED("second_btn", CButtonUI),         NAMED("title_label", CLabelUI),
+      NAMED("close_btn", CButtonUI),
+      NAMED("main_layout", CVerticalLayoutUI),
+      NAMED("content_layout", CVerticalLayoutUI),
+      NAMED("first_btn", CButtonUI),
+      NAMED("second_btn", CButtonUI),
+      NAMED("title_label", CLabelUI),
       NAMED("content_label", CLabelUI),
   };
   static const std::vector<Named> debug = {
@@ -141,19 +145,26 @@ const std::vector<Named>& NamesOf(CompanionWindow window) {
       NAMED("clear_cloud_dict_btn", CButtonUI),
   };
   static const std::vector<Named> menu = {
-      NAMED("about_btn", qvContainerButtonUI),    NAMED("about_icon_label", CLabelUI),
-      NAMED("about_tip_label", CLabelUI),         NAMED("feedback_btn", qvContainerButtonUI),
-      NAMED("settings_btn", qvContainerButtonUI), NAMED("status_layout_btn", qvContainerButtonUI),
+      NAMED("about_btn", qvContainerButtonUI),      NAMED("about_icon_label", CLabelUI),
+      NAMED("about_tip_label", CLabelUI),           NAMED("feedback_btn", qvContainerButtonUI),
+      NAMED("settings_btn", qvContainerButtonUI),   NAMED("status_layout_btn", qvContainerButtonUI),
       NAMED("status_switch_btn", qvSwitchButtonUI),
   };
   switch (window) {
-    case CompanionWindow::kAbout: return about;
-    case CompanionWindow::kSetting: return setting;
-    case CompanionWindow::kFuzzyPinYin: return fuzzy;
-    case CompanionWindow::kSymbolAutoTransfer: return symbol;
-    case CompanionWindow::kConfirm: return confirm;
-    case CompanionWindow::kDebug: return debug;
-    case CompanionWindow::kConfigMenu: return menu;
+    case CompanionWindow::kAbout:
+      return about;
+    case CompanionWindow::kSetting:
+      return setting;
+    case CompanionWindow::kFuzzyPinYin:
+      return fuzzy;
+    case CompanionWindow::kSymbolAutoTransfer:
+      return symbol;
+    case CompanionWindow::kConfirm:
+      return confirm;
+    case CompanionWindow::kDebug:
+      return debug;
+    case CompanionWindow::kConfigMenu:
+      return menu;
   }
   return menu;
 }
@@ -179,13 +190,13 @@ TEST_P(LayoutsTest, HoldEveryNamedControlAndArePictured) {
   ASSERT_TRUE(engine.HasPackages());
   const WindowSpec& spec = GetWindowSpec(look.window);
   windowstest::CompanionWindow wnd(spec);
-  // A place of its own on the left half, away from the centre.
-  ASSERT_NE(wnd.Open({16, 16}), nullptr);
+  // Below the other tests' windows: the picture is the window's own pixels, not the screen's.
+  ASSERT_NE(wnd.Open({16, 16}, nullptr, false), nullptr);
   for (const Named& named : NamesOf(look.window)) {
     CControlUI* control = wnd.Find(named.name);
     ASSERT_NE(control, nullptr) << UiLib::CUiString(named.name).ToUtf8();
-    EXPECT_TRUE(named.is(control)) << UiLib::CUiString(named.name).ToUtf8() << " is no "
-                                   << named.class_name;
+    EXPECT_TRUE(named.is(control))
+        << UiLib::CUiString(named.name).ToUtf8() << " is no " << named.class_name;
   }
   RECT frame{};
   GetWindowRect(wnd.GetHWND(), &frame);
@@ -195,14 +206,15 @@ TEST_P(LayoutsTest, HoldEveryNamedControlAndArePictured) {
   // The window's own pixels, shadow and all: the screen is shared with the other tests.
   ASSERT_TRUE(testing::WaitFor("the first paint", std::chrono::seconds(10), [&] {
     windowstest::CompanionWindow::Pump();
-    return wnd.pm().GetOffscreenPixels() != nullptr && !GetUpdateRect(wnd.GetHWND(), nullptr, FALSE);
+    return wnd.pm().GetOffscreenPixels() != nullptr &&
+           !GetUpdateRect(wnd.GetHWND(), nullptr, FALSE);
   }));
   RECT client{};
   GetClientRect(wnd.GetHWND(), &client);
   const testing::PixelView view{wnd.pm().GetOffscreenPixels(), int(client.right),
                                 int(client.bottom), size_t(client.right) * 4};
-  const auto file = std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts" /
-                    ("companion_" + NameOf(look) + ".png");
+  const auto file =
+      std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts" / ("companion_" + NameOf(look) + ".png");
   std::filesystem::create_directories(file.parent_path());
   ASSERT_TRUE(testing::WritePng(view, file)) << file;
 }
