@@ -5,9 +5,11 @@ pavoke_program(PavokeUpdate PavokeUpdate.exe GUI
   LINK pavoke_event pavoke_app_base pavoke_crash pavoke_http pavoke_hub pavoke_uilib pavoke_controls
        -luser32)
 if(PAVOKE_WINELIB)
-  # The resource script embeds the program's package.
+  # The resource script embeds the program's package and its string and accelerator tables.
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/PavokeUpdate_res.res APPEND
-    DEPENDS ${PROJECT_BINARY_DIR}/resources/app.zkmt pavoke_app_package)
+    DEPENDS ${PROJECT_BINARY_DIR}/resources/app.zkmt pavoke_app_package
+            ${PROJECT_SOURCE_DIR}/resources/program_resources.rc
+            ${PROJECT_BINARY_DIR}/resources/pavoke.ico)
 endif()
 file(GLOB app_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
 pavoke_tests(pavoke_app_tests WIN_ONLY

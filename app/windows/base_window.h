@@ -1,0 +1,68 @@
+// The common base of the companion's skinned windows (all but the configuration menu): the
+// hub window's accelerators close them (Ctrl+W; Alt+C only while Space is held, the system
+// menu's Alt+Space, C), every other WM_COMMAND is swallowed, and they are created alike from
+// the window table. Beside it, what every window of the companion shares: bringing a window to
+// the front, hit testing by named controls, the focus shadow, the custom tags and finding
+// controls by name and class.
+#pragma once
+
+#include <span>
+
+#include "app/windows/window_specs.h"
+#include "platform/win32.h"
+#include "ui/UiLib/Core/paint/ui_notify.h"
+#include "ui/UiLib/Core/window/window_impl_base.h"
+
+namespace pavoke::app {
+
+// The commands of accelerator table 40001.
+inline constexpr WORD kCommandClose = 40002;
+inline constexpr WORD kCommandSystemClose = 40004;
+// Icon resource of the companion's windows.
+inline constexpr UINT kWindowIconId = 102;
+
+class BaseWindow : public UiLib::WindowImplBase, public UiLib::ITranslateAccelerator {
+ public:
+  BaseWindow();
+  ~BaseWindow() override;
+
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+  // Offered every queued message first: the hub window's table, when there is one.
+  LRESULT TranslateAccelerator(MSG* msg) override;
+
+  // The native window as the table gives it: no parent (the confirmation window: `owner`),
+  // style WS_MINIMIZEBOX alone, at (0, 0) with the scaled size; then layered painting and the
+  // icons. "windowinit" has run when it returns.
+  HWND CreateCompanionWindow(const WindowSpec& spec, HWND owner = nullptr);
+};
+
+// Topmost and back, so the window comes above all others without staying on top; then
+// restored when minimised, made the foreground window and raised.
+void BringWindowToFront(HWND hwnd);
+
+// HTCLIENT when the screen point of `lparam` lies on one of the named controls, else HTCAPTION
+// (a press there drags the window).
+LRESULT HitTestControls(UiLib::CPaintManagerUI& pm, LPARAM lparam,
+                        std::span<const char16_t* const> names);
+
+// The shadow holder's background: the focused or the unfocused shadow image.
+void SetFocusShadow(UiLib::CPaintManagerUI& pm, const char16_t* holder, bool focused);
+inline constexpr char16_t kFocusShadowImage[] =
+    u"file='common\\shadow_about_focus.png' corner='12dp,12dp,12dp,12dp' scale='true'";
+inline constexpr char16_t kNoFocusShadowImage[] =
+    u"file='common\\shadow_about_nofocus.png' corner='12dp,12dp,12dp,12dp' scale='true'";
+
+// The controls of the custom tags `tags` allows (the tag in any case); null for every other
+// tag, which the engine makes.
+UiLib::CControlUI* CreateCompanionControl(const char16_t* tag, uint32_t tags);
+
+// The title of a window: its string of the program's string table, or its literal.
+UiLib::CUiString LoadWindowTitle(const WindowSpec& spec);
+
+// The named control when it is of class T, else null.
+template <typename T>
+T* FindControlOf(UiLib::CPaintManagerUI& pm, const char16_t* name) {
+  return dynamic_cast<T*>(pm.FindControl(name));
+}
+
+}  // namespace pavoke::app

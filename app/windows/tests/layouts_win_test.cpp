@@ -1,0 +1,236 @@
+// Each of the seven layouts built in its window at 96 and 144 DPI with no data: every control
+// that the windows find by name is there with its class, and a picture of each goes to the
+// test artefacts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/windows/container_button.h"
+#include "app/windows/switch_button.h"
+#include "app/windows/tests/companion_window.h"
+#include "testing/pixel_probe.h"
+#include "testing/wait.h"
+#include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
+#include "ui/UiLib/Core/layout/vertical_layout_ui.h"
+#include "ui/controls/button.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/label.h"
+#include "ui/controls/text_view.h"
+
+namespace pavoke::app {
+namespace {
+
+using UiLib::CControlUI;
+
+template <typename T>
+bool Of(CControlUI* control) {
+  return dynamic_cast<T*>(control) != nullptr;
+}
+using ClassCheck = bool (*)(CControlUI*);
+
+struct Named {
+  const char16_t* name;
+  ClassCheck is;
+  const char* class_name;
+};
+
+#define NAMED(name, T) \
+  { u##name, &Of<T>, #T }
+
+const std::vector<Named>& NamesOf(CompanionWindow window) {
+  using namespace UiLib;
+  static const std::vector<Named> about = {
+      NAMED("min_btn", CButtonUI),
+      NAMED("close_btn", CButtonUI),
+      NAMED("update_btn", CButtonUI),
+      NAMED("reboot_now_btn", CButtonUI),
+      NAMED("reboot_later_btn", CButtonUI),
+      NAMED("user_protocol_btn", CButtonUI),
+      NAMED("private_policy_btn", CButtonUI),
+      NAMED("main_layout", CVerticalLayoutUI),
+      NAMED("has_update_layout", CVerticalLayoutUI),
+      NAMED("update_btn_layout", CHorizontalLayoutUI),
+      NAMED("progress_layout", CHorizontalLayoutUI),
+      NAMED("updated_progress_layout", CHorizontalLayoutUI),
+      NAMED("rest_progress_layout", CHorizontalLayoutUI),
+      NAMED("update_log_layout", CHorizontalLayoutUI),
+      NAMED("copyright_layout", CHorizontalLayoutUI),
+      NAMED("reboot_layout", CHorizontalLayoutUI),
+      NAMED("rest_progress_label", CLabelUI),
+      NAMED("updated_progress_label", CLabelUI),
+      NAMED("version_desc_label", CLabelUI),
+      NAMED("update_log_wrappper", CVerticalLayoutUI),
+      NAMED("update_log_label", CTextViewUI),
+      NAMED("space_ctrl", CControlUI),
+  };
+  static const std::vector<Named> setting = {
+      NAMED("min_btn", CButtonUI),
+      NAMED("close_btn", CButtonUI),
+      NAMED("symbol_transfer_notice_btn", CButtonUI),
+      NAMED("spell_plus_switch_btn", qvSwitchButtonUI),
+      NAMED("symbol_transfer_switch_btn", qvSwitchButtonUI),
+      NAMED("symbol_pair_switch_btn", qvSwitchButtonUI),
+      NAMED("hide_status_bar_switch_btn", qvSwitchButtonUI),
+      NAMED("setting_content_layout", CVerticalLayoutUI),
+      NAMED("main_layout", CVerticalLayoutUI),
+      NAMED("ch_en_radio_btn", CCheckBoxUI),
+      NAMED("half_full_radio_btn", CCheckBoxUI),
+      NAMED("use_en_punctuation_radio_btn", CCheckBoxUI),
+      NAMED("minus_equal_radio_btn", CCheckBoxUI),
+      NAMED("left_right_square_radio_btn", CCheckBoxUI),
+      NAMED("comma_period_btn", CCheckBoxUI),
+      NAMED("shift_tab_radio_btn", CCheckBoxUI),
+      NAMED("fuzzy_pinyin_switch_btn", CButtonUI),
+      NAMED("uin_btn", CButtonUI),
+      NAMED("report_btn", CButtonUI),
+      NAMED("dict_btn", CButtonUI),
+      NAMED("uin_text", CTextViewUI),
+  };
+  static const std::vector<Named> fuzzy = {
+      NAMED("close_btn", CButtonUI),
+      NAMED("py_finish_btn", CButtonUI),
+      NAMED("fuzzy_pinyin_switch_btn", qvSwitchButtonUI),
+      NAMED("py_z_zh_switch_btn", qvSwitchButtonUI),
+      NAMED("py_c_ch_switch_btn", qvSwitchButtonUI),
+      NAMED("py_s_sh_switch_btn", qvSwitchButtonUI),
+      NAMED("py_g_gk_switch_btn", qvSwitchButtonUI),
+      NAMED("py_h_f_switch_btn", qvSwitchButtonUI),
+      NAMED("py_r_l_switch_btn", qvSwitchButtonUI),
+      NAMED("py_n_l_switch_btn", qvSwitchButtonUI),
+      NAMED("py_an_ang_switch_btn", qvSwitchButtonUI),
+      NAMED("py_en_eng_switch_btn", qvSwitchButtonUI),
+      NAMED("py_in_ing_switch_btn", qvSwitchButtonUI),
+      NAMED("py_an_ai_switch_btn", qvSwitchButtonUI),
+      NAMED("py_eng_ong_switch_btn", qvSwitchButtonUI),
+      NAMED("py_ian_iang_switch_btn", qvSwitchButtonUI),
+      NAMED("py_on_ong_switch_btn", qvSwitchButtonUI),
+      NAMED("py_uan_uang_switch_btn", qvSwitchButtonUI),
+      NAMED("py_un_ong_switch_btn", qvSwitchButtonUI),
+      NAMED("py_un_iong_switch_btn", qvSwitchButtonUI),
+      NAMED("py_hui_fei_switch_btn", qvSwitchButtonUI),
+      NAMED("py_huang_wang_switch_btn", qvSwitchButtonUI),
+      NAMED("pinyin_layout", CVerticalLayoutUI),
+      NAMED("fuzzy_py_layout", CVerticalLayoutUI),
+      NAMED("finish_layout", CHorizontalLayoutUI),
+  };
+  static const std::vector<Named> symbol = {
+      NAMED("content_layout", CVerticalLayoutUI),
+      NAMED("main_layout", CVerticalLayoutUI),
+      NAMED("i_know_btn", CButtonUI),
+  };
+  static const std::vector<Named> confirm = {
+      NAMED("close_btn", CButtonUI),
+      NAMED("main_layout", CVerticalLayoutUI),
+      NAMED("content_layout", CVerticalLayoutUI),
+      NAMED("first_btn", CButtonUI),
+      NAMED("second_btn", CButtonUI),
+      NAMED("title_label", CLabelUI),
+      NAMED("content_label", CLabelUI),
+  };
+  static const std::vector<Named> debug = {
+      NAMED("min_btn", CButtonUI),
+      NAMED("close_btn", CButtonUI),
+      NAMED("btn_layout", CHorizontalLayoutUI),
+      NAMED("btn_layout_2", CHorizontalLayoutUI),
+      NAMED("emoji_text_layout", CVerticalLayoutUI),
+      NAMED("emoji_text", CTextViewUI),
+      NAMED("use_debug_net", qvSwitchButtonUI),
+      NAMED("orig_dict_info_btn", CButtonUI),
+      NAMED("cur_dict_info_btn", CButtonUI),
+      NAMED("update_normal_dict_btn", CButtonUI),
+      NAMED("update_hot_dict_btn", CButtonUI),
+      NAMED("clear_cloud_dict_btn", CButtonUI),
+  };
+  static const std::vector<Named> menu = {
+      NAMED("about_btn", qvContainerButtonUI),      NAMED("about_icon_label", CLabelUI),
+      NAMED("about_tip_label", CLabelUI),           NAMED("feedback_btn", qvContainerButtonUI),
+      NAMED("settings_btn", qvContainerButtonUI),   NAMED("status_layout_btn", qvContainerButtonUI),
+      NAMED("status_switch_btn", qvSwitchButtonUI),
+  };
+  switch (window) {
+    case CompanionWindow::kAbout:
+      return about;
+    case CompanionWindow::kSetting:
+      return setting;
+    case CompanionWindow::kFuzzyPinYin:
+      return fuzzy;
+    case CompanionWindow::kSymbolAutoTransfer:
+      return symbol;
+    case CompanionWindow::kConfirm:
+      return confirm;
+    case CompanionWindow::kDebug:
+      return debug;
+    case CompanionWindow::kConfigMenu:
+      return menu;
+  }
+  return menu;
+}
+
+struct Look {
+  CompanionWindow window;
+  int dpi;
+};
+
+std::string NameOf(const Look& look) {
+  std::string skin = UiLib::CUiString(GetWindowSpec(look.window).skin_file).ToUtf8();
+  skin = skin.substr(0, skin.find('.'));
+  return skin + "_" + std::to_string(look.dpi);
+}
+
+void PrintTo(const Look& look, std::ostream* os) { *os << NameOf(look); }
+
+class LayoutsTest : public ::testing::TestWithParam<Look> {};
+
+TEST_P(LayoutsTest, HoldEveryNamedControlAndArePictured) {
+  const Look look = GetParam();
+  windowstest::CompanionEngine engine(look.dpi);
+  ASSERT_TRUE(engine.HasPackages());
+  const WindowSpec& spec = GetWindowSpec(look.window);
+  windowstest::CompanionWindow wnd(spec);
+  // Below the other tests' windows: the picture is the window's own pixels, not the screen's.
+  ASSERT_NE(wnd.Open({16, 16}, nullptr, false), nullptr);
+  for (const Named& named : NamesOf(look.window)) {
+    CControlUI* control = wnd.Find(named.name);
+    ASSERT_NE(control, nullptr) << UiLib::CUiString(named.name).ToUtf8();
+    EXPECT_TRUE(named.is(control))
+        << UiLib::CUiString(named.name).ToUtf8() << " is no " << named.class_name;
+  }
+  RECT frame{};
+  GetWindowRect(wnd.GetHWND(), &frame);
+  UiLib::CDPI* dpi = UiLib::CDPI::GetInstance();
+  EXPECT_EQ(frame.right - frame.left, dpi->ScaleX(spec.width_dp));
+  EXPECT_EQ(frame.bottom - frame.top, dpi->ScaleY(spec.height_dp));
+  // The window's own pixels, shadow and all: the screen is shared with the other tests.
+  ASSERT_TRUE(testing::WaitFor("the first paint", std::chrono::seconds(10), [&] {
+    windowstest::CompanionWindow::Pump();
+    return wnd.pm().GetOffscreenPixels() != nullptr &&
+           !GetUpdateRect(wnd.GetHWND(), nullptr, FALSE);
+  }));
+  RECT client{};
+  GetClientRect(wnd.GetHWND(), &client);
+  const testing::PixelView view{wnd.pm().GetOffscreenPixels(), int(client.right),
+                                int(client.bottom), size_t(client.right) * 4};
+  const auto file =
+      std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts" / ("companion_" + NameOf(look) + ".png");
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_TRUE(testing::WritePng(view, file)) << file;
+}
+
+std::vector<Look> AllLooks() {
+  std::vector<Look> looks;
+  for (const WindowSpec& spec : AllWindowSpecs()) {
+    for (int dpi : {96, 144}) looks.push_back({spec.window, dpi});
+  }
+  return looks;
+}
+
+INSTANTIATE_TEST_SUITE_P(SevenWindows, LayoutsTest, ::testing::ValuesIn(AllLooks()),
+                         [](const ::testing::TestParamInfo<Look>& info) {
+                           return NameOf(info.param);
+                         });
+
+}  // namespace
+}  // namespace pavoke::app
