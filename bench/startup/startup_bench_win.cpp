@@ -4,7 +4,9 @@
 // window of class "UtilWindow" exists (polled every millisecond), then ends it and waits for
 // its end. The CPU time shown is the benchmark's own (mostly the polling), not the program's:
 // Wine does not report another process's times. PavokeUpdate runs with the business-library
-// stand-in beside it; the data folder is the prefix's.
+// stand-in beside it; the data folder is the prefix's. Untimed, each start then waits until the
+// program's message loop is idle (what start-up left for after the window has run) and reads
+// its peak working set: the "peak_MiB" counter, the mean over the starts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +14,8 @@
 #include <string>
 
 #include "platform/win32.h"
+
+#include <psapi.h>
 
 namespace {
 
@@ -44,6 +48,8 @@ void TimeToWindow(benchmark::State& state, const char* module, const char* name,
   const fs::path image = RunFolder() / name;
   fs::copy_file(module, image, fs::copy_options::overwrite_existing);
   std::u16string line = u"\"" + Windows(image) + u"\"";
+  double peak_bytes = 0;
+  int measured = 0;
   for (auto _ : state) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -59,6 +65,15 @@ void TimeToWindow(benchmark::State& state, const char* module, const char* name,
       if (!found && WaitForSingleObject(info.hProcess, 1) == WAIT_OBJECT_0) break;
     }
     state.PauseTiming();
+    if (found) {
+      WaitForInputIdle(info.hProcess, 10000);
+      PROCESS_MEMORY_COUNTERS memory = {};
+      memory.cb = sizeof(memory);
+      if (K32GetProcessMemoryInfo(info.hProcess, &memory, sizeof(memory))) {
+        peak_bytes += static_cast<double>(memory.PeakWorkingSetSize);
+        ++measured;
+      }
+    }
     TerminateProcess(info.hProcess, 0);
     WaitForSingleObject(info.hProcess, 10000);
     CloseHandle(info.hThread);
@@ -69,6 +84,7 @@ void TimeToWindow(benchmark::State& state, const char* module, const char* name,
       break;
     }
   }
+  if (measured > 0) state.counters["peak_MiB"] = peak_bytes / measured / (1024.0 * 1024.0);
 }
 
 void BM_HubWindow(benchmark::State& state) {

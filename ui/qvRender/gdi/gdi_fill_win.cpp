@@ -33,6 +33,39 @@ void StrokeThroughOpacity(HDC dc, HPEN pen, const RECT& rc, DWORD argb, GdiPaint
   DeleteObject(pen);
 }
 
+// The 1 x 1 bitmap that blends a colour over a rectangle, kept selected in its memory DC for
+// the thread's life: a label's background is such a fill on every paint, and making the DIB
+// section costs a look at the screen's DC each time.
+struct ColorPixel {
+  ColorPixel() {
+    void* pixels = nullptr;
+    bitmap = CreateTopDownDIB32(1, 1, &pixels);
+    if (bitmap == nullptr) return;
+    dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr) return;
+    previous = SelectObject(dc, bitmap);
+    bits = static_cast<DWORD*>(pixels);
+  }
+  ~ColorPixel() {
+    if (dc != nullptr) {
+      SelectObject(dc, previous);
+      DeleteDC(dc);
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+  }
+  ColorPixel(const ColorPixel&) = delete;
+  ColorPixel& operator=(const ColorPixel&) = delete;
+  HBITMAP bitmap = nullptr;
+  HDC dc = nullptr;
+  HGDIOBJ previous = nullptr;
+  DWORD* bits = nullptr;
+};
+
+ColorPixel& ThreadColorPixel() {
+  thread_local ColorPixel pixel;
+  return pixel;
+}
+
 }  // namespace
 
 void CGdiRenderer::DrawColor(HDC dc, const RECT& rc, DWORD argb, GdiPaintHost* host) {
@@ -43,17 +76,13 @@ void CGdiRenderer::DrawColor(HDC dc, const RECT& rc, DWORD argb, GdiPaintHost* h
     SetBkColor(dc, old);
     return;
   }
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateTopDownDIB32(1, 1, &bits);
-  if (bitmap == nullptr) return;
-  *static_cast<DWORD*>(bits) = argb | 0xFF000000u;
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ previous = SelectObject(mem, bitmap);
+  ColorPixel& pixel = ThreadColorPixel();
+  if (pixel.dc == nullptr) return;
+  GdiFlush();
+  *pixel.bits = argb | 0xFF000000u;
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, Alpha(argb), AC_SRC_ALPHA};
-  AlphaBlend(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, mem, 0, 0, 1, 1, blend);
-  SelectObject(mem, previous);
-  DeleteDC(mem);
-  DeleteObject(bitmap);
+  AlphaBlend(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, pixel.dc, 0, 0, 1, 1,
+             blend);
 }
 
 void CGdiRenderer::DrawGradient(HDC dc, const RECT& rc, DWORD argbTop, DWORD argbBottom,

@@ -45,9 +45,10 @@ class COffscreenDC {
 // for the object's life.
 class OpacityDC {
  public:
-  // The target's pen, brush and font move into the surface (the target gets stock objects
-  // meanwhile); with copyBackground the target's pixels under rc are copied in first, for
-  // drawing that reads the destination.
+  // The target's pen and brush move into the surface (the target gets stock objects
+  // meanwhile; its font stays); with copyBackground the target's pixels under rc are copied in
+  // first, for drawing that reads the destination. The surface's DC and bitmap are the
+  // thread's, kept from one surface to the next.
   OpacityDC(HDC target, const RECT& rc, int opacity, bool copyBackground);
   virtual ~OpacityDC();
   OpacityDC(const OpacityDC&) = delete;
@@ -59,8 +60,9 @@ class OpacityDC {
  private:
   HDC target_ = nullptr;
   HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
+  HBITMAP bitmap_ = nullptr;  // only when the surface has a bitmap of its own
   uint8_t* pixels_ = nullptr;
+  int stride_ = 0;  // pixels a row
   int opacity_ = 255;
   const RECT* rect_ = nullptr;
   int width_ = 0;
@@ -68,7 +70,6 @@ class OpacityDC {
   bool copy_background_ = false;
   HGDIOBJ target_pen_ = nullptr;
   HGDIOBJ target_brush_ = nullptr;
-  HGDIOBJ target_font_ = nullptr;
   HGDIOBJ previous_bitmap_ = nullptr;
 };
 

@@ -94,6 +94,49 @@ TEST(OpacityDC, CopiedBackgroundAloneChangesNothing) {
   EXPECT_TRUE(target.UnchangedOutside({5, 5, 6, 6}, 0xFF336699));
 }
 
+// Each surface of a thread draws into the same kept bitmap: what one drew (filled or outside
+// its rectangle) must not reach the target through the next, smaller or nested one.
+TEST(OpacityDC, SurfacesInTurnAndNestedBlendOnlyTheirOwnDrawing) {
+  const uint32_t blue = 0xFF0000FF;
+  Surface target(40, 40, blue);
+  HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+  HGDIOBJ old_font = SelectObject(target.dc(), font);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ old_brush = SelectObject(target.dc(), red);
+  HGDIOBJ old_pen = SelectObject(target.dc(), GetStockObject(NULL_PEN));
+  const RECT big = {0, 0, 30, 30};
+  {
+    OpacityDC surface(target.dc(), big, 255, false);
+    ASSERT_NE(surface.GetDC(), nullptr);
+    // Lines and outlines need no font: the target keeps its own.
+    EXPECT_EQ(GetCurrentObject(target.dc(), OBJ_FONT), font);
+    // Drawn past the rectangle: clipped to it, as a bitmap of its own size would.
+    Rectangle(surface.GetDC(), 0, 0, 40, 40);
+  }
+  EXPECT_EQ(target.At(29, 29) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(target.At(30, 30), blue);
+  target.Fill(blue);
+  SelectObject(target.dc(), GetStockObject(BLACK_BRUSH));
+  const RECT small = {5, 5, 15, 15};
+  const RECT inner = {20, 20, 25, 25};
+  {
+    OpacityDC surface(target.dc(), small, 255, false);
+    ASSERT_NE(surface.GetDC(), nullptr);
+    {
+      OpacityDC nested(target.dc(), inner, 255, false);
+      ASSERT_NE(nested.GetDC(), nullptr);
+      EXPECT_NE(nested.GetDC(), surface.GetDC());
+    }
+  }
+  // Neither drew: the red filled before stays out of the target.
+  EXPECT_TRUE(target.UnchangedOutside({0, 0, 0, 0}, blue));
+  SelectObject(target.dc(), old_pen);
+  SelectObject(target.dc(), old_brush);
+  SelectObject(target.dc(), old_font);
+  DeleteObject(red);
+  DeleteObject(font);
+}
+
 TEST(OpacityDC, AnEmptyRectangleGivesNoSurface) {
   Surface target(20, 20, 0xFF336699);
   for (const RECT& rc : {RECT{5, 20, 6, 0}, RECT{5, 5, 5, 9}}) {
