@@ -5,6 +5,7 @@
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/edit.h"
+#include "ui/controls/fragment_stack.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
 #include "ui/controls/option.h"
@@ -56,6 +57,7 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"CircleProgress", &Make<lumo::CircleProgressUI>);
   RegisterBuiltInControl(u"PictureArcProgress", &Make<lumo::PictureArcProgressUI>);
   RegisterBuiltInControl(u"PictureArcLoading", &Make<lumo::PictureArcLoadingUI>);
+  RegisterBuiltInControl(u"FragmentStack", &Make<CFragmentStackUI>);
 }
 
 }  // namespace UiLib

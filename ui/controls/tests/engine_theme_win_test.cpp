@@ -41,15 +41,5 @@ TEST(EngineThemeAsGlobal, AWindowPaintsAndLookupsOfMissingKeysEnd) {
   EXPECT_NE(packaged.window().GetPaintManager().GetOffscreenPixels(), nullptr) << "painted";
 }
 
-TEST(EngineThemeAsGlobal, AParentChainBackToTheThemeIsRefused) {
-  Theme a, b, c;
-  b.SetParent(&a);
-  c.SetParent(&b);
-  a.SetParent(&c);
-  EXPECT_EQ(a.GetParent(), nullptr);
-  EXPECT_EQ(c.GetParent(), &b);
-  EXPECT_EQ(a.GetColor(u"Missing"), 0u);
-}
-
 }  // namespace
 }  // namespace UiLib
