@@ -68,8 +68,8 @@ class CommonDialog : public UiLib::ShadowWnd,
   // nothing was shown.
   static HWND ShowTextDialog(const CommonDialogInfo& info);
   // Opens the dialog around `fragment`, which it owns from now on. Null, with the fragment
-  // deleted, for a unique dialog whose fragment identity is open already, or when the window
-  // cannot be made.
+  // deleted, for a unique dialog whose fragment identity is open already; null when the
+  // window cannot be made.
   static HWND ShowWithFragment(const CommonDialogInfo& info, DialogBaseFragment* fragment);
   // The open dialog of a window, or null.
   static CommonDialog* FromWindow(HWND hwnd);

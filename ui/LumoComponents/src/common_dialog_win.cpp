@@ -72,9 +72,11 @@ HWND CommonDialog::ShowWithFragment(const CommonDialogInfo& info, DialogBaseFrag
   HWND hwnd = dialog->Create(info.owner, info.title.GetData(), WS_VISIBLE | WS_OVERLAPPEDWINDOW,
                              ex_style, 0, 0, size.cx, size.cy);
   if (hwnd == nullptr) {
-    // Never hosted: the stack that would own the fragment does not exist.
-    if (dialog->content_stack_ == nullptr) delete fragment;
-    delete dialog;
+    // A window that got as far as its final message has deleted the dialog (and the tree
+    // the fragment), one that never existed has not: only the registry entry, compared by
+    // address, is safe to take back in both cases.
+    const auto it = UniqueDialogs().find(key);
+    if (it != UniqueDialogs().end() && it->second == dialog) UniqueDialogs().erase(it);
     return nullptr;
   }
   if (info.window_icon != 0) dialog->SetIcon(static_cast<UINT>(info.window_icon));

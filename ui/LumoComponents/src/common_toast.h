@@ -48,6 +48,8 @@ class CommonToast : public UiLib::CFragmentContainerUI, public IToastBase {
 
   // Joins the window's queue unless the toast waits for its close button or has no timeout.
   void DoInit() override;
+  // A toast taken out of its parent stops following the parent's size.
+  void DoUninit() override;
   // The close timer's tick closes the toast.
   void DoEvent(UiLib::UiEvent& event) override;
   // Leaves the queue (the next toast shows at once) and the parent, which deletes it. Nothing

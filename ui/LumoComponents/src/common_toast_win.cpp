@@ -132,6 +132,11 @@ void CommonToast::DoInit() {
   queue->ShowNext();
 }
 
+void CommonToast::DoUninit() {
+  StopCentring();
+  CFragmentContainerUI::DoUninit();
+}
+
 void CommonToast::DoEvent(UiLib::UiEvent& event) {
   if (event.Type == UiLib::kEventTimer && event.wParam == kCloseTimerId) {
     StopTimer();
