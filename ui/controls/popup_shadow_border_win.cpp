@@ -169,6 +169,14 @@ void CPopupShadowBorder::Refresh(int active) {
   HGDIOBJ previous = SelectObject(memory, bitmap);
   DrawNineGrid(memory, client, images_[active ? 0 : 1], grid_left_, grid_right_, grid_top_,
                grid_bottom_);
+  // The part over the owner is cleared to transparent as well as cut out by the region
+  // below: a layered window's region is not honoured everywhere (Wine under a compositing
+  // manager draws the whole window), and the shadow's middle would veil the owner.
+  const RECT over_owner{extent_left_ + overlap_, extent_top_ + overlap_,
+                        w - extent_right_ - overlap_, h - extent_bottom_ - overlap_};
+  if (!IsRectEmpty(&over_owner)) {
+    FillRect(memory, &over_owner, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
 
   POINT at{window.left, window.top};
   SIZE size{window.right - window.left, window.bottom - window.top};

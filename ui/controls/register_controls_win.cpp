@@ -7,6 +7,7 @@
 #include "ui/controls/check_box.h"
 #include "ui/controls/date_time.h"
 #include "ui/controls/edit.h"
+#include "ui/controls/fragment_stack.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
 #include "ui/controls/option.h"
@@ -65,6 +66,7 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"TabListContainerElement", &Make<CTabListContainerElementUI>);
   RegisterBuiltInControl(u"DateTime", &Make<CDateTimeUI>);
   RegisterBuiltInControl(u"ActiveX", &Make<CActiveXUI>);
+  RegisterBuiltInControl(u"FragmentStack", &Make<CFragmentStackUI>);
 }
 
 }  // namespace UiLib

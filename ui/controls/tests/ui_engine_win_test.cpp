@@ -180,7 +180,8 @@ TEST_F(UiEngineTest, EveryBuiltInTagMakesAControl) {
                               u"ReddotNumber",
                               u"CircleProgress",
                               u"PictureArcProgress",
-                              u"PictureArcLoading"}) {
+                              u"PictureArcLoading",
+                              u"FragmentStack"}) {
     std::unique_ptr<CControlUI> control(CreateBuiltInControl(tag));
     EXPECT_NE(control, nullptr) << CUiString(tag).ToUtf8();
   }

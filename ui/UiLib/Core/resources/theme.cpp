@@ -429,6 +429,16 @@ void Theme::Clear() {
   loaded_ = false;
 }
 
+void Theme::SetParent(Theme* parent) {
+  for (const Theme* theme = parent; theme != nullptr; theme = theme->parent_) {
+    if (theme == this) {
+      parent_ = nullptr;
+      return;
+    }
+  }
+  parent_ = parent;
+}
+
 template <typename Entry>
 std::shared_ptr<Entry> Theme::Find(Map<Entry> Theme::*map, const CUiString& key) const {
   for (const Theme* theme = this; theme != nullptr; theme = theme->parent_) {

@@ -133,7 +133,9 @@ class Theme {
   Theme(const Theme&) = delete;
   Theme& operator=(const Theme&) = delete;
 
-  void SetParent(Theme* parent) { parent_ = parent; }
+  // A parent whose chain leads back to this theme would make every lookup of a missing key
+  // walk forever: such a parent is refused and the theme keeps none.
+  void SetParent(Theme* parent);
   Theme* GetParent() const { return parent_; }
 
   // Reads the file and every child of its root. False when the file is missing, does not

@@ -409,5 +409,26 @@ TEST_F(ThemeTest, DefaultAndDarkChainsResolveThemeValues) {
   EXPECT_EQ(divider.GetColor(), 0u);
 }
 
+TEST_F(ThemeTest, AThemeNeverBecomesItsOwnAncestor) {
+  File(u"lumo\\theme\\default\\theme.xml", R"(<T><Color id="Text_1" color="#FF1F2329"/></T>)");
+  Theme engine;
+  ASSERT_TRUE(engine.Load(CUiString(u"lumo\\theme\\default\\theme.xml")));
+  // The engine's theme made the global one too: it would be its own parent.
+  SetExtraTheme(&engine);
+  UseDefaultThemeAsGlobal(&engine);
+  EXPECT_EQ(engine.GetParent(), nullptr);
+  EXPECT_EQ(engine.GetColor(CUiString(u"Missing")), 0u) << "the lookup ends";
+  EXPECT_EQ(engine.GetColor(CUiString(u"Text_1")), 0xFF1F2329u);
+  ReleaseProcessThemes();
+
+  Theme a, b, c;
+  b.SetParent(&a);
+  c.SetParent(&b);
+  a.SetParent(&c);
+  EXPECT_EQ(a.GetParent(), nullptr);
+  EXPECT_EQ(c.GetParent(), &b);
+  EXPECT_EQ(c.GetColor(CUiString(u"Missing")), 0u);
+}
+
 }  // namespace
 }  // namespace UiLib
