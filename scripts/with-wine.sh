@@ -13,8 +13,14 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export PATH="/usr/lib/wine:$PATH"
 
 # The marker names the set-up's version: a prefix made by an older set-up is set up again.
-ready="$WINEPREFIX/.pavoke-ready-2"
+# Version 3: a prefix made before Wine's 32-bit half was installed has no syswow64 and cannot
+# run 32-bit programs; it is made anew.
+ready="$WINEPREFIX/.pavoke-ready-3"
 if [ ! -f "$ready" ]; then
+  if [ -d "$WINEPREFIX/drive_c/windows" ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+    WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+  fi
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
