@@ -428,7 +428,7 @@ TEST_F(ReporterHandOver, TheX86ReporterTakesA32BitCrashDownTheSilentRoad) {
   ASSERT_FALSE(lines.empty());
   // Handles and the block's address as the 32-bit C run time prints them: 8 digits.
   EXPECT_THAT(lines[0], ::testing::ContainsRegex(
-                            "/buginfo:[0-9A-F]{8}:[0-9A-F]{8}:[0-9A-F]{8}:[0-9]+ /extinfo:0{8}$"));
+                            "/buginfo:[0-9A-F]{8}:[0-9A-F]{8}:[0-9A-F]{8}:[0-9]+ /extinfo:0{8}, "));
   EXPECT_THAT(lines, Contains(HasSubstr(",SizeOfStruct:1801")));
   EXPECT_THAT(lines, Contains(HasSubstr("bReadBugReportInfoSizeSucc:1,")));
   for (const char* failed :
@@ -490,6 +490,11 @@ TEST_F(ReporterHandOver, TheX86ReporterTakesA32BitCrashDownTheSilentRoad) {
   EXPECT_EQ(cmd3[0].at("AppVer"), "4090000");
   EXPECT_EQ(cmd3[0].at("ToolVer"), "4.2");
   EXPECT_THAT(cmd3[0].at("ErrAdd"), ::testing::MatchesRegex("[1-9][0-9]*"));
+  // The first module on the stack and the fault's offset in it: the crasher is a real PE.
+  for (const pavoke::testing::JournalEntry* message : {&cmd3[0], &cmd4[0]}) {
+    EXPECT_EQ(message->at("ModuleName"), "x86crasher.exe");
+    EXPECT_THAT(message->at("ModBaseAddr"), ::testing::MatchesRegex("[1-9][0-9]*"));
+  }
   EXPECT_EQ(cmd4[0].at("UserDescription"), "[" + fulls[0].stem().string() + "]");
   EXPECT_EQ(cmd4[0].at("testzip"), "ok");
   EXPECT_EQ(cmd4[0].at("zip_entries"), "PavokeToolMidDump.dmp,PavokeTool.txt,PavokeToolFMD5.txt");
