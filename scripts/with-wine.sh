@@ -11,6 +11,16 @@ export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export PATH="/usr/lib/wine:$PATH"
+# `wine` is the 64-bit loader, as before Wine's 32-bit half was installed: the 32-bit loader
+# starts a 64-bit program as a child process of its own and waits for it, which hides how the
+# program ended (a killed program's signal) from whoever started it. A 32-bit program still
+# gets the 32-bit loader, started by the 64-bit one.
+if [ -x /usr/lib/wine/wine64 ]; then
+  mkdir -p "$build/wine-loader"
+  ln -sfn /usr/lib/wine/wine64 "$build/wine-loader/wine"
+  export PATH="$build/wine-loader:$PATH"
+  export WINELOADER=/usr/lib/wine/wine64
+fi
 
 # The marker names the set-up's version: a prefix made by an older set-up is set up again.
 # Version 3: a prefix made before Wine's 32-bit half was installed has no syswow64 and cannot
