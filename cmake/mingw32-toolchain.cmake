@@ -1,5 +1,5 @@
-# MinGW-w64 for x86: real Windows PE programs (the 32-bit crash reporter). Wine here runs
-# 64-bit programs only, so these are built and checked, not run.
+# MinGW-w64 for x86: real Windows PE programs (the 32-bit crash reporter), run by Wine's
+# 32-bit half.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc)
@@ -9,4 +9,5 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 set(PAVOKE_MINGW ON CACHE BOOL "MinGW build" FORCE)

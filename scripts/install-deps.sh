@@ -21,6 +21,10 @@ packages=(
   nginx-light imagemagick xcompmgr
 )
 
+# Wine's 32-bit half, beside wine64: crashdesk_32 and the 32-bit crasher of its tests run in
+# the same prefix. It comes from the i386 architecture.
+packages+=(wine32:i386)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -33,5 +37,8 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
 apt-get update
 apt-get -y install --no-install-recommends "${missing[@]}"

@@ -64,12 +64,11 @@ for run in $(seq 1 "$repeat"); do
   [ "$repeat" -eq 1 ] || echo "== run $run of $repeat"
   echo "== native tests (AddressSanitizer, UBSan)"
   suite "$run" build/native -j "$test_jobs" || rc=1
-  echo "== MinGW x86 checks"
-  suite "$run" build/mingw32 || rc=1
-  echo "== Winelib tests and MinGW x64 checks under Wine"
+  echo "== Winelib tests and MinGW x64 and x86 checks under Wine"
   scripts/with-wine.sh build/wine bash -c "rc=0
     suite $run build/wine -j $test_jobs || rc=1
     suite $run build/mingw64 || rc=1
+    suite $run build/mingw32 || rc=1
     exit \$rc" || rc=1
   echo "== fuzz targets, a short run each"
   suite "$run" build/fuzz -L fuzz -j "$test_jobs" || rc=1

@@ -10,19 +10,27 @@ build=$(realpath -m "$1"); shift
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-# With Wine's 32-bit half installed, "wine" is its 32-bit loader, which hands a 64-bit program
-# to a process of its own and returns at once; tests wait on and kill the process they start,
-# so here "wine" is the 64-bit loader, which becomes the program (32-bit programs that it
-# starts still get the 32-bit loader).
-loader_bin="$build/wine-loader"
-mkdir -p "$loader_bin"
-ln -sf /usr/lib/wine/wine64 "$loader_bin/wine"
-export WINELOADER=/usr/lib/wine/wine64
-export PATH="$loader_bin:/usr/lib/wine:$PATH"
+export PATH="/usr/lib/wine:$PATH"
+# `wine` is the 64-bit loader, as before Wine's 32-bit half was installed: the 32-bit loader
+# starts a 64-bit program as a child process of its own and waits for it, which hides how the
+# program ended (a killed program's signal) from whoever started it. A 32-bit program still
+# gets the 32-bit loader, started by the 64-bit one.
+if [ -x /usr/lib/wine/wine64 ]; then
+  mkdir -p "$build/wine-loader"
+  ln -sfn /usr/lib/wine/wine64 "$build/wine-loader/wine"
+  export PATH="$build/wine-loader:$PATH"
+  export WINELOADER=/usr/lib/wine/wine64
+fi
 
 # The marker names the set-up's version: a prefix made by an older set-up is set up again.
-ready="$WINEPREFIX/.pavoke-ready-2"
+# Version 3: a prefix made before Wine's 32-bit half was installed has no syswow64 and cannot
+# run 32-bit programs; it is made anew.
+ready="$WINEPREFIX/.pavoke-ready-3"
 if [ ! -f "$ready" ]; then
+  if [ -d "$WINEPREFIX/drive_c/windows" ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+    WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+  fi
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1

@@ -5,6 +5,25 @@
 namespace pavoke::reporter {
 namespace {
 
+// The thread's TEB as its basic information names it (information class 0 of
+// NtQueryInformationThread).
+std::optional<uint32_t> ThreadTeb(HANDLE thread) {
+  struct BasicInformation {
+    LONG exit_status;
+    void* teb;
+    void* client_id[2];
+    ULONG_PTR affinity;
+    LONG priority;
+    LONG base_priority;
+  };
+  using QueryFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+  BasicInformation info{};
+  if (query == nullptr || query(thread, 0, &info, sizeof info, nullptr) < 0) return std::nullopt;
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.teb));
+}
+
 class SystemThread : public X86Thread {
  public:
   SystemThread(HANDLE process, HANDLE thread, PREAD_PROCESS_MEMORY_ROUTINE read_memory,
@@ -33,8 +52,15 @@ class SystemThread : public X86Thread {
   std::optional<uint32_t> SegmentBase(uint16_t selector) override {
     LDT_ENTRY entry;
     if (!GetThreadSelectorEntry(thread_, selector, &entry)) return std::nullopt;
-    return uint32_t{entry.BaseLow} | uint32_t{entry.HighWord.Bytes.BaseMid} << 16 |
-           uint32_t{entry.HighWord.Bytes.BaseHi} << 24;
+    const uint32_t base = uint32_t{entry.BaseLow} | uint32_t{entry.HighWord.Bytes.BaseMid} << 16 |
+                          uint32_t{entry.HighWord.Bytes.BaseHi} << 24;
+    // Wine answers the entry of a GDT selector (FS is one there) with the calling thread's own
+    // TEB, whatever the thread: the crashed thread's TEB is then the one its basic information
+    // names.
+    if (base == ThreadTeb(GetCurrentThread())) {
+      if (const std::optional<uint32_t> teb = ThreadTeb(thread_)) return teb;
+    }
+    return base;
   }
   void LoadModuleAt(uint32_t address) override {
     if (module_base_ != nullptr) module_base_(process_, address);

@@ -28,7 +28,9 @@ class Writer {
   void Hex(const void* value) {
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     const uint64_t bits = reinterpret_cast<uintptr_t>(value);
-    for (int shift = 60; shift >= 0; shift -= 4) Unit(kDigits[(bits >> shift) & 0xF]);
+    for (int shift = static_cast<int>(sizeof(value)) * 8 - 4; shift >= 0; shift -= 4) {
+      Unit(kDigits[(bits >> shift) & 0xF]);
+    }
   }
   void Decimal(uint32_t value) {
     char16_t digits[10];

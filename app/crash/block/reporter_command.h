@@ -19,8 +19,9 @@ inline constexpr size_t kReporterPathUnits = 261;
 std::u16string ReporterPathIn(const std::optional<std::u16string>& install_folder);
 
 // Writes "\"<reporter>\" /buginfo:<event>:<process>:<block>:<pid> /extinfo:<ext>" into `out`
-// (`units` units with the terminator): each handle and address as 16 upper-case hexadecimal
-// digits, the process id in decimal. Returns the number of units, or -1 when it did not fit.
+// (`units` units with the terminator): each handle and address as upper-case hexadecimal digits,
+// as many as a pointer of the build has (16 for x64, 8 for x86), the process id in decimal. Returns
+// the number of units, or -1 when it did not fit.
 int32_t FormatReporterCommandLine(char16_t* out, size_t units, const char16_t* reporter,
                                   const void* event, const void* process, const void* block,
                                   uint32_t process_id, const void* ext_info);

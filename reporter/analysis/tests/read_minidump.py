@@ -5,7 +5,8 @@
 
 The folder holds crasher.dmp (type 32), MidDump.dmp (2400) and facts.txt
 (the crashing thread and the marked buffer of the crasher's range list, each line only when
-known: a program without a range list has no mark). Each dump is parsed
+known: a program without a range list has no mark; "word 4" for the dumps of the 32-bit
+reporter, whose user streams have 4-byte words). Each dump is parsed
 here and by winedump."""
 import struct
 import subprocess
@@ -34,13 +35,16 @@ def exception(body):
     return thread, code, address, params, info
 
 
-def range_table(body):
-    (count,) = struct.unpack_from("<Q", body, 0)
-    assert len(body) == 8 + 16 * count, "range table length"
-    return [struct.unpack_from("<QQ", body, 8 + 16 * i) for i in range(count)]
+def range_table(body, word):
+    form = "<I" if word == 4 else "<Q"
+    (count,) = struct.unpack_from(form, body, 0)
+    assert len(body) == word + 2 * word * count, "range table length"
+    pair = "<II" if word == 4 else "<QQ"
+    return [struct.unpack_from(pair, body, word + 2 * word * i) for i in range(count)]
 
 
 def check(path, facts, with_mark, program_ranges=False):
+    word = facts.get("word", 8)
     data = path.read_bytes()
     found = streams(data)
     kinds = [k for k, _ in found]
@@ -51,12 +55,13 @@ def check(path, facts, with_mark, program_ranges=False):
     user = [k for k in kinds if k >= 0x10000]
     assert user == [GUI_COUNTS, PROCESS_SUMMARY, RANGE_TABLE], [hex(k) for k in user]
     summary = dict(found)[PROCESS_SUMMARY]
-    assert len(summary) == 112 and struct.unpack_from("<Q", summary, 0)[0] == 112
-    assert len(dict(found)[GUI_COUNTS]) == 16
-    ranges = range_table(dict(found)[RANGE_TABLE])
+    assert len(summary) == 14 * word and struct.unpack_from("<I", summary, 0)[0] == 14 * word
+    assert len(dict(found)[GUI_COUNTS]) == 2 * word
+    ranges = range_table(dict(found)[RANGE_TABLE], word)
     # The context's instruction pointer is the exception address of this access violation.
-    # Addresses wrap as the 64-bit reporter's do (a write to 0 gives a range below it).
-    want = [((address - 256) % (1 << 64), 512), ((info[1] - 512) % (1 << 64), 1024)]
+    # Addresses wrap at the reporter's word (a write to 0 gives a range below it).
+    wrap = 1 << (8 * word)
+    want = [((address - 256) % wrap, 512), ((info[1] - 512) % wrap, 1024)]
     if with_mark:
         want.append((facts["mark"], facts["mark_size"]))
     # Without a known mark the program's own ranges may follow the crash's.
@@ -78,6 +83,8 @@ def main():
             facts["thread"] = int(values[0])
         elif key == "mark":
             facts["mark"], facts["mark_size"] = int(values[0]), int(values[1])
+        elif key == "word":
+            facts["word"] = int(values[0])
     check(folder / "crasher.dmp", facts, with_mark=False)
     check(folder / "MidDump.dmp", facts, with_mark="mark" in facts,
           program_ranges="mark" not in facts)

@@ -8,6 +8,7 @@
 // Exit code 0 when every check held; each failed check prints a line.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,10 @@
 #include "reporter/analysis/process_reader_win.h"
 #include "reporter/analysis/stack_walk_win.h"
 #include "reporter/analysis/teb_stack_bounds_win.h"
+#if defined(__i386__)
+#include "reporter/analysis/x86_stack_walk.h"
+#include "reporter/analysis/x86_stack_walk_win.h"
+#endif
 #include "reporter/analysis/text_format.h"
 #include "reporter/core/intake.h"
 
@@ -418,18 +423,65 @@ int CheckStreams() {
     CHECK(prep.streams().size() == 2);
     return 1;
   }
-  CHECK(prep.streams()[0].type == kStreamGuiCounts && prep.streams()[0].data.size() == 16);
+  // Words of the build: 8 bytes in the x64 reporter, 4 in the x86 one.
+  using Word = uintptr_t;
+  CHECK(prep.streams()[0].type == kStreamGuiCounts &&
+        prep.streams()[0].data.size() == 2 * sizeof(Word));
   const std::vector<uint8_t>& summary = prep.streams()[1].data;
-  CHECK(prep.streams()[1].type == kStreamProcessSummary && summary.size() == 112);
-  uint64_t words[14] = {};
-  std::memcpy(words, summary.data(), sizeof words);
-  CHECK(words[0] == 112);
+  Word words[14] = {};
+  CHECK(prep.streams()[1].type == kStreamProcessSummary && summary.size() == sizeof words);
+  std::memcpy(words, summary.data(), std::min(sizeof words, summary.size()));
+  CHECK(words[0] == sizeof words);
   CHECK(words[2] > 0);                            // working set
   CHECK(words[7] > 0 && words[9] > 0);            // committed and free bytes
   CHECK(words[10] > 0);                           // image bytes
   CHECK(words[13] > 0 && words[13] <= words[9]);  // largest free within free
   return g_failures == 0 ? 0 : 1;
 }
+
+#if defined(__i386__)
+struct IdleThread {
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+DWORD WINAPI Idle(void* argument) {
+  auto* idle = static_cast<IdleThread*>(argument);
+  SetEvent(idle->started);
+  WaitForSingleObject(idle->stop, INFINITE);
+  return 0;
+}
+
+// The x86 walker on another thread than its own: the stack bounds are that thread's, from its
+// TEB (the FS descriptor of another thread names the caller's own TEB under Wine).
+int CheckOtherThread() {
+  IdleThread idle;
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, Idle, &idle, 0, &id);
+  CHECK(thread != nullptr && WaitForSingleObject(idle.started, 10000) == WAIT_OBJECT_0);
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_FULL;
+  CHECK(SuspendThread(thread) != static_cast<DWORD>(-1) && GetThreadContext(thread, &context));
+  // Opened as the walk opens the crashed thread.
+  HANDLE query = OpenThread(THREAD_QUERY_INFORMATION, FALSE, id);
+  STACKFRAME frame{};
+  frame.AddrPC = {context.Eip, 0, AddrModeFlat};
+  frame.AddrFrame = {context.Ebp, 0, AddrModeFlat};
+  const bool walked =
+      StackWalkFallbackX86(kMachineI386, GetCurrentProcess(), query, &frame, &context, nullptr,
+                           nullptr, nullptr, nullptr, kX86WalkChainThenScan);
+  CHECK(walked);
+  CHECK(frame.AddrFrame.Offset >= context.Esp);
+  std::printf("other thread: esp %08lX ebp %08lX, first frame %08lX\n", context.Esp, context.Ebp,
+              frame.AddrFrame.Offset);
+  ResumeThread(thread);
+  SetEvent(idle.stop);
+  WaitForSingleObject(thread, 10000);
+  CloseHandle(query);
+  CloseHandle(thread);
+  return g_failures == 0 ? 0 : 1;
+}
+#endif
 
 }  // namespace
 }  // namespace pavoke::reporter
@@ -443,6 +495,9 @@ int main(int argc, char** argv) {
   if (what == "callback") return CheckCallback();
   if (what == "retry" && argc > 2) return CheckRetry(argv[2]);
   if (what == "streams") return CheckStreams();
+#if defined(__i386__)
+  if (what == "other_thread") return CheckOtherThread();
+#endif
   std::printf("unknown check\n");
   return 2;
 }

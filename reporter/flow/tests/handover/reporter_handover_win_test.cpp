@@ -1,6 +1,6 @@
 // The real crashdesk_64.exe handed crashes: a program with the crash client crashes, the
-// reporter reads its block, logs, runs its flow and releases it; and the reporter started by
-// this test on a block of its own memory.
+// reporter reads its block, logs, runs its flow and releases it; the reporter started by this
+// test on a block of its own memory; and crashdesk_32.exe handed a 32-bit program's crash.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -59,11 +59,11 @@ std::string Unix(const std::u16string& windows_path) {
   return result;
 }
 
-// Where the reporter logs: the roaming folder's "Veltrix\Logs\crashdesk_64.tlg".
-fs::path ReporterLog() {
+// Where the reporter logs: the roaming folder's "Veltrix\Logs\<reporter>.tlg".
+fs::path ReporterLog(const char* file = "crashdesk_64.tlg") {
   WCHAR folder[MAX_PATH] = {};
   SHGetSpecialFolderPathW(nullptr, folder, CSIDL_APPDATA, TRUE);
-  return fs::path(Unix(folder)) / "Veltrix" / "Logs" / "crashdesk_64.tlg";
+  return fs::path(Unix(folder)) / "Veltrix" / "Logs" / file;
 }
 
 std::string Utf8(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
@@ -120,8 +120,9 @@ void SetInventoryFolder(const std::optional<std::u16string>& folder) {
 
 // The messages of the first logging session in the log, once its last line is there (the
 // reporter writes its queue when it ends).
-std::vector<std::string> ReporterLines(const std::u16string& last_line) {
-  const fs::path log = ReporterLog();
+std::vector<std::string> ReporterLines(const std::u16string& last_line,
+                                       const char* log_file = "crashdesk_64.tlg") {
+  const fs::path log = ReporterLog(log_file);
   const std::string wanted = Utf8(last_line);
   std::vector<std::string> lines;
   const ::testing::AssertionResult written =
@@ -158,7 +159,8 @@ class ReporterHandOver : public ::testing::Test {
     SetInstallPath(WinPath(install_));
     std::error_code ec;
     fs::remove(ReporterLog(), ec);
-    for (const char* stem : {"crasher", "app", "PavokeUpdate"}) {
+    fs::remove(ReporterLog("crashdesk_32.tlg"), ec);
+    for (const char* stem : {"crasher", "app", "PavokeUpdate", "x86crasher"}) {
       for (const fs::path& file : ReportFiles(stem, "")) fs::remove(file, ec);
     }
     SetInventoryFolder(WinPath(app_));
@@ -406,6 +408,98 @@ TEST_F(ReporterHandOver, TheSilentRoadSendsTheSummaryThenTheDetailsWithTheFullDu
   const std::u16string key = u"SOFTWARE\\Veltrix\\bugReport\\PavokeTool";
   EXPECT_EQ(RegistryDword(key, u"FullDump"), 1u);
   EXPECT_EQ(Utf8(RegistryText(key, u"HASH")), signature[1].str());
+}
+
+TEST_F(ReporterHandOver, TheX86ReporterTakesA32BitCrashDownTheSilentRoad) {
+  ReportServer server(temp_.path() / "server",
+                      R"({"cmd3": {"reply": "ack", "nRet": 0, "config": )"
+                      R"("<C><FDUMP><FLAG>2</FLAG><REGFLAG>1</REGFLAG></FDUMP></C>"}})");
+  ASSERT_EQ(server.port(), ReportServer::kPort);
+  fs::copy_file(PAVOKE_REPORTER_PE_X86, install_ / "crashdesk_32.exe");
+  fs::copy_file(PAVOKE_REPORTER_CRASHER_X86, app_ / "x86crasher.exe");
+  const Crash crash = CrashWith(u"access-violation", "x86crasher.exe");
+  const auto ended = fs::file_time_type::clock::now();
+  ASSERT_TRUE(crash.result.started);
+  ASSERT_FALSE(crash.result.timed_out);
+  EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+  std::printf("crash to the crashed process's end: %.0f ms\n", crash.crash_to_end_ms);
+
+  const std::vector<std::string> lines = ReporterLines(u"发送CMD4成功", "crashdesk_32.tlg");
+  ASSERT_FALSE(lines.empty());
+  // Handles and the block's address as the 32-bit C run time prints them: 8 digits.
+  EXPECT_THAT(lines[0], ::testing::ContainsRegex(
+                            "/buginfo:[0-9A-F]{8}:[0-9A-F]{8}:[0-9A-F]{8}:[0-9]+ /extinfo:0{8}, "));
+  EXPECT_THAT(lines, Contains(HasSubstr(",SizeOfStruct:1801")));
+  EXPECT_THAT(lines, Contains(HasSubstr("bReadBugReportInfoSizeSucc:1,")));
+  for (const char* failed :
+       {"[2]创建mini dump文件失败", "[2]创建bug info txt文件失败", "[2]创建mid dump文件失败"}) {
+    EXPECT_THAT(lines, Not(Contains(failed)));
+  }
+  EXPECT_THAT(lines, Contains("发送CMD3成功"));
+  EXPECT_THAT(lines, Contains("no ui, but need detail"));
+
+  // The text report of the 32-bit build: its registers, its own walk down to the crasher.
+  const std::vector<fs::path> texts = ReportFiles("x86crasher", ".txt");
+  ASSERT_EQ(texts.size(), 1u);
+  const std::string text = ReadFile(texts[0]);
+  ASSERT_GT(text.size(), 3u);
+  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  for (const char* section :
+       {"\r\nTolmak输入法 ", "Type: EXCEPTION_ACCESS_VIOLATION",
+        "\r\nCallStack:\r\nx86crasher + 0x", "Regs:\r\nEAX=", "DWORD_PTRs at teb:\r\n",
+        "Modules(By Load Order):\r\n[", "\r\nThirdPartyModules:\r\n"}) {
+    EXPECT_THAT(text, HasSubstr(section));
+  }
+  std::smatch signature;
+  const std::string tail = text.substr(text.size() - std::min<size_t>(text.size(), 60));
+  ASSERT_TRUE(std::regex_search(tail, signature, std::regex("Crash Signature: ([0-9A-F]{32})$")))
+      << tail;
+  EXPECT_THAT(lines, Contains("Hash=" + signature[1].str()));
+
+  // Every dump, the full one too, complete before the crashed process ends; the mini and mid
+  // dumps go to the independent readers (reporter_handover.x86_dumps_read_back).
+  const std::vector<fs::path> minis = ReportFiles("x86crasher", ".dmp");
+  const std::vector<fs::path> mids = ReportFiles("x86crasher", "MidDump.dmp");
+  const std::vector<fs::path> fulls = ReportFiles("x86crasher", "FullDump.dmp");
+  ASSERT_EQ(minis.size(), 1u);
+  ASSERT_EQ(mids.size(), 1u);
+  ASSERT_EQ(fulls.size(), 1u);
+  for (const fs::path& dump : {minis[0], mids[0], fulls[0]}) {
+    EXPECT_EQ(ReadFile(dump).substr(0, 4), "MDMP") << dump;
+    EXPECT_LE(fs::last_write_time(dump), ended) << dump;
+  }
+  const fs::path evidence = fs::path(PAVOKE_HANDOVER_EVIDENCE).string() + "-x86";
+  fs::create_directories(evidence);
+  fs::copy_file(minis[0], evidence / "crasher.dmp", fs::copy_options::overwrite_existing);
+  fs::copy_file(mids[0], evidence / "MidDump.dmp", fs::copy_options::overwrite_existing);
+  pavoke::testing::WriteFile(evidence / "facts.txt", "word 4\n");
+
+  // What the server received, decoded: the summary, then the details with the packed files.
+  const std::vector<pavoke::testing::JournalEntry> cmd3 =
+      pavoke::testing::JournalEvents(server.journal(), "cmd3");
+  const std::vector<pavoke::testing::JournalEntry> cmd4 =
+      pavoke::testing::JournalEvents(server.journal(), "cmd4");
+  EXPECT_THAT(pavoke::testing::JournalEvents(server.journal(), "reject"), ::testing::IsEmpty());
+  ASSERT_EQ(cmd3.size(), 1u) << ReadFile(server.journal());
+  ASSERT_EQ(cmd4.size(), 1u) << ReadFile(server.journal());
+  EXPECT_EQ(cmd3[0].at("keys"),
+            "AppName,AppVer,Cmd,Contact,CrashInfo,ErrAdd,Ext1,Ext2,LCID,MID,ModBaseAddr,"
+            "ModuleName,OSBuildNo,OSID,OSMajVer,OSMinVer,ToolVer,UIN,UserAction,Version");
+  EXPECT_EQ(cmd3[0].at("AppName"), "PavokeTool");
+  // 4.2, build 70000.
+  EXPECT_EQ(cmd3[0].at("AppVer"), "4090000");
+  EXPECT_EQ(cmd3[0].at("ToolVer"), "4.2");
+  EXPECT_THAT(cmd3[0].at("ErrAdd"), ::testing::MatchesRegex("[1-9][0-9]*"));
+  // The first module on the stack and the fault's offset in it: the crasher is a real PE.
+  for (const pavoke::testing::JournalEntry* message : {&cmd3[0], &cmd4[0]}) {
+    EXPECT_EQ(message->at("ModuleName"), "x86crasher.exe");
+    EXPECT_THAT(message->at("ModBaseAddr"), ::testing::MatchesRegex("[1-9][0-9]*"));
+  }
+  EXPECT_EQ(cmd4[0].at("UserDescription"), "[" + fulls[0].stem().string() + "]");
+  EXPECT_EQ(cmd4[0].at("testzip"), "ok");
+  EXPECT_EQ(cmd4[0].at("zip_entries"), "PavokeToolMidDump.dmp,PavokeTool.txt,PavokeToolFMD5.txt");
+  EXPECT_THAT(cmd4[0].at("detail1"), HasSubstr("Regs: EAX="));
+  EXPECT_THAT(cmd4[0].at("detail1"), HasSubstr("Crash Signature: " + signature[1].str()));
 }
 
 TEST_F(ReporterHandOver, ABlockOneByteShortIsRefusedAndTheProgramStillEnds) {
