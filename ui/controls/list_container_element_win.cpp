@@ -195,11 +195,41 @@ void CListContainerElementUI::DoPaint(HDC dc, const RECT& paint) {
 
 void CListContainerElementUI::DrawItemBk(qvr::Canvas* canvas) {
   if (owner_ == nullptr || canvas == nullptr) return;
-  const uint32_t color = StateBkColor(*owner_->GetListInfo());
-  if (color == 0) return;
-  qvr::Paint paint;
-  paint.setColor(color);
-  canvas->drawRect(GetPosF(), paint);
+  ListInfo& info = *owner_->GetListInfo();
+  const uint32_t color = StateBkColor(info);
+  if (color != 0) canvas->drawRect(GetPosF(), qvr::Paint(color));
+  // The first state image that draws ends the background; one that fails is forgotten.
+  auto once = [&](CUiString& image) {
+    if (image.IsEmpty()) return false;
+    if (DrawImageOnCanvas(canvas, image)) return true;
+    image.Empty();
+    return false;
+  };
+  if (!IsEnabled() && once(info.disabled_image)) return;
+  if (selected_ && once(info.selected_image)) return;
+  if ((state_ & kListItemHot) != 0 && once(info.hot_image)) return;
+  if (!bk_image_.IsEmpty()) {
+    if (info.alternate_bk == 0 || index_ % 2 == 0) {
+      if (!DrawImageOnCanvas(canvas, bk_image_)) bk_image_.Empty();
+    }
+  } else if (once(info.bk_image)) {
+    return;
+  }
+  const uint32_t line = info.line_color.Resolve();
+  if (line == 0 || info.line_height == 0) return;
+  const float y = item_.bottom + info.line_height / 2;
+  qvr::Paint pen(line);
+  pen.setStyle(1);  // stroke
+  pen.strokeWidth = static_cast<float>(info.line_height);
+  if (!info.inset_line) {
+    canvas->drawLine(float(item_.left), y, float(item_.right), y, pen);
+    return;
+  }
+  qvr::Paint white(0xFFFFFFFFu);
+  white.setStyle(1);
+  white.strokeWidth = pen.strokeWidth;
+  canvas->drawLine(float(item_.left + 1), y, float(item_.right - 1), y, white);
+  canvas->drawLine(float(item_.left + 15), y, float(item_.right - 15), y, pen);
 }
 
 void CListContainerElementUI::DrawItemBk(HDC dc) {
