@@ -159,22 +159,9 @@ void CListBodyUI::SetPos(RECT rect) {
   LONG needed_height = placed_height + bottom_empty_height_;
   if (placed_count > 0) needed_height += (placed_count - 1) * (child_padding_ + line);
 
-  // The horizontal bar, then the vertical one through the container.
-  if (h_bar_ != nullptr) {
-    if (available.cx < needed_width) {
-      if (!h_bar_->IsVisible()) {
-        h_bar_->SetScrollPos(0);
-        h_bar_->SetVisible(true);
-      }
-      h_bar_->SetScrollRange(needed_width - (inner.right - inner.left));
-      if (!h_shown) inner.bottom -= h_bar_->GetFixedHeight();
-    } else if (h_bar_->IsVisible()) {
-      h_bar_->SetVisible(false);
-      h_bar_->SetScrollRange(0);
-      h_bar_->SetScrollPos(0);
-      if (h_shown) inner.bottom += h_bar_->GetFixedHeight();
-    }
-  }
+  // The container shows, ranges and places both bars against the inner width (not the width
+  // grown by the bar's range, which would hide the bar on every second pass and show it again
+  // on the next).
   ProcessScrollBar(inner, needed_width, needed_height);
 }
 

@@ -464,6 +464,11 @@ void CListUI::SetAttribute(const char16_t* name, const char16_t* value) {
     Invalidate();
   } else if (Is(name, u"ignorescrollwheel")) {
     ignore_wheel_ = IsTrue(value);
+  } else if (Is(name, u"vscrollbar") || Is(name, u"hscrollbar") || Is(name, u"vscrollbarstyle") ||
+             Is(name, u"hscrollbarstyle") || Is(name, u"scroll_auto_hidden")) {
+    // The bars are the body's: the container reads the other bar from its own members, which
+    // in the list are always empty, so "hscrollbar" would take the body's vertical bar away.
+    body_->SetAttribute(name, value);
   } else {
     CVerticalLayoutUI::SetAttribute(name, value);
   }

@@ -193,6 +193,35 @@ TEST_F(List, TheColumnsFollowTheHeaderItemsAlsoWhenTheHeaderIsHidden) {
   }
 }
 
+TEST_F(List, HorizontalScrollingMovesTheHeaderWithTheRowsAndVerticalScrollingDoesNot) {
+  std::string rows;
+  for (int i = 0; i < 12; ++i) rows += "<ListLabelElement text=\"r\" height=\"20\"/>";
+  ASSERT_NE(Open(R"(<Window size="300,200"><VerticalLayout>
+    <List name="list" height="160" vscrollbar="true" hscrollbar="true">
+      <ListHeader height="24">
+        <ListHeaderItem name="h0" text="A" width="200"/>
+        <ListHeaderItem name="h1" text="B" width="200"/>
+      </ListHeader>)" +
+                 rows + "</List></VerticalLayout></Window>"),
+            nullptr);
+  auto* h1 = wnd_->Find<CListHeaderItemUI>(u"h1");
+  ASSERT_GT(list_->GetScrollRange().cx, 0);
+  ASSERT_GT(list_->GetScrollRange().cy, 0);
+  const int header_left = h1->GetPos().left;
+  const int row_left = list_->GetItemAt(0)->GetPos().left;
+  list_->SetScrollPos({30, 0});
+  EXPECT_EQ(list_->GetScrollPos().cx, 30);
+  EXPECT_EQ(h1->GetPos().left, header_left - 30);
+  EXPECT_EQ(list_->GetListInfo()->columns[1].left, header_left - 30);
+  EXPECT_EQ(list_->GetItemAt(0)->GetPos().left, row_left - 30);
+  const int header_top = h1->GetPos().top;
+  const int row_top = list_->GetItemAt(0)->GetPos().top;
+  list_->SetScrollPos({30, 40});
+  EXPECT_EQ(h1->GetPos().top, header_top);
+  EXPECT_EQ(h1->GetPos().left, header_left - 30);
+  EXPECT_EQ(list_->GetItemAt(0)->GetPos().top, row_top - 40);
+}
+
 TEST_F(List, AnElementTallerThanTheBandEndsBottomAligned) {
   ASSERT_NE(Open(R"(<Window size="300,200"><VerticalLayout>
     <List name="list" height="124" vscrollbar="true" header="hidden">
