@@ -33,7 +33,8 @@ std::string WindowXml() {
   for (int i = 0; i < g_rows; ++i) {
     const std::string text = "row " + std::to_string(i);
     xml += g_list ? "<ListLabelElement text=\"" + text + "\" height=\"20\" width=\"380\"/>"
-                  : "<Label text=\"" + text + "\" height=\"20\" width=\"380\" textcolor=\"#FF20242C\"/>";
+                  : "<Label text=\"" + text +
+                        "\" height=\"20\" width=\"380\" textcolor=\"#FF20242C\"/>";
   }
   xml += g_list ? "</List>" : "</VerticalLayout>";
   return xml + "</VerticalLayout></Window>";
