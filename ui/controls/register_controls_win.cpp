@@ -10,6 +10,9 @@
 #include "ui/controls/fragment_stack.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
+#include "ui/controls/list.h"
+#include "ui/controls/list_element.h"
+#include "ui/controls/list_header_item.h"
 #include "ui/controls/option.h"
 #include "ui/controls/progress.h"
 #include "ui/LumoComponents/src/progress_indicators.h"
@@ -20,6 +23,7 @@
 #include "ui/controls/tab_list.h"
 #include "ui/controls/text.h"
 #include "ui/controls/text_view.h"
+#include "ui/controls/tree_view.h"
 #include "ui/qvRender/gdi/control_gdi_adapter.h"
 #include "ui/qvRender/gdi/gdi_resource_reader.h"
 
@@ -55,6 +59,14 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"Slider", &Make<CSliderUI>);
   RegisterBuiltInControl(u"ImageButton", &Make<CImageButtonUI>);
   RegisterBuiltInControl(u"RichEdit", &Make<CRichEditUI>);
+  RegisterBuiltInControl(u"List", &Make<CListUI>);
+  RegisterBuiltInControl(u"ListHeader", &Make<CListHeaderUI>);
+  RegisterBuiltInControl(u"ListHeaderItem", &Make<CListHeaderItemUI>);
+  RegisterBuiltInControl(u"ListLabelElement", &Make<CListLabelElementUI>);
+  RegisterBuiltInControl(u"ListTextElement", &Make<CListTextElementUI>);
+  RegisterBuiltInControl(u"ListContainerElement", &Make<CListContainerElementUI>);
+  RegisterBuiltInControl(u"TreeView", &Make<CTreeViewUI>);
+  RegisterBuiltInControl(u"TreeNode", &Make<CTreeNodeUI>);
   RegisterBuiltInControl(u"Reddot", &Make<lumo::Reddot>);
   RegisterBuiltInControl(u"ReddotNumber", &Make<lumo::ReddotNumber>);
   RegisterBuiltInControl(u"CircleProgress", &Make<lumo::CircleProgressUI>);
