@@ -1,5 +1,10 @@
 // The confirmation window run modally by ShowConfirmWindow over an owner window, answered with
 // posted clicks from inside its own loop; and the symbol-information window.
+// The generated messages and absl come before the Windows headers, whose A/W macros clash.
+#include "protocol/commands.pb.h"
+
+#include <absl/strings/escaping.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +13,7 @@
 #include "app/windows/confirm_window.h"
 #include "app/windows/symbol_auto_transfer_window.h"
 #include "app/windows/tests/companion_window.h"
+#include "app/windows/tests/hub_reports.h"
 #include "app/windows/tests/window_picture.h"
 #include "testing/wait.h"
 
@@ -117,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SymbolAutoTransferWindowTest, ShowsOnceClosesWithItsButtonAndIsBuiltAgain) {
   windowstest::CompanionEngine engine(96);
   ASSERT_TRUE(engine.HasPackages());
+  windowstest::HubReports hub;
+  ASSERT_TRUE(hub.Started());
   ShowSymbolAutoTransferWindow();
   SymbolAutoTransferWindow* window = GetSymbolAutoTransferWindow();
   ASSERT_NE(window, nullptr);
@@ -139,6 +147,9 @@ TEST(SymbolAutoTransferWindowTest, ShowsOnceClosesWithItsButtonAndIsBuiltAgain) 
   EXPECT_EQ(SendMessageW(first, WM_NCHITTEST, 0, MAKELPARAM(frame.left + 3, frame.top + 20)),
             HTCLIENT);
 
+  // One exposure per window, however often it is shown.
+  EXPECT_EQ(hub.Reports(), (std::vector<std::pair<int, int>>{{10, 1}}));
+
   ASSERT_TRUE(windowstest::PostClick(*window, u"i_know_btn"));
   ASSERT_TRUE(testing::WaitFor("the window closed", std::chrono::seconds(5), [&] {
     windowstest::PumpEngine();
@@ -148,6 +159,7 @@ TEST(SymbolAutoTransferWindowTest, ShowsOnceClosesWithItsButtonAndIsBuiltAgain) 
   ShowSymbolAutoTransferWindow();
   ASSERT_NE(GetSymbolAutoTransferWindow(), nullptr);
   EXPECT_TRUE(IsWindow(GetSymbolAutoTransferWindow()->GetHWND()));
+  EXPECT_EQ(hub.Reports(), (std::vector<std::pair<int, int>>{{10, 1}, {10, 1}}));
   DestroyWindow(GetSymbolAutoTransferWindow()->GetHWND());
   windowstest::PumpEngine();
   EXPECT_EQ(GetSymbolAutoTransferWindow(), nullptr);

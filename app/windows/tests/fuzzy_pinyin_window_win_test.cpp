@@ -4,6 +4,9 @@
 // The generated messages come before the Windows headers, whose A/W macros clash with them.
 #include "protocol/commands.pb.h"
 
+// Before the Windows headers too, whose A/W macros clash with its names.
+#include <absl/strings/escaping.h>
+
 #include <gtest/gtest.h>
 #include <google/protobuf/util/message_differencer.h>
 
@@ -14,6 +17,7 @@
 #include "app/windows/fuzzy_pinyin_window.h"
 #include "app/windows/switch_button.h"
 #include "app/windows/tests/companion_window.h"
+#include "app/windows/tests/hub_reports.h"
 #include "app/windows/tests/server_stand_in.h"
 #include "app/windows/tests/window_picture.h"
 #include "testing/wait.h"
@@ -141,6 +145,8 @@ class FuzzyPinYinWindowTest : public ::testing::Test {
 TEST_F(FuzzyPinYinWindowTest, ShowsTheServersRecordAndSendsItWholeWithOneFieldFlippedPerClick) {
   windowstest::ServerStandIn server(
       "fuzzy_pinyin=enable_fuzzy_py,enable_z_zh,enable_ang,enable_huang_wang\n");
+  windowstest::HubReports hub;
+  ASSERT_TRUE(hub.Started());
   FuzzyPinYinWindow& window = Show();
   EXPECT_EQ(Queries(server), 1u);
   EXPECT_TRUE(Sent(server).empty());
@@ -199,6 +205,8 @@ TEST_F(FuzzyPinYinWindowTest, ShowsTheServersRecordAndSendsItWholeWithOneFieldFl
   EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(Sent(server).back(), expected));
   EXPECT_TRUE(Switch(window, u"py_s_sh_switch_btn")->IsEnabled());
   EXPECT_EQ(rows->GetItemAt(1)->GetBkColor().GetKey(), UiLib::CUiString(u"Color_divider"));
+  // The exposure, then the master switch off and on; the pairs report nothing.
+  EXPECT_EQ(hub.Reports(), (std::vector<std::pair<int, int>>{{11, 1}, {11, 26}, {11, 25}}));
 }
 
 TEST_F(FuzzyPinYinWindowTest, ShowingAgainRereadsInTheSameWindowAndFinishSendsNothing) {
