@@ -4,6 +4,8 @@
 #include <tuple>
 #include <utility>
 
+#include <google/protobuf/descriptor.h>
+
 namespace pavoke::standin {
 namespace {
 
@@ -17,6 +19,15 @@ uint32_t Number(const std::string& text) {
     value = value * 10 + static_cast<uint32_t>(c - '0');
   }
   return value;
+}
+
+sorq::commands::FuzzyPYInfo AllFuzzyFieldsOff() {
+  sorq::commands::FuzzyPYInfo info;
+  const auto* descriptor = info.GetDescriptor();
+  for (int i = 0; i < descriptor->field_count(); ++i) {
+    info.GetReflection()->SetBool(&info, descriptor->field(i), false);
+  }
+  return info;
 }
 
 }  // namespace
@@ -51,6 +62,18 @@ Switches ParseSwitches(const std::string& text) {
       switches.engine_version = value;
     } else if (name == "cell_dict_version") {
       switches.cell_dict_version = static_cast<int32_t>(Number(value));
+    } else if (name == "fuzzy_pinyin") {
+      switches.fuzzy_pinyin_given = true;
+      switches.fuzzy_pinyin = AllFuzzyFieldsOff();
+      std::istringstream fields(value);
+      std::string field;
+      while (std::getline(fields, field, ',')) {
+        const auto* descriptor = sorq::commands::FuzzyPYInfo::descriptor()->FindFieldByName(field);
+        if (descriptor == nullptr || descriptor->type() != descriptor->TYPE_BOOL) continue;
+        switches.fuzzy_pinyin.GetReflection()->SetBool(&switches.fuzzy_pinyin, descriptor, true);
+      }
+    } else if (name == "fuzzy_pinyin_absent") {
+      switches.fuzzy_pinyin_absent = value == "1";
     } else if (name == "dict" || name == "hot_dict") {
       std::istringstream fields(value);
       std::string dict_name, version, id;
@@ -93,7 +116,11 @@ ServerState::ServerState(Switches switches, uint64_t first_session_id)
   config_.set_comma_period_switch(true);
   config_.set_shift_tab_switch(false);
   config_.set_spell_plus_switch(false);
-  config_.mutable_fuzzy_pinyin()->set_enable_fuzzy_py(false);
+  if (switches_.fuzzy_pinyin_given) {
+    *config_.mutable_fuzzy_pinyin() = switches_.fuzzy_pinyin;
+  } else {
+    config_.mutable_fuzzy_pinyin()->set_enable_fuzzy_py(false);
+  }
 }
 
 void ServerState::Handle(const Input& input, Output* output) {
@@ -121,6 +148,7 @@ void ServerState::Handle(const Input& input, Output* output) {
     case Input::GET_ALL_CONFIG: {
       const uint64_t id = output->id();
       *output = config_;
+      if (switches_.fuzzy_pinyin_absent) output->clear_fuzzy_pinyin();
       output->set_id(id);
       return;
     }
@@ -140,7 +168,7 @@ void ServerState::Handle(const Input& input, Output* output) {
     case Input::SET_FUZZY_PINYIN:
       if (input.has_fuzzy_pinyin()) {
         *config_.mutable_fuzzy_pinyin() = input.fuzzy_pinyin();
-      } else {
+      } else if (!switches_.fuzzy_pinyin_absent) {
         *output->mutable_fuzzy_pinyin() = config_.fuzzy_pinyin();
       }
       return;

@@ -35,6 +35,13 @@ struct Switches {
   // "hot_dict=<name>,<version>,<id>" lines: the installed hot dictionaries, which
   // GET_DICT_INFO and DICT_UPDATE of the hot update type use; none by default.
   std::vector<sorq::commands::DictItem> installed_hot;
+  // "fuzzy_pinyin=<field>,<field>,...": the fuzzy-pinyin record starts with every field
+  // present, these on and the others off. Without it only enable_fuzzy_py is there, off.
+  bool fuzzy_pinyin_given = false;
+  sorq::commands::FuzzyPYInfo fuzzy_pinyin;
+  // "fuzzy_pinyin_absent=1": the fuzzy-pinyin query and GET_ALL_CONFIG are answered without
+  // a record.
+  bool fuzzy_pinyin_absent = false;
 };
 
 // Unknown names and malformed lines are skipped.

@@ -115,6 +115,7 @@ const std::vector<Named>& NamesOf(CompanionWindow window) {
       NAMED("pinyin_layout", CVerticalLayoutUI),
       NAMED("fuzzy_py_layout", CVerticalLayoutUI),
       NAMED("finish_layout", CHorizontalLayoutUI),
+      NAMED("read_error_label", CLabelUI),
   };
   static const std::vector<Named> symbol = {
       NAMED("content_layout", CVerticalLayoutUI),

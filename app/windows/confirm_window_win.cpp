@@ -1,0 +1,108 @@
+#include "app/windows/confirm_window.h"
+
+#include <memory>
+#include <utility>
+
+#include "ui/UiLib/Core/layout/vertical_layout_ui.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/controls/button.h"
+#include "ui/controls/label.h"
+
+namespace pavoke::app {
+
+namespace {
+
+std::shared_ptr<ConfirmWindow>& Holder() {
+  static std::shared_ptr<ConfirmWindow> holder;
+  return holder;
+}
+
+const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kConfirm); }
+
+bool Is(const UiLib::CUiString& text, const char16_t* name) {
+  return lstrcmpiW(text.GetData(), name) == 0;
+}
+
+}  // namespace
+
+ConfirmWindow::ConfirmWindow(HWND owner) { CreateCompanionWindow(Spec(), owner); }
+
+const char16_t* ConfirmWindow::GetWindowClassName() const { return Spec().class_name; }
+
+UiLib::CUiString ConfirmWindow::GetSkinFile() { return Spec().skin_file; }
+
+LRESULT ConfirmWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
+  return HitTestControls(pm_, lparam, Spec().client_controls);
+}
+
+LRESULT ConfirmWindow::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
+  SetFocusShadow(pm_, Spec().shadow_holder, true);
+  handled = FALSE;
+  return 0;
+}
+
+LRESULT ConfirmWindow::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
+  SetFocusShadow(pm_, Spec().shadow_holder, false);
+  handled = FALSE;
+  return 0;
+}
+
+void ConfirmWindow::OnFinalMessage(HWND) {
+  if (Holder().get() == this) Holder().reset();
+}
+
+void ConfirmWindow::InitControls() {
+  close_btn_ = FindControlOf<UiLib::CButtonUI>(pm_, u"close_btn");
+  main_layout_ = FindControlOf<UiLib::CVerticalLayoutUI>(pm_, u"main_layout");
+  content_layout_ = FindControlOf<UiLib::CVerticalLayoutUI>(pm_, u"content_layout");
+  first_btn_ = FindControlOf<UiLib::CButtonUI>(pm_, u"first_btn");
+  second_btn_ = FindControlOf<UiLib::CButtonUI>(pm_, u"second_btn");
+  title_label_ = FindControlOf<UiLib::CLabelUI>(pm_, u"title_label");
+  content_label_ = FindControlOf<UiLib::CLabelUI>(pm_, u"content_label");
+  Refresh();
+}
+
+void ConfirmWindow::SetInfo(ConfirmInfo info) { info_ = std::move(info); }
+
+void ConfirmWindow::Refresh() {
+  if (title_label_ != nullptr) title_label_->SetText(info_.title.c_str());
+  if (content_label_ != nullptr) content_label_->SetText(info_.content.c_str());
+  if (first_btn_ != nullptr) first_btn_->SetText(info_.first_button.c_str());
+  if (second_btn_ != nullptr) second_btn_->SetText(info_.second_button.c_str());
+}
+
+void ConfirmWindow::Answer(bool first_button) {
+  if (info_.callback != nullptr && info_.context != nullptr) {
+    info_.callback(first_button, info_.context);
+  }
+  Close(1);
+}
+
+void ConfirmWindow::Notify(UiLib::UiNotification& msg) {
+  if (Is(msg.sType, u"windowinit")) {
+    InitControls();
+    return;
+  }
+  if (!Is(msg.sType, u"click") || msg.pSender == nullptr) return;
+  const UiLib::CUiString& name = msg.pSender->GetName();
+  if (Is(name, u"close_btn")) {
+    Close(1);
+  } else if (Is(name, u"first_btn")) {
+    Answer(true);
+  } else if (Is(name, u"second_btn")) {
+    Answer(false);
+  }
+}
+
+void ShowConfirmWindow(HWND owner, ConfirmInfo info) {
+  if (!Holder()) Holder() = std::make_shared<ConfirmWindow>(owner);
+  // Held while the loop runs: closing empties the holder.
+  std::shared_ptr<ConfirmWindow> window = Holder();
+  window->SetInfo(std::move(info));
+  window->Refresh();
+  window->ShowModal();
+}
+
+ConfirmWindow* GetConfirmWindow() { return Holder().get(); }
+
+}  // namespace pavoke::app

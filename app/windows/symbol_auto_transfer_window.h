@@ -1,0 +1,43 @@
+// The symbol-information window of the settings window: what automatic symbol conversion
+// does after and between digits, closed with its one button.
+#pragma once
+
+#include "app/windows/base_window.h"
+
+namespace UiLib {
+class CButtonUI;
+class CVerticalLayoutUI;
+}  // namespace UiLib
+
+namespace pavoke::app {
+
+class SymbolAutoTransferWindow : public BaseWindow {
+ public:
+  // Creates the native window; "windowinit" (which reports the exposure) has run.
+  SymbolAutoTransferWindow();
+
+  const char16_t* GetWindowClassName() const override;
+  UiLib::CUiString GetSkinFolder() override { return UiLib::CUiString(); }
+  UiLib::CUiString GetSkinFile() override;
+  UiLib::CControlUI* CreateControl(const char16_t*) override { return nullptr; }
+  // The content and three bands of main_layout (left 6 dp, right of the content, below it)
+  // take the mouse; the strip above the content drags the window.
+  LRESULT OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+  LRESULT OnSetFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+  LRESULT OnKillFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+  void OnFinalMessage(HWND hwnd) override;
+  void Notify(UiLib::UiNotification& msg) override;
+
+ private:
+  UiLib::CVerticalLayoutUI* content_layout_ = nullptr;
+  UiLib::CVerticalLayoutUI* main_layout_ = nullptr;
+  UiLib::CButtonUI* i_know_btn_ = nullptr;
+};
+
+// The settings window's opener: builds the window when there is none, shows it and brings it
+// to the front.
+void ShowSymbolAutoTransferWindow();
+// The open window, or null.
+SymbolAutoTransferWindow* GetSymbolAutoTransferWindow();
+
+}  // namespace pavoke::app

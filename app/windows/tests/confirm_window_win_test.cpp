@@ -1,0 +1,169 @@
+// The confirmation window run modally by ShowConfirmWindow over an owner window, answered with
+// posted clicks from inside its own loop; and the symbol-information window.
+// The generated messages and absl come before the Windows headers, whose A/W macros clash.
+#include "protocol/commands.pb.h"
+
+#include <absl/strings/escaping.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "app/windows/confirm_window.h"
+#include "app/windows/symbol_auto_transfer_window.h"
+#include "app/windows/tests/companion_window.h"
+#include "app/windows/tests/hub_reports.h"
+#include "app/windows/tests/window_picture.h"
+#include "testing/wait.h"
+
+namespace pavoke::app {
+namespace {
+
+struct Answered {
+  int calls = 0;
+  bool first = false;
+};
+
+void Record(bool first_button, void* context) {
+  auto* answered = static_cast<Answered*>(context);
+  ++answered->calls;
+  answered->first = first_button;
+}
+
+// What the timer saw inside the modal loop, and which button it pressed.
+struct InsideLoop {
+  const char16_t* button = nullptr;
+  std::string picture;
+  HWND owner = nullptr;
+  bool seen = false;
+  bool owner_disabled = false;
+  std::u16string title;
+  std::u16string first_text;
+};
+InsideLoop* g_inside = nullptr;
+
+void CALLBACK PressWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
+  ConfirmWindow* window = GetConfirmWindow();
+  if (window == nullptr || !IsWindowVisible(window->GetHWND()) || g_inside->seen) return;
+  KillTimer(nullptr, id);
+  g_inside->seen = true;
+  g_inside->owner_disabled = !IsWindowEnabled(g_inside->owner);
+  UiLib::CPaintManagerUI& pm = window->GetPaintManager();
+  g_inside->title = pm.FindControl(u"title_label")->GetText().GetData();
+  g_inside->first_text = pm.FindControl(u"first_btn")->GetText().GetData();
+  SetWindowPos(window->GetHWND(), nullptr, 600, 40, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!g_inside->picture.empty()) windowstest::Picture(*window, g_inside->picture);
+  windowstest::PostClick(*window, g_inside->button);
+}
+
+struct Case {
+  const char* name;
+  const char16_t* button;
+  bool with_context;
+  int calls;
+  bool first;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ConfirmWindowTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine_.HasPackages());
+    owner_ = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 560, 20, 80, 40,
+                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(owner_, nullptr);
+  }
+  void TearDown() override { DestroyWindow(owner_); }
+
+  windowstest::CompanionEngine engine_{96};
+  HWND owner_ = nullptr;
+};
+
+TEST_P(ConfirmWindowTest, AnswersThroughTheCallbackAndReturnsAfterClosing) {
+  const Case c = GetParam();
+  Answered answered;
+  InsideLoop inside;
+  inside.button = c.button;
+  inside.owner = owner_;
+  if (std::string(c.name) == "first_button") inside.picture = "confirm_window_smart_spelling";
+  g_inside = &inside;
+  ConfirmInfo info{u"关闭「智能拼写」",
+                   u"关闭后，将无法为你提供更精准的候选推荐",
+                   u"关闭",
+                   u"取消",
+                   &Record,
+                   c.with_context ? &answered : nullptr};
+  SetTimer(nullptr, 0, 20, &PressWhenShown);
+  // Returns only once the window has closed; a click that never came would time the test out.
+  ShowConfirmWindow(owner_, info);
+  g_inside = nullptr;
+
+  EXPECT_TRUE(inside.seen);
+  EXPECT_TRUE(inside.owner_disabled);
+  EXPECT_EQ(inside.title, u"关闭「智能拼写」");
+  EXPECT_EQ(inside.first_text, u"关闭");
+  EXPECT_EQ(answered.calls, c.calls);
+  if (c.calls > 0) EXPECT_EQ(answered.first, c.first);
+  EXPECT_EQ(GetConfirmWindow(), nullptr);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ConfirmWindowTest,
+    ::testing::Values(Case{"first_button", u"first_btn", true, 1, true},
+                      Case{"second_button", u"second_btn", true, 1, false},
+                      Case{"close_button", u"close_btn", true, 0, false},
+                      Case{"first_button_no_context", u"first_btn", false, 0, false},
+                      Case{"second_button_no_context", u"second_btn", false, 0, false}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(SymbolAutoTransferWindowTest, ShowsOnceClosesWithItsButtonAndIsBuiltAgain) {
+  windowstest::CompanionEngine engine(96);
+  ASSERT_TRUE(engine.HasPackages());
+  windowstest::HubReports hub;
+  ASSERT_TRUE(hub.Started());
+  ShowSymbolAutoTransferWindow();
+  SymbolAutoTransferWindow* window = GetSymbolAutoTransferWindow();
+  ASSERT_NE(window, nullptr);
+  const HWND first = window->GetHWND();
+  SetWindowPos(first, nullptr, 40, 420, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // A second show keeps the one window.
+  ShowSymbolAutoTransferWindow();
+  EXPECT_EQ(GetSymbolAutoTransferWindow(), window);
+  ASSERT_TRUE(windowstest::Picture(*window, "symbol_auto_transfer_window_shown"));
+
+  // The strip above the content drags the window; the content takes the mouse.
+  RECT frame{};
+  GetWindowRect(first, &frame);
+  const RECT content = window->GetPaintManager().FindControl(u"content_layout")->GetPos();
+  EXPECT_EQ(SendMessageW(first, WM_NCHITTEST, 0, MAKELPARAM(frame.left + 60, frame.top + 20)),
+            HTCAPTION);
+  EXPECT_EQ(SendMessageW(first, WM_NCHITTEST, 0,
+                         MAKELPARAM(frame.left + content.left + 10, frame.top + content.top + 10)),
+            HTCLIENT);
+  EXPECT_EQ(SendMessageW(first, WM_NCHITTEST, 0, MAKELPARAM(frame.left + 3, frame.top + 20)),
+            HTCLIENT);
+
+  // One exposure per window, however often it is shown.
+  EXPECT_EQ(hub.Reports(), (std::vector<std::pair<int, int>>{{10, 1}}));
+
+  ASSERT_TRUE(windowstest::PostClick(*window, u"i_know_btn"));
+  ASSERT_TRUE(testing::WaitFor("the window closed", std::chrono::seconds(5), [&] {
+    windowstest::PumpEngine();
+    return GetSymbolAutoTransferWindow() == nullptr;
+  }));
+  EXPECT_FALSE(IsWindow(first));
+  ShowSymbolAutoTransferWindow();
+  ASSERT_NE(GetSymbolAutoTransferWindow(), nullptr);
+  EXPECT_TRUE(IsWindow(GetSymbolAutoTransferWindow()->GetHWND()));
+  EXPECT_EQ(hub.Reports(), (std::vector<std::pair<int, int>>{{10, 1}, {10, 1}}));
+  DestroyWindow(GetSymbolAutoTransferWindow()->GetHWND());
+  windowstest::PumpEngine();
+  EXPECT_EQ(GetSymbolAutoTransferWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace pavoke::app
