@@ -190,7 +190,8 @@ endfunction()
 # pavoke_test_locks(<program> <regular expression> <lock> ...)
 # The cases of a pavoke_tests program whose names match take these locks beside the
 # program's LOCKS: for the few cases that touch what the prefix shares (the clipboard), so
-# that the others still run side by side.
+# that the others still run side by side. A program may have several such calls; a case
+# matched by two of them keeps the locks of the later.
 function(pavoke_test_locks name pattern)
   if(NOT TARGET ${name})
     return()
@@ -198,7 +199,8 @@ function(pavoke_test_locks name pattern)
   get_property(locks GLOBAL PROPERTY ${name}_LOCKS)
   list(APPEND locks ${ARGN})
   string(REPLACE "\\" "\\\\" pattern "${pattern}")
-  set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_case_locks.cmake)
+  string(MD5 key "${pattern}")
+  set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_case_locks_${key}.cmake)
   file(WRITE ${lock_file} "set(matched)
 foreach(t IN LISTS ${name}_TESTS)
   if(t MATCHES \"${pattern}\")

@@ -331,18 +331,23 @@ TEST_P(DialogLooks, OnTheScreen) {
   SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
-  Pump();
-  Sleep(300);  // the X server and the compositor show what the windows drew
-  Pump();
   RECT r{};
   GetWindowRect(hwnd, &r);
+  // The panel's own colour fills its middle left edge once the X server and the compositor
+  // show what the windows drew.
+  const uint32_t expected = look.dark ? 0x232428u : 0xF5F6F7u;
+  const POINT probe{r.left + 6, (r.top + r.bottom) / 2};
+  uint32_t panel = 0;
+  WaitFor("the dialog's panel on the screen", 5s, [&] {
+    Pump();
+    panel = pavoke::testing::ScreenCapture(probe.x, probe.y, 1, 1).at(0, 0) & 0xFFFFFF;
+    return panel == expected;
+  });
   // With the shadow around the dialog.
   const pavoke::testing::ScreenCapture shot(r.left - 16, r.top - 16, r.right - r.left + 32,
                                             r.bottom - r.top + 32);
   const auto file = shot.SaveArtefact(std::string("dialog_") + look.name + ".png");
-  // The panel's own colour fills its middle left edge.
-  const uint32_t panel = shot.at(16 + 6, 16 + (r.bottom - r.top) / 2) & 0xFFFFFF;
-  EXPECT_EQ(panel, look.dark ? 0x232428u : 0xF5F6F7u) << file;
+  EXPECT_EQ(panel, expected) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(AlertAndConfirm, DialogLooks,
