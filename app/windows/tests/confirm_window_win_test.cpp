@@ -106,7 +106,9 @@ TEST_P(ConfirmWindowTest, AnswersThroughTheCallbackAndReturnsAfterClosing) {
   EXPECT_EQ(inside.title, u"关闭「智能拼写」");
   EXPECT_EQ(inside.first_text, u"关闭");
   EXPECT_EQ(answered.calls, c.calls);
-  if (c.calls > 0) EXPECT_EQ(answered.first, c.first);
+  if (c.calls > 0) {
+    EXPECT_EQ(answered.first, c.first);
+  }
   EXPECT_EQ(GetConfirmWindow(), nullptr);
   EXPECT_TRUE(IsWindowEnabled(owner_));
 }
