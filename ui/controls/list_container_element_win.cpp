@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "ui/UiLib/Core/ax/ax_node_data.h"
 #include "ui/UiLib/Core/base/attribute_text_win.h"
 #include "ui/UiLib/Core/control/control_gdi_helpers.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
@@ -13,51 +12,12 @@ namespace {
 
 using attribute_text::Is;
 
-constexpr int32_t kAxRoleListItem = 32;
-
-bool IsMouse(int type) { return type >= kEventMouseMove && type <= kEventTouchUpMore; }
-
 }  // namespace
 
 void* CListContainerElementUI::GetInterface(const char16_t* name) {
   if (Is(name, u"ListItem")) return static_cast<IListItemUI*>(this);
   if (Is(name, u"ListContainerElement")) return this;
   return CContainerUI::GetInterface(name);
-}
-
-void CListContainerElementUI::SetOwner(CControlUI* owner) {
-  owner_ =
-      owner != nullptr ? static_cast<IListOwnerUI*>(owner->GetInterface(u"IListOwner")) : nullptr;
-}
-
-bool CListContainerElementUI::Activate() {
-  if (!CContainerUI::Activate()) return false;
-  if (manager_ != nullptr) manager_->SendNotify(this, u"itemactivate");
-  return true;
-}
-
-void CListContainerElementUI::GetAxNodeData(AxNodeData* node) {
-  CContainerUI::GetAxNodeData(node);
-  if (node == nullptr) return;
-  node->role = kAxRoleListItem;
-  if (selected_) node->AddState(kAxStateSelected);
-}
-
-CControlUI* CListContainerElementUI::GetAccessibilityParent() const {
-  return parent_ != nullptr ? parent_->GetParent() : nullptr;
-}
-
-void CListContainerElementUI::SetVisible(bool visible) {
-  if (!visible && selected_) {
-    selected_ = false;
-    if (owner_ != nullptr) owner_->SelectItem(-1, false);
-  }
-  CContainerUI::SetVisible(visible);
-}
-
-void CListContainerElementUI::SetEnabled(bool enabled) {
-  CContainerUI::SetEnabled(enabled);
-  if (!enabled) state_ = 0;
 }
 
 bool CListContainerElementUI::Select(bool select) {
@@ -74,17 +34,8 @@ bool CListContainerElementUI::Select(bool select) {
   return answer;
 }
 
-void CListContainerElementUI::InvalidateInList() { list_detail::InvalidateInList(this); }
-
 void CListContainerElementUI::DoEvent(UiEvent& event) {
-  if (!IsMouseEnabled() && IsMouse(event.Type)) {
-    if (owner_ != nullptr) {
-      owner_->DoEvent(event);
-    } else {
-      CContainerUI::DoEvent(event);
-    }
-    return;
-  }
+  if (PassOnMouseWhileMouseDisabled(event)) return;
   switch (event.Type) {
     case kEventDblClick:
       if (!IsEnabled()) break;
@@ -145,20 +96,7 @@ void CListContainerElementUI::DoEvent(UiEvent& event) {
     default:
       break;
   }
-  if (owner_ != nullptr) {
-    owner_->DoEvent(event);
-  } else {
-    CContainerUI::DoEvent(event);
-  }
-}
-
-void CListContainerElementUI::SetAttribute(const char16_t* name, const char16_t* value) {
-  if (name == nullptr || value == nullptr) return;
-  if (Is(name, u"selected")) {
-    Select(true);
-  } else {
-    CContainerUI::SetAttribute(name, value);
-  }
+  PassOn(event);
 }
 
 uint32_t CListContainerElementUI::StateBkColor(const ListInfo& info) const {

@@ -15,11 +15,12 @@ namespace UiLib {
 // Button state bits of the elements.
 enum : uint32_t { kListItemHot = 8, kListItemPressed = 0x10, kListItemCaptured = 0x40 };
 
-class CListElementUI : public CControlUI, public IListItemUI {
+// What the element and the container element share over their control base: the index,
+// owner, selection and button state, activation, the accessibility view, and the passing on
+// of events to the owner.
+template <class Base>
+class CListItemBaseUI : public Base, public IListItemUI {
  public:
-  const char16_t* GetClass() const override { return u"ListElementUI"; }
-  // "ListItem" the IListItemUI view, "ListElement" the element.
-  void* GetInterface(const char16_t* name) override;
   // Handles Return itself.
   uint32_t GetControlFlags() const override { return 4; }
   // The base activation, then "itemactivate".
@@ -31,36 +32,50 @@ class CListElementUI : public CControlUI, public IListItemUI {
   // Hiding the selected element clears the list's selection.
   void SetVisible(bool visible) override;
   void SetEnabled(bool enabled) override;
-  void DoEvent(UiEvent& event) override;
   // "selected" selects, whatever the value.
   void SetAttribute(const char16_t* name, const char16_t* value) override;
-
-  virtual void OnDoubleClick() { Activate(); }
-  virtual void OnReturn() { OnDoubleClick(); }
 
   int GetIndex() const override { return index_; }
   void SetIndex(int index) override { index_ = index; }
   IListOwnerUI* GetOwner() override { return owner_; }
   void SetOwner(CControlUI* owner) override;
   bool IsSelected() const override { return selected_; }
-  bool Select(bool select) override;
   bool IsExpanded() const override { return false; }
   bool Expand(bool) override { return false; }
 
   uint32_t GetButtonState() const { return state_; }
   // Only the part inside every scrolling ancestor is repainted.
   void InvalidateInList();
-  // Background, state images, own or shared background image and separator line.
-  void DrawItemBk(HDC dc, const RECT& item);
 
  protected:
   // Mouse events while the mouse is off go to the owner; true when passed on.
   bool PassOnMouseWhileMouseDisabled(UiEvent& event);
+  // The event goes to the owner, or to the base without one.
+  void PassOn(UiEvent& event);
 
   int index_ = -1;
   bool selected_ = false;
   uint32_t state_ = 0;
   IListOwnerUI* owner_ = nullptr;
+};
+
+extern template class CListItemBaseUI<CControlUI>;
+extern template class CListItemBaseUI<CContainerUI>;
+
+class CListElementUI : public CListItemBaseUI<CControlUI> {
+ public:
+  const char16_t* GetClass() const override { return u"ListElementUI"; }
+  // "ListItem" the IListItemUI view, "ListElement" the element.
+  void* GetInterface(const char16_t* name) override;
+  void DoEvent(UiEvent& event) override;
+
+  virtual void OnDoubleClick() { Activate(); }
+  virtual void OnReturn() { OnDoubleClick(); }
+
+  bool Select(bool select) override;
+
+  // Background, state images, own or shared background image and separator line.
+  void DrawItemBk(HDC dc, const RECT& item);
 };
 
 class CListLabelElementUI : public CListElementUI {
@@ -108,19 +123,12 @@ class CListTextElementUI : public CListLabelElementUI {
   IListUI* list_owner_ = nullptr;
 };
 
-class CListContainerElementUI : public CContainerUI, public IListItemUI {
+class CListContainerElementUI : public CListItemBaseUI<CContainerUI> {
  public:
   const char16_t* GetClass() const override { return u"ListContainerElementUI"; }
   // "ListItem" the IListItemUI view, "ListContainerElement" the element.
   void* GetInterface(const char16_t* name) override;
-  uint32_t GetControlFlags() const override { return 4; }
-  bool Activate() override;
-  void GetAxNodeData(AxNodeData* node) override;
-  CControlUI* GetAccessibilityParent() const override;
-  void SetVisible(bool visible) override;
-  void SetEnabled(bool enabled) override;
   void DoEvent(UiEvent& event) override;
-  void SetAttribute(const char16_t* name, const char16_t* value) override;
   // Its fixed size: the body measures each element alone.
   SIZE EstimateSize(SIZE available) override { return GetFixedSize(); }
   void Draw(const ComptibleRenderContext& context) override;
@@ -134,27 +142,12 @@ class CListContainerElementUI : public CContainerUI, public IListItemUI {
   virtual void DrawItemBk(HDC dc);
   virtual void DrawItemFocus(HDC dc);
 
-  int GetIndex() const override { return index_; }
-  void SetIndex(int index) override { index_ = index; }
-  IListOwnerUI* GetOwner() override { return owner_; }
-  void SetOwner(CControlUI* owner) override;
-  bool IsSelected() const override { return selected_; }
   bool Select(bool select) override;
-  bool IsExpanded() const override { return false; }
-  bool Expand(bool) override { return false; }
   void DrawItemText(HDC, const RECT&) override {}
-
-  uint32_t GetButtonState() const { return state_; }
-  void InvalidateInList();
 
  protected:
   // The fill of the current state; 0 for none.
   uint32_t StateBkColor(const ListInfo& info) const;
-
-  int index_ = -1;
-  bool selected_ = false;
-  uint32_t state_ = 0;
-  IListOwnerUI* owner_ = nullptr;
 };
 
 }  // namespace UiLib

@@ -30,45 +30,86 @@ RECT Padded(const RECT& r, const RECT& pad) {
 
 }  // namespace
 
-void* CListElementUI::GetInterface(const char16_t* name) {
-  if (Is(name, u"ListItem")) return static_cast<IListItemUI*>(this);
-  if (Is(name, u"ListElement")) return this;
-  return CControlUI::GetInterface(name);
-}
-
-void CListElementUI::SetOwner(CControlUI* owner) {
+template <class Base>
+void CListItemBaseUI<Base>::SetOwner(CControlUI* owner) {
   owner_ =
       owner != nullptr ? static_cast<IListOwnerUI*>(owner->GetInterface(u"IListOwner")) : nullptr;
 }
 
-bool CListElementUI::Activate() {
-  if (!CControlUI::Activate()) return false;
-  if (manager_ != nullptr) manager_->SendNotify(this, u"itemactivate");
+template <class Base>
+bool CListItemBaseUI<Base>::Activate() {
+  if (!Base::Activate()) return false;
+  if (this->manager_ != nullptr) this->manager_->SendNotify(this, u"itemactivate");
   return true;
 }
 
-void CListElementUI::GetAxNodeData(AxNodeData* node) {
-  CControlUI::GetAxNodeData(node);
+template <class Base>
+void CListItemBaseUI<Base>::GetAxNodeData(AxNodeData* node) {
+  Base::GetAxNodeData(node);
   if (node == nullptr) return;
   node->role = kAxRoleListItem;
   if (selected_) node->AddState(kAxStateSelected);
 }
 
-CControlUI* CListElementUI::GetAccessibilityParent() const {
-  return parent_ != nullptr ? parent_->GetParent() : nullptr;
+template <class Base>
+CControlUI* CListItemBaseUI<Base>::GetAccessibilityParent() const {
+  return this->parent_ != nullptr ? this->parent_->GetParent() : nullptr;
 }
 
-void CListElementUI::SetVisible(bool visible) {
+template <class Base>
+void CListItemBaseUI<Base>::SetVisible(bool visible) {
   if (!visible && selected_) {
     selected_ = false;
     if (owner_ != nullptr) owner_->SelectItem(-1, false);
   }
-  CControlUI::SetVisible(visible);
+  Base::SetVisible(visible);
 }
 
-void CListElementUI::SetEnabled(bool enabled) {
-  CControlUI::SetEnabled(enabled);
+template <class Base>
+void CListItemBaseUI<Base>::SetEnabled(bool enabled) {
+  Base::SetEnabled(enabled);
   if (!enabled) state_ = 0;
+}
+
+template <class Base>
+void CListItemBaseUI<Base>::SetAttribute(const char16_t* name, const char16_t* value) {
+  if (name == nullptr || value == nullptr) return;
+  // Whatever the value says: the attribute's presence selects.
+  if (Is(name, u"selected")) {
+    Select(true);
+  } else {
+    Base::SetAttribute(name, value);
+  }
+}
+
+template <class Base>
+void CListItemBaseUI<Base>::InvalidateInList() {
+  list_detail::InvalidateInList(this);
+}
+
+template <class Base>
+bool CListItemBaseUI<Base>::PassOnMouseWhileMouseDisabled(UiEvent& event) {
+  if (this->IsMouseEnabled() || !IsMouse(event.Type)) return false;
+  PassOn(event);
+  return true;
+}
+
+template <class Base>
+void CListItemBaseUI<Base>::PassOn(UiEvent& event) {
+  if (owner_ != nullptr) {
+    owner_->DoEvent(event);
+  } else {
+    Base::DoEvent(event);
+  }
+}
+
+template class CListItemBaseUI<CControlUI>;
+template class CListItemBaseUI<CContainerUI>;
+
+void* CListElementUI::GetInterface(const char16_t* name) {
+  if (Is(name, u"ListItem")) return static_cast<IListItemUI*>(this);
+  if (Is(name, u"ListElement")) return this;
+  return CControlUI::GetInterface(name);
 }
 
 bool CListElementUI::Select(bool select) {
@@ -77,18 +118,6 @@ bool CListElementUI::Select(bool select) {
   selected_ = select;
   if (select && owner_ != nullptr) owner_->SelectItem(index_, false);
   InvalidateInList();
-  return true;
-}
-
-void CListElementUI::InvalidateInList() { list_detail::InvalidateInList(this); }
-
-bool CListElementUI::PassOnMouseWhileMouseDisabled(UiEvent& event) {
-  if (IsMouseEnabled() || !IsMouse(event.Type)) return false;
-  if (owner_ != nullptr) {
-    owner_->DoEvent(event);
-  } else {
-    CControlUI::DoEvent(event);
-  }
   return true;
 }
 
@@ -111,21 +140,7 @@ void CListElementUI::DoEvent(UiEvent& event) {
       return;
     }
   }
-  if (owner_ != nullptr) {
-    owner_->DoEvent(event);
-  } else {
-    CControlUI::DoEvent(event);
-  }
-}
-
-void CListElementUI::SetAttribute(const char16_t* name, const char16_t* value) {
-  if (name == nullptr || value == nullptr) return;
-  // Whatever the value says: the attribute's presence selects.
-  if (Is(name, u"selected")) {
-    Select(true);
-  } else {
-    CControlUI::SetAttribute(name, value);
-  }
+  PassOn(event);
 }
 
 void* CListLabelElementUI::GetInterface(const char16_t* name) {

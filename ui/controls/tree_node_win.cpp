@@ -2,6 +2,7 @@
 
 #include "ui/UiLib/Core/base/attribute_text_win.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/controls/detail/tree_item_colors_p.h"
 #include "ui/controls/tree_view.h"
 
 namespace UiLib {
@@ -9,7 +10,6 @@ namespace UiLib {
 namespace {
 
 using attribute_text::Is;
-using attribute_text::ParseColor;
 
 constexpr int kNodeHeight = 18;
 constexpr int kNodeWidth = 250;
@@ -100,15 +100,7 @@ void CTreeNodeUI::SetAttribute(const char16_t* name, const char16_t* value) {
     check_box_->ApplyAttributeList(value);
   } else if (Is(name, u"itemattr")) {
     item_button_->ApplyAttributeList(value);
-  } else if (Is(name, u"itemtextcolor")) {
-    SetItemTextColor(ParseColor(value));
-  } else if (Is(name, u"itemhottextcolor")) {
-    SetItemHotTextColor(ParseColor(value));
-  } else if (Is(name, u"selitemtextcolor")) {
-    SetSelItemTextColor(ParseColor(value));
-  } else if (Is(name, u"selitemhottextcolor")) {
-    SetSelItemHotTextColor(ParseColor(value));
-  } else {
+  } else if (!tree_detail::SetItemColorAttribute(*this, name, value)) {
     CListContainerElementUI::SetAttribute(name, value);
   }
 }

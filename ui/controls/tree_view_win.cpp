@@ -2,6 +2,7 @@
 
 #include "ui/UiLib/Core/base/attribute_text_win.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/controls/detail/tree_item_colors_p.h"
 #include "ui/controls/tree_view.h"
 
 namespace UiLib {
@@ -10,7 +11,6 @@ namespace {
 
 using attribute_text::Is;
 using attribute_text::IsTrue;
-using attribute_text::ParseColor;
 
 bool IsTreeNodeClass(CControlUI* control) {
   if (control == nullptr) return false;
@@ -219,15 +219,7 @@ void CTreeViewUI::SetAttribute(const char16_t* name, const char16_t* value) {
     int width = 0;
     for (const char16_t* p = value; *p >= u'0' && *p <= u'9'; ++p) width = width * 10 + (*p - u'0');
     SetItemMinWidth(width);
-  } else if (Is(name, u"itemtextcolor")) {
-    SetItemTextColor(ParseColor(value));
-  } else if (Is(name, u"itemhottextcolor")) {
-    SetItemHotTextColor(ParseColor(value));
-  } else if (Is(name, u"selitemtextcolor")) {
-    SetSelItemTextColor(ParseColor(value));
-  } else if (Is(name, u"selitemhottextcolor")) {
-    SetSelItemHotTextColor(ParseColor(value));
-  } else {
+  } else if (!tree_detail::SetItemColorAttribute(*this, name, value)) {
     CListUI::SetAttribute(name, value);
   }
 }
