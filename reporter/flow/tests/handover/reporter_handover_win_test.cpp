@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -95,6 +96,23 @@ std::vector<fs::path> ReportFiles(const std::string& stem, const std::string& ki
     }
   }
   return files;
+}
+
+// A text report: UTF-8 after a byte-order mark, each of `sections`, and at its end the
+// signature, which the reporter's log lines give as the crash's hash. Returns the signature.
+std::string ExpectTextReport(const fs::path& file, std::initializer_list<const char*> sections,
+                             const std::vector<std::string>& lines) {
+  const std::string text = ReadFile(file);
+  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  for (const char* section : sections) EXPECT_THAT(text, HasSubstr(section));
+  std::smatch signature;
+  const std::string tail = text.substr(text.size() - std::min<size_t>(text.size(), 60));
+  if (!std::regex_search(tail, signature, std::regex("Crash Signature: ([0-9A-F]{32})$"))) {
+    ADD_FAILURE() << "no crash signature at the end: " << tail;
+    return {};
+  }
+  EXPECT_THAT(lines, Contains("Hash=" + signature[1].str()));
+  return signature[1].str();
 }
 
 uint32_t CrashCount(const char16_t* application) {
@@ -247,20 +265,11 @@ TEST_F(ReporterHandOver, AnAccessViolationIsReadLoggedAndReleased) {
   // The text report: UTF-8 after a byte-order mark, its sections, then the signature.
   const std::vector<fs::path> texts = ReportFiles("crasher", ".txt");
   ASSERT_EQ(texts.size(), 1u);
-  const std::string text = ReadFile(texts[0]);
-  ASSERT_GT(text.size(), 3u);
-  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
-  for (const char* section :
-       {"\r\nTolmak输入法 ", "Type: EXCEPTION_ACCESS_VIOLATION", "\r\nCallStack:\r\n",
-        "Regs:\r\nRAX=", "DWORD_PTRs at teb:\r\n", "Modules(By Load Order):\r\n[",
-        "\r\nThirdPartyModules:\r\n", "Windows:\r\n", "crasher.exe"}) {
-    EXPECT_THAT(text, HasSubstr(section));
-  }
-  std::smatch signature;
-  const std::string tail = text.substr(text.size() - std::min<size_t>(text.size(), 60));
-  ASSERT_TRUE(std::regex_search(tail, signature, std::regex("Crash Signature: ([0-9A-F]{32})$")))
-      << tail;
-  EXPECT_THAT(lines, Contains("Hash=" + signature[1].str()));
+  ExpectTextReport(texts[0],
+                   {"\r\nTolmak输入法 ", "Type: EXCEPTION_ACCESS_VIOLATION", "\r\nCallStack:\r\n",
+                    "Regs:\r\nRAX=", "DWORD_PTRs at teb:\r\n", "Modules(By Load Order):\r\n[",
+                    "\r\nThirdPartyModules:\r\n", "Windows:\r\n", "crasher.exe"},
+                   lines);
 
   // The mini and mid dumps, handed to the independent readers (reporter_handover.dumps_read_back).
   const std::vector<fs::path> minis = ReportFiles("crasher", ".dmp");
@@ -441,20 +450,12 @@ TEST_F(ReporterHandOver, TheX86ReporterTakesA32BitCrashDownTheSilentRoad) {
   // The text report of the 32-bit build: its registers, its own walk down to the crasher.
   const std::vector<fs::path> texts = ReportFiles("x86crasher", ".txt");
   ASSERT_EQ(texts.size(), 1u);
-  const std::string text = ReadFile(texts[0]);
-  ASSERT_GT(text.size(), 3u);
-  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
-  for (const char* section :
-       {"\r\nTolmak输入法 ", "Type: EXCEPTION_ACCESS_VIOLATION",
-        "\r\nCallStack:\r\nx86crasher + 0x", "Regs:\r\nEAX=", "DWORD_PTRs at teb:\r\n",
-        "Modules(By Load Order):\r\n[", "\r\nThirdPartyModules:\r\n"}) {
-    EXPECT_THAT(text, HasSubstr(section));
-  }
-  std::smatch signature;
-  const std::string tail = text.substr(text.size() - std::min<size_t>(text.size(), 60));
-  ASSERT_TRUE(std::regex_search(tail, signature, std::regex("Crash Signature: ([0-9A-F]{32})$")))
-      << tail;
-  EXPECT_THAT(lines, Contains("Hash=" + signature[1].str()));
+  const std::string signature = ExpectTextReport(
+      texts[0],
+      {"\r\nTolmak输入法 ", "Type: EXCEPTION_ACCESS_VIOLATION", "\r\nCallStack:\r\nx86crasher + 0x",
+       "Regs:\r\nEAX=", "DWORD_PTRs at teb:\r\n", "Modules(By Load Order):\r\n[",
+       "\r\nThirdPartyModules:\r\n"},
+      lines);
 
   // Every dump, the full one too, complete before the crashed process ends; the mini and mid
   // dumps go to the independent readers (reporter_handover.x86_dumps_read_back).
@@ -499,7 +500,7 @@ TEST_F(ReporterHandOver, TheX86ReporterTakesA32BitCrashDownTheSilentRoad) {
   EXPECT_EQ(cmd4[0].at("testzip"), "ok");
   EXPECT_EQ(cmd4[0].at("zip_entries"), "PavokeToolMidDump.dmp,PavokeTool.txt,PavokeToolFMD5.txt");
   EXPECT_THAT(cmd4[0].at("detail1"), HasSubstr("Regs: EAX="));
-  EXPECT_THAT(cmd4[0].at("detail1"), HasSubstr("Crash Signature: " + signature[1].str()));
+  EXPECT_THAT(cmd4[0].at("detail1"), HasSubstr("Crash Signature: " + signature));
 }
 
 TEST_F(ReporterHandOver, ABlockOneByteShortIsRefusedAndTheProgramStillEnds) {
