@@ -95,6 +95,9 @@ class CTabListUI : public CContainerUI, public ITabListOwnerUI {
  private:
   void LayoutHorizontal(RECT rect);
   void LayoutVertical(RECT rect);
+  // Lays the items out along the row from `main_start`, across it from `cross_start`, in
+  // `available`; returns the length they need along the row.
+  int PlaceItems(SIZE available, int main_start, int cross_start);
   // Gives the items from `from` on their positions as indices.
   void Renumber(int from, int to);
 
@@ -103,14 +106,11 @@ class CTabListUI : public CContainerUI, public ITabListOwnerUI {
   TabListInfo info_;
 };
 
-// The plain item: selected by keys, double click, the owner or "selected"; it draws nothing.
-class CTabListElementUI : public CControlUI, public ITabListItemUI {
+// What both item kinds share over their control base (a plain control or a container): the
+// selection, the owner, the state bits, and the keys and attributes that select.
+template <class Base>
+class CTabListItemBase : public Base, public ITabListItemUI {
  public:
-  CTabListElementUI() = default;
-  ~CTabListElementUI() override = default;
-
-  const char16_t* GetClass() const override { return u"ListElementUI"; }
-  void* GetInterface(const char16_t* name) override;
   // 6, and the tab-stop bit only on the selected item.
   uint32_t GetControlFlags() const override;
   // Selects and sends "itemactivate".
@@ -118,10 +118,9 @@ class CTabListElementUI : public CControlUI, public ITabListItemUI {
   void GetAxNodeData(AxNodeData* node) override;
   void SetVisible(bool visible) override;
   void SetEnabled(bool enabled) override;
-  void DoEvent(UiEvent& event) override;
   void SetAttribute(const char16_t* name, const char16_t* value) override;
-  virtual bool OnDoubleClick();
-  virtual bool OnReturnKey();
+  virtual bool OnDoubleClick() = 0;
+  virtual bool OnReturnKey() { return OnDoubleClick(); }
 
   int GetIndex() const override { return index_; }
   void SetIndex(int index) override { index_ = index; }
@@ -135,13 +134,35 @@ class CTabListElementUI : public CControlUI, public ITabListItemUI {
   uint32_t GetItemState() const { return state_; }
 
  protected:
-  // The item's background layers on a device context.
-  void DrawItemBk(HDC dc, const RECT& item);
+  // A mouse event while the item takes no mouse goes to the owner (or the base without one);
+  // true when it was handled so.
+  bool ForwardMouseEvent(UiEvent& event);
+  // Return and space on an enabled item, and the hand cursor; true when handled.
+  bool DoItemKeyOrCursor(const UiEvent& event);
 
   int index_ = -1;
   bool selected_ = false;
   uint32_t state_ = 0;
   ITabListOwnerUI* owner_ = nullptr;
+};
+
+extern template class CTabListItemBase<CControlUI>;
+extern template class CTabListItemBase<CContainerUI>;
+
+// The plain item: selected by keys, double click, the owner or "selected"; it draws nothing.
+class CTabListElementUI : public CTabListItemBase<CControlUI> {
+ public:
+  CTabListElementUI() = default;
+  ~CTabListElementUI() override = default;
+
+  const char16_t* GetClass() const override { return u"ListElementUI"; }
+  void* GetInterface(const char16_t* name) override;
+  void DoEvent(UiEvent& event) override;
+  bool OnDoubleClick() override;
+
+ protected:
+  // The item's background layers on a device context.
+  void DrawItemBk(HDC dc, const RECT& item);
 };
 
 // The item with a text in the list's font and colours; a button press selects it.
@@ -158,44 +179,22 @@ class CTabListLabelElementUI : public CTabListElementUI {
 
 // An item holding other controls; a click (press and release over it) selects it, and its
 // labels take the item's text colour.
-class CTabListContainerElementUI : public CContainerUI, public ITabListItemUI {
+class CTabListContainerElementUI : public CTabListItemBase<CContainerUI> {
  public:
   CTabListContainerElementUI() = default;
   ~CTabListContainerElementUI() override = default;
 
   const char16_t* GetClass() const override { return u"ListContainerElementUI"; }
   void* GetInterface(const char16_t* name) override;
-  uint32_t GetControlFlags() const override;
-  bool Activate() override;
-  void GetAxNodeData(AxNodeData* node) override;
-  void SetVisible(bool visible) override;
-  void SetEnabled(bool enabled) override;
   void DoEvent(UiEvent& event) override;
-  void SetAttribute(const char16_t* name, const char16_t* value) override;
   void Draw(const ComptibleRenderContext& context) override;
   void DoPaint(HDC dc, const RECT& paint) override;
-  virtual bool OnDoubleClick() { return false; }
-  virtual bool OnReturnKey() { return OnDoubleClick(); }
+  bool OnDoubleClick() override { return false; }
   void DrawItemBk(HDC dc, const RECT& item);
   void DrawItemBk(qvr::Canvas* canvas, const RECT& item);
 
-  int GetIndex() const override { return index_; }
-  void SetIndex(int index) override { index_ = index; }
-  ITabListOwnerUI* GetOwner() override { return owner_; }
-  void SetOwner(CControlUI* owner) override;
-  bool IsSelected() const override { return selected_; }
-  bool Select(bool select) override;
-  void DrawItemText(HDC dc, const RECT& item) override {}
-
-  uint32_t GetItemState() const { return state_; }
-
  private:
   void UpdateLabelColors();
-
-  int index_ = -1;
-  bool selected_ = false;
-  uint32_t state_ = 0;
-  ITabListOwnerUI* owner_ = nullptr;
 };
 
 }  // namespace UiLib

@@ -53,29 +53,45 @@ void InvalidateInList(CControlUI* item) {
   manager->Invalidate(r);
 }
 
-// The item background of either kind, steps shared by the device-context path: colour, the
-// first state image that draws, the list's background image, the line.
+// The background colour of either kind: hot, then pushed; selected wins unless the item lets
+// pushed win while pushed.
+ThemeColorValue ItemBkColor(const TabListInfo* info, uint32_t state, bool selected,
+                            bool pushed_wins) {
+  ThemeColorValue color;
+  if (state & kHot) color = info->hot_bk_color;
+  if (state & kPushed) color = info->pushed_bk_color;
+  if (selected && !(pushed_wins && (state & kPushed))) color = info->selected_bk_color;
+  return color;
+}
+
+// The first state image that draws, else the list's background image where the item has
+// none of its own; true when one drew. `draw` paints one image.
+template <class Draw>
+bool DrawItemImage(TabListInfo* info, uint32_t state, bool selected, bool has_own_bk_image,
+                   Draw draw) {
+  auto attempt = [&](CUiString* image) {
+    if (image->IsEmpty()) return false;
+    if (draw(*image)) return true;
+    image->Empty();  // a failing image is tried once
+    return false;
+  };
+  if (selected && attempt(&info->selected_image)) return true;
+  if ((state & kHot) && attempt(&info->hot_image)) return true;
+  return !has_own_bk_image && attempt(&info->bk_image);
+}
+
+// The item background of either kind on a device context: colour, image, the line.
 void DrawItemBackground(CControlUI* item, HDC dc, const RECT& rect, TabListInfo* info,
                         uint32_t state, bool selected, bool pushed_wins,
                         const CUiString& own_bk_image) {
   ControlGdiHelpers* gdi = GetControlGdiHelpers();
   if (gdi == nullptr) return;
-  ThemeColorValue color;
-  if (state & kHot) color = info->hot_bk_color;
-  if (state & kPushed) color = info->pushed_bk_color;
-  if (selected && !(pushed_wins && (state & kPushed))) color = info->selected_bk_color;
+  const ThemeColorValue color = ItemBkColor(info, state, selected, pushed_wins);
   if (color.HasColor()) gdi->DrawColor(dc, rect, item->GetAdjustColor(color.GetColor()));
-  auto draw = [&](CUiString* image) {
-    if (image->IsEmpty()) return false;
-    if (item->DrawImage(dc, *image, nullptr)) return true;
-    image->Empty();  // a failing image is tried once
-    return false;
-  };
-  bool done = false;
-  if (selected) done = draw(&info->selected_image);
-  if (!done && (state & kHot)) done = draw(&info->hot_image);
-  if (!done && own_bk_image.IsEmpty()) done = draw(&info->bk_image);
-  if (done) return;
+  if (DrawItemImage(info, state, selected, !own_bk_image.IsEmpty(),
+                    [&](const CUiString& image) { return item->DrawImage(dc, image, nullptr); })) {
+    return;
+  }
   if (info->line_color != 0 && info->line_width != 0) {
     const int y = rect.bottom + info->line_width / 2;
     gdi->DrawLine(dc, {rect.left, y, rect.right, y}, info->line_width,
@@ -91,6 +107,103 @@ ThemeColorValue ItemTextColor(const TabListInfo* info, uint32_t state, bool sele
 
 }  // namespace
 
+// ---- CTabListItemBase
+
+template <class Base>
+uint32_t CTabListItemBase<Base>::GetControlFlags() const {
+  return selected_ ? 7u : 6u;
+}
+
+template <class Base>
+bool CTabListItemBase<Base>::Activate() {
+  if (!Base::Activate()) return false;
+  Select(true);
+  if (this->manager_ != nullptr) this->manager_->SendNotify(this, u"itemactivate");
+  return true;
+}
+
+template <class Base>
+void CTabListItemBase<Base>::GetAxNodeData(AxNodeData* node) {
+  Base::GetAxNodeData(node);
+  if (node == nullptr) return;
+  node->role = kAxRolePageTab;
+  if (selected_) node->AddState(kAxStateSelected);
+}
+
+template <class Base>
+void CTabListItemBase<Base>::SetOwner(CControlUI* owner) {
+  owner_ = owner != nullptr ? static_cast<ITabListOwnerUI*>(owner->GetInterface(u"IListOwner"))
+                            : nullptr;
+}
+
+template <class Base>
+bool CTabListItemBase<Base>::Select(bool select) {
+  if (!this->IsEnabled()) return false;
+  if (select == selected_) return true;
+  selected_ = select;
+  if (select && owner_ != nullptr) owner_->SelectItem(index_, false);
+  InvalidateInList(this);
+  return true;
+}
+
+template <class Base>
+void CTabListItemBase<Base>::SetVisible(bool visible) {
+  Base::SetVisible(visible);
+  if (!this->IsVisible() && selected_) {
+    selected_ = false;
+    if (owner_ != nullptr) owner_->SelectItem(-1, false);
+  }
+}
+
+template <class Base>
+void CTabListItemBase<Base>::SetEnabled(bool enabled) {
+  Base::SetEnabled(enabled);
+  if (!this->IsEnabled()) state_ = 0;
+}
+
+template <class Base>
+void CTabListItemBase<Base>::SetAttribute(const char16_t* name, const char16_t* value) {
+  if (name == nullptr || value == nullptr) return;
+  // Whatever the value says.
+  if (Is(name, u"selected")) {
+    Select(true);
+  } else {
+    Base::SetAttribute(name, value);
+  }
+}
+
+template <class Base>
+bool CTabListItemBase<Base>::ForwardMouseEvent(UiEvent& event) {
+  if (this->IsMouseEnabled() || !IsMouseEvent(event.Type)) return false;
+  if (owner_ != nullptr) {
+    owner_->DoEvent(event);
+  } else {
+    Base::DoEvent(event);
+  }
+  return true;
+}
+
+template <class Base>
+bool CTabListItemBase<Base>::DoItemKeyOrCursor(const UiEvent& event) {
+  if (event.Type == kEventSetCursor) {
+    ::SetCursor(::LoadCursorW(nullptr, reinterpret_cast<const char16_t*>(IDC_HAND)));
+    return true;
+  }
+  if (event.Type != kEventKeyDown || !this->IsEnabled()) return false;
+  if (event.chKey == VK_RETURN) {
+    OnReturnKey();
+  } else if (event.chKey == VK_SPACE) {
+    Activate();
+  } else {
+    return false;
+  }
+  InvalidateInList(this);
+  return true;
+}
+
+template class CTabListItemBase<CControlUI>;
+template class CTabListItemBase<CContainerUI>;
+
 // ---- CTabListElementUI
 
 void* CTabListElementUI::GetInterface(const char16_t* name) {
@@ -99,99 +212,18 @@ void* CTabListElementUI::GetInterface(const char16_t* name) {
   return CControlUI::GetInterface(name);
 }
 
-uint32_t CTabListElementUI::GetControlFlags() const { return selected_ ? 7u : 6u; }
-
-bool CTabListElementUI::Activate() {
-  if (!CControlUI::Activate()) return false;
-  Select(true);
-  if (manager_ != nullptr) manager_->SendNotify(this, u"itemactivate");
-  return true;
-}
-
-void CTabListElementUI::GetAxNodeData(AxNodeData* node) {
-  CControlUI::GetAxNodeData(node);
-  if (node == nullptr) return;
-  node->role = kAxRolePageTab;
-  if (selected_) node->AddState(kAxStateSelected);
-}
-
-void CTabListElementUI::SetOwner(CControlUI* owner) {
-  owner_ = owner != nullptr ? static_cast<ITabListOwnerUI*>(owner->GetInterface(u"IListOwner"))
-                            : nullptr;
-}
-
-bool CTabListElementUI::Select(bool select) {
-  if (!IsEnabled()) return false;
-  if (select == selected_) return true;
-  selected_ = select;
-  if (select && owner_ != nullptr) owner_->SelectItem(index_, false);
-  InvalidateInList(this);
-  return true;
-}
-
-void CTabListElementUI::SetVisible(bool visible) {
-  CControlUI::SetVisible(visible);
-  if (!IsVisible() && selected_) {
-    selected_ = false;
-    if (owner_ != nullptr) owner_->SelectItem(-1, false);
-  }
-}
-
-void CTabListElementUI::SetEnabled(bool enabled) {
-  CControlUI::SetEnabled(enabled);
-  if (!IsEnabled()) state_ = 0;
-}
-
 bool CTabListElementUI::OnDoubleClick() { return Activate(); }
 
-bool CTabListElementUI::OnReturnKey() { return OnDoubleClick(); }
-
 void CTabListElementUI::DoEvent(UiEvent& event) {
-  if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-    if (owner_ != nullptr) {
-      owner_->DoEvent(event);
-      return;
+  if (ForwardMouseEvent(event) || DoItemKeyOrCursor(event)) return;
+  if (event.Type == kEventDblClick) {
+    if (IsEnabled()) {
+      OnDoubleClick();
+      InvalidateInList(this);
     }
-    CControlUI::DoEvent(event);
     return;
   }
-  switch (event.Type) {
-    case kEventDblClick:
-      if (IsEnabled()) {
-        OnDoubleClick();
-        InvalidateInList(this);
-      }
-      return;
-    case kEventKeyDown:
-      if (!IsEnabled()) break;
-      if (event.chKey == VK_RETURN) {
-        OnReturnKey();
-        InvalidateInList(this);
-        return;
-      }
-      if (event.chKey == VK_SPACE) {
-        Activate();
-        InvalidateInList(this);
-        return;
-      }
-      break;
-    case kEventSetCursor:
-      ::SetCursor(::LoadCursorW(nullptr, reinterpret_cast<const char16_t*>(IDC_HAND)));
-      return;
-    default:
-      break;
-  }
   CControlUI::DoEvent(event);
-}
-
-void CTabListElementUI::SetAttribute(const char16_t* name, const char16_t* value) {
-  if (name == nullptr || value == nullptr) return;
-  // Whatever the value says.
-  if (Is(name, u"selected")) {
-    Select(true);
-  } else {
-    CControlUI::SetAttribute(name, value);
-  }
 }
 
 void CTabListElementUI::DrawItemBk(HDC dc, const RECT& item) {
@@ -291,58 +323,8 @@ void* CTabListContainerElementUI::GetInterface(const char16_t* name) {
   return CContainerUI::GetInterface(name);
 }
 
-uint32_t CTabListContainerElementUI::GetControlFlags() const { return selected_ ? 7u : 6u; }
-
-bool CTabListContainerElementUI::Activate() {
-  if (!CControlUI::Activate()) return false;
-  Select(true);
-  if (manager_ != nullptr) manager_->SendNotify(this, u"itemactivate");
-  return true;
-}
-
-void CTabListContainerElementUI::GetAxNodeData(AxNodeData* node) {
-  CContainerUI::GetAxNodeData(node);
-  if (node == nullptr) return;
-  node->role = kAxRolePageTab;
-  if (selected_) node->AddState(kAxStateSelected);
-}
-
-void CTabListContainerElementUI::SetOwner(CControlUI* owner) {
-  owner_ = owner != nullptr ? static_cast<ITabListOwnerUI*>(owner->GetInterface(u"IListOwner"))
-                            : nullptr;
-}
-
-bool CTabListContainerElementUI::Select(bool select) {
-  if (!IsEnabled()) return false;
-  if (select == selected_) return true;
-  selected_ = select;
-  if (select && owner_ != nullptr) owner_->SelectItem(index_, false);
-  InvalidateInList(this);
-  return true;
-}
-
-void CTabListContainerElementUI::SetVisible(bool visible) {
-  CContainerUI::SetVisible(visible);
-  if (!IsVisible() && selected_) {
-    selected_ = false;
-    if (owner_ != nullptr) owner_->SelectItem(-1, false);
-  }
-}
-
-void CTabListContainerElementUI::SetEnabled(bool enabled) {
-  CContainerUI::SetEnabled(enabled);
-  if (!IsEnabled()) state_ = 0;
-}
-
 void CTabListContainerElementUI::DoEvent(UiEvent& event) {
-  if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-    if (owner_ != nullptr) {
-      owner_->DoEvent(event);
-    } else {
-      CContainerUI::DoEvent(event);
-    }
-    return;
-  }
+  if (ForwardMouseEvent(event) || DoItemKeyOrCursor(event)) return;
   switch (event.Type) {
     case kEventDblClick:
       if (IsEnabled()) {
@@ -351,19 +333,6 @@ void CTabListContainerElementUI::DoEvent(UiEvent& event) {
         InvalidateInList(this);
       }
       return;
-    case kEventKeyDown:
-      if (!IsEnabled()) break;
-      if (event.chKey == VK_RETURN) {
-        OnReturnKey();
-        InvalidateInList(this);
-        return;
-      }
-      if (event.chKey == VK_SPACE) {
-        Activate();
-        InvalidateInList(this);
-        return;
-      }
-      break;
     case kEventButtonDown:
       state_ |= kPushed | kHeld;
       return;
@@ -403,22 +372,10 @@ void CTabListContainerElementUI::DoEvent(UiEvent& event) {
     case kEventClickCancelled:
       state_ &= ~(kPushed | kHeld);
       return;
-    case kEventSetCursor:
-      ::SetCursor(::LoadCursorW(nullptr, reinterpret_cast<const char16_t*>(IDC_HAND)));
-      return;
     default:
       break;
   }
   CContainerUI::DoEvent(event);
-}
-
-void CTabListContainerElementUI::SetAttribute(const char16_t* name, const char16_t* value) {
-  if (name == nullptr || value == nullptr) return;
-  if (Is(name, u"selected")) {
-    Select(true);
-  } else {
-    CContainerUI::SetAttribute(name, value);
-  }
 }
 
 void CTabListContainerElementUI::DrawItemBk(HDC dc, const RECT& item) {
@@ -429,22 +386,12 @@ void CTabListContainerElementUI::DrawItemBk(HDC dc, const RECT& item) {
 void CTabListContainerElementUI::DrawItemBk(qvr::Canvas* canvas, const RECT& item) {
   if (owner_ == nullptr || canvas == nullptr) return;
   TabListInfo* info = owner_->GetListInfo();
-  ThemeColorValue color;
-  if (state_ & kHot) color = info->hot_bk_color;
-  if (selected_ && !(state_ & kPushed)) color = info->selected_bk_color;
-  if (state_ & kPushed) color = info->pushed_bk_color;
+  const ThemeColorValue color = ItemBkColor(info, state_, selected_, true);
   if (color.HasColor()) canvas->drawRect(item, qvr::Paint(color.GetColor()));
-  auto draw = [&](CUiString* image) {
-    if (image->IsEmpty()) return false;
-    if (DrawImageOnCanvas(canvas, *image)) return true;
-    image->Empty();
-    return false;
-  };
-  bool done = false;
-  if (selected_) done = draw(&info->selected_image);
-  if (!done && (state_ & kHot)) done = draw(&info->hot_image);
-  if (!done && GetBkImage().IsEmpty()) done = draw(&info->bk_image);
-  if (done) return;
+  if (DrawItemImage(info, state_, selected_, !GetBkImage().IsEmpty(),
+                    [&](const CUiString& image) { return DrawImageOnCanvas(canvas, image); })) {
+    return;
+  }
   if (info->line_color != 0 && info->line_width != 0) {
     qvr::Paint line(info->line_color);
     line.setStyle(1);  // stroke

@@ -13,6 +13,31 @@ bool Shown(const CScrollBarBase* bar) { return bar != nullptr && bar->IsVisible(
 
 int Clamp(int value, int lowest, int highest) { return std::min(std::max(value, lowest), highest); }
 
+// One item's sizes and padding seen along the row (main) and across it (cross).
+struct AxisView {
+  bool vertical;
+  int Main(SIZE s) const { return vertical ? s.cy : s.cx; }
+  int LeadPad(const RECT& p) const { return vertical ? p.top : p.left; }
+  int TrailPad(const RECT& p) const { return vertical ? p.bottom : p.right; }
+  int CrossLeadPad(const RECT& p) const { return vertical ? p.left : p.top; }
+  int CrossTrailPad(const RECT& p) const { return vertical ? p.right : p.bottom; }
+  int ClampMain(const CControlUI* c, int v) const {
+    return vertical ? Clamp(v, c->GetMinHeight(), c->GetMaxHeight())
+                    : Clamp(v, c->GetMinWidth(), c->GetMaxWidth());
+  }
+  int ClampCross(const CControlUI* c, int v) const {
+    return vertical ? Clamp(v, c->GetMinWidth(), c->GetMaxWidth())
+                    : Clamp(v, c->GetMinHeight(), c->GetMaxHeight());
+  }
+  int FixedCross(const CControlUI* c) const {
+    return vertical ? c->GetFixedWidth() : c->GetFixedHeight();
+  }
+  RECT Place(int main_at, int cross_at, int main_size, int cross_size) const {
+    return vertical ? RECT{cross_at, main_at, cross_at + cross_size, main_at + main_size}
+                    : RECT{main_at, cross_at, main_at + main_size, cross_at + cross_size};
+  }
+};
+
 }  // namespace
 
 void CTabListUI::LayoutHorizontal(RECT rect) {
@@ -27,62 +52,8 @@ void CTabListUI::LayoutHorizontal(RECT rect) {
   SIZE available{r.right - r.left, r.bottom - r.top};
   if (Shown(h_bar_)) available.cx += h_bar_->GetScrollRange();
 
-  int adjustables = 0;
-  int fixed = 0;
-  int count = 0;
-  for (int i = 0; i < GetCount(); ++i) {
-    CControlUI* child = GetItemAt(i);
-    if (!child->IsVisible() || child->IsFloat()) continue;
-    const SIZE sz = child->EstimateSize(available);
-    const RECT pad = child->GetPadding();
-    if (sz.cx == 0) {
-      ++adjustables;
-    } else {
-      fixed += Clamp(sz.cx, child->GetMinWidth(), child->GetMaxWidth());
-    }
-    fixed += pad.left + pad.right;
-    ++count;
-  }
-  fixed += (count - 1) * child_padding_;
-  const int share = adjustables > 0 ? std::max(0, int(available.cx - fixed) / adjustables) : 0;
-
   const int scroll_x = Shown(h_bar_) ? h_bar_->GetScrollPos() : 0;
-  int x = r.left - scroll_x;
-  SIZE remaining = available;
-  int remaining_fixed = fixed;
-  int adjusted = 0;
-  int needed = 0;
-  for (int i = 0; i < GetCount(); ++i) {
-    CControlUI* child = GetItemAt(i);
-    if (!child->IsVisible()) continue;
-    if (child->IsFloat()) {
-      SetFloatPos(i);
-      continue;
-    }
-    const RECT pad = child->GetPadding();
-    remaining.cx -= pad.left;
-    SIZE sz = child->EstimateSize(remaining);
-    if (sz.cx == 0) {
-      ++adjusted;
-      sz.cx = share;
-      if (adjusted == adjustables) {
-        sz.cx = std::max(0, int(remaining.cx - remaining_fixed + pad.left));
-      }
-      sz.cx = Clamp(sz.cx, child->GetMinWidth(), child->GetMaxWidth());
-    } else {
-      sz.cx = Clamp(sz.cx, child->GetMinWidth(), child->GetMaxWidth());
-      remaining_fixed -= sz.cx + pad.left + pad.right;
-    }
-    sz.cy = child->GetFixedHeight();
-    if (sz.cy == 0) sz.cy = std::max(0, int(available.cy - pad.top - pad.bottom));
-    sz.cy = Clamp(sz.cy, child->GetMinHeight(), child->GetMaxHeight());
-    const RECT placed{x + pad.left, r.top + pad.top, x + pad.left + sz.cx, r.top + pad.top + sz.cy};
-    child->SetPos(placed);
-    x += sz.cx + pad.left + pad.right + child_padding_;
-    needed += sz.cx + pad.left + pad.right;
-    remaining.cx -= sz.cx + pad.right + child_padding_;
-  }
-  needed += (count - 1) * child_padding_;
+  const int needed = PlaceItems(available, r.left - scroll_x, r.top);
   ProcessScrollBar(r, needed, 0);
 }
 
@@ -100,30 +71,40 @@ void CTabListUI::LayoutVertical(RECT rect) {
   SIZE available{r.right - r.left, r.bottom - r.top};
   if (Shown(v_bar_)) available.cy += v_bar_->GetScrollRange();
 
+  const int scroll_y = Shown(v_bar_) ? v_bar_->GetScrollPos() : 0;
+  const int scroll_x = Shown(h_bar_) ? h_bar_->GetScrollPos() : 0;
+  const int needed = PlaceItems(available, r.top - scroll_y, r.left - scroll_x);
+  if (v_shown) r.right += v_bar_->GetFixedWidth();
+  if (h_shown) r.bottom += h_bar_->GetFixedHeight();
+  ProcessScrollBar(r, 0, needed);
+}
+
+int CTabListUI::PlaceItems(SIZE available, int main_start, int cross_start) {
+  const AxisView axis{vertical_};
   int adjustables = 0;
   int fixed = 0;
   int count = 0;
   for (int i = 0; i < GetCount(); ++i) {
     CControlUI* child = GetItemAt(i);
     if (!child->IsVisible() || child->IsFloat()) continue;
-    const SIZE sz = child->EstimateSize(available);
+    const int main = axis.Main(child->EstimateSize(available));
     const RECT pad = child->GetPadding();
-    if (sz.cy == 0) {
+    if (main == 0) {
       ++adjustables;
     } else {
-      fixed += Clamp(sz.cy, child->GetMinHeight(), child->GetMaxHeight());
+      fixed += axis.ClampMain(child, main);
     }
-    fixed += pad.top + pad.bottom;
+    fixed += axis.LeadPad(pad) + axis.TrailPad(pad);
     ++count;
   }
   fixed += (count - 1) * child_padding_;
-  const int share = adjustables > 0 ? std::max(0, int(available.cy - fixed) / adjustables) : 0;
+  const int available_main = axis.Main(available);
+  const int available_cross = vertical_ ? available.cx : available.cy;
+  const int share = adjustables > 0 ? std::max(0, int(available_main - fixed) / adjustables) : 0;
 
-  const int scroll_y = Shown(v_bar_) ? v_bar_->GetScrollPos() : 0;
-  const int scroll_x = Shown(h_bar_) ? h_bar_->GetScrollPos() : 0;
-  int y = r.top - scroll_y;
-  const int left = r.left - scroll_x;
+  int at = main_start;
   SIZE remaining = available;
+  int& remaining_main = vertical_ ? remaining.cy : remaining.cx;
   int remaining_fixed = fixed;
   int adjusted = 0;
   int needed = 0;
@@ -135,32 +116,30 @@ void CTabListUI::LayoutVertical(RECT rect) {
       continue;
     }
     const RECT pad = child->GetPadding();
-    remaining.cy -= pad.top;
-    SIZE sz = child->EstimateSize(remaining);
-    if (sz.cy == 0) {
+    const int lead = axis.LeadPad(pad);
+    const int trail = axis.TrailPad(pad);
+    remaining_main -= lead;
+    int main = axis.Main(child->EstimateSize(remaining));
+    if (main == 0) {
       ++adjusted;
-      sz.cy = share;
-      if (adjusted == adjustables) {
-        sz.cy = std::max(0, int(remaining.cy - remaining_fixed + pad.top));
-      }
-      sz.cy = Clamp(sz.cy, child->GetMinHeight(), child->GetMaxHeight());
+      main = share;
+      if (adjusted == adjustables) main = std::max(0, int(remaining_main - remaining_fixed + lead));
+      main = axis.ClampMain(child, main);
     } else {
-      sz.cy = Clamp(sz.cy, child->GetMinHeight(), child->GetMaxHeight());
-      remaining_fixed -= sz.cy + pad.top + pad.bottom;
+      main = axis.ClampMain(child, main);
+      remaining_fixed -= main + lead + trail;
     }
-    sz.cx = child->GetFixedWidth();
-    if (sz.cx == 0) sz.cx = std::max(0, int(available.cx - pad.left - pad.right));
-    sz.cx = Clamp(sz.cx, child->GetMinWidth(), child->GetMaxWidth());
-    const RECT placed{left + pad.left, y + pad.top, left + pad.left + sz.cx, y + pad.top + sz.cy};
-    child->SetPos(placed);
-    y += sz.cy + pad.top + pad.bottom + child_padding_;
-    needed += sz.cy + pad.top + pad.bottom;
-    remaining.cy -= sz.cy + pad.bottom + child_padding_;
+    int cross = axis.FixedCross(child);
+    if (cross == 0) {
+      cross = std::max(0, int(available_cross - axis.CrossLeadPad(pad) - axis.CrossTrailPad(pad)));
+    }
+    cross = axis.ClampCross(child, cross);
+    child->SetPos(axis.Place(at + lead, cross_start + axis.CrossLeadPad(pad), main, cross));
+    at += main + lead + trail + child_padding_;
+    needed += main + lead + trail;
+    remaining_main -= main + trail + child_padding_;
   }
-  needed += (count - 1) * child_padding_;
-  if (v_shown) r.right += v_bar_->GetFixedWidth();
-  if (h_shown) r.bottom += h_bar_->GetFixedHeight();
-  ProcessScrollBar(r, 0, needed);
+  return needed + (count - 1) * child_padding_;
 }
 
 }  // namespace UiLib

@@ -184,10 +184,8 @@ int Count(const pavoke::testing::ScreenCapture& shot, RECT r, uint32_t rgb) {
 
 TEST_F(ActiveX, InAWindowWindowlessAndWindowed) {
   SkinWindow wnd(kLayout);
-  HWND hwnd = wnd.Open();
+  HWND hwnd = wnd.OpenAt(880, 420);
   ASSERT_NE(hwnd, nullptr);
-  SetWindowPos(hwnd, HWND_TOPMOST, 880, 420, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-  SkinWindow::Pump();
   auto* windowless = wnd.Find<CActiveXUI>(u"windowless");
   auto* windowed = wnd.Find<CActiveXUI>(u"windowed");
   ASSERT_NE(windowless, nullptr);

@@ -57,6 +57,14 @@ class SkinWindow : public WindowImplBase {
     UpdateWindow(hwnd);
     return hwnd;
   }
+  // Open, then moved topmost to a place of its own at (x, y) in screen pixels.
+  HWND OpenAt(int x, int y) {
+    HWND hwnd = Open();
+    if (hwnd == nullptr) return nullptr;
+    SetWindowPos(hwnd, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    Pump();
+    return hwnd;
+  }
   template <typename T = CControlUI>
   T* Find(const char16_t* name) {
     return static_cast<T*>(pm_.FindControl(name));

@@ -37,10 +37,8 @@ std::vector<std::string> Notes(SkinWindow& wnd) {
 
 TEST(TabListInWindow, ClicksKeysAndTheLook) {
   SkinWindow wnd(kLayout);
-  HWND hwnd = wnd.Open();
+  HWND hwnd = wnd.OpenAt(40, 700);
   ASSERT_NE(hwnd, nullptr);
-  SetWindowPos(hwnd, HWND_TOPMOST, 40, 700, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-  SkinWindow::Pump();
   auto* tabs = wnd.Find<CTabListUI>(u"tabs");
   ASSERT_NE(tabs, nullptr);
   // Selected at initialisation; the label items measure their texts.

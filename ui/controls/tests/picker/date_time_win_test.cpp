@@ -57,10 +57,8 @@ class DateTimeInWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     wnd_ = std::make_unique<SkinWindow>(kLayout);
-    hwnd_ = wnd_->Open();
+    hwnd_ = wnd_->OpenAt(880, 40);
     ASSERT_NE(hwnd_, nullptr);
-    SetWindowPos(hwnd_, HWND_TOPMOST, 880, 40, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    SkinWindow::Pump();
     date_ = wnd_->Find<CDateTimeUI>(u"date");
     ASSERT_NE(date_, nullptr);
   }
