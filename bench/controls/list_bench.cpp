@@ -7,12 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/win32.h"
+#include "bench/engine_wnd.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/layout/layout_builder.h"
 #include "ui/UiLib/Core/layout/layout_builder_document.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
-#include "ui/UiLib/Core/window/window_wnd.h"
 #include "ui/controls/list.h"
 #include "ui/controls/register_controls.h"
 
@@ -40,20 +39,7 @@ std::string WindowXml() {
   return xml + "</VerticalLayout></Window>";
 }
 
-class EngineWnd : public UiLib::CWindowWnd {
- public:
-  const char16_t* GetWindowClassName() const override { return u"UiLibListBench"; }
-  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override {
-    if (msg == WM_CREATE) pm.Init(hwnd_);
-    LRESULT lres = 0;
-    if (pm.MessageHandler(msg, wparam, lparam, lres)) return lres;
-    return CWindowWnd::HandleMessage(msg, wparam, lparam);
-  }
-  ~EngineWnd() override {
-    if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-  }
-  UiLib::CPaintManagerUI pm;
-};
+using pavoke::bench::EngineWnd;
 
 void StartEngineOnce() {
   static const bool started = [] {
@@ -74,7 +60,7 @@ std::unique_ptr<EngineWnd> Build(int rows, bool list) {
   StartEngineOnce();
   g_rows = rows;
   g_list = list;
-  auto wnd = std::make_unique<EngineWnd>();
+  auto wnd = std::make_unique<EngineWnd>(u"UiLibListBench");
   wnd->Create(nullptr, u"list bench", WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight);
   UiLib::CLayoutBuilder builder;
   UiLib::CControlUI* root = builder.Create(u"window.xml", nullptr, nullptr, &wnd->pm, nullptr);

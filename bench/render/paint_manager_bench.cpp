@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/engine_wnd.h"
 #include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/layout/vertical_layout_ui.h"
-#include "ui/UiLib/Core/window/window_wnd.h"
 
 namespace {
 
@@ -17,20 +17,7 @@ using UiLib::ThemeColorValue;
 
 constexpr int kWidth = 800, kHeight = 600, kRows = 25, kColumns = 20;
 
-class BenchWnd : public UiLib::CWindowWnd {
- public:
-  const char16_t* GetWindowClassName() const override { return u"UiLibPaintBench"; }
-  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override {
-    if (msg == WM_CREATE) pm.Init(hwnd_);
-    LRESULT lres = 0;
-    if (pm.MessageHandler(msg, wparam, lparam, lres)) return lres;
-    return CWindowWnd::HandleMessage(msg, wparam, lparam);
-  }
-  ~BenchWnd() override {
-    if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-  }
-  CPaintManagerUI pm;
-};
+using pavoke::bench::EngineWnd;
 
 // 25 rows of 20 coloured controls (500 controls) under a vertical layout.
 CControlUI* FiveHundredControls() {
@@ -50,9 +37,9 @@ CControlUI* FiveHundredControls() {
   return root;
 }
 
-std::unique_ptr<BenchWnd> MakeWindow() {
+std::unique_ptr<EngineWnd> MakeWindow() {
   CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
-  auto wnd = std::make_unique<BenchWnd>();
+  auto wnd = std::make_unique<EngineWnd>(u"UiLibPaintBench");
   wnd->Create(nullptr, u"bench", WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight);
   wnd->pm.AttachDialog(FiveHundredControls());
   return wnd;

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32.h"
+#include "bench/engine_wnd.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/layout/layout_builder.h"
 #include "ui/UiLib/Core/layout/layout_builder_document.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
-#include "ui/UiLib/Core/window/window_wnd.h"
 #include "ui/controls/register_controls.h"
 #include "ui/qvRender/gdi/control_gdi_adapter.h"
 
@@ -70,20 +69,7 @@ void PaintNow(HWND hwnd) {
 
 // ---- The engine: the window built from the XML by the layout builder.
 
-class EngineWnd : public UiLib::CWindowWnd {
- public:
-  const char16_t* GetWindowClassName() const override { return u"UiLibWindowBench"; }
-  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override {
-    if (msg == WM_CREATE) pm.Init(hwnd_);
-    LRESULT lres = 0;
-    if (pm.MessageHandler(msg, wparam, lparam, lres)) return lres;
-    return CWindowWnd::HandleMessage(msg, wparam, lparam);
-  }
-  ~EngineWnd() override {
-    if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-  }
-  UiLib::CPaintManagerUI pm;
-};
+using pavoke::bench::EngineWnd;
 
 void StartEngineOnce() {
   static const bool started = [] {
@@ -104,7 +90,7 @@ void StartEngineOnce() {
 
 std::unique_ptr<EngineWnd> BuildEngineWindow() {
   StartEngineOnce();
-  auto wnd = std::make_unique<EngineWnd>();
+  auto wnd = std::make_unique<EngineWnd>(u"UiLibWindowBench");
   wnd->Create(nullptr, u"engine", WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight);
   UiLib::CLayoutBuilder builder;
   UiLib::CControlUI* root = builder.Create(u"window.xml", nullptr, nullptr, &wnd->pm, nullptr);
