@@ -39,8 +39,8 @@ class DownloadRefuser final : public IDownloadManager {
     }
     return left;
   }
-  STDMETHOD(Download)(IMoniker*, IBindCtx*, DWORD, LONG, BINDINFO*, LPCOLESTR, LPCOLESTR,
-                      UINT) override {
+  STDMETHOD(Download)
+  (IMoniker*, IBindCtx*, DWORD, LONG, BINDINFO*, LPCOLESTR, LPCOLESTR, UINT) override {
     return S_OK;
   }
 
@@ -117,8 +117,7 @@ HRESULT CWebBrowserUI::RegisterEventHandler(bool advise) {
   HRESULT hr = GetControl(IID_IWebBrowser2, reinterpret_cast<void**>(&browser));
   if (FAILED(hr) || browser == nullptr) return hr;
   IConnectionPointContainer* container = nullptr;
-  hr = browser->QueryInterface(IID_IConnectionPointContainer,
-                               reinterpret_cast<void**>(&container));
+  hr = browser->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
   browser->Release();
   if (FAILED(hr) || container == nullptr) return hr;
   IConnectionPoint* point = nullptr;
@@ -168,8 +167,7 @@ STDMETHODIMP CWebBrowserUI::FilterDataObject(IDataObject*, IDataObject** out) {
 STDMETHODIMP CWebBrowserUI::QueryService(REFGUID service, REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  if (!IsEqualGUID(service, kDownloadManagerService) ||
-      !IsEqualIID(iid, IID_IDownloadManager)) {
+  if (!IsEqualGUID(service, kDownloadManagerService) || !IsEqualIID(iid, IID_IDownloadManager)) {
     return E_NOINTERFACE;
   }
   *out = static_cast<IDownloadManager*>(new DownloadRefuser(delegate_));

@@ -33,8 +33,8 @@ HRESULT ReadProperty(IHTMLEventObj* event, const char16_t* name) {
   DISPPARAMS none{};
   VARIANT value;
   VariantInit(&value);
-  hr = IHTMLEventObj_Invoke(event, id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET,
-                            &none, &value, nullptr, nullptr);
+  hr = IHTMLEventObj_Invoke(event, id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                            &value, nullptr, nullptr);
   VariantClear(&value);
   return hr;
 }

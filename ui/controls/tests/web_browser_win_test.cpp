@@ -79,8 +79,8 @@ struct TestBrowser {
   for (const std::string& entry : entries) {
     const size_t found = calls.find(entry, at);
     if (found == std::string::npos) {
-      return ::testing::AssertionFailure() << "no \"" << entry << "\" after offset " << at
-                                           << " in " << calls;
+      return ::testing::AssertionFailure()
+             << "no \"" << entry << "\" after offset " << at << " in " << calls;
     }
     at = found + entry.size();
   }
@@ -160,10 +160,14 @@ TEST_F(WebBrowser, EventSinkAnswersByDispid) {
     DISPID id;
     HRESULT want;
   } cases[] = {
-      {DISPID_COMMANDSTATECHANGE, S_OK}, {DISPID_STATUSTEXTCHANGE, S_OK},
-      {DISPID_BEFORENAVIGATE2, S_OK},    {DISPID_NAVIGATECOMPLETE2, S_OK},
-      {DISPID_NAVIGATEERROR, S_OK},      {DISPID_NEWWINDOW3, S_OK},
-      {DISPID_DOCUMENTCOMPLETE, DISP_E_MEMBERNOTFOUND}, {DISPID_TITLECHANGE, DISP_E_MEMBERNOTFOUND},
+      {DISPID_COMMANDSTATECHANGE, S_OK},
+      {DISPID_STATUSTEXTCHANGE, S_OK},
+      {DISPID_BEFORENAVIGATE2, S_OK},
+      {DISPID_NAVIGATECOMPLETE2, S_OK},
+      {DISPID_NAVIGATEERROR, S_OK},
+      {DISPID_NEWWINDOW3, S_OK},
+      {DISPID_DOCUMENTCOMPLETE, DISP_E_MEMBERNOTFOUND},
+      {DISPID_TITLECHANGE, DISP_E_MEMBERNOTFOUND},
   };
   DISPPARAMS none{};
   for (const Case& c : cases) {
@@ -190,33 +194,32 @@ TEST_F(WebBrowser, NavigatesAndAnswersTheScriptError) {
   ASSERT_TRUE(WaitForCall("event:DocumentComplete"));
   // Created, activated in its own window, advised (the events' interface is refused, so the
   // browser takes the sink's IDispatch), and asked for the home page with no options.
-  EXPECT_TRUE(InOrder(browser_.Calls(),
-                      {"browser:created", "SetClientSite(site)", "SetHostNames(UIActiveX)",
-                       "DoVerb(-5)", "Navigate2(http://pages.test/scripterror.html,no-options)",
-                       "Advise(events=80004002)=7", "navigating(http://pages.test/scripterror.html)",
-                       "event:BeforeNavigate2=0", "get_Document",
-                       "document:SetUIHandler(handler),commands=0", "event:NavigateComplete2=0"}));
+  EXPECT_TRUE(InOrder(
+      browser_.Calls(),
+      {"browser:created", "SetClientSite(site)", "SetHostNames(UIActiveX)", "DoVerb(-5)",
+       "Navigate2(http://pages.test/scripterror.html,no-options)", "Advise(events=80004002)=7",
+       "navigating(http://pages.test/scripterror.html)", "event:BeforeNavigate2=0", "get_Document",
+       "document:SetUIHandler(handler),commands=0", "event:NavigateComplete2=0"}));
   // The UI handler's answers as the page sees them.
-  EXPECT_TRUE(InOrder(browser_.Calls(),
-                      {"page:ShowUI=0", "page:GetHostInfo=80004001", "page:ShowContextMenu=1",
-                       "page:QueryInterface(IUnknown)=80004002,null",
-                       "page:QueryService(download)=0", "page:Download=0",
-                       "page:QueryService(other)=80004002,null"}));
+  EXPECT_TRUE(
+      InOrder(browser_.Calls(),
+              {"page:ShowUI=0", "page:GetHostInfo=80004001", "page:ShowContextMenu=1",
+               "page:QueryInterface(IUnknown)=80004002,null", "page:QueryService(download)=0",
+               "page:Download=0", "page:QueryService(other)=80004002,null"}));
   // The script error: the five properties read by name in order, then VARIANT_TRUE, so the
   // page's scripts run on and no error dialog is shown.
-  EXPECT_TRUE(InOrder(browser_.Calls(),
-                      {"document:get_parentWindow", "window:get_event",
-                       "event:GetIDsOfNames(errorLine,1,800)", "event:Invoke(errorLine,get,0)",
-                       "event:GetIDsOfNames(errorCharacter,1,800)",
-                       "event:Invoke(errorCharacter,get,0)", "event:GetIDsOfNames(errorCode,1,800)",
-                       "event:Invoke(errorCode,get,0)", "event:GetIDsOfNames(errorMessage,1,800)",
-                       "event:Invoke(errorMessage,get,0)", "event:GetIDsOfNames(errorUrl,1,800)",
-                       "event:Invoke(errorUrl,get,0)", "page:Exec(script-error)=0,out=11:-1,scripts-run-on",
-                       "page:Exec(other-command)=80040100", "page:Exec(no-group)=80040104",
-                       "page:QueryStatus=80040100"}));
-  EXPECT_TRUE(InOrder(browser_.Calls(),
-                      {"event:StatusTextChange=0", "event:CommandStateChange=0",
-                       "event:DocumentComplete=80020003"}));
+  EXPECT_TRUE(InOrder(
+      browser_.Calls(),
+      {"document:get_parentWindow", "window:get_event", "event:GetIDsOfNames(errorLine,1,800)",
+       "event:Invoke(errorLine,get,0)", "event:GetIDsOfNames(errorCharacter,1,800)",
+       "event:Invoke(errorCharacter,get,0)", "event:GetIDsOfNames(errorCode,1,800)",
+       "event:Invoke(errorCode,get,0)", "event:GetIDsOfNames(errorMessage,1,800)",
+       "event:Invoke(errorMessage,get,0)", "event:GetIDsOfNames(errorUrl,1,800)",
+       "event:Invoke(errorUrl,get,0)", "page:Exec(script-error)=0,out=11:-1,scripts-run-on",
+       "page:Exec(other-command)=80040100", "page:Exec(no-group)=80040104",
+       "page:QueryStatus=80040100"}));
+  EXPECT_TRUE(InOrder(browser_.Calls(), {"event:StatusTextChange=0", "event:CommandStateChange=0",
+                                         "event:DocumentComplete=80020003"}));
 
   // The page drawn by the hosted browser, in its window inside the engine window.
   HWND hwnd = wnd.GetHWND();
@@ -319,8 +322,8 @@ TEST_F(WebBrowser, DelegateOutlivesTheControl) {
     browser_.Reset();
   }
   // The window and its control are destroyed: events unadvised, the browser closed and freed.
-  EXPECT_TRUE(InOrder(browser_.Calls(), {"Unadvise(7)", "Close", "SetClientSite(null)",
-                                         "browser:deleted"}));
+  EXPECT_TRUE(InOrder(browser_.Calls(),
+                      {"Unadvise(7)", "Close", "SetClientSite(null)", "browser:deleted"}));
   EXPECT_EQ(browser_.Objects(), 0);
 
   EXPECT_TRUE(delegate->IsDetached());
@@ -338,8 +341,8 @@ TEST_F(WebBrowser, DelegateOutlivesTheControl) {
       {"GetExternal", delegate->GetExternal(nullptr), S_FALSE},
       {"QueryStatus", delegate->QueryStatus(nullptr, 0, nullptr, nullptr),
        OLECMDERR_E_NOTSUPPORTED},
-      {"Exec", delegate->Exec(&CGID_DocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, 0, nullptr,
-                              nullptr),
+      {"Exec",
+       delegate->Exec(&CGID_DocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, nullptr),
        S_FALSE},
       {"GetIDsOfNames", delegate->GetIDsOfNames(IID_NULL, nullptr, 0, 0, nullptr), S_FALSE},
   };
@@ -355,11 +358,11 @@ TEST_F(WebBrowser, DelegateOutlivesTheControl) {
 
   // The page the browser left behind calls through the handler and command target it kept.
   browser_.LateCalls();
-  EXPECT_TRUE(InOrder(browser_.Calls(),
-                      {"late:ShowUI=1", "late:ShowContextMenu=1", "late:GetHostInfo=80004001",
-                       "late:QueryInterface(IDispatch)=80004002,null",
-                       "late:Exec(script-error)=1,out=0", "late:QueryStatus=80040100",
-                       "late:commands-released=1", "late:handler-released=0"}));
+  EXPECT_TRUE(InOrder(
+      browser_.Calls(),
+      {"late:ShowUI=1", "late:ShowContextMenu=1", "late:GetHostInfo=80004001",
+       "late:QueryInterface(IDispatch)=80004002,null", "late:Exec(script-error)=1,out=0",
+       "late:QueryStatus=80040100", "late:commands-released=1", "late:handler-released=0"}));
 }
 
 // A new class id creates a new browser; the one before is let go of, not left running.
@@ -374,9 +377,9 @@ TEST_F(WebBrowser, RecreationLetsGoOfTheOldBrowser) {
   browser->SetPos(browser->GetPos());
   EXPECT_TRUE(browser->IsCreated());
   EXPECT_EQ(browser_.Objects(), 1) << browser_.Calls();
-  EXPECT_TRUE(InOrder(browser_.Calls(), {"Unadvise(7)", "Close", "browser:deleted",
-                                         "browser:created", "Navigate2(http://pages.test/home.html",
-                                         "Advise(events=80004002)=7"}));
+  EXPECT_TRUE(InOrder(browser_.Calls(),
+                      {"Unadvise(7)", "Close", "browser:deleted", "browser:created",
+                       "Navigate2(http://pages.test/home.html", "Advise(events=80004002)=7"}));
   ASSERT_TRUE(WaitForCall("event:NavigateComplete2=0"));
 }
 
