@@ -19,6 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::SkinWindow;
 
+// A place of its own on the screen, clear of the other tests' windows and of the centre.
+constexpr POINT kAt{860, 760};
 constexpr char16_t kBrowserClsid[] = u"{8856F961-340A-11D0-A96B-00C04FD705A2}";
 
 void SetValue(const std::u16string& key, const char16_t* name, const std::u16string& value) {
@@ -89,7 +91,7 @@ struct TestBrowser {
 
 std::string Layout(const std::string& browser_attributes) {
   return R"(<?xml version="1.0" encoding="utf-8"?>
-<Window size="480,300">
+<Window size="400,250">
   <Font name="DejaVu Sans" size="14" default="true"/>
   <VerticalLayout bkcolor="#FFEEF1F5" inset="12,12,12,12" childpadding="8">
     <Label name="title" text="Help and feedback" height="24" textcolor="#FF303030"/>
@@ -110,9 +112,10 @@ class WebBrowser : public ::testing::Test {
     browser_.Reset();
     OleUninitialize();
   }
-  // The browser in a window of its own, created at the first layout.
-  CWebBrowserUI* Open(SkinWindow& wnd, int x, int y) {
-    HWND hwnd = wnd.OpenAt(x, y);
+  // The browser in a window of its own, created at the first layout; topmost at the test's
+  // place on the screen when the screen is read.
+  CWebBrowserUI* Open(SkinWindow& wnd, bool on_screen = false) {
+    HWND hwnd = on_screen ? wnd.OpenAt(kAt.x, kAt.y) : wnd.Open();
     if (hwnd == nullptr) return nullptr;
     return wnd.Find<CWebBrowserUI>(u"browser");
   }
@@ -187,7 +190,7 @@ TEST_F(WebBrowser, EventSinkAnswersByDispid) {
 
 TEST_F(WebBrowser, NavigatesAndAnswersTheScriptError) {
   SkinWindow wnd(Layout(R"(homepage="http://pages.test/scripterror.html" autonavi="true")"));
-  CWebBrowserUI* browser = Open(wnd, 40, 420);
+  CWebBrowserUI* browser = Open(wnd, true);
   ASSERT_NE(browser, nullptr);
   ASSERT_TRUE(browser->IsCreated());
   ASSERT_NE(browser->GetWebBrowser2(), nullptr);
@@ -266,7 +269,7 @@ TEST_F(WebBrowser, HomePageOnlyWithAutoNavigate) {
     SCOPED_TRACE(c.attributes);
     browser_.Reset();
     SkinWindow wnd(Layout(c.attributes));
-    CWebBrowserUI* browser = Open(wnd, 40, 420);
+    CWebBrowserUI* browser = Open(wnd);
     ASSERT_NE(browser, nullptr);
     ASSERT_NE(browser->GetWebBrowser2(), nullptr);
     ASSERT_TRUE(browser_.Has("Advise(")) << browser_.Calls();
@@ -278,7 +281,7 @@ TEST_F(WebBrowser, HomePageOnlyWithAutoNavigate) {
 
 TEST_F(WebBrowser, AcceleratorsReachTheBrowserFromItsWindowsOnly) {
   SkinWindow wnd(Layout(R"(homepage="http://pages.test/home.html" autonavi="true")"));
-  CWebBrowserUI* browser = Open(wnd, 40, 420);
+  CWebBrowserUI* browser = Open(wnd);
   ASSERT_NE(browser, nullptr);
   HWND view = GetWindow(browser->GetHostWindow(), GW_CHILD);
   ASSERT_NE(view, nullptr);
@@ -312,7 +315,7 @@ TEST_F(WebBrowser, DelegateOutlivesTheControl) {
   CWebBrowserUIDelegate* delegate = nullptr;
   {
     SkinWindow wnd(Layout(R"(homepage="http://pages.test/home.html" autonavi="true")"));
-    CWebBrowserUI* browser = Open(wnd, 40, 420);
+    CWebBrowserUI* browser = Open(wnd);
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(WaitForCall("event:DocumentComplete"));
     delegate = browser->GetDelegate();
@@ -368,7 +371,7 @@ TEST_F(WebBrowser, DelegateOutlivesTheControl) {
 // A new class id creates a new browser; the one before is let go of, not left running.
 TEST_F(WebBrowser, RecreationLetsGoOfTheOldBrowser) {
   SkinWindow wnd(Layout(R"(homepage="http://pages.test/home.html" autonavi="true")"));
-  CWebBrowserUI* browser = Open(wnd, 40, 420);
+  CWebBrowserUI* browser = Open(wnd);
   ASSERT_NE(browser, nullptr);
   ASSERT_EQ(browser_.Objects(), 1);
   browser_.Reset();
