@@ -72,7 +72,8 @@ class CWebBrowserUI : public CActiveXUI,
   STDMETHOD(TranslateUrl)(DWORD, LPWSTR, LPWSTR* out) override;
   STDMETHOD(FilterDataObject)(IDataObject*, IDataObject** out) override;
 
-  // IServiceProvider: the download manager only.
+  // IServiceProvider: the download manager only. Reached through the delegate, which adds to
+  // itself the reference that the service object gives back when it ends.
   STDMETHOD(QueryService)(REFGUID service, REFIID iid, void** out) override;
 
   // IOleCommandTarget: the script-error command of the document host.
