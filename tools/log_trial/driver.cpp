@@ -37,6 +37,7 @@ constexpr KillPoint kKillPoints[] = {
     {WriteStep::kBeforeWrite, "half the block written", true},
     {WriteStep::kWritten, "written, flight not released", false},
     {WriteStep::kFlightDone, "flight released", false},
+    {WriteStep::kAppendStored, "line stored, not yet counted", false},
 };
 constexpr int kOccurrences[] = {1, 2, 4};
 
