@@ -126,7 +126,8 @@ void PrintAboutWindow(DWORD pid) {
     if (owner != pid) continue;
     RECT r{};
     GetWindowRect(w, &r);
-    std::printf("about\t%ld\t%ld\t%ld\t%ld\t%s\n", r.left, r.top, r.right, r.bottom,
+    std::printf("about\t%d\t%d\t%d\t%d\t%s\n", static_cast<int>(r.left), static_cast<int>(r.top),
+                static_cast<int>(r.right), static_cast<int>(r.bottom),
                 IsWindowVisible(w) ? "shown" : "hidden");
     std::fflush(stdout);
     return;

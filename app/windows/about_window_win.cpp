@@ -331,8 +331,13 @@ void AboutWindow::OnProgress(int32_t percent) {
   const int shown = static_cast<int>(static_cast<float>(percent) * 0.8f);
   SetProgressText(LoadText(kTextUpdating) + platform::Utf8ToUtf16(std::to_string(shown)) + u"%");
   if (updated_progress_layout_ != nullptr) {
-    updated_progress_layout_->SetFixedWidth(UiLib::CDPI::GetInstance()->ScaleX(kBarWidthDp) *
-                                            shown / 100);
+    // The filled part floats over the bar: it keeps its left edge, and its fixed width holds
+    // the same right edge through later layouts.
+    const int width = UiLib::CDPI::GetInstance()->ScaleX(kBarWidthDp) * shown / 100;
+    updated_progress_layout_->SetFixedWidth(width);
+    RECT bar = updated_progress_layout_->GetPos();
+    bar.right = bar.left + width;
+    updated_progress_layout_->SetPos(bar);
   }
   if (!progress_reported_) {
     progress_reported_ = true;
@@ -447,8 +452,13 @@ void AboutWindow::RebootNow() {
   privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
   const bool looked_up =
       LookupPrivilegeValueW(nullptr, u"SeShutdownPrivilege", &privileges.Privileges[0].Luid);
-  if (looked_up) AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
-  const DWORD error = looked_up ? GetLastError() : ERROR_NO_SUCH_PRIVILEGE;
+  DWORD error = ERROR_NO_SUCH_PRIVILEGE;
+  if (looked_up) {
+    // Success does not clear the last error everywhere, and an older one must not count.
+    SetLastError(ERROR_SUCCESS);
+    const BOOL adjusted = AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    error = adjusted ? GetLastError() : (GetLastError() != 0 ? GetLastError() : ERROR_ACCESS_DENIED);
+  }
   CloseHandle(token);
   if (error != 0) {
     PV_LOG(kLogWarning, kModule, "AboutWindow::Notify", "shutdown privilege not granted: {}",
@@ -458,7 +468,10 @@ void AboutWindow::RebootNow() {
   if (!Reboot()) {
     PV_LOG(kLogWarning, kModule, "AboutWindow::Notify", "ExitWindowsEx failed: {}",
            GetLastError());
+    return;
   }
+  // The session ends with the reboot; the window goes now, without the quit of a close.
+  updating_ = false;
   Close(1);
 }
 
