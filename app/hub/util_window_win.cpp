@@ -258,6 +258,10 @@ void UtilWindow::OnWindowInit() {
 
   update_check_ = std::make_unique<UpdateCheck>(MakeUpdateCheckEnv([] {
     PV_LOG(kLogInfo, kModule, "UtilWindow::eventProc", "ShowAboutWindow");
+    // The window shows the offer by the flag, which must already be this reply's.
+    if (g_util_window != nullptr && g_util_window->update_check_) {
+      g_util_window->update_available_ = g_util_window->update_check_->update_available();
+    }
     if (g_about_calls.show) g_about_calls.show();
   }));
   if (!update_query_) update_query_ = [this] { update_check_->Query(g_business_ready); };
