@@ -609,6 +609,8 @@ class UpdateRoad:
 
     def update_offer(self, md5, need_reboot):
         offer = dict(UPDATE_OFFER)
+        # The installed state shows "version_desc" and "version_joint" run together.
+        offer["version_new"] = dict(offer["version_new"], version_desc="Pavoke ")
         offer.update({
             "need_force_remind": True, "need_reboot": need_reboot, "md5": md5,
             "url": f"http://127.0.0.1:{self.downloads.port}/PavokeSetup.exe",
@@ -645,9 +647,14 @@ class UpdateRoad:
         self.wait_until(f"about window {what}", lambda: self.about(run)[0] in accepted, timeout)
         return time.monotonic() - start
 
-    def snap(self, frame, state):
+    def snap(self, run, state):
+        """A picture of the window as it is now, the pointer away from it."""
+        self.xtest.move(4, 4)
         # The window paints shortly after its state changes.
         time.sleep(0.7)
+        frame = self.about_frame(run, timeout=5)
+        if frame is None:
+            raise Failure(f"update road: no about window to picture ({state})")
         path = os.path.join(self.artefacts, f"demo_update_{state}.png")
         picture(*frame, path)
         self.pictures.append(path)
@@ -670,7 +677,7 @@ class UpdateRoad:
             time.sleep(0.1)
         raise Failure(f"update road: {what} did not happen within {timeout} s")
 
-    def update_start(self, label, md5, need_reboot):
+    def update_start(self, label, md5, need_reboot, picture_name):
         self.offers.append(self.update_offer(md5, need_reboot))
         run = ProgramRun(self.demo)
         self.record_start(run, label)
@@ -678,7 +685,7 @@ class UpdateRoad:
         if not self.check(frame is not None, f"{label}: the offer opened the about window",
                           f"frame {frame}"):
             raise Failure(f"{label}: no about window")
-        self.snap(frame, "offered" if not need_reboot else "offered_reboot")
+        self.snap(run, picture_name)
         return run, frame
 
     def update_run(self):
@@ -702,12 +709,12 @@ class UpdateRoad:
         self.xtest = XTest()
         hold = os.path.join(self.downloads.folder, "hold")
         try:
-            run, frame = self.update_start("update run", self.setup_md5, False)
+            run, frame = self.update_start("update run", self.setup_md5, False, "offered")
             open(hold, "w").close()
             self.press(frame, "update")
             self.wait_until("the held download", lambda: any(
                 e == "held" for e, _ in read_journal(self.download_journal)), 30)
-            self.snap(frame, "downloading")
+            self.snap(run, "downloading")
             run.ping(1500)
             pongs = run.pongs(20)
             self.check(pongs and all(answered for _, _, answered in pongs),
@@ -715,10 +722,10 @@ class UpdateRoad:
                        f"{len(pongs)} answers, slowest {max((p[1] for p in pongs), default=0):.1f} ms")
             os.remove(hold)
             self.wait_until("the installer's start", lambda: self.setup_lines(), 30)
-            self.snap(frame, "installing")
+            self.snap(run, "installing")
             self.wait_until("the installer's end",
                             lambda: any(l[0] == "exit" for l in self.setup_lines()), 30)
-            self.snap(frame, "installed")
+            self.snap(run, "installed")
             with open(downloaded, "rb") as f:
                 data = f.read()
             self.downloaded = (len(data), hashlib.md5(data).hexdigest())
@@ -742,20 +749,20 @@ class UpdateRoad:
 
             say("update run 2: an installer whose MD5 is not the offer's")
             os.remove(self.setup_journal)
-            run, frame = self.update_start("wrong MD5 run", "0" * 32, False)
+            run, frame = self.update_start("wrong MD5 run", "0" * 32, False, "offered_wrong_md5")
             self.press(frame, "update")
             self.wait_until("the download", lambda: sum(
                 1 for e, _ in read_journal(self.download_journal) if e == "get") >= 2, 30)
-            self.snap(frame, "download_failed")
+            self.snap(run, "download_failed")
             self.check(not self.setup_lines(), "wrong MD5 run: nothing was started")
             self.record_end(run, "wrong MD5 run")
 
             say("update run 3: an update that needs a reboot")
-            run, frame = self.update_start("reboot run", self.setup_md5, True)
+            run, frame = self.update_start("reboot run", self.setup_md5, True, "offered_reboot")
             self.press(frame, "update")
             self.wait_until("the installer's end",
                             lambda: any(l[0] == "exit" for l in self.setup_lines()), 30)
-            self.snap(frame, "reboot_needed")
+            self.snap(run, "reboot_needed")
             self.press(frame, "reboot_later")
             closed = time.monotonic()
             self.wait_about(run, "gone", 20)
