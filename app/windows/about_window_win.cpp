@@ -71,8 +71,8 @@ bool Is(const UiLib::CUiString& text, const char16_t* name) {
 
 std::u16string LoadText(UINT id) {
   char16_t text[256] = {};
-  const int length = LoadStringW(UiLib::CPaintManagerUI::GetInstance(), id,
-                                 reinterpret_cast<LPWSTR>(text), 256);
+  const int length =
+      LoadStringW(UiLib::CPaintManagerUI::GetInstance(), id, reinterpret_cast<LPWSTR>(text), 256);
   return std::u16string(text, length > 0 ? length : 0);
 }
 
@@ -411,7 +411,7 @@ void AboutWindow::OnSetupFinish() {
     ShowControl(update_btn_layout_, false);
     ShowControl(reboot_layout_, true);
     SetControlText(version_desc_label_,
-            LoadText(kTextLatest) + u" " + Utf8ToWString(offer.version_joint));
+                   LoadText(kTextLatest) + u" " + Utf8ToWString(offer.version_joint));
   } else {
     state_ = AboutState::kInstalled;
     ShowControl(progress_layout_, true);
@@ -420,7 +420,7 @@ void AboutWindow::OnSetupFinish() {
     ShowControl(rest_progress_layout_, true);
     SetControlText(rest_progress_label_, LoadText(kTextLatest));
     SetControlText(version_desc_label_,
-            Utf8ToWString(offer.version_desc) + Utf8ToWString(offer.version_joint));
+                   Utf8ToWString(offer.version_desc) + Utf8ToWString(offer.version_joint));
   }
   ReportAppAction(pb::pk_pc_app_scene_update_success, pb::pk_pc_app_action_exposure);
   SetFixedHeightDp(space_ctrl_, 48);
@@ -457,7 +457,8 @@ void AboutWindow::RebootNow() {
     // Success does not clear the last error everywhere, and an older one must not count.
     SetLastError(ERROR_SUCCESS);
     const BOOL adjusted = AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
-    error = adjusted ? GetLastError() : (GetLastError() != 0 ? GetLastError() : ERROR_ACCESS_DENIED);
+    error =
+        adjusted ? GetLastError() : (GetLastError() != 0 ? GetLastError() : ERROR_ACCESS_DENIED);
   }
   CloseHandle(token);
   if (error != 0) {
@@ -466,8 +467,7 @@ void AboutWindow::RebootNow() {
     return;
   }
   if (!Reboot()) {
-    PV_LOG(kLogWarning, kModule, "AboutWindow::Notify", "ExitWindowsEx failed: {}",
-           GetLastError());
+    PV_LOG(kLogWarning, kModule, "AboutWindow::Notify", "ExitWindowsEx failed: {}", GetLastError());
     return;
   }
   // The session ends with the reboot; the window goes now, without the quit of a close.

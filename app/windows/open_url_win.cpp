@@ -27,7 +27,8 @@ void OpenWithExplorer(const std::u16string& address) {
 }  // namespace
 
 bool IsWebAddress(std::u16string_view address) {
-  for (std::u16string_view scheme : {std::u16string_view(u"http://"), std::u16string_view(u"https://")}) {
+  for (std::u16string_view scheme :
+       {std::u16string_view(u"http://"), std::u16string_view(u"https://")}) {
     if (StartsWithNoCase(address, scheme) && address.size() > scheme.size()) return true;
   }
   return false;

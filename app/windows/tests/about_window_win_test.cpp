@@ -144,10 +144,9 @@ class AboutWindowTest : public ::testing::Test {
     // Served with its digest, but no program: the shell cannot start it.
     testing::WriteFile(www_ / "Broken.exe", std::string(4096, 'x'));
     ASSERT_TRUE(FileMd5Hex(testing::WinPath(www_ / "Broken.exe"), &broken_md5_));
-    const std::string tail = (testing::SourceDir() / "stand-ins" / "download_server" /
-                              "download_server.py").string() +
-                             "\" --dir \"" + server_dir_.string() + "\" --root \"" +
-                             www_.string() + "\" --idle-exit 60";
+    const std::string tail =
+        (testing::SourceDir() / "stand-ins" / "download_server" / "download_server.py").string() +
+        "\" --dir \"" + server_dir_.string() + "\" --root \"" + www_.string() + "\" --idle-exit 60";
     std::filesystem::create_directories(server_dir_);
     port_ = testing::StartPortServer(
         u"\"" + testing::WinPath("/usr/bin/python3") + u"\" \"" + platform::Utf8ToUtf16(tail),
@@ -316,9 +315,10 @@ TEST_F(AboutWindowTest, DownloadsChecksAndStartsTheInstallerSilentlyAndQuitsTwoS
   EXPECT_TRUE(Find(about, u"close_btn")->IsEnabled());
   EXPECT_FALSE(GetUtilWindow()->updateAvailable());
   ASSERT_TRUE(windowstest::Picture(about, "about_window_installed"));
-  for (auto report : {std::pair{pb::pk_pc_app_scene_about, pb::pk_pc_app_action_click_update},
-                      std::pair{pb::pk_pc_app_scene_update_progress, pb::pk_pc_app_action_exposure},
-                      std::pair{pb::pk_pc_app_scene_update_success, pb::pk_pc_app_action_exposure}}) {
+  for (auto report :
+       {std::pair{pb::pk_pc_app_scene_about, pb::pk_pc_app_action_click_update},
+        std::pair{pb::pk_pc_app_scene_update_progress, pb::pk_pc_app_action_exposure},
+        std::pair{pb::pk_pc_app_scene_update_success, pb::pk_pc_app_action_exposure}}) {
     EXPECT_TRUE(Reported(report.first, report.second)) << report.first << "," << report.second;
   }
 
@@ -592,7 +592,7 @@ TEST_F(AboutWindowTest, TheProgressSinkPostsEachChangeOnceAndStartsAfreshPerDown
   DownloadProgressCallback* sink = DownloadProgressCallback::getInstance();
   sink->Reset();
   const std::vector<std::pair<ULONG, ULONG>> calls = {{100, 0},    {100, 10},  {100, 10},
-                                                       {1000, 105}, {100, 100}, {100, 100}};
+                                                      {1000, 105}, {100, 100}, {100, 100}};
   for (auto [total, received] : calls) {
     EXPECT_EQ(sink->OnProgress(total, received, 0, nullptr), S_OK);
   }
