@@ -326,21 +326,21 @@ TEST_F(AboutWindowTest, DownloadsChecksAndStartsTheInstallerSilentlyAndQuitsTwoS
   SendMessageW(about.GetHWND(), WM_CLOSE, 0, 0);
   windowstest::PumpEngine();
   ASSERT_EQ(GetAboutWindow(), &about);
+  const ULONGLONG clicked = GetTickCount64();
   Click(about, u"close_btn");
   ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
     windowstest::PumpEngine();
     return GetAboutWindow() == nullptr;
   }));
-  const ULONGLONG closed = GetTickCount64();
   ASSERT_TRUE(testing::WaitFor("event 6", seconds(10), [&] {
     windowstest::PumpEngine();
     return !quit.events.empty();
   }));
   ASSERT_EQ(quit.events.size(), 1u);
   EXPECT_EQ(quit.events[0].flag, 1);
-  // The close took effect within a few milliseconds of the post that starts the 2 s.
-  EXPECT_GE(quit.events[0].tick - closed + 100, 2000u);
-  EXPECT_LT(quit.events[0].tick - closed, 3000u);
+  // 2000 ms after the close, which came after the click (the tick counts in whole ms).
+  EXPECT_GE(quit.events[0].tick - clicked, 1999u);
+  EXPECT_LT(quit.events[0].tick - clicked, 2000u + testing::ScaledMs(1500));
 }
 
 TEST_F(AboutWindowTest, AnInstallationThatNeedsARebootOffersBothButtons) {
@@ -382,17 +382,19 @@ TEST_F(AboutWindowTest, TheLaterButtonAlsoQuitsTwoSecondsLater) {
   AboutWindow& about = Show();
   Click(about, u"update_btn");
   ASSERT_TRUE(WaitState(about, AboutState::kRebootNeeded));
+  const ULONGLONG clicked = GetTickCount64();
   Click(about, u"reboot_later_btn");
   ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
     windowstest::PumpEngine();
     return GetAboutWindow() == nullptr;
   }));
-  const ULONGLONG closed = GetTickCount64();
   ASSERT_TRUE(testing::WaitFor("event 6", seconds(10), [&] {
     windowstest::PumpEngine();
     return !quit.events.empty();
   }));
-  EXPECT_GE(quit.events[0].tick - closed + 100, 2000u);
+  EXPECT_EQ(quit.events[0].flag, 1);
+  EXPECT_GE(quit.events[0].tick - clicked, 1999u);
+  EXPECT_LT(quit.events[0].tick - clicked, 2000u + testing::ScaledMs(1500));
 }
 
 TEST_F(AboutWindowTest, AWrongDigestFailsStartsNothingAndTheRetryReportsTheFailedScene) {
