@@ -23,7 +23,11 @@ inline void ScrollIntoView(UiLib::CControlUI* control) {
   for (UiLib::CControlUI* up = control->GetParent(); up != nullptr; up = up->GetParent()) {
     auto* box = dynamic_cast<UiLib::CContainerUI*>(up);
     if (box == nullptr || box->GetVerticalScrollBar() == nullptr) continue;
-    const RECT view = box->GetPos();
+    // Inside the insets: the container takes the mouse for its children only there.
+    RECT view = box->GetPos();
+    const RECT inset = box->GetInset();
+    view.top += inset.top;
+    view.bottom -= inset.bottom;
     const RECT at = control->GetPos();
     SIZE pos = box->GetScrollPos();
     if (at.top < view.top) pos.cy -= view.top - at.top;
