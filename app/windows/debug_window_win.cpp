@@ -28,7 +28,8 @@ using sorq::commands::Input;
 using sorq::commands::Output;
 
 constexpr int kTextWidthDp = 500;
-constexpr char kNormalDictText[] = "normal dict update, path = AppData\\LocalLow\\Veltrix\\Pavoke\\Dict";
+constexpr char kNormalDictText[] =
+    "normal dict update, path = AppData\\LocalLow\\Veltrix\\Pavoke\\Dict";
 constexpr char kHotDictText[] = "hot dict update, path = AppData\\LocalLow\\Veltrix\\Pavoke\\Dict";
 constexpr char kCloudDictText[] =
     "clear cloud dict, path = AppData\\LocalLow\\Veltrix\\Pavoke\\Dict\n"
@@ -96,8 +97,8 @@ float DebugWindow::LineHeight() {
   const std::string family =
       style.families.empty() ? std::string() : UiLib::CUiString(style.families[0].c_str()).ToUtf8();
   const qvr::FontStyle font_style = qvr::FontStyle::FromValue(style.font_style);
-  if (qvr::Font::Ptr font = qvr::Font::Make(family.empty() ? nullptr : family.c_str(), &font_style,
-                                            style.size)) {
+  if (qvr::Font::Ptr font =
+          qvr::Font::Make(family.empty() ? nullptr : family.c_str(), &font_style, style.size)) {
     line_height_ = font->getMetrics(nullptr);
   }
   return line_height_;
@@ -129,7 +130,8 @@ void DebugWindow::SetText(std::string text) {
   // Laid out at the width it is shown at: lines counted at the window's full width would
   // leave the narrower view too short for its last lines.
   emoji_text_->LayoutForWidth(TextWidth());
-  const size_t lines = emoji_text_->paragraph_ != nullptr ? emoji_text_->paragraph_->lineCount() : 0;
+  const size_t lines =
+      emoji_text_->paragraph_ != nullptr ? emoji_text_->paragraph_->lineCount() : 0;
   // The text view's font is sized in pixels of this screen already, so its line height is too.
   emoji_text_->SetFixedHeight(static_cast<int>(std::ceil(LineHeight() * lines)));
 }

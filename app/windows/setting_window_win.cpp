@@ -103,8 +103,8 @@ bool Is(const UiLib::CUiString& text, const char16_t* name) {
 
 std::u16string LoadText(UINT id) {
   char16_t text[256] = {};
-  const int length = LoadStringW(UiLib::CPaintManagerUI::GetInstance(), id,
-                                 reinterpret_cast<LPWSTR>(text), 256);
+  const int length =
+      LoadStringW(UiLib::CPaintManagerUI::GetInstance(), id, reinterpret_cast<LPWSTR>(text), 256);
   return std::u16string(text, length > 0 ? length : 0);
 }
 
@@ -249,7 +249,8 @@ void SettingWindow::OnSwitchClick(int index) {
   const bool on = !sw->GetCheck();
   sw->SetCheck(on);
   SendOption(kSymbolSwitches[index], on);
-  ReportAppAction(kScene, on ? kSymbolSwitches[index].on_action : kSymbolSwitches[index].off_action);
+  ReportAppAction(kScene,
+                  on ? kSymbolSwitches[index].on_action : kSymbolSwitches[index].off_action);
 }
 
 void SettingWindow::OnStatusBarClick() {

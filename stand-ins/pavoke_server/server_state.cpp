@@ -138,10 +138,10 @@ ServerState::ServerState(Switches switches, uint64_t first_session_id)
 
 const std::vector<std::string>& ServerState::OptionFields() {
   static const std::vector<std::string> fields = {
-      "status_switch",          "symbol_transfer",          "symbol_pair",
-      "ch_en_switch",           "half_full_switch",         "use_en_punctuation_switch",
-      "minus_equal_switch",     "left_right_square_switch", "comma_period_switch",
-      "shift_tab_switch",       "spell_plus_switch"};
+      "status_switch",      "symbol_transfer",          "symbol_pair",
+      "ch_en_switch",       "half_full_switch",         "use_en_punctuation_switch",
+      "minus_equal_switch", "left_right_square_switch", "comma_period_switch",
+      "shift_tab_switch",   "spell_plus_switch"};
   return fields;
 }
 

@@ -165,8 +165,8 @@ TEST_F(SettingWindowTest, OpensWithTheServersOptionsReadOnce) {
   EXPECT_TRUE(window.configRead());
   EXPECT_EQ(server.Requests(Input::GET_ALL_CONFIG).size(), 1u);
   WaitAtRest(window);
-  const std::vector<std::string> on = {"symbol_pair",        "status_switch",
-                                       "ch_en_switch",       "minus_equal_switch",
+  const std::vector<std::string> on = {"symbol_pair",         "status_switch",
+                                       "ch_en_switch",        "minus_equal_switch",
                                        "comma_period_switch", "spell_plus_switch"};
   for (const Shown& s : kShown) {
     bool want = false;
@@ -213,8 +213,8 @@ TEST_F(SettingWindowTest, EachClickSendsItsCommandWithTheNewValue) {
        "use_en_punctuation_switch", true, 15, 10},
       {u"minus_equal_radio_btn", Input::MINUS_EQUAL_SWITCH, "minus_equal_switch", true, 17, 0},
       {u"minus_equal_radio_btn", Input::MINUS_EQUAL_SWITCH, "minus_equal_switch", false, 18, 0},
-      {u"left_right_square_radio_btn", Input::LEFT_RIGHT_SQUARE_SWITCH,
-       "left_right_square_switch", true, 19, 0},
+      {u"left_right_square_radio_btn", Input::LEFT_RIGHT_SQUARE_SWITCH, "left_right_square_switch",
+       true, 19, 0},
       {u"comma_period_btn", Input::COMMA_PERIOD_SWITCH, "comma_period_switch", false, 22, 0},
       {u"comma_period_btn", Input::COMMA_PERIOD_SWITCH, "comma_period_switch", true, 21, 0},
       {u"shift_tab_radio_btn", Input::SHIFT_TAB_SWITCH, "shift_tab_switch", true, 23, 0},
@@ -255,9 +255,9 @@ TEST_F(SettingWindowTest, EachClickSendsItsCommandWithTheNewValue) {
   windowstest::PumpEngine();
   ASSERT_EQ(GetSettingWindow(), nullptr);
   SettingWindow& again = Show();
-  for (const char16_t* name : {u"half_full_radio_btn", u"use_en_punctuation_radio_btn",
-                               u"left_right_square_radio_btn", u"comma_period_btn",
-                               u"hide_status_bar_switch_btn"}) {
+  for (const char16_t* name :
+       {u"half_full_radio_btn", u"use_en_punctuation_radio_btn", u"left_right_square_radio_btn",
+        u"comma_period_btn", u"hide_status_bar_switch_btn"}) {
     EXPECT_TRUE(Checked(again, name)) << UiLib::CUiString(name).ToUtf8();
   }
   for (const char16_t* name : {u"symbol_transfer_switch_btn", u"ch_en_radio_btn",
