@@ -17,6 +17,7 @@
 
 #include "app/event/event_center.h"
 #include "app/hub/util_window.h"
+#include "app/report/stat_report.h"
 #include "app/windows/confirm_window.h"
 #include "app/windows/debug_window.h"
 #include "app/windows/setting_window.h"
@@ -27,6 +28,7 @@
 #include "app/windows/tests/server_stand_in.h"
 #include "app/windows/tests/window_picture.h"
 #include "testing/wait.h"
+#include "ui/LumoComponents/src/common_dialog.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/text_view.h"
 
@@ -377,9 +379,35 @@ TEST_F(SettingWindowTest, UnreadOptionsAreDisabledSaySoAndSendNothing) {
   for (const Shown& s : kShown) EXPECT_FALSE(Checked(window, s.name)) << s.field;
 }
 
-TEST_F(SettingWindowTest, TheDictionaryButtonOpensTheDebugWindowWithTheDumps) {
+// The owned window of a class, or null.
+HWND OwnedWindow(HWND owner, const char16_t* class_name) {
+  for (HWND w = FindWindowExW(nullptr, nullptr, reinterpret_cast<LPCWSTR>(class_name), nullptr);
+       w != nullptr;
+       w = FindWindowExW(nullptr, w, reinterpret_cast<LPCWSTR>(class_name), nullptr)) {
+    if (GetWindow(w, GW_OWNER) == owner) return w;
+  }
+  return nullptr;
+}
+
+TEST_F(SettingWindowTest, TheDeveloperButtonsReportAtOnceAndOpenTheDebugWindowWithTheDumps) {
   windowstest::ServerStandIn server("cell_dict_version=7\n");
   SettingWindow& window = Show();
+
+  // Reports go out at once from now on, and a dialog owned by the window says so.
+  StatReporter::ReportInstantly() = false;
+  HWND dialog = nullptr;
+  ClickAndWait(window, u"report_btn", [&] {
+    dialog = OwnedWindow(window.GetHWND(), u"LumoDialog");
+    return dialog != nullptr && lumo::CommonDialog::FromWindow(dialog) != nullptr;
+  });
+  EXPECT_TRUE(StatReporter::ReportInstantly());
+  lumo::CommonDialog* text_dialog = lumo::CommonDialog::FromWindow(dialog);
+  ASSERT_NE(text_dialog, nullptr);
+  EXPECT_EQ(text_dialog->GetButtonText(u"primary_button"), u"确定");
+  DestroyWindow(dialog);
+  windowstest::PumpEngine();
+  StatReporter::ReportInstantly() = false;
+
   ClickAndWait(window, u"dict_btn", [&] { return GetDebugWindow() != nullptr; });
   const std::string text = GetDebugWindow()->text();
   EXPECT_EQ(text.find("normal dict next update time = "), 0u) << text;
