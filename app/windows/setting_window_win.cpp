@@ -182,26 +182,26 @@ void SettingWindow::Refresh() {
   Output output;
   config_read_ = SendToServer(input, &output);
   // Unread options would look like options read as off: they are shown disabled instead.
-  auto show = [&](UiLib::CControlUI* control) {
+  auto enable = [&](UiLib::CControlUI* control) {
     if (control != nullptr) control->SetEnabled(config_read_);
   };
   for (int i = 0; i < 2; ++i) {
     if (symbol_switches_[i] == nullptr) continue;
     symbol_switches_[i]->SetCheck((output.*kSymbolSwitches[i].read)());
-    show(symbol_switches_[i]);
+    enable(symbol_switches_[i]);
   }
   if (status_bar_switch_ != nullptr) {
     status_bar_switch_->SetCheck(output.status_switch());
-    show(status_bar_switch_);
+    enable(status_bar_switch_);
   }
   for (int i = 0; i < kSettingCheckBoxCount; ++i) {
     if (check_boxes_[i] == nullptr) continue;
     check_boxes_[i]->SetCheck((output.*kCheckBoxes[i].read)());
-    show(check_boxes_[i]);
+    enable(check_boxes_[i]);
   }
   if (spell_plus_switch_ != nullptr) {
     spell_plus_switch_->SetCheck(output.spell_plus_switch());
-    show(spell_plus_switch_);
+    enable(spell_plus_switch_);
   }
   if (read_error_label_ != nullptr) read_error_label_->SetVisible(!config_read_);
   ReportAppAction(kScene, sorq::commands::pk_pc_app_action_exposure);
@@ -286,11 +286,10 @@ void SettingWindow::ShowAccountNumber() {
 
 void SettingWindow::OnReportClick() {
   StatReporter::ReportInstantly() = true;
+  // No title and no icon: the defaults'.
   lumo::CommonDialogInfo info = lumo::DefaultDialogInfo();
   info.owner = hwnd_;
-  info.title = UiLib::CUiString();
   info.content = kInstantReportText;
-  info.content_icon = 0;
   info.button_texts = {{lumo::kDialogButtonPrimary, LoadText(kTextOk)}};
   lumo::CommonDialog::ShowTextDialog(info);
 }
