@@ -161,7 +161,10 @@ TEST_F(SettingWindowTest, OpensWithTheServersOptionsReadOnce) {
   windowstest::ServerStandIn server(
       "config=symbol_pair,status_switch,ch_en_switch,minus_equal_switch,comma_period_switch,"
       "spell_plus_switch\n");
+  // The hub's account number, the largest there is, shown in full.
+  SetEnvironmentVariableW(u"KOVAR_BUSINESS_UIN", u"18446744073709551615");
   windowstest::HubReports hub;
+  SetEnvironmentVariableW(u"KOVAR_BUSINESS_UIN", nullptr);
   ASSERT_TRUE(hub.Started());
   SettingWindow& window = Show();
   EXPECT_TRUE(window.configRead());
@@ -182,6 +185,10 @@ TEST_F(SettingWindowTest, OpensWithTheServersOptionsReadOnce) {
   ShowSettingWindow();
   EXPECT_EQ(GetSettingWindow(), &window);
   EXPECT_EQ(server.Requests(Input::GET_ALL_CONFIG).size(), 1u);
+  ClickAndWait(window, u"uin_btn", [&] {
+    auto* uin = Find<UiLib::CTextViewUI>(window, u"uin_text");
+    return uin != nullptr && uin->GetText().ToUtf8() == "18446744073709551615";
+  });
   EXPECT_EQ(hub.Reports(), (std::vector<std::pair<int, int>>{{9, 1}}));
 }
 
