@@ -63,11 +63,7 @@ class DebugWindowTest : public ::testing::Test {
   }
   template <typename Done>
   void ClickAndWait(DebugWindow& window, const char16_t* name, Done done) {
-    ASSERT_TRUE(windowstest::RealClick(window, name));
-    ASSERT_TRUE(testing::WaitFor("the click handled", std::chrono::seconds(10), [&] {
-      windowstest::PumpEngine();
-      return done();
-    }));
+    ASSERT_TRUE(windowstest::ClickUntil(window, name, done));
   }
 
   windowstest::CompanionEngine engine_{96};

@@ -74,4 +74,22 @@ inline bool RealClick(UiLib::WindowImplBase& window, const char16_t* name) {
   return true;
 }
 
+// Clicks the named control and runs the window until `done` holds. A press can be lost when
+// another program's test activates its own window between the press and the release (every
+// posted press focuses its window); only then, with nothing done after a while, it clicks
+// once more.
+template <typename Done>
+bool ClickUntil(UiLib::WindowImplBase& window, const char16_t* name, Done done) {
+  for (auto wait : {std::chrono::seconds(4), std::chrono::seconds(10)}) {
+    if (!RealClick(window, name)) return false;
+    if (testing::WaitFor("the click's effect", wait, [&] {
+          PumpEngine();
+          return done();
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace pavoke::app::windowstest

@@ -118,20 +118,13 @@ class SettingWindowTest : public ::testing::Test {
   // Clicks with the real mouse and waits until the journal holds `requests` requests.
   void ClickUntil(SettingWindow& window, const char16_t* name,
                   const windowstest::ServerStandIn& server, size_t requests) {
-    ASSERT_TRUE(windowstest::RealClick(window, name));
-    ASSERT_TRUE(testing::WaitFor("the click's request", std::chrono::seconds(10), [&] {
-      windowstest::PumpEngine();
-      return server.Requests().size() >= requests;
-    }));
+    ASSERT_TRUE(windowstest::ClickUntil(window, name,
+                                        [&] { return server.Requests().size() >= requests; }));
   }
   // Clicks with the real mouse and runs what follows until `done` holds.
   template <typename Done>
   void ClickAndWait(SettingWindow& window, const char16_t* name, Done done) {
-    ASSERT_TRUE(windowstest::RealClick(window, name));
-    ASSERT_TRUE(testing::WaitFor("the click handled", std::chrono::seconds(10), [&] {
-      windowstest::PumpEngine();
-      return done();
-    }));
+    ASSERT_TRUE(windowstest::ClickUntil(window, name, done));
   }
   void WaitAtRest(SettingWindow& window) {
     ASSERT_TRUE(testing::WaitFor("the switches at rest", std::chrono::seconds(5), [&] {
