@@ -66,6 +66,59 @@ ColorPixel& ThreadColorPixel() {
   return pixel;
 }
 
+// A pattern brush of one row holding the exact 32-bit colour: a pattern copy writes the alpha
+// byte too, so an opaque colour lands on a layered target without a per-pixel blend. Wine
+// copies a pattern a pattern's width at a time, so the row is wide. Kept for the thread, one
+// colour at a time (a row of labels shares its colours).
+class OpaqueBrush {
+ public:
+  ~OpaqueBrush() {
+    if (brush_ != nullptr) DeleteObject(brush_);
+  }
+  HBRUSH For(DWORD argb) {
+    if (brush_ != nullptr && argb == argb_) return brush_;
+    Pattern pattern;
+    pattern.header = {sizeof(BITMAPINFOHEADER), kWidth, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    for (DWORD& pixel : pattern.row) pixel = argb;
+    HBRUSH brush = CreateDIBPatternBrushPt(&pattern, DIB_RGB_COLORS);
+    if (brush == nullptr) return nullptr;
+    if (brush_ != nullptr) DeleteObject(brush_);
+    brush_ = brush;
+    argb_ = argb;
+    return brush_;
+  }
+
+ private:
+  static constexpr int kWidth = 512;
+  struct Pattern {
+    BITMAPINFOHEADER header;
+    DWORD row[kWidth];
+  };
+  HBRUSH brush_ = nullptr;
+  DWORD argb_ = 0;
+};
+
+OpaqueBrush& ThreadOpaqueBrush() {
+  thread_local OpaqueBrush brush;
+  return brush;
+}
+
+// Copies the opaque colour into each rectangle (logical coordinates of dc); false when no
+// brush can be had, and nothing is drawn then.
+bool CopyOpaque(HDC dc, const RECT* rects, int count, DWORD argb) {
+  HBRUSH brush = ThreadOpaqueBrush().For(argb);
+  if (brush == nullptr) return false;
+  HGDIOBJ old = SelectObject(dc, brush);
+  for (int i = 0; i < count; ++i) {
+    const RECT& r = rects[i];
+    if (r.right > r.left && r.bottom > r.top) {
+      PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
+    }
+  }
+  SelectObject(dc, old);
+  return true;
+}
+
 }  // namespace
 
 void CGdiRenderer::DrawColor(HDC dc, const RECT& rc, DWORD argb, GdiPaintHost* host) {
@@ -76,6 +129,7 @@ void CGdiRenderer::DrawColor(HDC dc, const RECT& rc, DWORD argb, GdiPaintHost* h
     SetBkColor(dc, old);
     return;
   }
+  if (Alpha(argb) == 0xFF && CopyOpaque(dc, &rc, 1, argb)) return;
   ColorPixel& pixel = ThreadColorPixel();
   if (pixel.dc == nullptr) return;
   GdiFlush();
@@ -146,6 +200,15 @@ void CGdiRenderer::DrawLine(HDC dc, const RECT& points, int width, DWORD argb, G
 }
 
 void CGdiRenderer::DrawRect(HDC dc, const RECT& rc, int width, DWORD argb, GdiPaintHost* host) {
+  if (Alpha(argb) == 0xFF && IsLayered(host) && width == 1 && rc.right - rc.left > 2 &&
+      rc.bottom - rc.top > 2) {
+    // A one-pixel outline is four one-pixel bands (wider pens round their corners).
+    const RECT bands[4] = {{rc.left, rc.top, rc.right, rc.top + 1},
+                           {rc.left, rc.bottom - 1, rc.right, rc.bottom},
+                           {rc.left, rc.top + 1, rc.left + 1, rc.bottom - 1},
+                           {rc.right - 1, rc.top + 1, rc.right, rc.bottom - 1}};
+    if (CopyOpaque(dc, bands, 4, argb)) return;
+  }
   StrokeThroughOpacity(
       dc, CreatePen(PS_INSIDEFRAME, width, ToColorRef(argb)), rc, argb, host, false,
       [&](HDC target) { Rectangle(target, rc.left, rc.top, rc.right, rc.bottom); });
