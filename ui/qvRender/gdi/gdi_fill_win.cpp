@@ -66,36 +66,46 @@ ColorPixel& ThreadColorPixel() {
   return pixel;
 }
 
-// A pattern brush of one row holding the exact 32-bit colour: a pattern copy writes the alpha
+// Pattern brushes of one row holding the exact 32-bit colour: a pattern copy writes the alpha
 // byte too, so an opaque colour lands on a layered target without a per-pixel blend. Wine
-// copies a pattern a pattern's width at a time, so the row is wide. Kept for the thread, one
-// colour at a time (a row of labels shares its colours).
+// copies a pattern a pattern's width at a time, so the row is wide. Kept for the thread, a
+// few colours at a time (a control's fill and border alternate).
 class OpaqueBrush {
  public:
   ~OpaqueBrush() {
-    if (brush_ != nullptr) DeleteObject(brush_);
+    for (Entry& entry : entries_) {
+      if (entry.brush != nullptr) DeleteObject(entry.brush);
+    }
   }
   HBRUSH For(DWORD argb) {
-    if (brush_ != nullptr && argb == argb_) return brush_;
+    for (Entry& entry : entries_) {
+      if (entry.brush != nullptr && entry.argb == argb) return entry.brush;
+    }
     Pattern pattern;
     pattern.header = {sizeof(BITMAPINFOHEADER), kWidth, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     for (DWORD& pixel : pattern.row) pixel = argb;
     HBRUSH brush = CreateDIBPatternBrushPt(&pattern, DIB_RGB_COLORS);
     if (brush == nullptr) return nullptr;
-    if (brush_ != nullptr) DeleteObject(brush_);
-    brush_ = brush;
-    argb_ = argb;
-    return brush_;
+    Entry& slot = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    if (slot.brush != nullptr) DeleteObject(slot.brush);
+    slot = {brush, argb};
+    return brush;
   }
 
  private:
   static constexpr int kWidth = 512;
+  static constexpr int kEntries = 8;
   struct Pattern {
     BITMAPINFOHEADER header;
     DWORD row[kWidth];
   };
-  HBRUSH brush_ = nullptr;
-  DWORD argb_ = 0;
+  struct Entry {
+    HBRUSH brush = nullptr;
+    DWORD argb = 0;
+  };
+  Entry entries_[kEntries];
+  int next_ = 0;
 };
 
 OpaqueBrush& ThreadOpaqueBrush() {
