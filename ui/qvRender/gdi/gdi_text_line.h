@@ -1,0 +1,31 @@
+// One line of GDI text kept between paints: the text its ellipsis leaves is measured again only
+// when the text, the font, the rectangle's width or the style changes. Each paint then draws
+// that text without the ellipsis flag, which under Wine skips measuring the line again and
+// again while it is shortened.
+#pragma once
+
+#include <string>
+
+#include "platform/win32.h"
+#include "ui/qvRender/gdi/gdi_host.h"
+
+namespace UiLib {
+
+class GdiTextLine {
+ public:
+  // As CGdiRenderer::DrawText with DT_SINGLELINE in style.
+  void Draw(HDC dc, GdiPaintHost* host, RECT& rc, const char16_t* text, DWORD argb,
+            const ThemeFontValue& font, UINT style);
+  // How many times the shortened text was measured.
+  int measures() const { return measures_; }
+
+ private:
+  std::u16string text_;
+  std::u16string shown_;
+  HFONT font_ = nullptr;
+  LONG width_ = -1;
+  UINT style_ = 0;
+  int measures_ = 0;
+};
+
+}  // namespace UiLib
