@@ -1,7 +1,8 @@
-// One line of GDI text kept between paints: the text its ellipsis leaves is measured again only
-// when the text, the font, the rectangle's width or the style changes. Each paint then draws
-// that text without the ellipsis flag, which under Wine skips measuring the line again and
-// again while it is shortened.
+// One line of GDI text kept between paints: the text its ellipsis leaves is measured again
+// only when the text, the font, the rectangle's width or the style changes. Each paint then
+// draws that text: left-aligned where DrawText would place it, otherwise (or on a layered
+// target, or with tabs or line breaks) through DrawText without the ellipsis. Under Wine this
+// skips measuring the line again and again while it is shortened.
 #pragma once
 
 #include <string>
@@ -25,6 +26,8 @@ class GdiTextLine {
   HFONT font_ = nullptr;
   LONG width_ = -1;
   UINT style_ = 0;
+  LONG height_ = 0;     // of DrawText's line
+  bool plain_ = false;  // no tab or line break: ExtTextOutW draws it as DrawText would
   int measures_ = 0;
 };
 

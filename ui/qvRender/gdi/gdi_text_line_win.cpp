@@ -37,9 +37,32 @@ void GdiTextLine::Draw(HDC dc, GdiPaintHost* host, RECT& rc, const char16_t* tex
               style | DT_NOPREFIX | DT_CALCRECT | DT_MODIFYSTRING);
     if (hfont != nullptr && current != hfont) SelectObject(dc, current);
     shown_.resize(std::char_traits<char16_t>::length(shown_.c_str()));
+    TEXTMETRICW tm = {};
+    GetTextMetricsW(dc, &tm);
+    height_ = tm.tmHeight + ((style & DT_EXTERNALLEADING) != 0 ? tm.tmExternalLeading : 0);
+    plain_ = shown_.find_first_of(u"\t\r\n") == std::u16string::npos;
+    if (hfont != nullptr && current != hfont) SelectObject(dc, current);
     ++measures_;
   }
-  CGdiRenderer::DrawText(dc, host, rc, shown_.c_str(), argb, font, style & ~kEllipses);
+  if (!plain_ || host->IsLayered() ||
+      (style & (DT_CENTER | DT_RIGHT | DT_EXPANDTABS | DT_RTLREADING)) != 0) {
+    CGdiRenderer::DrawText(dc, host, rc, shown_.c_str(), argb, font, style & ~kEllipses);
+    return;
+  }
+  // A left-aligned line placed as DrawText places it, drawn without measuring it again.
+  const LONG x = rc.left;
+  LONG y = rc.top;
+  if ((style & DT_VCENTER) != 0) {
+    y = rc.top + (rc.bottom - rc.top - height_) / 2;
+  } else if ((style & DT_BOTTOM) != 0) {
+    y = rc.bottom - height_;
+  }
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
+  // The font stays selected for the next text in it, as CGdiRenderer::DrawText leaves it.
+  if (hfont != nullptr && GetCurrentObject(dc, OBJ_FONT) != hfont) SelectObject(dc, hfont);
+  ExtTextOutW(dc, x, y, (style & DT_NOCLIP) != 0 ? 0 : ETO_CLIPPED, &rc, shown_.c_str(),
+              static_cast<UINT>(shown_.size()), nullptr);
 }
 
 }  // namespace UiLib

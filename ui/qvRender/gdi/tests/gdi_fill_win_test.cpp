@@ -181,9 +181,8 @@ TEST(CGdiRendererOpaqueOnLayered, SamePixelsAsPlainGdiWithAlphaKept) {
         for (int x = 0; x < 18; ++x) {
           const uint32_t e = expect.At(x, y);
           ASSERT_EQ(got.At(x, y), e == white ? white : e | 0xFF000000u)
-              << "case " << c.rc.left << "," << c.rc.top << "," << c.rc.right << ","
-              << c.rc.bottom << " width " << c.width << " clipped " << clipped << " at " << x
-              << "," << y;
+              << "case " << c.rc.left << "," << c.rc.top << "," << c.rc.right << "," << c.rc.bottom
+              << " width " << c.width << " clipped " << clipped << " at " << x << "," << y;
         }
       }
     }

@@ -130,11 +130,16 @@ TEST_F(GdiText, GetTextSizeAddsTheItalicOverhang) {
 // A kept line draws the pixels DrawText draws, and measures its shortened text again only
 // when the text, the width or the style changes.
 TEST_F(GdiText, AKeptLineDrawsWhatDrawTextDrawsAndMeasuresOnlyOnChange) {
-  const char16_t* texts[] = {u"Hello World label", u"\u6807\u7b7e Label 123", u"ab", u""};
+  const char16_t* texts[] = {u"Hello World label", u"\u6807\u7b7e Label 123", u"ab", u"tab\tbed",
+                             u""};
   const UINT styles[] = {DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS,
                          DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS,
-                         DT_RIGHT | DT_BOTTOM | DT_END_ELLIPSIS, DT_LEFT | DT_PATH_ELLIPSIS,
-                         DT_LEFT | DT_WORD_ELLIPSIS, DT_LEFT};
+                         DT_RIGHT | DT_BOTTOM | DT_END_ELLIPSIS,
+                         DT_LEFT | DT_BOTTOM | DT_END_ELLIPSIS,
+                         DT_TOP | DT_END_ELLIPSIS | DT_NOCLIP,
+                         DT_LEFT | DT_PATH_ELLIPSIS,
+                         DT_LEFT | DT_WORD_ELLIPSIS,
+                         DT_LEFT};
   for (bool layered : {false, true}) {
     host.layered = layered;
     for (const char16_t* text : texts) {
@@ -145,13 +150,12 @@ TEST_F(GdiText, AKeptLineDrawsWhatDrawTextDrawsAndMeasuresOnlyOnChange) {
           CGdiRenderer::DrawText(expect.dc(), &host, a, text, 0xFF102030, ThemeFontValue(0),
                                  style | DT_SINGLELINE);
           GdiTextLine line;
-          line.Draw(got.dc(), &host, b, text, 0xFF102030, ThemeFontValue(0),
-                    style | DT_SINGLELINE);
+          line.Draw(got.dc(), &host, b, text, 0xFF102030, ThemeFontValue(0), style | DT_SINGLELINE);
           for (int y = 0; y < 24; ++y) {
             for (int x = 0; x < 210; ++x) {
               ASSERT_EQ(got.At(x, y), expect.At(x, y))
-                  << "layered " << layered << " style " << style << " width " << width
-                  << " at " << x << "," << y;
+                  << "layered " << layered << " style " << style << " width " << width << " at "
+                  << x << "," << y;
             }
           }
         }
