@@ -23,7 +23,16 @@ class GdiTextLine {
  private:
   std::u16string text_;
   std::u16string shown_;
+  struct FontKey {
+    CUiString face;  // compared apart
+    int size = 0;
+    bool bold = false, underline = false, italic = false;
+    bool operator==(const FontKey& o) const {
+      return size == o.size && bold == o.bold && underline == o.underline && italic == o.italic;
+    }
+  };
   HFONT font_ = nullptr;
+  FontKey font_key_;
   LONG width_ = -1;
   UINT style_ = 0;
   LONG height_ = 0;     // of DrawText's line

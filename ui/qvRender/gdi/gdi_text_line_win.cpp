@@ -22,9 +22,17 @@ void GdiTextLine::Draw(HDC dc, GdiPaintHost* host, RECT& rc, const char16_t* tex
   const GdiFontInfo* info = host->GetFontInfoByRef(font);
   HFONT hfont = info != nullptr ? info->font : nullptr;
   const LONG width = rc.right - rc.left;
-  if (hfont != font_ || width != width_ || style != style_ || text_ != text) {
+  // A font made again may come back with the handle of the one it replaced.
+  const FontKey key = info != nullptr
+                          ? FontKey{{}, info->size, info->bold, info->underline, info->italic}
+                          : FontKey{};
+  const bool same_face = info != nullptr ? font_key_.face == info->face : font_key_.face.IsEmpty();
+  if (hfont != font_ || !same_face || !(key == font_key_) || width != width_ || style != style_ ||
+      text_ != text) {
     text_ = text;
     font_ = hfont;
+    font_key_ = key;
+    font_key_.face = info != nullptr ? info->face : CUiString();
     width_ = width;
     style_ = style;
     // The ellipsis writes the shortened text into the buffer, which needs four units more.
