@@ -43,7 +43,6 @@ void GdiTextLine::Draw(HDC dc, GdiPaintHost* host, RECT& rc, const char16_t* tex
     if (hfont != nullptr && current != hfont) SelectObject(dc, hfont);
     DrawTextW(dc, shown_.data(), static_cast<int>(text_.size()), &measured,
               style | DT_NOPREFIX | DT_CALCRECT | DT_MODIFYSTRING);
-    if (hfont != nullptr && current != hfont) SelectObject(dc, current);
     shown_.resize(std::char_traits<char16_t>::length(shown_.c_str()));
     TEXTMETRICW tm = {};
     GetTextMetricsW(dc, &tm);

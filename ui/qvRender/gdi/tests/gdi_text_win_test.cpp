@@ -140,22 +140,27 @@ TEST_F(GdiText, AKeptLineDrawsWhatDrawTextDrawsAndMeasuresOnlyOnChange) {
                          DT_LEFT | DT_PATH_ELLIPSIS,
                          DT_LEFT | DT_WORD_ELLIPSIS,
                          DT_LEFT};
+  // The 14-pixel default font and a 26-pixel one, each measured while the DC holds its own.
+  ASSERT_NE(host.AddFont(FakePaintHost::kFace, 26, false, false, false), nullptr);
   for (bool layered : {false, true}) {
     host.layered = layered;
-    for (const char16_t* text : texts) {
-      for (UINT style : styles) {
-        for (LONG width : {200, 61, 30, 9}) {
-          Surface expect(210, 24, kWhite), got(210, 24, kWhite);
-          RECT a = {2, 1, 2 + width, 23}, b = a;
-          CGdiRenderer::DrawText(expect.dc(), &host, a, text, 0xFF102030, ThemeFontValue(0),
-                                 style | DT_SINGLELINE);
-          GdiTextLine line;
-          line.Draw(got.dc(), &host, b, text, 0xFF102030, ThemeFontValue(0), style | DT_SINGLELINE);
-          for (int y = 0; y < 24; ++y) {
-            for (int x = 0; x < 210; ++x) {
-              ASSERT_EQ(got.At(x, y), expect.At(x, y))
-                  << "layered " << layered << " style " << style << " width " << width << " at "
-                  << x << "," << y;
+    for (int font : {0, 1}) {
+      for (const char16_t* text : texts) {
+        for (UINT style : styles) {
+          for (LONG width : {200, 61, 30, 9}) {
+            Surface expect(210, 40, kWhite), got(210, 40, kWhite);
+            RECT a = {2, 1, 2 + width, 39}, b = a;
+            CGdiRenderer::DrawText(expect.dc(), &host, a, text, 0xFF102030, ThemeFontValue(font),
+                                   style | DT_SINGLELINE);
+            GdiTextLine line;
+            line.Draw(got.dc(), &host, b, text, 0xFF102030, ThemeFontValue(font),
+                      style | DT_SINGLELINE);
+            for (int y = 0; y < 40; ++y) {
+              for (int x = 0; x < 210; ++x) {
+                ASSERT_EQ(got.At(x, y), expect.At(x, y))
+                    << "layered " << layered << " font " << font << " style " << style << " width "
+                    << width << " at " << x << "," << y;
+              }
             }
           }
         }
