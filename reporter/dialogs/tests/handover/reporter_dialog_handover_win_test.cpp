@@ -63,7 +63,7 @@ TEST(ReporterDialogHandOver, ANonSilentBlockShowsDialog131AfterTheReleaseAndCanc
   }
   EXPECT_NE(GetDlgItem(dialog, id::kFileList), nullptr);
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, id::kRestart)));
-  EXPECT_FALSE(dialog_testing::Screenshot("reporter_dialog_131").empty());
+  EXPECT_FALSE(dialog_testing::Screenshot(dialog, "reporter_dialog_131").empty());
 
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   EXPECT_EQ(WaitForSingleObject(started.hProcess, 60000), static_cast<DWORD>(WAIT_OBJECT_0));

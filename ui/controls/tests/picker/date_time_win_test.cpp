@@ -124,8 +124,8 @@ TEST_F(DateTimeInWindow, AClickOpensThePickerAndLeavingWritesBack) {
     SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&picked));
     InvalidateRect(picker, nullptr, TRUE);
     SkinWindow::Pump();
-    GdiFlush();
-    Sleep(200);  // the X server shows what the windows drew
+    EXPECT_TRUE(
+        pavoke::testing::WaitForWindowOnScreen("the picker on the screen", hwnd_, 320, 150));
     RECT frame{};
     GetWindowRect(hwnd_, &frame);
     taken = std::make_unique<pavoke::testing::ScreenCapture>(frame.left, frame.top, 320, 150);
