@@ -57,7 +57,8 @@ class DateTimeInWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     wnd_ = std::make_unique<SkinWindow>(kLayout);
-    hwnd_ = wnd_->OpenAt(880, 40);
+    // Clear of where the slider's drag case rests the real pointer.
+    hwnd_ = wnd_->OpenAt(880, 200);
     ASSERT_NE(hwnd_, nullptr);
     date_ = wnd_->Find<CDateTimeUI>(u"date");
     ASSERT_NE(date_, nullptr);
