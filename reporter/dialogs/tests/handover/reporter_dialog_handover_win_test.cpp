@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,7 +89,9 @@ class StandIn {
                                              u"\" \"" + std::u16string(tail.begin(), tail.end()),
                                          folder_);
   }
-  ~StandIn() { std::ofstream(folder_ / "stop") << "stop"; }
+  ~StandIn() {
+    if (port_ != 0) pavoke::testing::StopPortServer(folder_);
+  }
   int port() const { return port_; }
   fs::path journal() const { return folder_ / "journal.txt"; }
 

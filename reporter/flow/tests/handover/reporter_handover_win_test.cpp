@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -314,7 +313,9 @@ class ReportServer {
         u"\"" + WinPath("/usr/bin/python3") + u"\" \"" + std::u16string(tail.begin(), tail.end()),
         folder_);
   }
-  ~ReportServer() { std::ofstream(folder_ / "stop") << "stop"; }
+  ~ReportServer() {
+    if (port_ != 0) pavoke::testing::StopPortServer(folder_);
+  }
   int port() const { return port_; }
   fs::path journal() const { return folder_ / "journal.txt"; }
 
