@@ -38,7 +38,7 @@ export failed
 
 # suite <run> <build dir> <ctest arguments...>: runs one configuration's tests and adds each
 # failed test to the list as "run <run>: <configuration> <test>". A test program whose cases
-# cannot be listed stops CTest before any test runs: it is named with its path.
+# cannot be listed stops CTest before any test runs: the program is named instead.
 suite() {
   local run=$1 dir=$2
   shift 2
