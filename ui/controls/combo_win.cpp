@@ -125,7 +125,7 @@ bool CComboUI::AddAt(CControlUI* control, int index) {
 bool CComboUI::Remove(CControlUI* control) {
   const int index = GetItemIndex(control);
   if (index < 0) return false;
-  if (!CContainerUI::RemoveAt(index)) return false;
+  if (!CContainerUI::Remove(control)) return false;
   Renumber(index, GetCount() - 1);
   if (index == cur_sel_) {
     cur_sel_ = -1;
