@@ -23,6 +23,8 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
   // An open popup is closed at once: its window would otherwise reach a freed combo.
   ~CComboUI() override;
 
+  // Its state images and text are device-context steps: the window paints it through GDI.
+  bool SupportsCanvasDraw() const override { return false; }
   const char16_t* GetClass() const override { return u"ComboUI"; }
   // "Combo" the combo, "IListOwner" its IListOwnerUI view, else the container's answer.
   void* GetInterface(const char16_t* name) override;

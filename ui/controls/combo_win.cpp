@@ -206,9 +206,11 @@ SIZE CComboUI::EstimateItemSize(SIZE) {
 }
 
 void CComboUI::SetPos(RECT rect) {
-  // While the popup is open the elements are the popup column's to place.
-  if (window_ == nullptr) {
-    for (int i = 0; i < GetCount(); ++i) GetItemAt(i)->SetPos({0, 0, 0, 0});
+  // Elements in the open popup's column are the column's to place; those at home get no
+  // area, so they are never hit in the combo's window.
+  for (int i = 0; i < GetCount(); ++i) {
+    CControlUI* element = GetItemAt(i);
+    if (element->GetParent() == this) element->SetPos({0, 0, 0, 0});
   }
   CControlUI::SetPos(rect);
 }

@@ -101,9 +101,12 @@ class ComboInWindow : public ::testing::Test {
     MouseInput(MOUSEEVENTF_LEFTUP, at);
     return ::testing::AssertionSuccess();
   }
-  // The popup after a real click on the combo.
-  HWND OpenPopup() {
-    EXPECT_TRUE(ClickAt(ComboCentre()));
+  // The popup after a real click on the combo, `dx` right of its centre: a second click at
+  // the same place would be a double click.
+  HWND OpenPopup(int dx = 0) {
+    POINT at = ComboCentre();
+    at.x += dx;
+    EXPECT_TRUE(ClickAt(at));
     EXPECT_TRUE(WaitFor("the popup", std::chrono::milliseconds(3000), [&] {
       testing::SkinWindow::Pump();
       return combo_->GetDropWindow() != nullptr && IsWindowVisible(*combo_->GetDropWindow());
@@ -141,8 +144,10 @@ TEST_F(ComboInWindow, ThreeItemsOpenA64PixelPopupUnderTheComboAtItsWidth) {
   EXPECT_EQ(combo_->GetDropWindow()->GetLayout()->GetCount(), 3);
   EXPECT_EQ(combo_->GetItemAt(0)->GetManager(), &combo_->GetDropWindow()->GetPaintManager());
 
-  InvalidateRect(popup, nullptr, FALSE);
-  UpdateWindow(popup);
+  for (HWND w : {hwnd_, popup}) {
+    InvalidateRect(w, nullptr, FALSE);
+    UpdateWindow(w);
+  }
   testing::SkinWindow::Pump();
   GdiFlush();
   Sleep(200);  // the X server shows what the windows drew
@@ -151,7 +156,7 @@ TEST_F(ComboInWindow, ThreeItemsOpenA64PixelPopupUnderTheComboAtItsWidth) {
     GetWindowRect(hwnd_, &r);
     return r;
   }();
-  pavoke::testing::ScreenCapture(window.left, window.top, 240, frame.bottom - window.top + 4)
+  pavoke::testing::ScreenCapture(window.left - 10, window.top - 10, 260, frame.bottom - window.top + 20)
       .SaveArtefact("combo_open.png");
 
   // A click on the third element selects it and closes the popup; the elements come home.
@@ -164,6 +169,7 @@ TEST_F(ComboInWindow, ThreeItemsOpenA64PixelPopupUnderTheComboAtItsWidth) {
   EXPECT_EQ(combo_->GetText(), u"五笔 Wubi");
   EXPECT_EQ(combo_->GetItemAt(0)->GetManager(), combo_->GetManager());
   EXPECT_EQ(combo_->GetItemAt(0)->GetParent(), combo_);
+  EXPECT_TRUE(IsRectEmpty(&combo_->GetItemAt(0)->GetPos()));
 }
 
 TEST_F(ComboInWindow, TwentyItemsStopAtTheDropBoxHeightAndAWideDropBoxKeepsItsWidth) {
@@ -217,7 +223,12 @@ TEST_F(ComboInWindow, AnArrowKeyInThePopupSelectsAndClosesAndEscapeRestoresTheOl
 
   // A selection changed while the popup is open (its close still queued) is undone by the
   // Escape that reaches the popup first.
-  popup = OpenPopup();
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(WaitFor("the window in the foreground", std::chrono::milliseconds(3000), [&] {
+    testing::SkinWindow::Pump();
+    return GetForegroundWindow() == hwnd_;
+  }));
+  popup = OpenPopup(30);
   ASSERT_NE(popup, nullptr);
   ASSERT_TRUE(combo_->SelectItem(4, false));
   const int changed = SelectNotes();

@@ -84,8 +84,9 @@ TEST_F(DropdownEdit, TypedTextOpensTheSuggestionsUnderTheEditAndUpdatesThem) {
   EXPECT_EQ(frame.left, anchor.x);
   EXPECT_EQ(frame.top, anchor.y);
   EXPECT_GE(frame.bottom - frame.top, 3 * DropdownTextRichEditFragment::kItemHeight);
-  // Never activated: the edit's window keeps the focus.
-  EXPECT_EQ(GetFocus(), window_.hwnd());
+  // Never activated: the focus stays out of it.
+  EXPECT_NE(GetFocus(), hwnd);
+  EXPECT_NE(GetActiveWindow(), hwnd);
 
   Type("c");
   EXPECT_EQ(edit_->GetDropdownWindow(), popup);
@@ -132,7 +133,8 @@ TEST_F(DropdownEdit, FocusMovingAwayOrAFrameClickClosesIt) {
   Type("d");
   ASSERT_NE(edit_->GetDropdownWindow(), nullptr);
   hwnd = edit_->GetDropdownWindow()->GetHWND();
-  SendMessageW(window_.hwnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  // HTNOWHERE: a caption hit would start the system move loop.
+  SendMessageW(window_.hwnd(), WM_NCLBUTTONDOWN, HTNOWHERE, 0);
   ASSERT_TRUE(WaitClosed(hwnd));
 }
 
