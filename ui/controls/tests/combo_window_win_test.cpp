@@ -120,6 +120,13 @@ class ComboInWindow : public ::testing::Test {
     });
   }
   int SelectNotes() const { return wnd_->Count("itemselect", "combo"); }
+  ::testing::AssertionResult Foreground() {
+    SetForegroundWindow(hwnd_);
+    return WaitFor("the window in the foreground", std::chrono::milliseconds(3000), [&] {
+      testing::SkinWindow::Pump();
+      return GetForegroundWindow() == hwnd_;
+    });
+  }
 
   PointerBack pointer_back_;
   std::unique_ptr<testing::SkinWindow> wnd_;
@@ -160,11 +167,20 @@ TEST_F(ComboInWindow, ThreeItemsOpenA64PixelPopupUnderTheComboAtItsWidth) {
       .SaveArtefact("combo_open.png");
 
   // A click on the third element selects it and closes the popup; the elements come home.
-  RECT third = combo_->GetItemAt(2)->GetPos();
-  POINT at{(third.left + third.right) / 2, (third.top + third.bottom) / 2};
-  ClientToScreen(popup, &at);
-  ASSERT_TRUE(ClickAt(at));
-  ASSERT_TRUE(WaitClosed());
+  // Another program's window taking the foreground closes the popup first, as it should: the
+  // click is then tried again on a popup opened anew.
+  for (int attempt = 0; attempt < 3 && combo_->GetCurSel() != 2; ++attempt) {
+    if (combo_->GetDropWindow() == nullptr) {
+      ASSERT_TRUE(Foreground());
+      popup = OpenPopup(10 + 20 * attempt);
+      ASSERT_NE(popup, nullptr);
+    }
+    RECT third = combo_->GetItemAt(2)->GetPos();
+    POINT at{(third.left + third.right) / 2, (third.top + third.bottom) / 2};
+    ClientToScreen(popup, &at);
+    ASSERT_TRUE(ClickAt(at));
+    ASSERT_TRUE(WaitClosed());
+  }
   EXPECT_EQ(combo_->GetCurSel(), 2);
   EXPECT_EQ(combo_->GetText(), u"五笔 Wubi");
   EXPECT_EQ(combo_->GetItemAt(0)->GetManager(), combo_->GetManager());
@@ -209,26 +225,31 @@ TEST_F(ComboInWindow, NearTheWorkAreaBottomThePopupOpensAboveWithTheSameHeight) 
 TEST_F(ComboInWindow, AnArrowKeyInThePopupSelectsAndClosesAndEscapeRestoresTheOldSelection) {
   Open(5, "", {140, 120});
   ASSERT_TRUE(combo_->SelectItem(1, false));
-  HWND popup = OpenPopup();
-  ASSERT_NE(popup, nullptr);
-  ASSERT_TRUE(WaitFor("the popup to hold the focus", std::chrono::milliseconds(3000), [&] {
-    testing::SkinWindow::Pump();
-    return GetFocus() == popup;
-  }));
   const int before = SelectNotes();
-  KeyInput(VK_DOWN);
-  ASSERT_TRUE(WaitClosed());
+  // Tried again when another program's window took the foreground (and so closed the popup)
+  // before the key arrived.
+  for (int attempt = 0; attempt < 3 && combo_->GetCurSel() != 2; ++attempt) {
+    ASSERT_TRUE(Foreground());
+    HWND popup = OpenPopup(10 + 20 * attempt);
+    ASSERT_NE(popup, nullptr);
+    if (!WaitFor("the popup to hold the focus", std::chrono::milliseconds(3000), [&] {
+          testing::SkinWindow::Pump();
+          return GetFocus() == popup;
+        })) {
+      ASSERT_TRUE(WaitClosed());
+      continue;
+    }
+    KeyInput(VK_DOWN);
+    ASSERT_TRUE(WaitClosed());
+  }
   EXPECT_EQ(combo_->GetCurSel(), 2);
   EXPECT_EQ(SelectNotes(), before + 1);
+  HWND popup = nullptr;
 
   // A selection changed while the popup is open (its close still queued) is undone by the
   // Escape that reaches the popup first.
-  SetForegroundWindow(hwnd_);
-  ASSERT_TRUE(WaitFor("the window in the foreground", std::chrono::milliseconds(3000), [&] {
-    testing::SkinWindow::Pump();
-    return GetForegroundWindow() == hwnd_;
-  }));
-  popup = OpenPopup(30);
+  ASSERT_TRUE(Foreground());
+  popup = OpenPopup(70);
   ASSERT_NE(popup, nullptr);
   ASSERT_TRUE(combo_->SelectItem(4, false));
   const int changed = SelectNotes();

@@ -4,15 +4,20 @@
 // and the colour items of a theme in their order, with their texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/wait.h"
 #include "ui/LumoComponents/src/color_items.h"
+#include "ui/LumoComponents/src/dropdown_text_rich_edit.h"
 #include "ui/LumoComponents/src/rich_edit_composition.h"
 #include "ui/LumoComponents/src/select_color_composition.h"
 #include "ui/LumoComponents/src/select_color_wnd.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/layout/control_register.h"
+#include "ui/UiLib/Core/resources/lumo_engine.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/UiLib/Core/resources/res_package_writer.h"
 #include "ui/UiLib/Core/resources/theme.h"
@@ -206,6 +211,72 @@ TEST_F(ColorFieldInWindow, InBackgroundModeTransparentIsOfferedAndShowsTheTextLa
             field->FindPart(u"SelectColor_textLabelBk")->GetBkColor());
 }
 
+BOOL CALLBACK FindDialog(HWND w, LPARAM out) {
+  char16_t name[16] = {};
+  GetClassNameW(w, name, 16);
+  if (std::u16string(name) == u"#32770" && IsWindowVisible(w)) {
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct DialogAnswer {
+  HWND owner;
+  HWND picker;
+  std::atomic<bool> picker_disabled{false};
+  std::atomic<bool> dialog_seen{false};
+};
+
+// Waits for the colour dialog of the owner's thread, notes whether the picker is disabled,
+// and presses OK.
+DWORD WINAPI AnswerDialog(void* param) {
+  auto* a = static_cast<DialogAnswer*>(param);
+  for (int i = 0; i < 500; ++i) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetWindowThreadProcessId(a->owner, nullptr), &FindDialog,
+                      reinterpret_cast<LPARAM>(&dialog));
+    if (dialog != nullptr) {
+      a->picker_disabled = !IsWindowEnabled(a->picker);
+      a->dialog_seen = true;
+      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+      return 0;
+    }
+    Sleep(20);  // polling another thread's windows: there is no event to wait on
+  }
+  return 0;
+}
+
+// "More colours" runs the system colour dialog over the picker, which stays disabled until it
+// ends; its OK hands the dialog's colour on as opaque ARGB and closes the picker.
+TEST_F(ColorFieldInWindow, TheSystemDialogsColourIsPickedAndClosesThePicker) {
+  SelectColorComposition* field = Field(u"plain");
+  ASSERT_NE(field, nullptr);
+  ClickButton(field);
+  lumo::SelectColorWnd* picker = field->GetColorWnd();
+  ASSERT_NE(picker, nullptr);
+  const HWND hwnd = picker->GetHWND();
+  const HWND owner = window_.hwnd();
+  // The dialog runs its own loop on this thread: a thread of Wine's answers it.
+  DialogAnswer answer{owner, hwnd};
+  HANDLE thread = CreateThread(nullptr, 0, &AnswerDialog, &answer, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  CControlUI* more = picker->GetPaintManager().FindControl(u"moreBtn");
+  ASSERT_NE(more, nullptr);
+  const RECT r = more->GetPos();
+  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
+  PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
+  const bool closed = WaitPickerGone(field);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(answer.dialog_seen);
+  EXPECT_TRUE(answer.picker_disabled);
+  EXPECT_EQ(field->GetChosenColor().Resolve(), 0xFF000000u);
+}
+
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 TEST(ColorItems, AGroupShowsTheThemesVariantsInTheirOrderWithTheirTexts) {
@@ -250,6 +321,27 @@ TEST(ColorItems, AGroupShowsTheThemesVariantsInTheirOrderWithTheirTexts) {
     EXPECT_EQ(unknown.GetText(), u"Nowhere:");
   }
   UseDefaultThemeAsGlobal(nullptr);
+  StopUiEngine();
+}
+
+TEST(LumoCompositionTags, TheRegistryMakesEachClass) {
+  CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+  LumoEngine* engine = StartUiEngine(GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(engine, nullptr);
+  ControlRegister* registry = engine->GetControlRegister();
+  ASSERT_NE(registry, nullptr);
+  std::unique_ptr<CControlUI> edit(registry->Create(u"DropdownTextRichEdit"));
+  EXPECT_NE(dynamic_cast<lumo::DropdownTextRichEdit*>(edit.get()), nullptr);
+  std::unique_ptr<CControlUI> rich(registry->Create(u"RichEditComposition"));
+  EXPECT_NE(dynamic_cast<RichEditComposition*>(rich.get()), nullptr);
+  EXPECT_EQ(std::u16string(rich->GetClass()), u"RichEditComposition");
+  std::unique_ptr<CControlUI> color(registry->Create(u"SelectColorComposition"));
+  EXPECT_NE(dynamic_cast<SelectColorComposition*>(color.get()), nullptr);
+  EXPECT_EQ(std::u16string(color->GetClass()), u"CompositionBoxUI");
+  std::unique_ptr<CControlUI> group(registry->Create(u"ColorItemGroup"));
+  EXPECT_NE(dynamic_cast<ColorItemGroup*>(group.get()), nullptr);
+  std::unique_ptr<CControlUI> item(registry->Create(u"ColorLabelItem"));
+  EXPECT_NE(dynamic_cast<lumo::ColorLabelItem*>(item.get()), nullptr);
   StopUiEngine();
 }
 

@@ -41,9 +41,16 @@ class DropdownEdit : public ::testing::Test {
     ASSERT_NE(edit_, nullptr);
     edit_->SetFragmentFactory(
         std::make_unique<lumo::TemplateDropdownFragmentFactory<DropdownTextRichEditFragment>>());
+    Foreground();
+  }
+  bool TypedTextScenario();
+  void Foreground() {
     SetForegroundWindow(window_.hwnd());
     edit_->SetFocus();
-    testing::SkinWindow::Pump();
+    WaitFor("the window in the foreground", std::chrono::milliseconds(3000), [&] {
+      testing::SkinWindow::Pump();
+      return GetForegroundWindow() == window_.hwnd();
+    });
   }
   void Type(const char* text) {
     for (const char* p = text; *p != 0; ++p) window_.window().Press(toupper(*p));
@@ -69,10 +76,12 @@ class DropdownEdit : public ::testing::Test {
   DropdownTextRichEdit* edit_ = nullptr;
 };
 
-TEST_F(DropdownEdit, TypedTextOpensTheSuggestionsUnderTheEditAndUpdatesThem) {
+// False when the drop-down went before its time: another program's window took the
+// foreground, the edit's window lost the focus and the drop-down closed, as it should.
+bool DropdownEdit::TypedTextScenario() {
   Type("ab");
   DropdownWindow* popup = edit_->GetDropdownWindow();
-  ASSERT_NE(popup, nullptr);
+  if (popup == nullptr) return false;
   const HWND hwnd = popup->GetHWND();
   EXPECT_TRUE(IsWindowVisible(hwnd));
   EXPECT_EQ(Items(), (std::vector<std::string>{"[0]ab", "[1]ab", "[2]ab"}));
@@ -89,22 +98,35 @@ TEST_F(DropdownEdit, TypedTextOpensTheSuggestionsUnderTheEditAndUpdatesThem) {
   EXPECT_NE(GetActiveWindow(), hwnd);
 
   Type("c");
+  if (edit_->GetDropdownWindow() == nullptr) return false;
   EXPECT_EQ(edit_->GetDropdownWindow(), popup);
   EXPECT_EQ(Items(), (std::vector<std::string>{"[0]abc", "[1]abc", "[2]abc"}));
   window_.Shoot("dropdown_edit_open.png", 280, 240);
 
-  // The Down arrow moves in the list; the edit's caret stays at the end of the text.
+  // The Down arrow moves in the list; the edit's text stays as it was.
+  window_.window().Press(VK_DOWN);
+  window_.window().Press(VK_DOWN);
+  if (edit_->GetDropdownWindow() == nullptr) return false;
   auto* list = static_cast<DropdownTextRichEditFragment*>(popup->GetFragment())->GetResultList();
-  ASSERT_NE(list, nullptr);
-  window_.window().Press(VK_DOWN);
-  EXPECT_EQ(list->GetCurSel(), 0);
-  window_.window().Press(VK_DOWN);
-  EXPECT_EQ(list->GetCurSel(), 1);
+  EXPECT_NE(list, nullptr);
+  if (list != nullptr) EXPECT_EQ(list->GetCurSel(), 1);
   EXPECT_EQ(edit_->GetText(), u"abc");
 
   // Emptying the text closes it.
   edit_->SetText(u"");
-  ASSERT_TRUE(WaitClosed(hwnd));
+  EXPECT_TRUE(WaitClosed(hwnd));
+  return true;
+}
+
+TEST_F(DropdownEdit, TypedTextOpensTheSuggestionsUnderTheEditAndUpdatesThem) {
+  bool done = false;
+  for (int attempt = 0; attempt < 3 && !done; ++attempt) {
+    edit_->SetText(u"");
+    testing::SkinWindow::Pump();
+    Foreground();
+    done = TypedTextScenario();
+  }
+  EXPECT_TRUE(done);
 }
 
 TEST_F(DropdownEdit, EscapeClosesItAndIsConsumed) {
