@@ -16,8 +16,11 @@ DropdownTextRichEdit::~DropdownTextRichEdit() {
 
 void DropdownTextRichEdit::CloseDropdown() {
   if (window_ == nullptr) return;
+  // Forgotten for good: a window opened before this one ends must not be forgotten in its
+  // place when this one's end is told.
   DropdownWindow* window = window_;
   window_ = nullptr;
+  window->DetachOwner();
   window->Close(1);
 }
 

@@ -107,6 +107,19 @@ class ColorFieldInWindow : public ::testing::Test {
   void ClickButton(SelectColorComposition* field) {
     window_.window().Click(field->FindPart(u"SelectColor_clickBtn"));
   }
+  // The picker after a click; the click is tried again (past the reopening pause, on the
+  // fake clock) when another program's window took the focus and so closed the picker.
+  lumo::SelectColorWnd* OpenPicker(SelectColorComposition* field) {
+    field->SetTickSource(&FakeNow);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      SetForegroundWindow(window_.hwnd());
+      testing::SkinWindow::Pump();
+      g_now += 1000;
+      ClickButton(field);
+      if (field->GetColorWnd() != nullptr) return field->GetColorWnd();
+    }
+    return nullptr;
+  }
   ::testing::AssertionResult WaitPickerGone(SelectColorComposition* field) {
     return WaitFor("the picker to close", std::chrono::milliseconds(3000), [&] {
       testing::SkinWindow::Pump();
@@ -122,10 +135,7 @@ TEST_F(ColorFieldInWindow, APickIsShownAndTheClosingClickCannotReopenWithin500Ms
   EXPECT_TRUE(field->FindPart(u"SelectColor_textContain")->IsVisible());
   EXPECT_FALSE(field->FindPart(u"SelectColor_textContainBk")->IsVisible());
   g_now = 100000;
-  field->SetTickSource(&FakeNow);
-
-  ClickButton(field);
-  lumo::SelectColorWnd* picker = field->GetColorWnd();
+  lumo::SelectColorWnd* picker = OpenPicker(field);
   ASSERT_NE(picker, nullptr);
   HWND hwnd = picker->GetHWND();
   ASSERT_TRUE(WaitFor("the picker on the screen", std::chrono::milliseconds(3000), [&] {
@@ -191,8 +201,7 @@ TEST_F(ColorFieldInWindow, InBackgroundModeTransparentIsOfferedAndShowsTheTextLa
   EXPECT_EQ(field->GetStartColor().Resolve(), 0xFFF5F6F7u);
   EXPECT_FALSE(field->FindPart(u"SelectColor_textContain")->IsVisible());
   EXPECT_TRUE(field->FindPart(u"SelectColor_textContainBk")->IsVisible());
-  ClickButton(field);
-  lumo::SelectColorWnd* picker = field->GetColorWnd();
+  lumo::SelectColorWnd* picker = OpenPicker(field);
   ASSERT_NE(picker, nullptr);
   CPaintManagerUI& pm = picker->GetPaintManager();
   CControlUI* transparent = pm.FindControl(u"transparentBtn");
@@ -252,8 +261,7 @@ DWORD WINAPI AnswerDialog(void* param) {
 TEST_F(ColorFieldInWindow, TheSystemDialogsColourIsPickedAndClosesThePicker) {
   SelectColorComposition* field = Field(u"plain");
   ASSERT_NE(field, nullptr);
-  ClickButton(field);
-  lumo::SelectColorWnd* picker = field->GetColorWnd();
+  lumo::SelectColorWnd* picker = OpenPicker(field);
   ASSERT_NE(picker, nullptr);
   const HWND hwnd = picker->GetHWND();
   const HWND owner = window_.hwnd();

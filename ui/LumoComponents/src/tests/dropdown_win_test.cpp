@@ -52,6 +52,17 @@ class DropdownEdit : public ::testing::Test {
       return GetForegroundWindow() == window_.hwnd();
     });
   }
+  // Typed until the window opens: another program's window taking the focus can close it
+  // at once, as it should.
+  ::testing::AssertionResult TypeOpen(const char* text) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      edit_->SetText(u"");
+      Foreground();
+      Type(text);
+      if (edit_->GetDropdownWindow() != nullptr) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no drop-down after typing " << text;
+  }
   void Type(const char* text) {
     for (const char* p = text; *p != 0; ++p) window_.window().Press(toupper(*p));
   }
@@ -130,8 +141,7 @@ TEST_F(DropdownEdit, TypedTextOpensTheSuggestionsUnderTheEditAndUpdatesThem) {
 }
 
 TEST_F(DropdownEdit, EscapeClosesItAndIsConsumed) {
-  Type("ab");
-  ASSERT_NE(edit_->GetDropdownWindow(), nullptr);
+  ASSERT_TRUE(TypeOpen("ab"));
   const HWND hwnd = edit_->GetDropdownWindow()->GetHWND();
   const size_t notes = window_.window().notes.size();
   MSG msg{window_.hwnd(), WM_KEYDOWN, VK_ESCAPE, 1};
@@ -145,19 +155,38 @@ TEST_F(DropdownEdit, EscapeClosesItAndIsConsumed) {
 }
 
 TEST_F(DropdownEdit, FocusMovingAwayOrAFrameClickClosesIt) {
-  Type("ab");
-  ASSERT_NE(edit_->GetDropdownWindow(), nullptr);
+  ASSERT_TRUE(TypeOpen("ab"));
   HWND hwnd = edit_->GetDropdownWindow()->GetHWND();
   window_.window().Find(u"other")->SetFocus();
   ASSERT_TRUE(WaitClosed(hwnd));
 
-  edit_->SetFocus();
-  Type("d");
-  ASSERT_NE(edit_->GetDropdownWindow(), nullptr);
+  ASSERT_TRUE(TypeOpen("d"));
   hwnd = edit_->GetDropdownWindow()->GetHWND();
   // HTNOWHERE: a caption hit would start the system move loop.
   SendMessageW(window_.hwnd(), WM_NCLBUTTONDOWN, HTNOWHERE, 0);
   ASSERT_TRUE(WaitClosed(hwnd));
+}
+
+// Text emptied and typed again before the closed window has ended: the new window stays the
+// edit's when the old one's end comes.
+TEST_F(DropdownEdit, AWindowOpenedWhileTheLastOneClosesStaysTheEdits) {
+  edit_->SetText(u"ab");
+  DropdownWindow* first = edit_->GetDropdownWindow();
+  ASSERT_NE(first, nullptr);
+  const HWND first_hwnd = first->GetHWND();
+  edit_->SetText(u"");
+  edit_->SetText(u"x");
+  DropdownWindow* second = edit_->GetDropdownWindow();
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second, first);
+  const HWND second_hwnd = second->GetHWND();
+  ASSERT_TRUE(WaitFor("the first window to end", std::chrono::milliseconds(3000), [&] {
+    testing::SkinWindow::Pump();
+    return !IsWindow(first_hwnd);
+  }));
+  if (IsWindow(second_hwnd)) EXPECT_EQ(edit_->GetDropdownWindow(), second);
+  edit_->SetText(u"");
+  ASSERT_TRUE(WaitClosed(second_hwnd));
 }
 
 TEST_F(DropdownEdit, WithoutAFactoryNoWindowOpens) {
@@ -169,7 +198,7 @@ TEST_F(DropdownEdit, WithoutAFactoryNoWindowOpens) {
 // The edit goes while its window is open: the window's later end must not reach it, and
 // Escape in the edit's window is no longer taken by the window's filter.
 TEST_F(DropdownEdit, AnEditDestroyedWhileItsWindowIsOpenIsDetachedFromIt) {
-  Type("ab");
+  ASSERT_TRUE(TypeOpen("ab"));
   DropdownWindow* popup = edit_->GetDropdownWindow();
   ASSERT_NE(popup, nullptr);
   const HWND hwnd = popup->GetHWND();
