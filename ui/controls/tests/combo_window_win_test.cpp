@@ -18,6 +18,10 @@ namespace {
 
 using pavoke::testing::WaitFor;
 
+// Clear of the other window cases' places and of the screen's centre; the popups open below
+// or, near the bottom, above.
+constexpr POINT kAt{1020, 190};
+
 std::string ComboLayout(int items, const char* combo_attributes) {
   std::string layout = R"(<?xml version="1.0" encoding="utf-8"?>
 <Window size="240,60">
@@ -135,7 +139,7 @@ class ComboInWindow : public ::testing::Test {
 };
 
 TEST_F(ComboInWindow, ThreeItemsOpenA64PixelPopupUnderTheComboAtItsWidth) {
-  Open(3, "", {140, 120});
+  Open(3, "", kAt);
   ASSERT_TRUE(combo_->SelectItem(0, false));
   HWND popup = OpenPopup();
   ASSERT_NE(popup, nullptr);
@@ -189,7 +193,7 @@ TEST_F(ComboInWindow, ThreeItemsOpenA64PixelPopupUnderTheComboAtItsWidth) {
 }
 
 TEST_F(ComboInWindow, TwentyItemsStopAtTheDropBoxHeightAndAWideDropBoxKeepsItsWidth) {
-  Open(20, "dropboxsize=\"200,150\"", {140, 120});
+  Open(20, "dropboxsize=\"200,150\"", kAt);
   HWND popup = OpenPopup();
   ASSERT_NE(popup, nullptr);
   RECT frame{};
@@ -209,7 +213,7 @@ TEST_F(ComboInWindow, TwentyItemsStopAtTheDropBoxHeightAndAWideDropBoxKeepsItsWi
 TEST_F(ComboInWindow, NearTheWorkAreaBottomThePopupOpensAboveWithTheSameHeight) {
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  Open(3, "", {140, work.bottom - 70});
+  Open(3, "", {kAt.x, work.bottom - 70});
   HWND popup = OpenPopup();
   ASSERT_NE(popup, nullptr);
   RECT frame{};
@@ -223,7 +227,7 @@ TEST_F(ComboInWindow, NearTheWorkAreaBottomThePopupOpensAboveWithTheSameHeight) 
 }
 
 TEST_F(ComboInWindow, AnArrowKeyInThePopupSelectsAndClosesAndEscapeRestoresTheOldSelection) {
-  Open(5, "", {140, 120});
+  Open(5, "", kAt);
   ASSERT_TRUE(combo_->SelectItem(1, false));
   const int before = SelectNotes();
   // Tried again when another program's window took the foreground (and so closed the popup)
@@ -258,6 +262,21 @@ TEST_F(ComboInWindow, AnArrowKeyInThePopupSelectsAndClosesAndEscapeRestoresTheOl
   ASSERT_EQ(SelectNotes(), changed + 1);
   ASSERT_TRUE(WaitClosed());
   EXPECT_EQ(combo_->GetCurSel(), 2);
+}
+
+// A combo destroyed with its popup open takes the popup with it: the popup's column must not
+// keep the freed elements.
+TEST_F(ComboInWindow, AComboDestroyedWithItsPopupOpenTakesThePopupAlong) {
+  Open(3, "", kAt);
+  HWND popup = OpenPopup();
+  ASSERT_NE(popup, nullptr);
+  auto* parent = static_cast<CContainerUI*>(combo_->GetParent()->GetInterface(u"Container"));
+  ASSERT_NE(parent, nullptr);
+  parent->SetDelayedDestroy(false);
+  ASSERT_TRUE(parent->Remove(combo_));
+  combo_ = nullptr;
+  EXPECT_FALSE(IsWindow(popup));
+  testing::SkinWindow::Pump();
 }
 
 }  // namespace

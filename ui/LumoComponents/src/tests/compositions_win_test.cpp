@@ -47,7 +47,7 @@ constexpr char kEditLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
 TEST(RichEditCompositionInWindow, TheLimitLabelCountsTheTextAndTheClearButtonEmptiesIt) {
   testing::PackagedSkinWindow window;
   ASSERT_TRUE(window.HasPackages());
-  ASSERT_NE(window.Open(kEditLayout, {420, 560}), nullptr);
+  ASSERT_NE(window.Open(kEditLayout, {980, 190}), nullptr);
   auto* limited = window.window().Find<RichEditComposition>(u"limited");
   ASSERT_NE(limited, nullptr);
   ASSERT_EQ(limited->GetCount(), 1);
@@ -98,7 +98,7 @@ class ColorFieldInWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(window_.HasPackages());
-    ASSERT_NE(window_.Open(kColorLayout, {720, 560}), nullptr);
+    ASSERT_NE(window_.Open(kColorLayout, {970, 190}), nullptr);
     SetWindowPos(window_.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   SelectColorComposition* Field(const char16_t* name) {

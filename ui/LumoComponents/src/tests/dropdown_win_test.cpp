@@ -36,7 +36,7 @@ class DropdownEdit : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(window_.HasPackages());
-    ASSERT_NE(window_.Open(kLayout, {80, 560}), nullptr);
+    ASSERT_NE(window_.Open(kLayout, {1000, 190}), nullptr);
     edit_ = window_.window().Find<DropdownTextRichEdit>(u"edit");
     ASSERT_NE(edit_, nullptr);
     edit_->SetFragmentFactory(
