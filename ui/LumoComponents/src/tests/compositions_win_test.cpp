@@ -120,6 +120,31 @@ class ColorFieldInWindow : public ::testing::Test {
     }
     return nullptr;
   }
+  // Open and on the screen. No message is run between this and the caller's next pump, so the
+  // picker cannot go before then.
+  lumo::SelectColorWnd* OpenShownPicker(SelectColorComposition* field) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      lumo::SelectColorWnd* picker = OpenPicker(field);
+      if (picker == nullptr) continue;
+      const HWND hwnd = picker->GetHWND();
+      WaitFor("the picker on the screen", std::chrono::milliseconds(3000), [&] {
+        testing::SkinWindow::Pump();
+        return !IsWindow(hwnd) || IsWindowVisible(hwnd);
+      });
+      if (field->GetColorWnd() == picker && IsWindowVisible(hwnd)) return picker;
+    }
+    return nullptr;
+  }
+  // A click at the middle of a control of the picker, run until the picker is gone.
+  ::testing::AssertionResult ClickInPicker(SelectColorComposition* field, lumo::SelectColorWnd* picker,
+                                           CControlUI* control) {
+    const RECT r = control->GetPos();
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageW(picker->GetHWND(), WM_MOUSEMOVE, 0, at);
+    PostMessageW(picker->GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(picker->GetHWND(), WM_LBUTTONUP, 0, at);
+    return WaitPickerGone(field);
+  }
   ::testing::AssertionResult WaitPickerGone(SelectColorComposition* field) {
     return WaitFor("the picker to close", std::chrono::milliseconds(3000), [&] {
       testing::SkinWindow::Pump();
@@ -135,13 +160,9 @@ TEST_F(ColorFieldInWindow, APickIsShownAndTheClosingClickCannotReopenWithin500Ms
   EXPECT_TRUE(field->FindPart(u"SelectColor_textContain")->IsVisible());
   EXPECT_FALSE(field->FindPart(u"SelectColor_textContainBk")->IsVisible());
   g_now = 100000;
-  lumo::SelectColorWnd* picker = OpenPicker(field);
+  lumo::SelectColorWnd* picker = OpenShownPicker(field);
   ASSERT_NE(picker, nullptr);
   HWND hwnd = picker->GetHWND();
-  ASSERT_TRUE(WaitFor("the picker on the screen", std::chrono::milliseconds(3000), [&] {
-    testing::SkinWindow::Pump();
-    return IsWindowVisible(hwnd);
-  }));
   EXPECT_FALSE(field->FindPart(u"SelectColor_clickImg_Down")->IsVisible());
   EXPECT_TRUE(field->FindPart(u"SelectColor_clickImg_Up")->IsVisible());
   // Under the button, 5 px down; "transparent" only in background mode.
@@ -152,9 +173,8 @@ TEST_F(ColorFieldInWindow, APickIsShownAndTheClosingClickCannotReopenWithin500Ms
   GetWindowRect(hwnd, &frame);
   EXPECT_EQ(frame.left, anchor.x);
   EXPECT_EQ(frame.top, anchor.y + 5);
-  CPaintManagerUI& pm = picker->GetPaintManager();
-  ASSERT_NE(pm.FindControl(u"transparentBtn"), nullptr);
-  EXPECT_FALSE(pm.FindControl(u"transparentBtn")->GetParent()->IsVisible());
+  ASSERT_NE(picker->GetPaintManager().FindControl(u"transparentBtn"), nullptr);
+  EXPECT_FALSE(picker->GetPaintManager().FindControl(u"transparentBtn")->GetParent()->IsVisible());
   SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
@@ -167,17 +187,19 @@ TEST_F(ColorFieldInWindow, APickIsShownAndTheClosingClickCannotReopenWithin500Ms
                                  frame.bottom - field_frame.top + 4)
       .SaveArtefact("color_picker_open.png");
 
-  // The sixth swatch of the second row (#FF3370FF) is picked.
-  auto* all = static_cast<CContainerUI*>(pm.FindControl(u"allLayout")->GetInterface(u"Container"));
-  ASSERT_NE(all, nullptr);
-  auto* cell = static_cast<CContainerUI*>(all->GetItemAt(11)->GetInterface(u"Container"));
-  CControlUI* swatch = cell->GetItemAt(0);
-  const RECT r = swatch->GetPos();
-  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
-  PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
-  ASSERT_TRUE(WaitPickerGone(field));
+  // The sixth swatch of the second row (#FF3370FF) is picked; on a picker opened anew when
+  // another program's window took the focus and so closed it first.
+  for (int attempt = 0; attempt < 5 && field->GetChosenColor().Resolve() != 0xFF3370FFu;
+       ++attempt) {
+    testing::SkinWindow::Pump();
+    if (field->GetColorWnd() == nullptr) picker = OpenShownPicker(field);
+    ASSERT_NE(picker, nullptr);
+    CControlUI* all_control = picker->GetPaintManager().FindControl(u"allLayout");
+    ASSERT_NE(all_control, nullptr);
+    auto* all = static_cast<CContainerUI*>(all_control->GetInterface(u"Container"));
+    auto* cell = static_cast<CContainerUI*>(all->GetItemAt(11)->GetInterface(u"Container"));
+    ASSERT_TRUE(ClickInPicker(field, picker, cell->GetItemAt(0)));
+  }
   EXPECT_EQ(field->GetChosenColor().Resolve(), 0xFF3370FFu);
   EXPECT_EQ(field->FindPart(u"SelectColor_textColorLabel")->GetBkColor().Resolve(), 0xFF3370FFu);
   EXPECT_TRUE(field->FindPart(u"SelectColor_clickImg_Down")->IsVisible());
@@ -201,20 +223,18 @@ TEST_F(ColorFieldInWindow, InBackgroundModeTransparentIsOfferedAndShowsTheTextLa
   EXPECT_EQ(field->GetStartColor().Resolve(), 0xFFF5F6F7u);
   EXPECT_FALSE(field->FindPart(u"SelectColor_textContain")->IsVisible());
   EXPECT_TRUE(field->FindPart(u"SelectColor_textContainBk")->IsVisible());
-  lumo::SelectColorWnd* picker = OpenPicker(field);
-  ASSERT_NE(picker, nullptr);
-  CPaintManagerUI& pm = picker->GetPaintManager();
-  CControlUI* transparent = pm.FindControl(u"transparentBtn");
-  ASSERT_NE(transparent, nullptr);
-  EXPECT_TRUE(transparent->GetParent()->IsVisible());
-  EXPECT_EQ(pm.FindControl(u"allLayout")->GetBkColor().Resolve(), 0xFFF5F6F7u);
-  testing::SkinWindow::Pump();
-  const RECT r = transparent->GetPos();
-  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  PostMessageW(picker->GetHWND(), WM_MOUSEMOVE, 0, at);
-  PostMessageW(picker->GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(picker->GetHWND(), WM_LBUTTONUP, 0, at);
-  ASSERT_TRUE(WaitPickerGone(field));
+  // A colour first, so that the pick of "transparent" shows.
+  field->OnColorSelected(ThemeColorValue(0xFF123456u));
+  for (int attempt = 0; attempt < 5 && field->GetChosenColor().Resolve() != 0; ++attempt) {
+    lumo::SelectColorWnd* picker = OpenShownPicker(field);
+    ASSERT_NE(picker, nullptr);
+    CPaintManagerUI& pm = picker->GetPaintManager();
+    CControlUI* transparent = pm.FindControl(u"transparentBtn");
+    ASSERT_NE(transparent, nullptr);
+    EXPECT_TRUE(transparent->GetParent()->IsVisible());
+    EXPECT_EQ(pm.FindControl(u"allLayout")->GetBkColor().Resolve(), 0xFFF5F6F7u);
+    ASSERT_TRUE(ClickInPicker(field, picker, transparent));
+  }
   EXPECT_EQ(field->GetChosenColor().Resolve(), 0u);
   EXPECT_EQ(field->FindPart(u"SelectColor_textColorLabelBk")->GetBkColor(),
             field->FindPart(u"SelectColor_textLabelBk")->GetBkColor());
@@ -235,13 +255,14 @@ struct DialogAnswer {
   HWND picker;
   std::atomic<bool> picker_disabled{false};
   std::atomic<bool> dialog_seen{false};
+  std::atomic<bool> give_up{false};
 };
 
 // Waits for the colour dialog of the owner's thread, notes whether the picker is disabled,
 // and presses OK.
 DWORD WINAPI AnswerDialog(void* param) {
   auto* a = static_cast<DialogAnswer*>(param);
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 500 && !a->give_up; ++i) {
     HWND dialog = nullptr;
     EnumThreadWindows(GetWindowThreadProcessId(a->owner, nullptr), &FindDialog,
                       reinterpret_cast<LPARAM>(&dialog));
@@ -261,25 +282,24 @@ DWORD WINAPI AnswerDialog(void* param) {
 TEST_F(ColorFieldInWindow, TheSystemDialogsColourIsPickedAndClosesThePicker) {
   SelectColorComposition* field = Field(u"plain");
   ASSERT_NE(field, nullptr);
-  lumo::SelectColorWnd* picker = OpenPicker(field);
-  ASSERT_NE(picker, nullptr);
-  const HWND hwnd = picker->GetHWND();
-  const HWND owner = window_.hwnd();
-  // The dialog runs its own loop on this thread: a thread of Wine's answers it.
-  DialogAnswer answer{owner, hwnd};
-  HANDLE thread = CreateThread(nullptr, 0, &AnswerDialog, &answer, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
-  CControlUI* more = picker->GetPaintManager().FindControl(u"moreBtn");
-  ASSERT_NE(more, nullptr);
-  const RECT r = more->GetPos();
-  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
-  PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
-  const bool closed = WaitPickerGone(field);
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
-  ASSERT_TRUE(closed);
+  DialogAnswer answer{window_.hwnd(), nullptr};
+  // Tried again when another program's window closed the picker before the click.
+  for (int attempt = 0; attempt < 5 && !answer.dialog_seen; ++attempt) {
+    lumo::SelectColorWnd* picker = OpenShownPicker(field);
+    ASSERT_NE(picker, nullptr);
+    answer.picker = picker->GetHWND();
+    answer.give_up = false;
+    CControlUI* more = picker->GetPaintManager().FindControl(u"moreBtn");
+    ASSERT_NE(more, nullptr);
+    // The dialog runs its own loop on this thread: a thread of Wine's answers it.
+    HANDLE thread = CreateThread(nullptr, 0, &AnswerDialog, &answer, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const bool closed = ClickInPicker(field, picker, more);
+    if (!answer.dialog_seen) answer.give_up = true;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    ASSERT_TRUE(closed);
+  }
   EXPECT_TRUE(answer.dialog_seen);
   EXPECT_TRUE(answer.picker_disabled);
   EXPECT_EQ(field->GetChosenColor().Resolve(), 0xFF000000u);

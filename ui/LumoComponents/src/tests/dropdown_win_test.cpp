@@ -55,7 +55,7 @@ class DropdownEdit : public ::testing::Test {
   // Typed until the window opens: another program's window taking the focus can close it
   // at once, as it should.
   ::testing::AssertionResult TypeOpen(const char* text) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
       edit_->SetText(u"");
       Foreground();
       Type(text);
@@ -131,7 +131,7 @@ bool DropdownEdit::TypedTextScenario() {
 
 TEST_F(DropdownEdit, TypedTextOpensTheSuggestionsUnderTheEditAndUpdatesThem) {
   bool done = false;
-  for (int attempt = 0; attempt < 3 && !done; ++attempt) {
+  for (int attempt = 0; attempt < 8 && !done; ++attempt) {
     edit_->SetText(u"");
     testing::SkinWindow::Pump();
     Foreground();
