@@ -27,6 +27,9 @@ class SelectColorWnd : public UiLib::WindowImplBase {
   // Tells the owner, then the base's step, then the object deletes itself.
   void OnFinalMessage(HWND hwnd) override;
   LRESULT OnKillFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+  // Refused while the system dialog runs: a close queued before it opened would otherwise
+  // end the window, and the object, inside the dialog's loop. The dialog's end closes it.
+  LRESULT OnClose(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
   void Notify(UiLib::UiNotification& msg) override;
 
   // The field is going away: nothing is told to it any more.

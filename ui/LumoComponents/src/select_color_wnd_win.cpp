@@ -106,6 +106,11 @@ LRESULT SelectColorWnd::OnKillFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL
   return WindowImplBase::OnKillFocus(msg, wparam, lparam, handled);
 }
 
+LRESULT SelectColorWnd::OnClose(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) {
+  if (dialog_open_) return 0;  // handled: not closed
+  return WindowImplBase::OnClose(msg, wparam, lparam, handled);
+}
+
 void SelectColorWnd::OnFinalMessage(HWND hwnd) {
   if (owner_ != nullptr) owner_->OnColorWndClosed();
   WindowImplBase::OnFinalMessage(hwnd);

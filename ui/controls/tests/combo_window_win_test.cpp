@@ -106,16 +106,24 @@ class ComboInWindow : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
   // The popup after a real click on the combo, `dx` right of its centre: a second click at
-  // the same place would be a double click.
+  // the same place would be a double click. Clicked again when another program's window
+  // took the focus and so closed the popup before it was seen.
   HWND OpenPopup(int dx = 0) {
-    POINT at = ComboCentre();
-    at.x += dx;
-    EXPECT_TRUE(ClickAt(at));
-    EXPECT_TRUE(WaitFor("the popup", std::chrono::milliseconds(3000), [&] {
-      testing::SkinWindow::Pump();
-      return combo_->GetDropWindow() != nullptr && IsWindowVisible(*combo_->GetDropWindow());
-    }));
-    return combo_->GetDropWindow() != nullptr ? combo_->GetDropWindow()->GetHWND() : nullptr;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      POINT at = ComboCentre();
+      at.x += dx + 12 * attempt;
+      EXPECT_TRUE(ClickAt(at));
+      if (WaitFor("the popup", std::chrono::milliseconds(1500), [&] {
+            testing::SkinWindow::Pump();
+            return combo_->GetDropWindow() != nullptr && IsWindowVisible(*combo_->GetDropWindow());
+          })) {
+        return combo_->GetDropWindow()->GetHWND();
+      }
+      WaitClosed();
+      Foreground();
+    }
+    ADD_FAILURE() << "no popup after four clicks";
+    return nullptr;
   }
   ::testing::AssertionResult WaitClosed() {
     return WaitFor("the popup to close", std::chrono::milliseconds(3000), [&] {
@@ -143,7 +151,8 @@ TEST_F(ComboInWindow, ThreeItemsOpenA64PixelPopupUnderTheComboAtItsWidth) {
   ASSERT_TRUE(combo_->SelectItem(0, false));
   HWND popup = OpenPopup();
   ASSERT_NE(popup, nullptr);
-  EXPECT_EQ(wnd_->Count("dropdown", "combo"), 1);
+  // One for each opening (a retried click opens it again).
+  EXPECT_GE(wnd_->Count("dropdown", "combo"), 1);
   RECT frame{};
   GetWindowRect(popup, &frame);
   const RECT combo = ComboOnScreen();
