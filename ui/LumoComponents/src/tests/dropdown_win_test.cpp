@@ -112,7 +112,6 @@ bool DropdownEdit::TypedTextScenario() {
   if (edit_->GetDropdownWindow() == nullptr) return false;
   EXPECT_EQ(edit_->GetDropdownWindow(), popup);
   EXPECT_EQ(Items(), (std::vector<std::string>{"[0]abc", "[1]abc", "[2]abc"}));
-  window_.Shoot("dropdown_edit_open.png", 280, 240);
 
   // The Down arrow moves in the list; the edit's text stays as it was.
   window_.window().Press(VK_DOWN);
@@ -123,6 +122,9 @@ bool DropdownEdit::TypedTextScenario() {
   if (list != nullptr) EXPECT_EQ(list->GetCurSel(), 1);
   EXPECT_EQ(edit_->GetText(), u"abc");
 
+  // The shot takes a while, in which another program's window may close the drop-down: it
+  // comes last.
+  window_.Shoot("dropdown_edit_open.png", 280, 240);
   // Emptying the text closes it.
   edit_->SetText(u"");
   EXPECT_TRUE(WaitClosed(hwnd));
