@@ -104,8 +104,14 @@ class ColorFieldInWindow : public ::testing::Test {
   SelectColorComposition* Field(const char16_t* name) {
     return window_.window().Find<SelectColorComposition>(name);
   }
+  // Sent, not posted: the click's handling runs before any other message, so another
+  // program's window cannot close the picker before the caller looks.
   void ClickButton(SelectColorComposition* field) {
-    window_.window().Click(field->FindPart(u"SelectColor_clickBtn"));
+    const RECT r = field->FindPart(u"SelectColor_clickBtn")->GetPos();
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(window_.hwnd(), WM_MOUSEMOVE, 0, at);
+    SendMessageW(window_.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(window_.hwnd(), WM_LBUTTONUP, 0, at);
   }
   // The picker after a click; the click is tried again (past the reopening pause, on the
   // fake clock) when another program's window took the focus and so closed the picker.
