@@ -19,8 +19,9 @@ pavoke_tests(pavoke_app_tests WIN_ONLY
   LOCKS ${PAVOKE_SESSION_LOCKS} TIMEOUT 90)
 if(PAVOKE_WINELIB)
   # Libraries the hidden hub window never calls load at their first call: GDI+ images, the
-  # accessibility servers and the common controls (the first tooltip).
+  # accessibility servers, the common controls (the first tooltip) and the common dialogs
+  # (the colour picker's "more colours").
   target_link_options(PavokeUpdate PRIVATE
     -Wl,-delayload,gdiplus.dll -Wl,-delayload,oleacc.dll -Wl,-delayload,uiautomationcore.dll
-    -Wl,-delayload,oleaut32.dll -Wl,-delayload,comctl32.dll)
+    -Wl,-delayload,oleaut32.dll -Wl,-delayload,comctl32.dll -Wl,-delayload,comdlg32.dll)
 endif()
