@@ -61,6 +61,11 @@ void DialogExampleFragment::ShowDialog(int dialog_type, int icon_id) {
   for (int i = 0; i < 7; ++i) content += u"测试内容";
   info.content = content.c_str();
   info.content_icon = icon_id;
+  // The engine installs no string provider for the dialogs' own button texts: without these
+  // the buttons would stand empty.
+  info.button_texts = {{kDialogButtonPrimary, u"确定"},
+                       {kDialogButtonCancel, u"取消"},
+                       {kDialogButtonSecondary, u"稍后"}};
   info.type = dialog_type;
   // Modeless by default, so that "closeAllDialog" can still be clicked while they are open.
   info.modal = mode_ ? 1 : 0;

@@ -9,6 +9,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "testing/screen_capture_win.h"
 #include "testing/wait.h"
 #include "ui/LumoComponents/src/axis_layouts.h"
 #include "ui/LumoComponents/src/common_dialog.h"
@@ -238,6 +239,23 @@ class GalleryDialogs : public GalleryPage {
     });
   }
   std::string Result() { return Utf8(Find(u"result")->GetText()); }
+  // What the screen shows of a window once two pictures of it agree (the X server shows what
+  // a window drew a little after it drew it).
+  static void Shoot(HWND hwnd, const std::string& name) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    std::vector<uint32_t> last, now;
+    EXPECT_TRUE(WaitFor("the dialog to stand still on the screen", 10s, [&] {
+      SkinWindow::Pump();
+      last = std::move(now);
+      const pavoke::testing::ScreenCapture shot(r.left, r.top, r.right - r.left, r.bottom - r.top);
+      const auto* pixels = static_cast<const uint32_t*>(shot.view().pixels);
+      now.assign(pixels, pixels + size_t(shot.view().width) * shot.view().height);
+      return !last.empty() && last == now;
+    }));
+    pavoke::testing::ScreenCapture(r.left, r.top, r.right - r.left, r.bottom - r.top)
+        .SaveArtefact(name);
+  }
 
   DialogExampleFragment* page_ = nullptr;
 };
@@ -248,12 +266,13 @@ TEST_F(GalleryDialogs, AButtonOfTheDialogWritesTheResult) {
   const struct {
     const char16_t* opener;
     DialogButtonId button;
+    const char* text;
     const char* result;
   } cases[] = {
-      {u"openConfirmDialog", kDialogButtonPrimary, "true，点击了primary button"},
-      {u"openConfirmDialogWithIcon", kDialogButtonCancel, "false，点击了cancel button"},
-      {u"openConfirmExtDialog", kDialogButtonSecondary, "true，点击了secondary button"},
-      {u"openAlertDialog", kDialogButtonPrimary, "true，点击了primary button"},
+      {u"openConfirmDialog", kDialogButtonPrimary, "确定", "true，点击了primary button"},
+      {u"openConfirmDialogWithIcon", kDialogButtonCancel, "取消", "false，点击了cancel button"},
+      {u"openConfirmExtDialog", kDialogButtonSecondary, "稍后", "true，点击了secondary button"},
+      {u"openAlertDialog", kDialogButtonPrimary, "确定", "true，点击了primary button"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8(c.opener));
@@ -264,6 +283,8 @@ TEST_F(GalleryDialogs, AButtonOfTheDialogWritesTheResult) {
     EXPECT_TRUE(IsWindowEnabled(packaged_.hwnd())) << "modeless until the mode is changed";
     UiLib::CButtonUI* button = dialog->GetDialogButton(c.button);
     ASSERT_NE(button, nullptr);
+    EXPECT_EQ(Utf8(button->GetText()), c.text) << "no button stands empty";
+    if (c.button == kDialogButtonCancel) Shoot(hwnd, "gallery_dialog_with_icon.png");
     ClickIn(dialog, button);
     ASSERT_TRUE(WaitGone(hwnd));
     EXPECT_EQ(Result(), c.result);
@@ -407,8 +428,10 @@ TEST_F(GalleryPage, OpenLayerWindowShowsALayeredWindowThatEscapeCloses) {
   EXPECT_EQ(r.right - r.left, 360) << "the layout's size";
   EXPECT_EQ(r.bottom - r.top, 220);
   SkinWindow::Pump();
-  SetWindowPos(demo, HWND_TOPMOST, 760, 80, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  // Over the page, so that the picture shows what the translucent card lets through.
+  SetWindowPos(demo, HWND_TOPMOST, 120, 140, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   SkinWindow::Pump();
+  packaged_.Shoot("gallery_layered_window.png", 660, 560);
 
   const UINT scan = MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC);
   PostMessageW(demo, WM_KEYDOWN, VK_ESCAPE, 1 | (scan << 16));
