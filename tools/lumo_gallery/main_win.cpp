@@ -21,8 +21,7 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   auto* window = new lumo_gallery::GalleryWindow(true);
   if (window->Create(nullptr, u"Lumo 组件库", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 0, 0) ==
       nullptr) {
-    // A window that never existed got no final message to delete its object.
-    if (window->GetHWND() == nullptr) delete window;
+    // A window destroyed while it was made has deleted its object: it is not touched again.
     return 1;
   }
   window->CenterWindow();
