@@ -68,6 +68,9 @@ class LayoutExampleFragment : public UiLib::WindowFragment {
   UiLib::CUiString GetLayoutFile() const override { return u"lumo\\LayoutExampleFragment.xml"; }
   // "text_row_layout", "text_column_layout", "selectLayout".
   void OnAttached() override;
+  // "itemselect" of the alignment combos aligns both layouts; of "layout_combo", picks the
+  // tab layout's page.
+  void Notify(UiLib::UiNotification& msg) override;
 
   CRowLayoutUI* GetRowLayout() const { return row_; }
   CColumnLayoutUI* GetColumnLayout() const { return column_; }

@@ -68,6 +68,35 @@ void LayoutExampleFragment::OnAttached() {
   tabs_ = Find<UiLib::CTabLayoutUI>(*this, u"selectLayout", u"TabLayout");
 }
 
+void LayoutExampleFragment::Notify(UiLib::UiNotification& msg) {
+  if (!Is(msg.sType, u"itemselect") || msg.pSender == nullptr) return;
+  const int index = static_cast<int>(msg.wParam);
+  const std::u16string_view sender = msg.pSender->GetName().GetData();
+  // The alignments' words in the order of their values, which the combos list.
+  constexpr const char16_t* kMain[] = {u"start",        u"center",        u"end",
+                                       u"space_around", u"space_between", u"space_evenly"};
+  constexpr const char16_t* kCross[] = {u"start", u"center", u"end"};
+  const char16_t* attribute = nullptr;
+  const char16_t* word = nullptr;
+  if (sender == u"main_axis_align_combo" && index >= 0 && index < 6) {
+    attribute = u"main_axis_align";
+    word = kMain[index];
+  } else if (sender == u"cross_axis_align_combo" && index >= 0 && index < 3) {
+    attribute = u"cross_axis_align";
+    word = kCross[index];
+  } else if (sender == u"layout_combo") {
+    if (tabs_ != nullptr) tabs_->SelectItem(index);
+    return;
+  }
+  if (attribute == nullptr) return;
+  for (UiLib::CContainerUI* layout :
+       {static_cast<UiLib::CContainerUI*>(row_), static_cast<UiLib::CContainerUI*>(column_)}) {
+    if (layout == nullptr) continue;
+    layout->SetAttribute(attribute, word);
+    layout->NeedUpdate();
+  }
+}
+
 void ButtonExampleFragment::OnAttached() {
   image_button_ = Find<UiLib::CImageButtonUI>(*this, u"test_image_button", u"ImageButton");
 }
