@@ -12,6 +12,7 @@
 #include "app/http_client/http_client.h"
 #include "app/hub/util_window.h"
 #include "app/resource.h"
+#include "app/windows/about_window.h"
 #include "ime/base/logging.h"
 #include "platform/scoped_handle.h"
 #include "platform/system_function.h"
@@ -116,6 +117,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (pavoke::app::UtilWindow* hub = pavoke::app::GetUtilWindow()) {
     hub->setAccelerators(accelerators);
   }
+
+  // The about window, built hidden; the hub window and the update check show it.
+  pavoke::app::CreateAboutWindow();
 
   // The engine's message loop, until WM_QUIT; nothing else ends it.
   UiLib::CPaintManagerUI::MessageLoop();
