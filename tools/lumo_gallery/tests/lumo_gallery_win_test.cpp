@@ -67,6 +67,7 @@ const Page kPages[] = {
     {u"tab_toasts", "toasts"},
     // The progress indicators at 40 %.
     {u"tab_loading", "loading", u"addProgress", 4},
+    {u"tab_input", "input"},
     {u"tab_dialogs", "dialogs"},
     {u"tab_buttons", "buttons"},
     {u"tab_layouts", "layouts"},

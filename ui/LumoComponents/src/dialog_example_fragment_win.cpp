@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "ui/LumoComponents/src/common_dialog.h"
+#include "ui/LumoComponents/src/dropdown_fragments.h"
+#include "ui/LumoComponents/src/dropdown_window.h"
 #include "ui/LumoComponents/src/gallery_fragments.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/label.h"
@@ -88,7 +90,12 @@ void DialogExampleFragment::Notify(UiLib::UiNotification& msg) {
       return;
     }
   }
-  if (sender == u"closeAllDialog") {
+  if (sender == u"openDropDown") {
+    // The window deletes itself once closed; it never takes the focus from the page.
+    auto* window = new DropdownWindow(
+        msg.pSender, new SimpleDropdownFragment(u"lumo\\Dropdown\\TestDropdown.xml"), nullptr);
+    window->ShowWindow(true, false);
+  } else if (sender == u"closeAllDialog") {
     for (HWND hwnd : dialogs_) {
       if (CommonDialog* dialog = CommonDialog::FromWindow(hwnd)) dialog->Close(1);
     }

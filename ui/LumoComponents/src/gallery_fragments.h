@@ -21,6 +21,7 @@ class FragmentRegister;
 namespace lumo {
 
 class CColumnLayoutUI;
+class DropdownTextRichEdit;
 class CRowLayoutUI;
 class CommonToast;
 class CircleProgressUI;
@@ -93,13 +94,25 @@ class ButtonExampleFragment : public UiLib::WindowFragment {
   UiLib::CImageButtonUI* image_button_ = nullptr;
 };
 
+// A drop-down text edit that lists suggestions for what is typed.
+class InputFragment : public UiLib::WindowFragment {
+ public:
+  UiLib::CUiString GetLayoutFile() const override { return u"lumo\\InputTableFragment.xml"; }
+  // "dropdown_edit" gets a factory of suggestion fragments.
+  void OnAttached() override;
+  DropdownTextRichEdit* GetDropdownEdit() const { return edit_; }
+
+ private:
+  DropdownTextRichEdit* edit_ = nullptr;
+};
+
 // Opens the common dialog in each of its types and writes each result into "result".
 class DialogExampleFragment : public UiLib::WindowFragment {
  public:
   UiLib::CUiString GetLayoutFile() const override { return u"lumo\\DialogExampleFragment.xml"; }
   // "result".
   void OnAttached() override;
-  // The "open…" buttons, "closeAllDialog" and "changeMode".
+  // The "open…" buttons, "openDropDown", "closeAllDialog" and "changeMode".
   void Notify(UiLib::UiNotification& msg) override;
 
   // A text dialog of the type over the fragment's window; its handle joins the list.

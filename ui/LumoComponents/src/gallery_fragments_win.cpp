@@ -1,9 +1,12 @@
 #include "ui/LumoComponents/src/gallery_fragments.h"
 
+#include <memory>
 #include <string_view>
 
 #include "ui/LumoComponents/src/axis_layouts.h"
 #include "ui/LumoComponents/src/dialog_icons.h"
+#include "ui/LumoComponents/src/dropdown_fragments.h"
+#include "ui/LumoComponents/src/dropdown_text_rich_edit.h"
 #include "ui/LumoComponents/src/icon.h"
 #include "ui/LumoComponents/src/progress_indicators.h"
 #include "ui/UiLib/Core/base/dpi.h"
@@ -97,6 +100,15 @@ void LayoutExampleFragment::Notify(UiLib::UiNotification& msg) {
   }
 }
 
+void InputFragment::OnAttached() {
+  edit_ = dynamic_cast<DropdownTextRichEdit*>(FindControl(u"dropdown_edit"));
+  // The edit frees any factory it had.
+  if (edit_ != nullptr) {
+    edit_->SetFragmentFactory(
+        std::make_unique<TemplateDropdownFragmentFactory<DropdownTextRichEditFragment>>());
+  }
+}
+
 void ButtonExampleFragment::OnAttached() {
   image_button_ = Find<UiLib::CImageButtonUI>(*this, u"test_image_button", u"ImageButton");
 }
@@ -158,6 +170,7 @@ void RegisterGalleryFragments(UiLib::FragmentRegister* registry) {
   registry->Register<LayoutExampleFragment>(u"LayoutExampleFragment");
   registry->Register<ButtonExampleFragment>(u"ButtonExampleFragment");
   registry->Register<DialogExampleFragment>(u"DialogExampleFragment");
+  registry->Register<InputFragment>(u"InputFragment");
   registry->Register<LoadingControlsFragment>(u"LoadingControlsFragment");
   registry->Register<ToastExampleFragment>(u"ToastExampleFragment");
   registry->Register<IconExampleFragment>(u"IconExampleFragment");

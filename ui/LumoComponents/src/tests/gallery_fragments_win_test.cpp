@@ -24,7 +24,12 @@
 #include "ui/UiLib/Core/layout/tab_layout_ui.h"
 #include "ui/UiLib/Core/layout/tile_layout_ui.h"
 #include "ui/UiLib/Core/resources/theme.h"
+#include "ui/LumoComponents/src/dropdown_fragments.h"
+#include "ui/LumoComponents/src/dropdown_text_rich_edit.h"
+#include "ui/LumoComponents/src/dropdown_window.h"
 #include "ui/controls/button.h"
+#include "ui/controls/combo.h"
+#include "ui/controls/list.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
 #include "ui/controls/tests/packaged_skin_window.h"
@@ -58,6 +63,7 @@ TEST(GalleryFragments, TheEngineStartUpRegistersEachUnderItsClassName) {
       {u"LayoutExampleFragment", typeid(LayoutExampleFragment), u"LayoutExampleFragment"},
       {u"ButtonExampleFragment", typeid(ButtonExampleFragment), u"CommonButtonsFragment"},
       {u"DialogExampleFragment", typeid(DialogExampleFragment), u"DialogExampleFragment"},
+      {u"InputFragment", typeid(InputFragment), u"InputTableFragment"},
       {u"LoadingControlsFragment", typeid(LoadingControlsFragment), u"LoadingControlsFragment"},
       {u"ToastExampleFragment", typeid(ToastExampleFragment), u"ToastExampleFragment"},
       {u"IconExampleFragment", typeid(IconExampleFragment), u"IconExampleFragment"},
@@ -189,6 +195,36 @@ TEST_F(GalleryPage, ToastsOfEveryKindAndCloseAllRemovesThoseStillShown) {
   ASSERT_TRUE(WaitFor("the closed toasts to go", 5s, [&] {
     SkinWindow::Pump();
     return !CommonToast::IsAlive(lasting) && !CommonToast::IsAlive(queued);
+  }));
+}
+
+// The combos' selections: index 4 of the durations never times out, and "closeAllToast"
+// removes such a toast; the icon follows its index.
+TEST_F(GalleryPage, TheDurationAndIconCombosSetTheNextToasts) {
+  auto* page = Open<ToastExampleFragment>("ToastExampleFragment");
+  ASSERT_NE(page, nullptr);
+  auto* durations = Find<UiLib::CComboUI>(u"duration_combo");
+  auto* icons = Find<UiLib::CComboUI>(u"icon_combo");
+  ASSERT_NE(durations, nullptr);
+  ASSERT_NE(icons, nullptr);
+  const int expected[] = {500, 1000, 2000, 5000, CommonToast::kNoTimeout};
+  for (int index = 0; index < 5; ++index) {
+    ASSERT_TRUE(durations->SelectItem(index, false));
+    EXPECT_EQ(page->GetDuration(), expected[index]) << index;
+  }
+  ASSERT_TRUE(icons->SelectItem(2, false));
+  EXPECT_EQ(page->GetIconId(), 3);
+
+  Click(u"singleTextToast");
+  ASSERT_EQ(page->GetToasts().size(), 1u);
+  CommonToast* lasting = page->GetToasts()[0];
+  EXPECT_TRUE(lasting->IsVisible()) << "shown at once";
+  EXPECT_FALSE(lasting->IsCloseTimerRunning()) << "no timer: it never times out";
+  EXPECT_EQ(lasting->GetDuration(), CommonToast::kNoTimeout);
+  Click(u"closeAllToast");
+  ASSERT_TRUE(WaitFor("the toast to go", 5s, [&] {
+    SkinWindow::Pump();
+    return !CommonToast::IsAlive(lasting);
   }));
 }
 
@@ -381,6 +417,36 @@ TEST_F(GalleryPage, TheIconGridShowsEveryIconWithItsName) {
   packaged_.Shoot("gallery_icon_page.png", 660, 560);
 }
 
+TEST_F(GalleryPage, TheLayoutCombosAlignBothLayoutsAndPickThePage) {
+  auto* page = Open<LayoutExampleFragment>("LayoutExampleFragment");
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->GetRowLayout(), nullptr);
+  ASSERT_NE(page->GetColumnLayout(), nullptr);
+  ASSERT_NE(page->GetTabLayout(), nullptr);
+  auto* main_axis = Find<UiLib::CComboUI>(u"main_axis_align_combo");
+  auto* cross_axis = Find<UiLib::CComboUI>(u"cross_axis_align_combo");
+  auto* pages = Find<UiLib::CComboUI>(u"layout_combo");
+  ASSERT_NE(main_axis, nullptr);
+  ASSERT_NE(cross_axis, nullptr);
+  ASSERT_NE(pages, nullptr);
+  for (int index : {kMainEnd, kMainSpaceBetween, kMainSpaceEvenly, kMainStart}) {
+    ASSERT_TRUE(main_axis->SelectItem(index, false));
+    EXPECT_EQ(page->GetRowLayout()->GetMainAxisAlign(), index);
+    EXPECT_EQ(page->GetColumnLayout()->GetMainAxisAlign(), index);
+  }
+  for (int index : {kCrossEnd, kCrossStart}) {
+    ASSERT_TRUE(cross_axis->SelectItem(index, false));
+    EXPECT_EQ(page->GetRowLayout()->GetCrossAxisAlign(), index);
+    EXPECT_EQ(page->GetColumnLayout()->GetCrossAxisAlign(), index);
+  }
+  // The row's first child moves to the row's left once the layout has run again.
+  Settle();
+  const RECT row = page->GetRowLayout()->GetPos();
+  EXPECT_EQ(page->GetRowLayout()->GetItemAt(0)->GetPos().left, row.left + 12) << "the inset";
+  ASSERT_TRUE(pages->SelectItem(1, false));
+  EXPECT_EQ(page->GetTabLayout()->GetCurSel(), 1);
+}
+
 TEST_F(GalleryPage, TheLayoutAndButtonPagesFindTheirControls) {
   auto* layouts = Open<LayoutExampleFragment>("LayoutExampleFragment");
   ASSERT_NE(layouts, nullptr);
@@ -400,6 +466,85 @@ BOOL CALLBACK TakeDemo(HWND hwnd, LPARAM found) {
   if (std::u16string(name) != u"LumoDemo") return TRUE;
   *reinterpret_cast<HWND*>(found) = hwnd;
   return FALSE;
+}
+
+// The input page's edit holds the suggestion factory: typing opens the suggestions under it.
+class GalleryInput : public GalleryPage {};
+
+TEST_F(GalleryInput, TypingInTheEditOpensItsSuggestions) {
+  auto* page = Open<InputFragment>("InputFragment");
+  ASSERT_NE(page, nullptr);
+  DropdownTextRichEdit* edit = page->GetDropdownEdit();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit, Find(u"dropdown_edit"));
+  // Another program's window taking the foreground closes the drop-down, as it should: the
+  // text is typed again then.
+  bool opened = false;
+  for (int attempt = 0; attempt < 8 && !opened; ++attempt) {
+    edit->SetText(u"");
+    SetForegroundWindow(packaged_.hwnd());
+    edit->SetFocus();
+    WaitFor("the window in the foreground", 3s, [&] {
+      SkinWindow::Pump();
+      return GetForegroundWindow() == packaged_.hwnd();
+    });
+    packaged_.window().Press('A');
+    packaged_.window().Press('B');
+    opened = edit->GetDropdownWindow() != nullptr;
+  }
+  ASSERT_TRUE(opened);
+  DropdownWindow* popup = edit->GetDropdownWindow();
+  auto* suggestions = dynamic_cast<DropdownTextRichEditFragment*>(popup->GetFragment());
+  ASSERT_NE(suggestions, nullptr);
+  ASSERT_NE(suggestions->GetResultList(), nullptr);
+  ASSERT_EQ(suggestions->GetResultList()->GetCount(), 3);
+  EXPECT_EQ(Utf8(suggestions->GetResultList()->GetItemAt(0)->GetText()), "[0]ab");
+  RECT popup_rect{};
+  GetWindowRect(popup->GetHWND(), &popup_rect);
+  POINT under{edit->GetPos().left, edit->GetPos().bottom};
+  ClientToScreen(packaged_.hwnd(), &under);
+  EXPECT_EQ(popup_rect.left, under.x);
+  EXPECT_EQ(popup_rect.top, under.y);
+  packaged_.Shoot("gallery_input_page_suggestions.png", 660, 560);
+  const HWND popup_hwnd = popup->GetHWND();
+  edit->SetText(u"");
+  ASSERT_TRUE(WaitFor("the drop-down to close", 5s, [&] {
+    SkinWindow::Pump();
+    return edit->GetDropdownWindow() == nullptr && !IsWindow(popup_hwnd);
+  }));
+}
+
+BOOL CALLBACK TakeDropdown(HWND hwnd, LPARAM found) {
+  char16_t name[32] = {};
+  GetClassNameW(hwnd, name, 32);
+  if (std::u16string(name) != u"DropdownWindow") return TRUE;
+  *reinterpret_cast<HWND*>(found) = hwnd;
+  return FALSE;
+}
+
+TEST_F(GalleryDialogs, OpenDropDownShowsTheTestLayoutUnderTheButtonWithoutTheFocus) {
+  page_ = Open<DialogExampleFragment>("DialogExampleFragment");
+  ASSERT_NE(page_, nullptr);
+  HWND popup = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &TakeDropdown, reinterpret_cast<LPARAM>(&popup));
+  ASSERT_EQ(popup, nullptr);
+  Click(u"openDropDown");
+  EnumThreadWindows(GetCurrentThreadId(), &TakeDropdown, reinterpret_cast<LPARAM>(&popup));
+  ASSERT_NE(popup, nullptr);
+  extra_windows_.push_back(popup);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  EXPECT_NE(GetForegroundWindow(), popup) << "shown without the focus";
+  RECT r{};
+  GetWindowRect(popup, &r);
+  const RECT button = Find(u"openDropDown")->GetPos();
+  POINT under{button.left, button.bottom};
+  ClientToScreen(packaged_.hwnd(), &under);
+  EXPECT_EQ(r.left, under.x);
+  EXPECT_EQ(r.top, under.y);
+  auto* window = dynamic_cast<DropdownWindow*>(UiLib::CWindowWnd::FindWindowObject(popup));
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(dynamic_cast<SimpleDropdownFragment*>(window->GetFragment()), nullptr);
+  EXPECT_EQ(Utf8(window->GetFragment()->GetLayoutFile()), "lumo\\Dropdown\\TestDropdown.xml");
 }
 
 // The demonstration window is this thread's window of class "LumoDemo".
