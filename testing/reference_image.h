@@ -13,7 +13,9 @@ namespace pavoke::testing {
 
 // Success when the sizes agree and at most `max_differing` of the pixels (a fraction) differ
 // from the reference by more than `tolerance` in a channel. Alpha is not compared. On failure
-// the picture is written beside the test's artefacts and the message names it.
+// the picture is written beside the test's artefacts as "<reference name>-actual.png", with
+// "<reference name>-diff.png" (the reference faded, the differing pixels red) when the sizes
+// agree, and the message names them.
 ::testing::AssertionResult MatchesReference(const PixelView& view,
                                             const std::filesystem::path& reference, int tolerance,
                                             double max_differing);

@@ -4,6 +4,7 @@
 
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
+#include "ui/LumoComponents/src/gallery_fragments.h"
 #include "ui/LumoComponents/src/lumo_controls.h"
 #include "ui/controls/register_controls.h"
 
@@ -23,6 +24,7 @@ LumoEngine* StartUiEngine(HINSTANCE instance, IResLoader* program_package) {
   // The GDI helpers, their image reader and the standard controls.
   RegisterStandardControls();
   LumoEngine::SetControlRegisterFiller(&FillLumoControlRegister);
+  LumoEngine::SetFragmentRegisterFiller(&lumo::RegisterGalleryFragments);
   SetResLoader(program_package);
   std::unique_ptr<LumoEngine>& engine = Engine();
   if (engine == nullptr) engine = std::make_unique<LumoEngine>();

@@ -45,6 +45,7 @@ class PictureArcProgressUI : public UiLib::CControlUI {
   void Draw(const UiLib::ComptibleRenderContext& context) override;
   void DoPaint(HDC dc, const RECT& paint) override;
 
+  int GetPercent() const { return percent_; }
   uint32_t GetArcColor() const { return arc_color_; }
   uint32_t GetTrackColor() const { return track_color_; }
 

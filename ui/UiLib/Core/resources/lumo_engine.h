@@ -35,6 +35,10 @@ class LumoEngine {
   // installs it (the engine itself knows no control classes).
   using ControlRegisterFiller = void (*)(ControlRegister* registry);
   static void SetControlRegisterFiller(ControlRegisterFiller filler);
+  // Fills a new fragment registry with the engine's gallery fragments; the controls library
+  // installs it too, since the fragments show its controls.
+  using FragmentRegisterFiller = void (*)(FragmentRegister* registry);
+  static void SetFragmentRegisterFiller(FragmentRegisterFiller filler);
 
   LumoEngine();
   // Frees the engine default theme, unloads the resource library and takes the registries
@@ -45,8 +49,8 @@ class LumoEngine {
 
   // Installs the engine loader over LumoResource's "tkz" 102 and the resource lookup for
   // layouts, themes and child layouts; loads the engine theme once; registers the shadow
-  // window class; replaces the control registry and the fragment registry (the engine's
-  // gallery fragments). Always true.
+  // window class; replaces the control registry and the fragment registry, each filled by
+  // its filler when one is installed. Always true.
   bool Init();
   // LumoResource.dll beside "TolmakWin.dll" when that is loaded, else beside the program,
   // loaded as data. Null when missing (retried on the next call) or when the module path

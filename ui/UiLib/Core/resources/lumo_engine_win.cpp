@@ -8,7 +8,6 @@
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/UiLib/Core/resources/theme.h"
-#include "ui/UiLib/Core/layout/window_fragment_gallery.h"
 #include "ui/qvRender/log_print.h"
 
 namespace UiLib {
@@ -19,6 +18,7 @@ constexpr int kEnginePackageId = 102;
 constexpr char16_t kShadowHandlerProperty[] = u"483ABA0C-BE79-421B-80DD-AAB2F1767AF5";
 
 LumoEngine::ControlRegisterFiller g_filler = nullptr;
+LumoEngine::FragmentRegisterFiller g_fragment_filler = nullptr;
 
 bool ReadNoFallback(const CUiString& path, std::string* bytes) {
   return ReadResourceFile(path, true, 0.0f, bytes, nullptr);
@@ -57,6 +57,10 @@ void RegisterPopupShadowClass() {
 }  // namespace
 
 void LumoEngine::SetControlRegisterFiller(ControlRegisterFiller filler) { g_filler = filler; }
+
+void LumoEngine::SetFragmentRegisterFiller(FragmentRegisterFiller filler) {
+  g_fragment_filler = filler;
+}
 
 LumoEngine::LumoEngine() = default;
 
@@ -127,7 +131,7 @@ bool LumoEngine::Init() {
   controls_ = std::move(controls);
 
   auto fragments = std::make_unique<FragmentRegister>();
-  RegisterGalleryFragments(fragments.get());
+  if (g_fragment_filler != nullptr) g_fragment_filler(fragments.get());
   CPaintManagerUI::AddFragmentFactory(fragments.get());
   if (fragments_ != nullptr) CPaintManagerUI::RemoveFragmentFactory(fragments_.get());
   fragments_ = std::move(fragments);

@@ -13,7 +13,7 @@
 #include "ui/UiLib/Core/layout/layout_builder_document.h"
 #include "ui/UiLib/Core/testing/fake_paint_manager.h"
 #include "ui/UiLib/Core/layout/vertical_layout_ui.h"
-#include "ui/UiLib/Core/layout/window_fragment_gallery.h"
+#include "ui/UiLib/Core/layout/simple_fragment.h"
 
 namespace UiLib {
 namespace {

@@ -22,7 +22,7 @@
 #include "testing/test_support.h"
 #include "ui/UiLib/Core/testing/fake_paint_manager.h"
 #include "ui/UiLib/Core/testing/virtual_file_set.h"
-#include "ui/UiLib/Core/layout/window_fragment_gallery.h"
+#include "ui/UiLib/Core/layout/simple_fragment.h"
 
 namespace UiLib {
 namespace {

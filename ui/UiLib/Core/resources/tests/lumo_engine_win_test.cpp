@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <string>
-#include <typeindex>
 #include <vector>
 
 #include "platform/win32.h"
@@ -16,7 +15,7 @@
 #include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/UiLib/Core/resources/res_package_writer.h"
 #include "ui/UiLib/Core/resources/theme.h"
-#include "ui/UiLib/Core/layout/window_fragment_gallery.h"
+#include "ui/UiLib/Core/layout/simple_fragment.h"
 
 namespace UiLib {
 namespace {
@@ -35,40 +34,8 @@ void FillProbe(ControlRegister* registry) {
   registry->Register<CControlUI>(u"EngineProbe");
 }
 
-// Each registered name makes its own class, whose content is its file in the engine package
-// (every file's root is named after the file).
-void ExpectGalleryFragments(FragmentRegister* registry) {
-  struct Case {
-    const char16_t* name;
-    std::type_index type;
-    const char16_t* root;
-  };
-  const Case cases[] = {
-      {u"ColorTableFragment", typeid(ColorTableFragment), u"ColorTableFragment"},
-      {u"FontTableFragment", typeid(FontTableFragment), u"FontTableFragment"},
-      {u"OpacitySupportFragment", typeid(OpacitySupportFragment), u"OpacitySupportFragment"},
-      {u"SimpleFragment", typeid(SimpleFragment), u"IconExampleFragment"},
-      {u"LayoutExampleFragment", typeid(LayoutExampleFragment), u"LayoutExampleFragment"},
-      {u"ButtonExampleFragment", typeid(ButtonExampleFragment), u"CommonButtonsFragment"},
-      {u"DialogExampleFragment", typeid(DialogExampleFragment), u"DialogExampleFragment"},
-      {u"InputFragment", typeid(InputFragment), u"InputTableFragment"},
-      {u"LoadingControlsFragment", typeid(LoadingControlsFragment), u"LoadingControlsFragment"},
-      {u"ToastExampleFragment", typeid(ToastExampleFragment), u"ToastExampleFragment"},
-      {u"IconExampleFragment", typeid(IconExampleFragment), u"IconExampleFragment"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(CUiString(c.name).ToUtf8());
-    WindowFragment* fragment = registry->Create(c.name);
-    ASSERT_NE(fragment, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*fragment)), c.type);
-    fragment->SetAttribute(u"file", u"lumo/IconExampleFragment.xml");  // SimpleFragment's
-    CControlUI* root = fragment->CreateContent(nullptr);
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->GetName(), c.root);
-    delete root;
-    delete fragment;
-  }
-  EXPECT_EQ(registry->Create(u"FocusTestFragment"), nullptr) << "a file, not a registered class";
+void FillFragmentProbe(FragmentRegister* registry) {
+  registry->Register<SimpleFragment>(u"EngineProbeFragment");
 }
 
 class CountingShadow : public IPopupShadowHandler {
@@ -101,6 +68,7 @@ TEST(LumoEngine, StartsWithItsLibraryOrFallsBackToTheGlobalPackage) {
   ResLoaderTKZ global(global_bytes.data(), global_bytes.size());
   SetResLoader(&global);
   LumoEngine::SetControlRegisterFiller(&FillProbe);
+  LumoEngine::SetFragmentRegisterFiller(&FillFragmentProbe);
 
   {
     // Without the library every engine lookup falls through with the prefixed path.
@@ -148,7 +116,9 @@ TEST(LumoEngine, StartsWithItsLibraryOrFallsBackToTheGlobalPackage) {
     const CUiPtrArray& fragment_lists = CPaintManagerUI::GetFragmentFactories();
     ASSERT_EQ(fragment_lists.GetSize(), 1);
     EXPECT_EQ(fragment_lists[0], engine.GetFragmentRegister());
-    ExpectGalleryFragments(engine.GetFragmentRegister());
+    WindowFragment* fragment = engine.GetFragmentRegister()->Create(u"EngineProbeFragment");
+    EXPECT_NE(dynamic_cast<SimpleFragment*>(fragment), nullptr) << "filled by its filler";
+    delete fragment;
 
     // The shadow class hands messages to the creation parameter.
     WNDCLASSEXW wc{sizeof(wc)};
@@ -167,6 +137,7 @@ TEST(LumoEngine, StartsWithItsLibraryOrFallsBackToTheGlobalPackage) {
   EXPECT_EQ(CPaintManagerUI::GetFragmentFactories().GetSize(), 0);
   EXPECT_TRUE(DeleteFileW(beside.c_str())) << "the library was freed";
   LumoEngine::SetControlRegisterFiller(nullptr);
+  LumoEngine::SetFragmentRegisterFiller(nullptr);
   SetResLoader(nullptr);
 }
 
