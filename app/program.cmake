@@ -2,7 +2,8 @@
 pavoke_program(PavokeUpdate PavokeUpdate.exe GUI
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/main_win.cpp
   RC ${CMAKE_CURRENT_SOURCE_DIR}/PavokeUpdate.rc
-  LINK pavoke_event pavoke_app_base pavoke_crash pavoke_http pavoke_hub pavoke_uilib pavoke_controls
+  LINK pavoke_event pavoke_app_base pavoke_crash pavoke_http pavoke_hub pavoke_windows pavoke_uilib
+       pavoke_controls
        -luser32)
 if(PAVOKE_WINELIB)
   # The resource script embeds the program's package and its string and accelerator tables.

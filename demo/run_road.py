@@ -10,11 +10,13 @@ text-service stand-ins, pavoke_demo.exe) under the work folder, points HKCU "Sof
 \\Pavoke" "InstallPath" at it, makes dictionary archives and the back end's replies, starts the
 back end and a download server on the loopback address, and runs PavokeUpdate twice through
 pavoke_demo.exe. It then checks the journals, the dictionary folders, the stores and the
-decoded log. After that road, the crash road: with the report-server stand-in on the address
-crashdesk_64.exe is built with, PavokeUpdate crashes on the message of builds with test hooks,
-and the road checks its exit code, what the server received and the reporter's files. It
-prints a summary, and exits 1 when a road did not complete. At the end it
-puts InstallPath and the text-service DLL back as they were.
+decoded log. Then the menu road (demo/menu_road.py): the input method's menu command opens
+the configuration menu, and real presses open the settings window, flip its status-bar switch
+and open the about window, with screenshots of the three. After those roads, the crash road:
+with the report-server stand-in on the address crashdesk_64.exe is built with, PavokeUpdate
+crashes on the message of builds with test hooks, and the road checks its exit code, what the
+server received and the reporter's files. It prints a summary, and exits 1 when a road did not
+complete. At the end it puts InstallPath and the text-service DLL back as they were.
 """
 import argparse
 import hashlib
@@ -29,6 +31,8 @@ import sys
 import threading
 import time
 import zipfile
+
+from menu_road import menu_road, print_menu
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAMS = ["PavokeUpdate.exe", "kovar_business.dll", "pavoke_server.exe", "pavoke_demo.exe",
@@ -947,8 +951,8 @@ class Road(CrashRoad):
     def summary(self):
         failed = [r for r in self.results if not r[0]]
         print()
-        roads = {"all": "Dictionary and crash roads", "dictionary": "Dictionary road",
-                 "crash": "Crash road"}[self.roads]
+        roads = {"all": "Dictionary, menu and crash roads", "dictionary": "Dictionary road",
+                 "menu": "Menu road", "crash": "Crash road"}[self.roads]
         print(f"{roads} on the stand-ins: " + ("FAILED" if failed else "passed"))
         for ok, what, detail in self.results:
             print(f"  {'ok  ' if ok else 'FAIL'} {what}" + (f": {detail}" if detail else ""))
@@ -984,6 +988,9 @@ class Road(CrashRoad):
             print("The road in the decoded log:")
             for line in self.log_lines:
                 print("  " + brief_log_line(line))
+        if hasattr(self, "menu"):
+            print()
+            print_menu(self)
         if hasattr(self, "crash_code"):
             print()
             self.print_crash()
@@ -1200,8 +1207,8 @@ def main():
                         help="also remove the dictionary folders at the end")
     parser.add_argument("--hostile", action="store_true",
                         help="run against a back end listing tampered and aliasing items")
-    parser.add_argument("--road", choices=("all", "dictionary", "crash"), default="all",
-                        help="the dictionary road, then the crash road (all), or one of them")
+    parser.add_argument("--road", choices=("all", "dictionary", "menu", "crash"), default="all",
+                        help="the dictionary, menu and crash roads (all), or one of them")
     args = parser.parse_args()
     if "WINEPREFIX" not in os.environ:
         print("run_road.py: run it inside scripts/with-wine.sh <build dir>", file=sys.stderr)
@@ -1211,7 +1218,7 @@ def main():
     road.roads = "dictionary" if args.hostile else args.road
     try:
         road.prepare()
-        if road.roads != "crash":
+        if road.roads in ("all", "dictionary"):
             road.first_run()
             road.check_first_run()
             if not args.hostile:
@@ -1219,7 +1226,9 @@ def main():
                 road.second_run()
                 road.check_due("after a restart")
             road.check_log()
-        if road.roads != "dictionary":
+        if road.roads in ("all", "menu"):
+            menu_road(road, ProgramRun, read_journal, UPDATE_OFFER_DELAY_S)
+        if road.roads in ("all", "crash"):
             road.crash_run()
             road.check_crash()
     except (Failure, subprocess.TimeoutExpired, OSError, KeyError, IndexError) as error:
