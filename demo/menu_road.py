@@ -102,7 +102,8 @@ def menu_road(road, program_run, read_journal, offer_delay_s):
             ime.end()
     finally:
         road.record_end(run, "menu run")
-    road.menu["requests"] = server_requests_of(road)[requests_before:]
+    road.menu["requests"] = server_requests_of(road)[road.menu.get("first_request",
+                                                                    requests_before):]
     tasks = [f for e, f in read_journal(road.business_journal) if e == "task"][tasks_before:]
     road.check(sum(1 for t in tasks if t.get("sub") == "13") >= 2,
                "the about entry ran the update query at once",
@@ -118,6 +119,7 @@ def walk(road, ime):
     road.check(front is not None and front[-1] == "foreground",
                "the application window is in front", " ".join(front or []))
 
+    road.menu["first_request"] = len(server_requests_of(road))
     ime.ask("open", "sent")
     shown, menu = ime.window("shown", "ConfigMenuWindow")
     bar_rect = tuple(int(v) for v in bar[:4]) if bar else (0, 0, 0, 0)
@@ -128,7 +130,11 @@ def walk(road, ime):
         return
     road.check(ime.foreground() == "front", "the menu took no activation",
                "the application window stayed the foreground window")
-    shot = screenshot(road, "demo_menu", menu)
+    # The switch slides into place over its first 50 ms.
+    time.sleep(0.5)
+    around = (min(menu[0], bar_rect[0]), min(menu[1], bar_rect[1]),
+              max(menu[2], bar_rect[2]), max(menu[3], bar_rect[3]))
+    shot = screenshot(road, "demo_menu", around)
     road.menu["shots"].append(("the configuration menu", shot))
 
     ime.press(menu[0] + MENU_ENTRY_X, menu[1] + MENU_ENTRIES_Y["settings"])
@@ -183,7 +189,7 @@ def print_menu(road):
     if not menu:
         return
     print("The menu road:")
-    print("  What the converter-server stand-in received in the menu run:")
+    print("  What the converter-server stand-in received from the menu on:")
     for request in menu.get("requests", []):
         print("    " + request)
     for code, value in menu.get("renderer", []):
