@@ -24,6 +24,7 @@
 #include "ui/controls/text.h"
 #include "ui/controls/text_view.h"
 #include "ui/controls/tree_view.h"
+#include "ui/controls/web_browser.h"
 #include "ui/qvRender/gdi/control_gdi_adapter.h"
 #include "ui/qvRender/gdi/gdi_resource_reader.h"
 
@@ -78,6 +79,7 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"TabListContainerElement", &Make<CTabListContainerElementUI>);
   RegisterBuiltInControl(u"DateTime", &Make<CDateTimeUI>);
   RegisterBuiltInControl(u"ActiveX", &Make<CActiveXUI>);
+  RegisterBuiltInControl(u"WebBrowser", &Make<CWebBrowserUI>);
   RegisterBuiltInControl(u"FragmentStack", &Make<CFragmentStackUI>);
 }
 
