@@ -12,6 +12,7 @@
 #include "app/http_client/http_client.h"
 #include "app/hub/util_window.h"
 #include "app/resource.h"
+#include "app/windows/about_window.h"
 #include "app/windows/config_menu_window.h"
 #include "ime/base/logging.h"
 #include "platform/scoped_handle.h"
@@ -119,6 +120,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     // The input method's menu command opens the configuration menu at the point it gives.
     hub->setMenuShower(pavoke::app::ShowConfigMenuWindowAt);
   }
+
+  // The about window, built hidden; the hub window and the update check show it.
+  pavoke::app::CreateAboutWindow();
 
   // The engine's message loop, until WM_QUIT; nothing else ends it.
   UiLib::CPaintManagerUI::MessageLoop();

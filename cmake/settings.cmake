@@ -41,6 +41,9 @@ set(PAVOKE_HELPER_TOOL_HOST "127.0.0.1" CACHE STRING "Helper tool download host"
 set(PAVOKE_REPORTER_TRUSTED_PUBLISHERS "Microsoft;Veltrix" CACHE STRING
     "Trusted publishers of the helper tool")
 
+# The host of the user-agreement and privacy-policy pages the about window opens (HTTPS).
+set(PAVOKE_POLICY_PAGE_HOST "127.0.0.1" CACHE STRING "Policy page host")
+
 # What one decoded image may be: pixels a side, and bytes of its 32-bit pixels. Larger images
 # are refused before their pixels are decoded.
 set(PAVOKE_IMAGE_MAX_SIDE 16384 CACHE STRING "Largest decoded image side (pixels)")

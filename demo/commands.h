@@ -10,8 +10,10 @@ namespace pavoke::demo {
 // Starts PavokeUpdate.exe from this program's folder, waits for its hub window, shows that a
 // second instance exits at once with 0, prints "ready", then reads lines on standard input:
 // "ping <ms>" times the hub window's answers to WM_NULL for that long ("pong" lines, then
-// "ping_done"); any other line, or the end of input, ends the program the way the product does
-// (WM_DPICHANGED to the hub window) and prints its full exit code. 0 when every step held.
+// "ping_done"); "about" prints the about window's screen frame ("about" left top right
+// bottom shown|hidden, "about none", or "about gone" once the program ended); any other line, or
+// the end of input, ends the program the way the product does (WM_DPICHANGED to the hub window) and
+// prints its full exit code, or the code it ended with by itself. 0 when every step held.
 int RunProgram();
 
 // Starts PavokeUpdate.exe as RunProgram does, prints "ready" once its hub window is up, posts

@@ -79,8 +79,12 @@ class InputMethod:
             return -1
 
 
-def menu_road(road, program_run, read_journal, offer_delay_s):
-    """Runs the menu road; its checks go to road.check, what it saw to road.menu."""
+def menu_road(road, program_run, read_journal, offer_delay_s, offer_reply):
+    """Runs the menu road; its checks go to road.check, what it saw to road.menu. The back end
+    answers the update query with `offer_reply`: a newer program, not forced on the user, so
+    the menu shows the update text and badge and the about window waits for its entry."""
+    with open(os.path.join(road.work, "backend", "reply_13.bin"), "wb") as out:
+        out.write(offer_reply)
     road.menu = {"shots": []}
     requests_before = len(server_requests_of(road))
     tasks_before = len([f for e, f in read_journal(road.business_journal) if e == "task"])

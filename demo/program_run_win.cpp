@@ -3,6 +3,7 @@
 // hooks' message, handed to the crash reporter.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/hub/crash_message.h"
@@ -115,6 +116,25 @@ void PingHub(HWND hub, uint64_t duration_ms) {
   Print("ping_done\n");
 }
 
+// "about" and the about window's frame on the screen, and whether it is shown; "about\tnone"
+// when the program has no about window ("about\tgone" once the program has ended).
+void PrintAboutWindow(DWORD pid) {
+  HWND w = nullptr;
+  while ((w = FindWindowExW(nullptr, w, u"AboutWindow", nullptr))) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner != pid) continue;
+    RECT r{};
+    GetWindowRect(w, &r);
+    std::printf("about\t%d\t%d\t%d\t%d\t%s\n", static_cast<int>(r.left), static_cast<int>(r.top),
+                static_cast<int>(r.right), static_cast<int>(r.bottom),
+                IsWindowVisible(w) ? "shown" : "hidden");
+    std::fflush(stdout);
+    return;
+  }
+  Print("about\tnone\n");
+}
+
 }  // namespace
 
 int RunProgram() {
@@ -152,12 +172,27 @@ int RunProgram() {
   Print("ready\n");
 
   // The road script says when to end ("quit", or the end of its pipe); "ping <ms>" first
-  // times the hub's answers for that long.
+  // times the hub's answers for that long, "about" tells where the about window is.
   char line[64];
   while (std::fgets(line, sizeof(line), stdin) != nullptr) {
     unsigned long long ms = 0;
+    if (std::strncmp(line, "about", 5) == 0) {
+      if (first.Running()) {
+        PrintAboutWindow(first.pid());
+      } else {
+        Print("about\tgone\n");
+      }
+      continue;
+    }
     if (std::sscanf(line, "ping %llu", &ms) != 1) break;
     PingHub(hub, ms);
+  }
+  // The program may have ended by itself (event 6 after the about window closed).
+  if (!first.Running()) {
+    const DWORD code = first.WaitExit(0);
+    Print("exit\tcode=%llu\tby itself", code);
+    Print(code == 0 ? "\tok\n" : "\tfailed\n");
+    return failures == 0 && code == 0 ? 0 : 1;
   }
 
   // The product ends on WM_DPICHANGED at its hub window (the loop then gets WM_QUIT).

@@ -10,13 +10,23 @@ text-service stand-ins, pavoke_demo.exe) under the work folder, points HKCU "Sof
 \\Pavoke" "InstallPath" at it, makes dictionary archives and the back end's replies, starts the
 back end and a download server on the loopback address, and runs PavokeUpdate twice through
 pavoke_demo.exe. It then checks the journals, the dictionary folders, the stores and the
-decoded log. Then the menu road (demo/menu_road.py): the input method's menu command opens
-the configuration menu, and real presses open the settings window, flip its status-bar switch
-and open the about window, with screenshots of the three. After those roads, the crash road:
-with the report-server stand-in on the address crashdesk_64.exe is built with, PavokeUpdate
-crashes on the message of builds with test hooks, and the road checks its exit code, what the
-server received and the reporter's files. It prints a summary, and exits 1 when a road did not
-complete. At the end it puts InstallPath and the text-service DLL back as they were.
+decoded log. After that road, the crash road: with the report-server stand-in on the address
+crashdesk_64.exe is built with, PavokeUpdate crashes on the message of builds with test hooks,
+and the road checks its exit code, what the server received and the reporter's files. It
+prints a summary, and exits 1 when a road did not complete. At the end it
+puts InstallPath and the text-service DLL back as they were.
+
+Then the update road: the back end offers a newer program that asks to be shown, the about
+window opens, a click through XTest on its update button downloads the installer stand-in
+(PavokeSetup.exe) from the download server, which holds the transfer half-way for a while,
+the window checks its MD5 and starts it with "/Silence", the installer reports success and the
+close button ends the program two seconds later; a second run offers an installer with a wrong
+MD5 (the failed state, nothing started), a third one an update that needs a reboot. Pictures
+of the window in each state go to <build>/test-tmp/artefacts/demo_update_<state>.png.
+
+Then the menu road (demo/menu_road.py): the input method's menu command opens the
+configuration menu, and real presses open the settings window, flip its status-bar switch and
+open the about window, with screenshots of the three among the same artefacts.
 """
 import argparse
 import hashlib
@@ -35,8 +45,10 @@ import zipfile
 from menu_road import menu_road, print_menu
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_input import XTest, picture  # noqa: E402
 PROGRAMS = ["PavokeUpdate.exe", "kovar_business.dll", "pavoke_server.exe", "pavoke_demo.exe",
-            "pavoke_tip.dll", "crashdesk_64.exe"]
+            "pavoke_tip.dll", "crashdesk_64.exe", "PavokeSetup.exe"]
 NORMAL_INTERVAL = 3600
 HOT_INTERVAL = 7200
 DICT_DEL_DELAY_MS = 3000
@@ -591,7 +603,205 @@ class CrashRoad:
 
 # ---- the road ---------------------------------------------------------------------------
 
-class Road(CrashRoad):
+# ---- the update road ------------------------------------------------------------------------
+
+# Where the about window's buttons are, from its frame's top-left corner, at 96 DPI.
+ABOUT_BUTTONS = {"update": (255, 234), "close": (480, 30), "reboot_later": (363, 234)}
+SETUP_WAIT_MS = 3000
+
+
+class UpdateRoad:
+    """Runs of PavokeUpdate whose back end offers a program update (needs self.prepare())."""
+
+    def update_offer(self, md5, need_reboot):
+        offer = dict(UPDATE_OFFER)
+        # The installed state shows "version_desc" and "version_joint" run together.
+        offer["version_new"] = dict(offer["version_new"], version_desc="Pavoke ")
+        offer.update({
+            "need_force_remind": True, "need_reboot": need_reboot, "md5": md5,
+            "url": f"http://127.0.0.1:{self.downloads.port}/PavokeSetup.exe",
+            "update_desc": "候选词更快出现\n修复了若干问题\n新增了模糊拼音设置"})
+        text = (f"features: {text_string(json.dumps({'win_config': json.dumps(offer)}))}"
+                "\nsynckey: 4343")
+        with open(os.path.join(self.work, "backend", "reply_13.bin"), "wb") as out:
+            out.write(encode("GetKBFeaturesRsp", text))
+        return offer
+
+    def about(self, run):
+        """The driver's "about" line: frame and shown|hidden, "none" or "gone"."""
+        run.process.stdin.write(b"about\n")
+        run.process.stdin.flush()
+        line = run.wait_for("about", 10)
+        if line is None:
+            raise Failure("update road: the driver did not answer")
+        return line[1:]
+
+    def about_frame(self, run, timeout=40):
+        """The about window's frame once it is shown, or None."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            line = self.about(run)
+            if line[-1] == "shown":
+                return [int(v) for v in line[:4]]
+            time.sleep(0.2)
+        return None
+
+    def wait_about(self, run, what, timeout=20):
+        """Until the driver says `what` ("none" or "gone"); the seconds it took."""
+        start = time.monotonic()
+        accepted = ("gone",) if what == "gone" else ("none", "gone")
+        self.wait_until(f"about window {what}", lambda: self.about(run)[0] in accepted, timeout)
+        return time.monotonic() - start
+
+    def snap(self, run, state):
+        """A picture of the window as it is now, the pointer away from it."""
+        self.xtest.move(4, 4)
+        # The window paints shortly after its state changes.
+        time.sleep(0.7)
+        frame = self.about_frame(run, timeout=5)
+        if frame is None:
+            raise Failure(f"update road: no about window to picture ({state})")
+        path = os.path.join(self.artefacts, f"demo_update_{state}.png")
+        picture(*frame, path)
+        self.pictures.append(path)
+
+    def press(self, frame, button):
+        dx, dy = ABOUT_BUTTONS[button]
+        self.xtest.click(frame[0] + dx, frame[1] + dy)
+
+    def setup_lines(self):
+        if not os.path.exists(self.setup_journal):
+            return []
+        with open(self.setup_journal, encoding="utf-8", errors="replace") as f:
+            return [l.rstrip("\r\n").split("\t") for l in f if l.strip()]
+
+    def wait_until(self, what, done, timeout):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if done():
+                return True
+            time.sleep(0.1)
+        raise Failure(f"update road: {what} did not happen within {timeout} s")
+
+    def update_start(self, label, md5, need_reboot, picture_name):
+        self.offers.append(self.update_offer(md5, need_reboot))
+        run = ProgramRun(self.demo)
+        self.record_start(run, label)
+        frame = self.about_frame(run)
+        if not self.check(frame is not None, f"{label}: the offer opened the about window",
+                          f"frame {frame}"):
+            raise Failure(f"{label}: no about window")
+        self.snap(run, picture_name)
+        return run, frame
+
+    def update_run(self):
+        say("update run: the offer, the held download, the MD5, the silent installer")
+        self.artefacts = os.path.join(self.build, "test-tmp", "artefacts")
+        os.makedirs(self.artefacts, exist_ok=True)
+        self.pictures, self.offers = [], []
+        www = os.path.join(self.work, "www")
+        served = os.path.join(www, "PavokeSetup.exe")
+        shutil.copy2(os.path.join(self.install, "PavokeSetup.exe"), served)
+        with open(served, "rb") as f:
+            self.setup_md5 = hashlib.md5(f.read()).hexdigest()
+        self.setup_size = os.path.getsize(served)
+        self.setup_journal = os.path.join(self.work, "setup.journal")
+        self.env["PAVOKE_SETUP_JOURNAL"] = windows_path(self.setup_journal)
+        self.env["PAVOKE_SETUP_EXIT"] = "1690"
+        self.env["PAVOKE_SETUP_WAIT_MS"] = str(SETUP_WAIT_MS)
+        downloaded = os.path.join(self.data, "setup", "PavokeSetup.exe")
+        if os.path.exists(downloaded):
+            os.remove(downloaded)
+        self.xtest = XTest()
+        hold = os.path.join(self.downloads.folder, "hold")
+        try:
+            run, frame = self.update_start("update run", self.setup_md5, False, "offered")
+            open(hold, "w").close()
+            self.press(frame, "update")
+            self.wait_until("the held download", lambda: any(
+                e == "held" for e, _ in read_journal(self.download_journal)), 30)
+            self.snap(run, "downloading")
+            run.ping(1500)
+            pongs = run.pongs(20)
+            self.check(pongs and all(answered for _, _, answered in pongs),
+                       "update run: the program answers while the transfer is held",
+                       f"{len(pongs)} answers, slowest {max((p[1] for p in pongs), default=0):.1f} ms")
+            os.remove(hold)
+            self.wait_until("the installer's start", lambda: self.setup_lines(), 30)
+            self.snap(run, "installing")
+            self.wait_until("the installer's end",
+                            lambda: any(l[0] == "exit" for l in self.setup_lines()), 30)
+            self.snap(run, "installed")
+            with open(downloaded, "rb") as f:
+                data = f.read()
+            self.downloaded = (len(data), hashlib.md5(data).hexdigest())
+            self.press(frame, "close")
+            closed = time.monotonic()
+            self.wait_about(run, "none", 10)
+            self.wait_about(run, "gone", 20)
+            self.quit_after = time.monotonic() - closed
+            code = run.end()
+            exit_line = run.field("exit")
+            self.check(exit_line is not None and "by itself" in exit_line and code == 0,
+                       "update run: the program ended by itself after the close",
+                       f"{self.quit_after:.1f} s after the click; "
+                       + (" ".join(exit_line) if exit_line else "no exit line"))
+            lines = self.setup_lines()
+            self.installer = (lines[0][0], lines[-1][1] if lines[-1][0] == "exit" else "?")
+            self.check(self.downloaded == (self.setup_size, self.setup_md5) and
+                       self.installer[0].endswith(" /Silence") and self.installer[1] == "1690",
+                       "update run: the installer was downloaded whole, checked and started silently",
+                       f"{self.downloaded[0]} bytes, MD5 {self.downloaded[1]}")
+
+            say("update run 2: an installer whose MD5 is not the offer's")
+            os.remove(self.setup_journal)
+            run, frame = self.update_start("wrong MD5 run", "0" * 32, False, "offered_wrong_md5")
+            self.press(frame, "update")
+            self.wait_until("the download", lambda: sum(
+                1 for e, _ in read_journal(self.download_journal) if e == "get") >= 2, 30)
+            self.snap(run, "download_failed")
+            self.check(not self.setup_lines(), "wrong MD5 run: nothing was started")
+            self.record_end(run, "wrong MD5 run")
+
+            say("update run 3: an update that needs a reboot")
+            run, frame = self.update_start("reboot run", self.setup_md5, True, "offered_reboot")
+            self.press(frame, "update")
+            self.wait_until("the installer's end",
+                            lambda: any(l[0] == "exit" for l in self.setup_lines()), 30)
+            self.snap(run, "reboot_needed")
+            self.press(frame, "reboot_later")
+            closed = time.monotonic()
+            self.wait_about(run, "gone", 20)
+            later = time.monotonic() - closed
+            code = run.end()
+            exit_line = run.field("exit")
+            self.check(exit_line is not None and "by itself" in exit_line and code == 0,
+                       "reboot run: \"稍后重启\" ended the program by itself",
+                       f"{later:.1f} s after the click")
+        finally:
+            self.xtest.close()
+            if os.path.exists(hold):
+                os.remove(hold)
+
+    def print_update(self):
+        print("The update road:")
+        for offer in self.offers:
+            print(f"  offer {offer['version_new']['version_joint']} ({offer['version_new']['version_desc']})"
+                  f" need_reboot={offer['need_reboot']} md5={offer['md5']}")
+            print(f"        url {offer['url']}")
+        if hasattr(self, "downloaded"):
+            print(f"  downloaded {self.downloaded[0]} bytes, MD5 {self.downloaded[1]} "
+                  f"(served {self.setup_size} bytes, MD5 {self.setup_md5})")
+        if hasattr(self, "installer"):
+            print(f"  installer command line: {self.installer[0]}")
+            print(f"  installer exit code:    {self.installer[1]}")
+        if hasattr(self, "quit_after"):
+            print(f"  the program ended {self.quit_after:.1f} s after the close button")
+        for path in getattr(self, "pictures", []):
+            print(f"  picture {path}")
+
+
+class Road(CrashRoad, UpdateRoad):
     normal_list = NORMAL_LIST
     hot_list = HOT_LIST
 
@@ -951,8 +1161,9 @@ class Road(CrashRoad):
     def summary(self):
         failed = [r for r in self.results if not r[0]]
         print()
-        roads = {"all": "Dictionary, menu and crash roads", "dictionary": "Dictionary road",
-                 "menu": "Menu road", "crash": "Crash road"}[self.roads]
+        roads = {"all": "Dictionary, update, menu and crash roads",
+                 "dictionary": "Dictionary road", "update": "Update road", "menu": "Menu road",
+                 "crash": "Crash road"}[self.roads]
         print(f"{roads} on the stand-ins: " + ("FAILED" if failed else "passed"))
         for ok, what, detail in self.results:
             print(f"  {'ok  ' if ok else 'FAIL'} {what}" + (f": {detail}" if detail else ""))
@@ -988,6 +1199,9 @@ class Road(CrashRoad):
             print("The road in the decoded log:")
             for line in self.log_lines:
                 print("  " + brief_log_line(line))
+        if getattr(self, "offers", None):
+            print()
+            self.print_update()
         if hasattr(self, "menu"):
             print()
             print_menu(self)
@@ -1207,8 +1421,9 @@ def main():
                         help="also remove the dictionary folders at the end")
     parser.add_argument("--hostile", action="store_true",
                         help="run against a back end listing tampered and aliasing items")
-    parser.add_argument("--road", choices=("all", "dictionary", "menu", "crash"), default="all",
-                        help="the dictionary, menu and crash roads (all), or one of them")
+    parser.add_argument("--road", choices=("all", "dictionary", "update", "menu", "crash"),
+                        default="all",
+                        help="the dictionary, update, menu and crash roads (all), or one of them")
     args = parser.parse_args()
     if "WINEPREFIX" not in os.environ:
         print("run_road.py: run it inside scripts/with-wine.sh <build dir>", file=sys.stderr)
@@ -1226,8 +1441,13 @@ def main():
                 road.second_run()
                 road.check_due("after a restart")
             road.check_log()
+        if road.roads in ("all", "update"):
+            road.update_run()
         if road.roads in ("all", "menu"):
-            menu_road(road, ProgramRun, read_journal, UPDATE_OFFER_DELAY_S)
+            menu_road(road, ProgramRun, read_journal, UPDATE_OFFER_DELAY_S, encode(
+                "GetKBFeaturesRsp",
+                f"features: {text_string(json.dumps({'win_config': json.dumps(UPDATE_OFFER)}))}"
+                "\nsynckey: 4242"))
         if road.roads in ("all", "crash"):
             road.crash_run()
             road.check_crash()

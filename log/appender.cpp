@@ -146,6 +146,8 @@ void QloggerAppender::Open(const LogConfig& config) {
       heap_window_.assign(kCrashMemorySize, 0);
       crash_ = heap_window_.data();
     }
+    uint8_t* journal = crash_ + kAppendJournalOffset;
+    LogBaseBuffer::RepairTornAppend(crash_, kBufferBlockLength, journal);
     if (config_.compress_mode == 1) {
       buffer_ = std::make_unique<LogZstdBuffer>(crash_, kBufferBlockLength, true,
                                                 config_.pubkey.c_str(), config_.compress_level);
@@ -153,6 +155,7 @@ void QloggerAppender::Open(const LogConfig& config) {
       buffer_ =
           std::make_unique<LogZlibBuffer>(crash_, kBufferBlockLength, true, config_.pubkey.c_str());
     }
+    buffer_->SetAppendJournal(journal);
     dropped = buffer_->DroppedSalvageLength();
     // An earlier process may have ended anywhere between taking a block and writing it:
     // each line is salvaged from exactly one place.

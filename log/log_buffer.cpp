@@ -3,7 +3,24 @@
 #include <atomic>
 #include <cstring>
 
+#include "log/detail/write_steps.h"
+
 namespace kesk::qlog {
+namespace {
+
+// The journal: armed flag, plain-tail length, payload lengths before and after, the tail.
+constexpr size_t kArmed = 0, kTail = 1, kOldPayload = 2, kNewPayload = 6, kTailBytes = 10;
+
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void PutLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
 
 LogBaseBuffer::LogBaseBuffer(void* memory, size_t size, bool is_compress, const char* pubkey,
                              LogCrypt::HourFunc hour)
@@ -35,6 +52,22 @@ void LogBaseBuffer::Clear() {
   plain_tail_length_ = 0;
 }
 
+void LogBaseBuffer::RepairTornAppend(uint8_t* window, size_t size, uint8_t* journal) {
+  if (journal == nullptr || journal[kArmed] != 1) return;
+  const size_t tail = journal[kTail];
+  const uint32_t old_payload = Le32(journal + kOldPayload);
+  // A count that reached the new length came after every byte of the append.
+  if (size > LogCrypt::kHeaderLength && LogCrypt::IsValidMagic(window[0]) &&
+      Le32(window + 5) != Le32(journal + kNewPayload) && tail < 8 && tail <= old_payload &&
+      LogCrypt::kHeaderLength + uint64_t{old_payload} + LogCrypt::kEndMagicLength <= size) {
+    memcpy(window + LogCrypt::kHeaderLength + old_payload - tail, journal + kTailBytes, tail);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    PutLe32(window + 5, old_payload);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  journal[kArmed] = 0;
+}
+
 bool LogBaseBuffer::StartBlock() {
   Clear();
   log_crypt_->StartHeader(buff_.Ptr(), is_compress_, AsyncMagic());
@@ -59,26 +92,29 @@ bool LogBaseBuffer::Write(const void* data, size_t len) {
   }
   const size_t old_tail = plain_tail_length_;
   const size_t start = before - old_tail;
-  // The plain tail of the last append is enciphered now that its group may be complete. That
-  // group lies inside the counted payload, so a salvage must find it plain under the old
-  // length or enciphered under the new: it is enciphered aside and stored just before the
-  // length grows. The groups after it lie beyond the payload and are enciphered in place.
   uint8_t* region = buff_.Ptr() + start;
-  const size_t total = old_tail + n;
-  if (old_tail > 0 && total >= 8) {
-    uint8_t first[8];
-    memcpy(first, region, sizeof(first));
-    log_crypt_->EncryptInPlace(first, sizeof(first));
-    plain_tail_length_ = log_crypt_->EncryptInPlace(region + 8, total - 8);
+  const uint32_t old_payload = LogCrypt::PayloadLength(buff_.Ptr(), before);
+  if (journal_ != nullptr) {
+    journal_[kTail] = static_cast<uint8_t>(old_tail);
+    PutLe32(journal_ + kOldPayload, old_payload);
+    PutLe32(journal_ + kNewPayload, old_payload + static_cast<uint32_t>(n));
+    memcpy(journal_ + kTailBytes, region, old_tail);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    memcpy(region, first, sizeof(first));
-  } else {
-    plain_tail_length_ = log_crypt_->EncryptInPlace(region, total);
+    journal_[kArmed] = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
   }
+  // The plain tail of the last append is enciphered together with the new bytes now that its
+  // group may be complete.
+  plain_tail_length_ = log_crypt_->EncryptInPlace(region, old_tail + n);
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  RunWriteStepHook(WriteStep::kAppendStored);
   const size_t end = before + n;
   buff_.SetLength(static_cast<int64_t>(end), end);
   LogCrypt::AddPayloadLength(buff_.Ptr(), static_cast<uint32_t>(n));
+  if (journal_ != nullptr) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    journal_[kArmed] = 0;
+  }
   return true;
 }
 

@@ -39,6 +39,15 @@ class LogBaseBuffer {
   // cleared holds no block.
   void Clear();
 
+  // An append turns the plain tail the header already counts into an encrypted group, then
+  // grows the count: stores a process can end between. Armed around them, the journal
+  // (kAppendJournalLength bytes kept beside the window; null: none) lets the next start put
+  // the window back as it stood before that append.
+  static constexpr size_t kAppendJournalLength = 32;
+  void SetAppendJournal(uint8_t* journal) { journal_ = journal; }
+  // Puts back a window whose append was cut short; disarms the journal either way.
+  static void RepairTornAppend(uint8_t* window, size_t size, uint8_t* journal);
+
   comm::PtrBuffer& GetData() { return buff_; }
   bool IsCrypt() const { return is_crypt_; }
   size_t PlainTailLength() const { return plain_tail_length_; }
@@ -61,6 +70,7 @@ class LogBaseBuffer {
   bool is_crypt_;
   size_t plain_tail_length_ = 0;
   uint32_t dropped_salvage_length_ = 0;
+  uint8_t* journal_ = nullptr;
 };
 
 // The crash-buffer file: mapped with at least `size` bytes (a shorter file is extended).

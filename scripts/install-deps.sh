@@ -18,7 +18,7 @@ packages=(
   libicu-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji
   curl openssl unzip libxml2-utils
-  nginx-light imagemagick xcompmgr
+  nginx-light imagemagick xcompmgr libxtst6
 )
 
 # Wine's 32-bit half, beside wine64: crashdesk_32 and the 32-bit crasher of its tests run in

@@ -92,6 +92,16 @@ class UtilWindow : public UiLib::WindowImplBase, public EventHandler {
   std::unique_ptr<StatReporter> reporter_;
 };
 
+// What the hub asks of the about window: to show it (an offer with need_force_remind) and to
+// tell it the installer's messages 1690 (after the offer flag is cleared) and 1691. Each is
+// called only when set; the window module sets them when it builds the about window.
+struct AboutWindowCalls {
+  std::function<void()> show;
+  std::function<void()> setup_finished;
+  std::function<void()> setup_failed;
+};
+void SetAboutWindowCalls(AboutWindowCalls calls);
+
 // Creates the hub window once (UI thread); its "windowinit" reads the account number and
 // initialises the business library.
 void CreateUtilWindow();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "app/hub/util_window.h"
 
@@ -29,6 +30,7 @@ constexpr char16_t kStatusBarClass[] = u"StatusBarWnd";
 
 UtilWindow* g_util_window = nullptr;
 bool g_business_ready = false;
+AboutWindowCalls g_about_calls;
 
 uintptr_t Handle(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd); }
 
@@ -46,6 +48,7 @@ DWORD WINAPI CrashThreadForTest(void*) {
 }  // namespace
 
 UtilWindow* GetUtilWindow() { return g_util_window; }
+void SetAboutWindowCalls(AboutWindowCalls calls) { g_about_calls = std::move(calls); }
 bool IsBusinessReady() { return g_business_ready; }
 
 void CreateUtilWindow() {
@@ -92,6 +95,7 @@ LRESULT UtilWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
         reporter_->ReportPcAppCommonAction(sorq::commands::pk_pc_app_scene_update_failed,
                                            sorq::commands::pk_pc_app_action_exposure);
       }
+      if (g_about_calls.setup_failed) g_about_calls.setup_failed();
       break;
     case kMsgSetupNotice:
       SendRendererMessage(6, 0, 500);
@@ -192,6 +196,7 @@ void UtilWindow::OnSetupFinish() {
   update_available_ = false;
   PostRendererMessage(5, 0);
   if (update_check_) update_check_->ResetSyncKey();
+  if (g_about_calls.setup_finished) g_about_calls.setup_finished();
 }
 
 void UtilWindow::eventProc(int32_t id, int64_t flag, EventParam* param) {
@@ -252,8 +257,12 @@ void UtilWindow::OnWindowInit() {
   if (store != nullptr) store->setUInt64(account_number_, kUinKey);
 
   update_check_ = std::make_unique<UpdateCheck>(MakeUpdateCheckEnv([] {
-    // The about window comes with the skinned windows.
     PV_LOG(kLogInfo, kModule, "UtilWindow::eventProc", "ShowAboutWindow");
+    // The window shows the offer by the flag, which must already be this reply's.
+    if (g_util_window != nullptr && g_util_window->update_check_) {
+      g_util_window->update_available_ = g_util_window->update_check_->update_available();
+    }
+    if (g_about_calls.show) g_about_calls.show();
   }));
   if (!update_query_) update_query_ = [this] { update_check_->Query(g_business_ready); };
   reporter_ = std::make_unique<StatReporter>(

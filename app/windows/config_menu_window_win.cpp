@@ -3,15 +3,18 @@
 
 #include "app/windows/config_menu_window.h"
 
+#include <string>
+
 #include "app/base/log.h"
 #include "app/event/event_center.h"
 #include "app/hub/renderer_switch.h"
 #include "app/hub/util_window.h"
 #include "app/update/update_check.h"
+#include "app/windows/about_window.h"
 #include "app/windows/companion_services.h"
 #include "app/windows/container_button.h"
 #include "app/windows/switch_button.h"
-#include "app/windows/web_page.h"
+#include "app/windows/open_url.h"
 #include "generated/settings.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
@@ -55,6 +58,17 @@ UiLib::CUiString LoadText(UINT id) {
   const int length = LoadStringW(UiLib::CPaintManagerUI::GetInstance(), id,
                                  reinterpret_cast<LPWSTR>(text), kTextMaxUnits);
   return UiLib::CUiString(text, length > 0 ? length : 0);
+}
+
+// Straight to the shell, as only a web address may go.
+void OpenSupportPage() {
+  const std::u16string address(settings::kSupportChatUrl);
+  if (!IsWebAddress(address)) {
+    PV_LOG(kLogWarning, kModule, "ConfigMenuWindow::Notify",
+           "the support page is no web address; nothing opened");
+    return;
+  }
+  ShellExecuteW(nullptr, u"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace
@@ -158,6 +172,7 @@ void ConfigMenuWindow::Notify(UiLib::UiNotification& msg) {
   const UiLib::CUiString& name = msg.pSender->GetName();
   if (Is(name, u"about_btn")) {
     UtilWindow::QueryUpdateTimerProc(nullptr, 0, 0, 0);
+    ShowAboutWindow();
     UpdateCheck::Badge() = false;
     ReportAppAction(kScene, sorq::commands::pk_pc_app_action_click_about);
     Close(1);
@@ -165,7 +180,7 @@ void ConfigMenuWindow::Notify(UiLib::UiNotification& msg) {
     ReportAppAction(kScene, sorq::commands::pk_pc_app_action_click_setting);
     Close(1);
   } else if (Is(name, u"feedback_btn")) {
-    OpenWebPage(settings::kSupportChatUrl);
+    OpenSupportPage();
     ReportAppAction(kScene, sorq::commands::pk_pc_app_action_click_help_and_feedback);
     Close(1);
   } else if (Is(name, u"status_layout_btn")) {

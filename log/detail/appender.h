@@ -40,11 +40,13 @@ class QloggerAppender {
   // The crash memory: the window of the open block; the flight area, where a finished block
   // waits until it is in a file, so the window can take new lines meanwhile; the record of
   // the file write under way (offset, length, path), so the next start can tell whether a
-  // block left in flight reached its file.
+  // block left in flight reached its file; the journal of the window's append under way.
   static constexpr size_t kFlightOffset = kBufferBlockLength;
   static constexpr size_t kWriteRecordOffset = 2 * kBufferBlockLength;
   static constexpr size_t kWriteRecordPath = 1024;
-  static constexpr size_t kCrashMemorySize = kWriteRecordOffset + 16 + kWriteRecordPath;
+  static constexpr size_t kAppendJournalOffset = kWriteRecordOffset + 16 + kWriteRecordPath;
+  static constexpr size_t kCrashMemorySize =
+      kAppendJournalOffset + LogBaseBuffer::kAppendJournalLength;
 
   // `clock` (null: the system's) must outlive the appender; `delay_wait` is how the
   // maintenance threads wait their 120 s and 180 s (null: they sleep).

@@ -13,6 +13,7 @@ enum class WriteStep {
   kBeforeWrite,    // a block about to be appended to `path`
   kWritten,        // the block is in the file, its flight copy not yet released
   kFlightDone,     // the flight copy released
+  kAppendStored,   // a line's bytes stored in the window, the header not yet counting them
 };
 
 // `path`, `data` and `len` describe the block at kBeforeWrite and kWritten; else empty.

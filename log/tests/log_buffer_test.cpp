@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "log/detail/write_steps.h"
 #include "log/log_zlib_buffer.h"
 #include "log/log_zstd_buffer.h"
 #include "log/tests/capture.h"
@@ -114,6 +115,48 @@ TEST_P(LogBufferTest, SalvagedBlockKeepsItsKeyAndBeginHourAndTakesTheNewEndHour)
   EXPECT_EQ(result.blocks[0].begin_hour, 13);
   EXPECT_EQ(result.blocks[0].end_hour, 14);
   EXPECT_EQ(result.Text(), lines[0] + lines[1]);
+}
+
+// The crash memory as a process ending at the append's kill point leaves it.
+std::vector<uint8_t>* g_stored_window = nullptr;
+std::vector<uint8_t> g_window_at_store;
+
+void KeepWindowAtStore(WriteStep step, const std::string&, const void*, size_t) {
+  if (step == WriteStep::kAppendStored && g_window_at_store.empty()) {
+    g_window_at_store = *g_stored_window;
+  }
+}
+
+TEST_P(LogBufferTest, AnAppendCutShortIsSalvagedAsTheLinesBeforeIt) {
+  const std::vector<std::string> lines = {"first line of the block\n", "the second, plain tail\n"};
+  // Ended between the stores, and inside the count's own store (a carry half made).
+  for (const bool torn_count : {false, true}) {
+    std::vector<uint8_t> memory(kWindow + LogBaseBuffer::kAppendJournalLength, 0);
+    uint8_t* journal = memory.data() + kWindow;
+    {
+      auto crashed = MakeBuffer(GetParam(), memory, key_.c_str());
+      crashed->SetAppendJournal(journal);
+      for (const auto& line : lines) ASSERT_TRUE(crashed->Write(line.data(), line.size()));
+      ASSERT_NE(crashed->PlainTailLength(), 0u);
+      g_stored_window = &memory;
+      g_window_at_store.clear();
+      SetWriteStepHook(KeepWindowAtStore);
+      const std::string third = "the third line, never counted\n";
+      ASSERT_TRUE(crashed->Write(third.data(), third.size()));
+      SetWriteStepHook(nullptr);
+      ASSERT_FALSE(g_window_at_store.empty());
+      if (torn_count) g_window_at_store[6] ^= 1;
+    }
+    std::vector<uint8_t> left = g_window_at_store;
+    LogBaseBuffer::RepairTornAppend(left.data(), kWindow, left.data() + kWindow);
+    EXPECT_EQ(left[kWindow], 0) << "the journal is disarmed";
+    auto restarted = MakeBuffer(GetParam(), left, key_.c_str());
+    comm::AutoBuffer out(128);
+    restarted->Flush(out);
+    const auto result = Decode(Bytes(out));
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(result.Text(), lines[0] + lines[1]) << torn_count;
+  }
 }
 
 TEST_P(LogBufferTest, NothingIsSalvagedFromForeignOrTooShortWindows) {

@@ -4,13 +4,16 @@
 Serves the files of --root by GET (404 for anything else, and for paths that leave the
 folder), and journals every request in <dir>/journal.txt as a line "get" followed by
 tab-separated key=value fields.
-It listens on 127.0.0.1 only, writes its port to <dir>/port, and stops by itself when
+While <dir>/hold exists, a transfer stops after the first half of its body and goes on once
+the file is gone. It listens on 127.0.0.1 only, writes its port to <dir>/port, and stops by
+itself when
 <dir>/stop appears or when no request came for --idle-exit seconds (or its folder is gone).
 """
 import argparse
 import http.server
 import os
 import sys
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -51,6 +54,17 @@ def main():
             self.send_header("Content-Type", "application/zip")
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
+            hold = os.path.join(folder, "hold")
+            if os.path.exists(hold):
+                half = len(data) // 2
+                self.wfile.write(data[:half])
+                self.wfile.flush()
+                journal("held", [("path", path), ("bytes", half)])
+                while os.path.exists(hold) and os.path.isdir(folder):
+                    session.touch()
+                    time.sleep(0.05)
+                data = data[half:]
+                journal("resumed", [("path", path)])
             self.wfile.write(data)
             journal("get", [("path", path), ("status", 200), ("bytes", len(data))])
 

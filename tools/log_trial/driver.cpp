@@ -24,6 +24,19 @@ constexpr int kWriterTimeoutMs = 60000;
 // Paths in the test folder are ASCII; the writer under Wine gets their Windows form.
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
+// The (trial, line) numbers of the writers' lines in a block's text, in order.
+std::vector<std::pair<int, int>> TrialLines(const std::string& text) {
+  std::vector<std::pair<int, int>> numbers;
+  for (size_t at = text.find("][trial "); at != std::string::npos;
+       at = text.find("][trial ", at + 1)) {
+    int trial = -1, number = -1;
+    if (sscanf(text.c_str() + at, "][trial %d line %d ", &trial, &number) == 2) {
+      numbers.emplace_back(trial, number);
+    }
+  }
+  return numbers;
+}
+
 struct KillPoint {
   WriteStep step;
   const char* name;
@@ -37,6 +50,7 @@ constexpr KillPoint kKillPoints[] = {
     {WriteStep::kBeforeWrite, "half the block written", true},
     {WriteStep::kWritten, "written, flight not released", false},
     {WriteStep::kFlightDone, "flight released", false},
+    {WriteStep::kAppendStored, "line stored, not yet counted", false},
 };
 constexpr int kOccurrences[] = {1, 2, 4};
 
@@ -112,26 +126,38 @@ class Trials {
     std::vector<int64_t> found(confirmed_.size(), 0);
     int faults = 0, out_of_order = 0, lines = 0;
     int last_trial = -1, last_line = -1;
-    for (const auto& line : result.Lines()) {
-      const size_t at = line.find("][trial ");
-      int trial = -1, number = -1;
-      if (at == std::string::npos ||
-          sscanf(line.c_str() + at, "][trial %d line %d ", &trial, &number) != 2) {
-        continue;
-      }
-      ++lines;
-      const bool next =
-          (trial == last_trial && number == last_line + 1) || (trial > last_trial && number == 0);
-      if (!next || trial < 0 || trial >= static_cast<int>(found.size())) {
-        if (++out_of_order <= 5) {
-          fprintf(stderr, "%s: trial %d line %d follows trial %d line %d\n", label, trial, number,
-                  last_trial, last_line);
+    int fault_block = -1;  // the block of the first line out of order
+    for (size_t b = 0; b < result.blocks.size(); ++b) {
+      for (const auto& [trial, number] : TrialLines(result.blocks[b].text)) {
+        ++lines;
+        const bool next = (trial == last_trial && number == last_line + 1) ||
+                          (trial > last_trial && number == 0);
+        if (!next || trial < 0 || trial >= static_cast<int>(found.size())) {
+          if (++out_of_order <= 5) {
+            fprintf(stderr, "%s: trial %d line %d follows trial %d line %d\n", label, trial,
+                    number, last_trial, last_line);
+          }
+          if (fault_block < 0) fault_block = static_cast<int>(b);
+          continue;
         }
-        continue;
+        found[trial] = number + 1;
+        last_trial = trial;
+        last_line = number;
       }
-      found[trial] = number + 1;
-      last_trial = trial;
-      last_line = number;
+    }
+    // The blocks around the first fault say which start wrote what.
+    for (int b = std::max(0, fault_block - 3);
+         fault_block >= 0 && b <= std::min<int>(fault_block + 1, result.blocks.size() - 1); ++b) {
+      const auto& block = result.blocks[b];
+      const auto in_block = TrialLines(block.text);
+      fprintf(stderr, "%s: block at %zu, seq %u, magic %u, %u bytes: %s\n", label, block.offset,
+              block.seq, block.magic, block.payload_length,
+              in_block.empty() ? "no trial line"
+                               : ("trial " + std::to_string(in_block.front().first) + " line " +
+                                  std::to_string(in_block.front().second) + " to trial " +
+                                  std::to_string(in_block.back().first) + " line " +
+                                  std::to_string(in_block.back().second))
+                                     .c_str());
     }
     int64_t confirmed = 0, lost = 0;
     for (size_t t = 0; t < found.size(); ++t) {

@@ -20,13 +20,15 @@
 #include "app/hub/copy_data.h"
 #include "app/hub/util_window.h"
 #include "app/update/update_check.h"
+#include "app/windows/about_window.h"
 #include "app/windows/config_menu_window.h"
 #include "app/windows/switch_button.h"
 #include "app/windows/tests/companion_window.h"
 #include "app/windows/tests/hub_reports.h"
 #include "app/windows/tests/server_stand_in.h"
 #include "app/windows/tests/window_picture.h"
-#include "app/windows/web_page.h"
+#include "app/windows/open_url.h"
+#include "generated/settings.h"
 #include "testing/wait.h"
 #include "ui/controls/label.h"
 
@@ -94,6 +96,7 @@ class ConfigMenuWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     DestroyConfigMenuWindow();
+    if (AboutWindow* about = GetAboutWindow()) DestroyWindow(about->GetHWND());
     PumpEngine();
     UpdateCheck::Badge() = false;
     if (UtilWindow* hub = GetUtilWindow()) hub->setUpdateAvailable(false);
@@ -298,12 +301,14 @@ TEST_F(ConfigMenuWindowTest, TheHookGoesWithTheMenuByEveryPath) {
   EXPECT_EQ(Count(kExposure), 6);
 }
 
-TEST_F(ConfigMenuWindowTest, TheAboutEntryClearsTheBadgeForTheNextMenu) {
+TEST_F(ConfigMenuWindowTest, TheAboutEntryOpensTheAboutWindowAndClearsTheBadgeForTheNextMenu) {
   UpdateCheck::Badge() = true;
   GetUtilWindow()->setUpdateAvailable(true);
   ConfigMenuWindow& menu = Show({40, 60});
   ASSERT_TRUE(windowstest::PostClick(menu, u"about_btn"));
   ASSERT_TRUE(WaitClosed());
+  ASSERT_NE(GetAboutWindow(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(GetAboutWindow()->GetHWND()));
   EXPECT_FALSE(UpdateCheck::Badge());
   ConfigMenuWindow& next = Show({40, 60});
   EXPECT_EQ(std::u16string(Label(next, u"about_icon_label")->GetBkImage().GetData()),
@@ -353,44 +358,13 @@ TEST_F(ConfigMenuWindowTest, TheStatusSwitchTellsServerAndRendererPostsEvent7And
 }
 
 TEST_F(ConfigMenuWindowTest, FeedbackOpensTheSupportPageAndClosesTheMenu) {
+  // Only a web address is handed to the shell.
+  EXPECT_TRUE(IsWebAddress(settings::kSupportChatUrl));
   ConfigMenuWindow& menu = Show({40, 60});
   ASSERT_TRUE(windowstest::PostClick(menu, u"feedback_btn"));
   ASSERT_TRUE(WaitClosed());
   EXPECT_EQ(Count({kScene, 37}), 1);
   EXPECT_EQ(GetConfigMenuHook(), nullptr);
-}
-
-TEST(WebPageTest, OnlyHttpAndHttpsAddressesAreOpened) {
-  struct Case {
-    const char16_t* address;
-    bool web;
-  };
-  const Case cases[] = {
-      {u"https://127.0.0.1/support/chat", true},
-      {u"http://example.com", true},
-      {u"HTTPS://Example.com/a?b=c#d", true},
-      {u"", false},
-      {u"https://", false},
-      {u"http:///etc/passwd", false},
-      {u"file:///C:/windows/system32/calc.exe", false},
-      {u"C:\\windows\\system32\\calc.exe", false},
-      {u"javascript:alert(1)", false},
-      {u"ftp://example.com/", false},
-      {u"mailto:help@example.com", false},
-      {u"https://example.com/ a", false},
-      {u"https://example.com/\n", false},
-      {u" https://example.com/", false},
-      {u"httpsx://example.com/", false},
-  };
-  for (const Case& c : cases) {
-    const std::u16string address(c.address);
-    SCOPED_TRACE(UiLib::CUiString(c.address).ToUtf8());
-    EXPECT_EQ(IsWebPageAddress(address), c.web);
-    // A refused address starts nothing.
-    if (!c.web) {
-      EXPECT_FALSE(OpenWebPage(address));
-    }
-  }
 }
 
 // The input method's menu command, sent to the real hub window from a window of its own, opens

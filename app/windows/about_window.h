@@ -1,0 +1,145 @@
+// The about and update window: the installed version and, when the hub holds a newer offer,
+// its description and an update button. A click downloads the installer through the HTTP
+// client with its progress, checks its MD5 against the offer and starts it silently; the
+// installer's report to the hub window leads to the latest-version state or a reboot prompt.
+// Every failure on the way (a refused or failed download, a wrong digest, an installer that
+// cannot start, reports failure or ends without reporting success) leaves the window in the
+// download-failed state, closable and ready for another try. Closing it after a started
+// download ends the program two seconds later (event 6).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/event/event_center.h"
+#include "app/windows/base_window.h"
+#include "generated/settings.h"
+
+namespace UiLib {
+class CButtonUI;
+class CControlUI;
+class CHorizontalLayoutUI;
+class CLabelUI;
+class CTextViewUI;
+class CVerticalLayoutUI;
+}  // namespace UiLib
+
+namespace pavoke::app {
+
+struct QVHttpResponse;
+
+// What the window shows of the update flow.
+enum class AboutState {
+  kNoOffer,
+  kOffered,
+  kDownloading,
+  kDownloadFailed,
+  kInstalling,
+  kInstalled,
+  kRebootNeeded,
+};
+const char* AboutStateName(AboutState state);
+
+// The installer's command-line parameter.
+inline constexpr char16_t kSetupParameter[] = u"/Silence";
+
+class AboutWindow : public BaseWindow, public EventHandler {
+ public:
+  // Creates the native window hidden; "windowinit" (and so Refresh) has run when it returns.
+  AboutWindow();
+  ~AboutWindow() override;
+
+  const char16_t* GetWindowClassName() const override;
+  UiLib::CUiString GetSkinFolder() override { return UiLib::CUiString(); }
+  UiLib::CUiString GetSkinFile() override;
+  UiLib::CControlUI* CreateControl(const char16_t* tag) override;
+  LRESULT OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+  LRESULT OnSetFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+  LRESULT OnKillFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+  // WM_CLOSE is ignored while an update runs or has run; only CloseWindow closes it then.
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+  // The base's final step, then the process-wide pointer is cleared and the window deleted.
+  void OnFinalMessage(HWND hwnd) override;
+  void Notify(UiLib::UiNotification& msg) override;
+  // Events 2 (the installer download finished) and 3 (its progress).
+  void eventProc(int32_t id, int64_t flag, EventParam* param) override;
+
+  // The version line and the offer as the hub holds them; nothing while an update runs.
+  void Refresh();
+  // The update button: downloads the offer's installer to the setup path.
+  void StartUpdate();
+  // The hub's message 1690: the installed or the reboot-needed state.
+  void OnSetupFinish();
+  // The hub's message 1691 while installing: the download-failed state.
+  void OnSetupFailed();
+  // The close and reboot-later buttons: with an update under way or done, event 6 follows
+  // 2000 ms later; then the window closes.
+  void CloseWindow();
+
+  AboutState state() const { return state_; }
+  bool updating() const { return updating_; }
+  bool updateFailed() const { return update_failed_; }
+
+ private:
+  void InitControls();
+  void OnDownloadFinished(const QVHttpResponse* response);
+  void OnProgress(int32_t percent);
+  void ShowDownloadFailed();
+  void StartInstaller(const std::u16string& path);
+  void OnInstallerEnded(DWORD exit_code);
+  void StopWatchingInstaller();
+  void RebootNow();
+  void ResizeHeight(int height_dp);
+  void SetCopyrightTop(int top_dp);
+  void SetProgressText(const std::u16string& text);
+
+  bool updating_ = false;
+  bool progress_reported_ = false;
+  bool update_failed_ = false;
+  AboutState state_ = AboutState::kNoOffer;
+  EventRegList registrations_;
+  // The started installer, watched until it ends.
+  HANDLE installer_ = nullptr;
+  HANDLE installer_wait_ = nullptr;
+
+  UiLib::CButtonUI* min_btn_ = nullptr;
+  UiLib::CButtonUI* close_btn_ = nullptr;
+  UiLib::CButtonUI* update_btn_ = nullptr;
+  UiLib::CButtonUI* reboot_now_btn_ = nullptr;
+  UiLib::CButtonUI* reboot_later_btn_ = nullptr;
+  UiLib::CVerticalLayoutUI* main_layout_ = nullptr;
+  UiLib::CVerticalLayoutUI* has_update_layout_ = nullptr;
+  UiLib::CHorizontalLayoutUI* update_btn_layout_ = nullptr;
+  UiLib::CHorizontalLayoutUI* progress_layout_ = nullptr;
+  UiLib::CHorizontalLayoutUI* updated_progress_layout_ = nullptr;
+  UiLib::CHorizontalLayoutUI* rest_progress_layout_ = nullptr;
+  UiLib::CHorizontalLayoutUI* update_log_layout_ = nullptr;
+  UiLib::CHorizontalLayoutUI* copyright_layout_ = nullptr;
+  UiLib::CHorizontalLayoutUI* reboot_layout_ = nullptr;
+  UiLib::CLabelUI* rest_progress_label_ = nullptr;
+  UiLib::CLabelUI* updated_progress_label_ = nullptr;
+  UiLib::CLabelUI* version_desc_label_ = nullptr;
+  UiLib::CVerticalLayoutUI* update_log_wrappper_ = nullptr;
+  UiLib::CTextViewUI* update_log_label_ = nullptr;
+  UiLib::CControlUI* space_ctrl_ = nullptr;
+};
+
+// Start-up: builds the about window hidden when there is none, and lets the hub window show
+// it and tell it the installer's messages.
+void CreateAboutWindow();
+// Refreshes the window, building it first when there is none, then shows it in front.
+void ShowAboutWindow();
+// The window, or null.
+AboutWindow* GetAboutWindow();
+
+// The addresses of the user-agreement and privacy-policy pages.
+std::u16string UserAgreementAddress();
+std::u16string PrivacyPolicyAddress();
+
+#if PAVOKE_TEST_HOOKS
+// Replaces the reboot (ExitWindowsEx) that follows the privilege request; null restores it.
+void SetRebootForTest(std::function<bool()> reboot);
+#endif
+
+}  // namespace pavoke::app

@@ -1,0 +1,537 @@
+// The generated messages come before the Windows headers, whose A/W macros clash with them.
+#include "protocol/commands.pb.h"
+
+#include "app/windows/about_window.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/DictUpdate/file_md5.h"
+#include "app/base/install_utils.h"
+#include "app/base/log.h"
+#include "app/http_client/http_client.h"
+#include "app/hub/util_window.h"
+#include "app/windows/companion_services.h"
+#include "app/windows/download_progress.h"
+#include "app/windows/open_url.h"
+#include "ime/base/wide_string.h"
+#include "platform/utf.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
+#include "ui/UiLib/Core/layout/vertical_layout_ui.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/controls/button.h"
+#include "ui/controls/label.h"
+#include "ui/controls/text_view.h"
+
+namespace pavoke::app {
+
+namespace {
+
+namespace pb = sorq::commands;
+
+constexpr char kModule[] = "AboutWindow";
+
+// Strings of the program's string table.
+constexpr UINT kTextUpdateTo = 109;
+constexpr UINT kTextRetry = 114;
+constexpr UINT kTextUpdating = 115;
+constexpr UINT kTextLatest = 116;
+
+// Sent to the window, from the wait on the installer, when the installer has ended.
+constexpr UINT kMsgInstallerEnded = WM_APP + 1;
+
+constexpr int kWidthDp = 510;
+constexpr int kBaseHeightDp = 430;
+constexpr int kBarWidthDp = 240;
+constexpr int kLineDp = 22;
+
+AboutWindow* g_about_window = nullptr;
+
+#if PAVOKE_TEST_HOOKS
+std::function<bool()>& RebootForTest() {
+  static std::function<bool()> reboot;
+  return reboot;
+}
+#endif
+
+bool Reboot() {
+#if PAVOKE_TEST_HOOKS
+  if (RebootForTest()) return RebootForTest()();
+#endif
+  return ExitWindowsEx(EWX_REBOOT, 0) != FALSE;
+}
+
+const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kAbout); }
+
+bool Is(const UiLib::CUiString& text, const char16_t* name) {
+  return lstrcmpiW(text.GetData(), name) == 0;
+}
+
+std::u16string LoadText(UINT id) {
+  char16_t text[256] = {};
+  const int length =
+      LoadStringW(UiLib::CPaintManagerUI::GetInstance(), id, reinterpret_cast<LPWSTR>(text), 256);
+  return std::u16string(text, length > 0 ? length : 0);
+}
+
+std::u16string VersionLine() { return u"Beta " + GetInstalledVersion().ToStdWString(); }
+
+bool OfferFlag() {
+  UtilWindow* hub = GetUtilWindow();
+  return hub != nullptr && hub->updateAvailable();
+}
+
+UpdateInfo Offer() {
+  UtilWindow* hub = GetUtilWindow();
+  return hub != nullptr ? hub->getUpdateInfo() : UpdateInfo{};
+}
+
+template <typename T>
+void ShowControl(T* control, bool visible) {
+  if (control != nullptr) control->SetVisible(visible);
+}
+
+void SetControlText(UiLib::CControlUI* control, const std::u16string& text) {
+  if (control != nullptr) control->SetText(text.c_str());
+}
+
+void SetFixedHeightDp(UiLib::CControlUI* control, int height_dp) {
+  if (control != nullptr) control->SetFixedHeightScaled(height_dp);
+}
+
+// The wait's callback on a pool thread: tells the window, which reads the exit code.
+void CALLBACK InstallerEnded(void* hwnd, BOOLEAN) {
+  PostMessageW(static_cast<HWND>(hwnd), kMsgInstallerEnded, 0, 0);
+}
+
+}  // namespace
+
+const char* AboutStateName(AboutState state) {
+  switch (state) {
+    case AboutState::kNoOffer:
+      return "no offer";
+    case AboutState::kOffered:
+      return "offered";
+    case AboutState::kDownloading:
+      return "downloading";
+    case AboutState::kDownloadFailed:
+      return "download failed";
+    case AboutState::kInstalling:
+      return "installing";
+    case AboutState::kInstalled:
+      return "installed";
+    case AboutState::kRebootNeeded:
+      return "reboot needed";
+  }
+  return "?";
+}
+
+std::u16string UserAgreementAddress() {
+  return u"https://" + platform::Utf8ToUtf16(settings::kPolicyPageHost) +
+         u"/page/article/index/3.html";
+}
+
+std::u16string PrivacyPolicyAddress() {
+  return u"https://" + platform::Utf8ToUtf16(settings::kPolicyPageHost) +
+         u"/page/article/index/4.html";
+}
+
+#if PAVOKE_TEST_HOOKS
+void SetRebootForTest(std::function<bool()> reboot) { RebootForTest() = std::move(reboot); }
+#endif
+
+AboutWindow::AboutWindow() { CreateCompanionWindow(Spec()); }
+
+AboutWindow::~AboutWindow() {
+  StopWatchingInstaller();
+  EventHandler::unregEvents(registrations_);
+}
+
+const char16_t* AboutWindow::GetWindowClassName() const { return Spec().class_name; }
+
+UiLib::CUiString AboutWindow::GetSkinFile() { return Spec().skin_file; }
+
+UiLib::CControlUI* AboutWindow::CreateControl(const char16_t* tag) {
+  return CreateCompanionControl(tag, Spec().custom_tags);
+}
+
+LRESULT AboutWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
+  return HitTestControls(pm_, lparam, Spec().client_controls);
+}
+
+LRESULT AboutWindow::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
+  SetFocusShadow(pm_, Spec().shadow_holder, true);
+  handled = FALSE;
+  return 0;
+}
+
+LRESULT AboutWindow::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
+  SetFocusShadow(pm_, Spec().shadow_holder, false);
+  handled = FALSE;
+  return 0;
+}
+
+LRESULT AboutWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_CLOSE && updating_) return 0;
+  if (msg == kMsgInstallerEnded) {
+    DWORD code = 0;
+    if (installer_ != nullptr) GetExitCodeProcess(installer_, &code);
+    StopWatchingInstaller();
+    OnInstallerEnded(code);
+    return 0;
+  }
+  return BaseWindow::HandleMessage(msg, wparam, lparam);
+}
+
+void AboutWindow::OnFinalMessage(HWND hwnd) {
+  WindowImplBase::OnFinalMessage(hwnd);
+  if (g_about_window == this) g_about_window = nullptr;
+  delete this;
+}
+
+void AboutWindow::InitControls() {
+  EventCenter* hub = EventCenter::getInstance();
+  hub->regEventProc(registrations_, kEventDownloadSetup, this);
+  hub->regEventProc(registrations_, kEventDownloadProgress, this);
+
+  min_btn_ = FindControlOf<UiLib::CButtonUI>(pm_, u"min_btn");
+  close_btn_ = FindControlOf<UiLib::CButtonUI>(pm_, u"close_btn");
+  update_btn_ = FindControlOf<UiLib::CButtonUI>(pm_, u"update_btn");
+  reboot_now_btn_ = FindControlOf<UiLib::CButtonUI>(pm_, u"reboot_now_btn");
+  reboot_later_btn_ = FindControlOf<UiLib::CButtonUI>(pm_, u"reboot_later_btn");
+  main_layout_ = FindControlOf<UiLib::CVerticalLayoutUI>(pm_, u"main_layout");
+  has_update_layout_ = FindControlOf<UiLib::CVerticalLayoutUI>(pm_, u"has_update_layout");
+  update_btn_layout_ = FindControlOf<UiLib::CHorizontalLayoutUI>(pm_, u"update_btn_layout");
+  progress_layout_ = FindControlOf<UiLib::CHorizontalLayoutUI>(pm_, u"progress_layout");
+  updated_progress_layout_ =
+      FindControlOf<UiLib::CHorizontalLayoutUI>(pm_, u"updated_progress_layout");
+  rest_progress_layout_ = FindControlOf<UiLib::CHorizontalLayoutUI>(pm_, u"rest_progress_layout");
+  update_log_layout_ = FindControlOf<UiLib::CHorizontalLayoutUI>(pm_, u"update_log_layout");
+  copyright_layout_ = FindControlOf<UiLib::CHorizontalLayoutUI>(pm_, u"copyright_layout");
+  reboot_layout_ = FindControlOf<UiLib::CHorizontalLayoutUI>(pm_, u"reboot_layout");
+  rest_progress_label_ = FindControlOf<UiLib::CLabelUI>(pm_, u"rest_progress_label");
+  updated_progress_label_ = FindControlOf<UiLib::CLabelUI>(pm_, u"updated_progress_label");
+  version_desc_label_ = FindControlOf<UiLib::CLabelUI>(pm_, u"version_desc_label");
+  update_log_wrappper_ = FindControlOf<UiLib::CVerticalLayoutUI>(pm_, u"update_log_wrappper");
+  update_log_label_ = FindControlOf<UiLib::CTextViewUI>(pm_, u"update_log_label");
+  space_ctrl_ = pm_.FindControl(u"space_ctrl");
+  Refresh();
+}
+
+void AboutWindow::ResizeHeight(int height_dp) {
+  UiLib::CDPI* dpi = UiLib::CDPI::GetInstance();
+  SetWindowPos(hwnd_, nullptr, 0, 0, dpi->ScaleX(kWidthDp), dpi->ScaleY(height_dp),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void AboutWindow::SetCopyrightTop(int top_dp) {
+  if (copyright_layout_ != nullptr) copyright_layout_->SetPaddingScaled({0, top_dp, 0, 0});
+}
+
+void AboutWindow::SetProgressText(const std::u16string& text) {
+  SetControlText(rest_progress_label_, text);
+  SetControlText(updated_progress_label_, text);
+}
+
+void AboutWindow::Refresh() {
+  if (updating_) return;
+  if (!OfferFlag()) {
+    state_ = AboutState::kNoOffer;
+    SetFixedHeightDp(space_ctrl_, 68);
+    ShowControl(update_btn_layout_, false);
+    ShowControl(progress_layout_, false);
+    ShowControl(update_log_layout_, false);
+    ResizeHeight(kBaseHeightDp);
+    SetControlText(version_desc_label_, VersionLine());
+    SetCopyrightTop(86);
+    ReportAppAction(pb::pk_pc_app_scene_about, pb::pk_pc_app_action_exposure_update);
+    return;
+  }
+  const UpdateInfo offer = Offer();
+  state_ = AboutState::kOffered;
+  SetFixedHeightDp(space_ctrl_, 48);
+  ShowControl(update_btn_layout_, true);
+  ShowControl(progress_layout_, false);
+  ShowControl(update_log_layout_, true);
+  SetControlText(version_desc_label_, VersionLine());
+
+  size_t lines = 0;
+  if (update_log_label_ != nullptr) {
+    update_log_label_->default_style_.has_line_height = true;
+    update_log_label_->default_style_.line_height = 1.69f;
+    update_log_label_->vertical_align_ = UiLib::CTextViewUI::kVAlignTop;
+    update_log_label_->ResetLayoutState(0);
+    update_log_label_->SetText(Utf8ToWString(offer.update_desc).c_str());
+    update_log_label_->LayoutForWidth(UiLib::CDPI::GetInstance()->ScaleX(404));
+    if (update_log_label_->paragraph_ != nullptr) {
+      lines = update_log_label_->paragraph_->lineCount();
+    }
+  }
+  const int n = static_cast<int>(lines);
+  if (n < 4) {
+    ResizeHeight(492 + kLineDp * n);
+  } else {
+    SetFixedHeightDp(update_log_label_, kLineDp * n);
+    SetFixedHeightDp(update_log_wrappper_, 88);
+    if (update_log_wrappper_ != nullptr) update_log_wrappper_->EnableScrollBar(true, false);
+    ResizeHeight(580);
+  }
+  SetControlText(update_btn_, LoadText(kTextUpdateTo) + Utf8ToWString(offer.version_joint));
+  SetCopyrightTop(20);
+  ReportAppAction(pb::pk_pc_app_scene_about, pb::pk_pc_app_action_exposure);
+}
+
+void AboutWindow::StartUpdate() {
+  updating_ = true;
+  state_ = AboutState::kDownloading;
+  const UpdateInfo offer = Offer();
+  ime::WideString setup_path;
+  setup_path.GetSetupPath();
+
+  HttpRequest request;
+  request.eventId = kEventDownloadSetup;
+  request.url = Utf8ToWString(offer.url);
+  request.path = setup_path.ToStdWString();
+  request.toFile = true;
+  request.timeoutClass = 2;
+  DownloadProgressCallback* progress = DownloadProgressCallback::getInstance();
+  progress->Reset();
+  request.progress = progress;
+
+  ShowControl(update_btn_layout_, false);
+  ShowControl(progress_layout_, true);
+  ShowControl(update_log_layout_, false);
+  if (close_btn_ != nullptr) close_btn_->SetEnabled(false);
+  SetFixedHeightDp(space_ctrl_, 48);
+  SetCopyrightTop(26);
+  ResizeHeight(kBaseHeightDp);
+  ReportAppAction(update_failed_ ? pb::pk_pc_app_scene_update_failed : pb::pk_pc_app_scene_about,
+                  pb::pk_pc_app_action_click_update);
+
+  // A refused request posts no event 2: the attempt has failed here and now.
+  if (!HttpClient::doHttpDownload(request)) ShowDownloadFailed();
+}
+
+void AboutWindow::ShowDownloadFailed() {
+  state_ = AboutState::kDownloadFailed;
+  ShowControl(progress_layout_, false);
+  ShowControl(update_btn_layout_, true);
+  SetControlText(update_btn_, LoadText(kTextRetry));
+  SetFixedHeightDp(space_ctrl_, 48);
+  if (close_btn_ != nullptr) close_btn_->SetEnabled(true);
+  updating_ = false;
+  update_failed_ = true;
+  ReportAppAction(pb::pk_pc_app_scene_update_failed, pb::pk_pc_app_action_exposure);
+}
+
+void AboutWindow::OnProgress(int32_t percent) {
+  if (state_ != AboutState::kDownloading) return;
+  const int shown = static_cast<int>(static_cast<float>(percent) * 0.8f);
+  SetProgressText(LoadText(kTextUpdating) + platform::Utf8ToUtf16(std::to_string(shown)) + u"%");
+  if (updated_progress_layout_ != nullptr) {
+    // The filled part floats over the bar: it keeps its left edge, and its fixed width holds
+    // the same right edge through later layouts.
+    const int width = UiLib::CDPI::GetInstance()->ScaleX(kBarWidthDp) * shown / 100;
+    updated_progress_layout_->SetFixedWidth(width);
+    RECT bar = updated_progress_layout_->GetPos();
+    bar.right = bar.left + width;
+    updated_progress_layout_->SetPos(bar);
+  }
+  if (!progress_reported_) {
+    progress_reported_ = true;
+    ReportAppAction(pb::pk_pc_app_scene_update_progress, pb::pk_pc_app_action_exposure);
+  }
+}
+
+void AboutWindow::OnDownloadFinished(const QVHttpResponse* response) {
+  if (state_ != AboutState::kDownloading) return;
+  if (response == nullptr || !response->ok) {
+    ShowDownloadFailed();
+    return;
+  }
+  const std::string expected = Offer().md5;
+  std::string digest;
+  if (expected.empty() || !FileMd5Hex(response->path, &digest) || !SameDigest(digest, expected)) {
+    PV_LOG(kLogWarning, kModule, "AboutWindow::eventProc",
+           "installer digest {} is not the offer's {}", digest, expected);
+    ShowDownloadFailed();
+    return;
+  }
+  state_ = AboutState::kInstalling;
+  StartInstaller(response->path);
+}
+
+void AboutWindow::StartInstaller(const std::u16string& path) {
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = u"open";
+  info.lpFile = path.c_str();
+  info.lpParameters = kSetupParameter;
+  info.nShow = SW_SHOWNORMAL;
+  const BOOL started = ShellExecuteExW(&info);
+  const INT_PTR ret = reinterpret_cast<INT_PTR>(info.hInstApp);
+  if (!started || ret <= 32) {
+    PV_LOG(kLogInfo, kModule, "AboutWindow::eventProc", "ret={},cmd={}", ret,
+           platform::Utf16ToUtf8(kSetupParameter));
+    if (info.hProcess != nullptr) CloseHandle(info.hProcess);
+    ShowDownloadFailed();
+    return;
+  }
+  installer_ = info.hProcess;
+  // Without a process handle (the shell handed the file on) nobody tells its end.
+  if (installer_ != nullptr &&
+      !RegisterWaitForSingleObject(&installer_wait_, installer_, &InstallerEnded, hwnd_, INFINITE,
+                                   WT_EXECUTEONLYONCE)) {
+    installer_wait_ = nullptr;
+  }
+}
+
+void AboutWindow::StopWatchingInstaller() {
+  // Waits for a running callback, so that none touches the window after this.
+  if (installer_wait_ != nullptr) UnregisterWaitEx(installer_wait_, INVALID_HANDLE_VALUE);
+  installer_wait_ = nullptr;
+  if (installer_ != nullptr) CloseHandle(installer_);
+  installer_ = nullptr;
+}
+
+void AboutWindow::OnInstallerEnded(DWORD exit_code) {
+  PV_LOG(kLogInfo, kModule, "AboutWindow::HandleMessage", "installer ended with {}", exit_code);
+  // Its message 1690 comes before its end; without it the installation did not happen.
+  if (state_ == AboutState::kInstalling) ShowDownloadFailed();
+}
+
+void AboutWindow::OnSetupFinish() {
+  const UpdateInfo offer = Offer();
+  if (offer.need_reboot) {
+    state_ = AboutState::kRebootNeeded;
+    ShowControl(progress_layout_, false);
+    ShowControl(update_btn_layout_, false);
+    ShowControl(reboot_layout_, true);
+    SetControlText(version_desc_label_,
+                   LoadText(kTextLatest) + u" " + Utf8ToWString(offer.version_joint));
+  } else {
+    state_ = AboutState::kInstalled;
+    ShowControl(progress_layout_, true);
+    ShowControl(update_btn_layout_, false);
+    ShowControl(updated_progress_layout_, false);
+    ShowControl(rest_progress_layout_, true);
+    SetControlText(rest_progress_label_, LoadText(kTextLatest));
+    SetControlText(version_desc_label_,
+                   Utf8ToWString(offer.version_desc) + Utf8ToWString(offer.version_joint));
+  }
+  ReportAppAction(pb::pk_pc_app_scene_update_success, pb::pk_pc_app_action_exposure);
+  SetFixedHeightDp(space_ctrl_, 48);
+  if (close_btn_ != nullptr) close_btn_->SetEnabled(true);
+  SetCopyrightTop(26);
+}
+
+void AboutWindow::OnSetupFailed() {
+  if (state_ == AboutState::kInstalling) ShowDownloadFailed();
+}
+
+void AboutWindow::CloseWindow() {
+  if (updating_) {
+    updating_ = false;
+    EventCenter::getInstance()->delayPostEvent(2000, kEventQuit, 1, nullptr);
+  }
+  Close(1);
+}
+
+void AboutWindow::RebootNow() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    PV_LOG(kLogWarning, kModule, "AboutWindow::Notify", "OpenProcessToken failed: {}",
+           GetLastError());
+    return;
+  }
+  TOKEN_PRIVILEGES privileges{};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  const bool looked_up =
+      LookupPrivilegeValueW(nullptr, u"SeShutdownPrivilege", &privileges.Privileges[0].Luid);
+  DWORD error = ERROR_NO_SUCH_PRIVILEGE;
+  if (looked_up) {
+    // Success does not clear the last error everywhere, and an older one must not count.
+    SetLastError(ERROR_SUCCESS);
+    const BOOL adjusted = AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    error =
+        adjusted ? GetLastError() : (GetLastError() != 0 ? GetLastError() : ERROR_ACCESS_DENIED);
+  }
+  CloseHandle(token);
+  if (error != 0) {
+    PV_LOG(kLogWarning, kModule, "AboutWindow::Notify", "shutdown privilege not granted: {}",
+           error);
+    return;
+  }
+  if (!Reboot()) {
+    PV_LOG(kLogWarning, kModule, "AboutWindow::Notify", "ExitWindowsEx failed: {}", GetLastError());
+    return;
+  }
+  // The session ends with the reboot; the window goes now, without the quit of a close.
+  updating_ = false;
+  Close(1);
+}
+
+void AboutWindow::Notify(UiLib::UiNotification& msg) {
+  if (Is(msg.sType, u"windowinit")) {
+    InitControls();
+    return;
+  }
+  if (!Is(msg.sType, u"click") || msg.pSender == nullptr) return;
+  const UiLib::CUiString& name = msg.pSender->GetName();
+  if (Is(name, u"min_btn")) {
+    SendMessageW(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  } else if (Is(name, u"close_btn")) {
+    CloseWindow();
+  } else if (Is(name, u"update_btn")) {
+    StartUpdate();
+  } else if (Is(name, u"reboot_now_btn")) {
+    RebootNow();
+  } else if (Is(name, u"reboot_later_btn")) {
+    CloseWindow();
+  } else if (Is(name, u"user_protocol_btn")) {
+    OpenUrl(UserAgreementAddress());
+  } else if (Is(name, u"private_policy_btn")) {
+    OpenUrl(PrivacyPolicyAddress());
+  }
+}
+
+void AboutWindow::eventProc(int32_t id, int64_t, EventParam* param) {
+  if (id == kEventDownloadProgress) {
+    if (auto* progress = dynamic_cast<ProgressResponse*>(param)) OnProgress(progress->percent);
+  } else if (id == kEventDownloadSetup) {
+    OnDownloadFinished(dynamic_cast<QVHttpResponse*>(param));
+  }
+}
+
+void CreateAboutWindow() {
+  SetAboutWindowCalls({
+      .show = [] { ShowAboutWindow(); },
+      .setup_finished =
+          [] {
+            if (g_about_window != nullptr) g_about_window->OnSetupFinish();
+          },
+      .setup_failed =
+          [] {
+            if (g_about_window != nullptr) g_about_window->OnSetupFailed();
+          },
+  });
+  if (g_about_window == nullptr) g_about_window = new AboutWindow();
+}
+
+void ShowAboutWindow() {
+  if (g_about_window != nullptr) {
+    g_about_window->Refresh();
+  } else {
+    g_about_window = new AboutWindow();
+  }
+  g_about_window->ShowWindow(true, true);
+  BringWindowToFront(g_about_window->GetHWND());
+}
+
+AboutWindow* GetAboutWindow() { return g_about_window; }
+
+}  // namespace pavoke::app

@@ -1,0 +1,641 @@
+// The about and update window beside the real hub window, with the text-service stand-in
+// installed, the installer stand-in (stand-ins/pavoke_setup) served by the download server
+// stand-in, and clicks given as real input (SendInput through Wine to the X server): the offer,
+// the download with its progress, the digest check, the silent start, the installer's reports,
+// the failures, the heights, and the quit 2 s after closing.
+// The generated messages come before the Windows headers, whose A/W macros clash with them.
+#include "protocol/commands.pb.h"
+
+// Before the Windows headers too, whose A/W macros clash with its names.
+#include <absl/strings/escaping.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/DictUpdate/file_md5.h"
+#include "app/event/event_center.h"
+#include "app/http_client/http_client.h"
+#include "app/hub/util_window.h"
+#include "app/update/update_check.h"
+#include "app/windows/about_window.h"
+#include "app/windows/download_progress.h"
+#include "app/windows/open_url.h"
+#include "app/windows/tests/companion_window.h"
+#include "app/windows/tests/hub_reports.h"
+#include "app/windows/tests/window_picture.h"
+#include "ime/base/product_paths.h"
+#include "ime/base/wide_string.h"
+#include "platform/utf.h"
+#include "testing/process_win.h"
+#include "testing/test_support.h"
+#include "testing/wait.h"
+#include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/controls/button.h"
+#include "ui/controls/label.h"
+#include "ui/controls/text_view.h"
+
+namespace pavoke::app {
+namespace {
+
+namespace pb = sorq::commands;
+using std::chrono::seconds;
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+struct Offer {
+  std::string url;
+  std::string md5;
+  std::string desc = "修复了若干问题\n提升了输入速度";
+  bool need_reboot = false;
+};
+
+// Records the events the window posts through the hub, with their arrival times.
+class EventLog : public EventHandler {
+ public:
+  explicit EventLog(std::vector<int32_t> ids) {
+    for (int32_t id : ids) EventCenter::getInstance()->regEventProc(registrations_, id, this);
+  }
+  ~EventLog() override { EventHandler::unregEvents(registrations_); }
+  void eventProc(int32_t id, int64_t flag, EventParam* param) override {
+    auto* progress = dynamic_cast<ProgressResponse*>(param);
+    events.push_back({id, flag, progress ? progress->percent : -1, GetTickCount64()});
+  }
+  struct Event {
+    int32_t id;
+    int64_t flag;
+    int32_t percent;
+    ULONGLONG tick;
+  };
+  std::vector<Event> events;
+
+ private:
+  EventRegList registrations_;
+};
+
+// A left-button drag given to the X server through its XTest extension, as a hand on the
+// mouse gives it: Wine may hand a caption drag to the X side, where input injected into Wine
+// alone never arrives. False when the display or the extension cannot be had.
+bool XTestDrag(POINT from, POINT to) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  if (x11 == nullptr || xtst == nullptr) return false;
+  auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+  auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+  auto motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(
+      dlsym(xtst, "XTestFakeMotionEvent"));
+  auto button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
+      dlsym(xtst, "XTestFakeButtonEvent"));
+  if (!open || !flush || !close || !motion || !button) return false;
+  void* display = open(nullptr);
+  if (display == nullptr) return false;
+  // Queued whole at the server: a move loop that starts on the press finds the rest there.
+  motion(display, -1, from.x, from.y, 0);
+  button(display, 1, 1, 50);
+  for (int step = 1; step <= 4; ++step) {
+    motion(display, -1, from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4,
+           30);
+  }
+  button(display, 1, 0, 50);
+  flush(display);
+  close(display);
+  return true;
+}
+
+class AboutWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine_.HasPackages());
+    // No converter server: one left registered by another run would be started.
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, u"Software\\Veltrix\\Pavoke", u"InstallPath");
+    EventCenter::getInstance()->init();
+    ASSERT_TRUE(hub_.Started());
+    // The text service of version 1.2.0.0, where the product looks for it.
+    tip_ = ime::GetTipDllPath();
+    ASSERT_FALSE(tip_.empty());
+    ASSERT_TRUE(CopyFileW(testing::WinPath(PAVOKE_TIP_DLL_FILE).c_str(), tip_.c_str(), FALSE));
+
+    std::filesystem::create_directories(www_);
+    std::filesystem::copy_file(PAVOKE_SETUP_FILE, www_ / "PavokeSetup.exe");
+    ASSERT_TRUE(FileMd5Hex(testing::WinPath(www_ / "PavokeSetup.exe"), &md5_));
+    // Served with its digest, but no program: the shell cannot start it.
+    testing::WriteFile(www_ / "Broken.exe", std::string(4096, 'x'));
+    ASSERT_TRUE(FileMd5Hex(testing::WinPath(www_ / "Broken.exe"), &broken_md5_));
+    const std::string tail =
+        (testing::SourceDir() / "stand-ins" / "download_server" / "download_server.py").string() +
+        "\" --dir \"" + server_dir_.string() + "\" --root \"" + www_.string() + "\" --idle-exit 60";
+    std::filesystem::create_directories(server_dir_);
+    port_ = testing::StartPortServer(
+        u"\"" + testing::WinPath("/usr/bin/python3") + u"\" \"" + platform::Utf8ToUtf16(tail),
+        server_dir_);
+    ASSERT_NE(port_, 0);
+    SetEnvironmentVariableW(u"PAVOKE_SETUP_JOURNAL", testing::WinPath(setup_journal_).c_str());
+    Installer("1690");
+    ime::WideString setup;
+    setup.GetSetupPath().RemoveFile();
+  }
+  void TearDown() override {
+    std::ofstream(server_dir_ / "stop") << "stop";
+    std::filesystem::remove(server_dir_ / "hold");
+    if (AboutWindow* about = GetAboutWindow()) DestroyWindow(about->GetHWND());
+    windowstest::PumpEngine();
+    DeleteFileW(tip_.c_str());
+#if PAVOKE_TEST_HOOKS
+    SetRebootForTest(nullptr);
+#endif
+  }
+
+  std::string Url(const std::string& file) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + file;
+  }
+  static void Installer(const char* outcome) {
+    SetEnvironmentVariableA("PAVOKE_SETUP_EXIT", outcome);
+  }
+  // The offer reaches the hub as the back end's reply does (event 4).
+  void Offered(const Offer& offer) {
+    const std::string inner =
+        "{\"version_new\":{\"version_desc\":\"Pavoke \",\"version_joint\":\"9.1.0.2\","
+        "\"FileVersionMSHigh\":9,\"FileVersionMSLow\":1,\"FileVersionLSHigh\":0,"
+        "\"FileVersionLSLow\":2},\"update_desc\":" +
+        JsonString(offer.desc) + ",\"md5\":" + JsonString(offer.md5) +
+        ",\"url\":" + JsonString(offer.url) +
+        ",\"need_reboot\":" + (offer.need_reboot ? "true" : "false") + "}";
+    QueryUpdateInfoResp reply;
+    reply.rsp.set_features("{\"win_config\":" + JsonString(inner) + "}");
+    GetUtilWindow()->eventProc(kEventUpdateInfo, 1, &reply);
+    ASSERT_TRUE(GetUtilWindow()->updateAvailable());
+  }
+  Offer GoodOffer() const { return Offer{Url("PavokeSetup.exe"), md5_}; }
+
+  // Built hidden as at start-up, then shown at a place of its own, topmost for the clicks.
+  AboutWindow& Show() {
+    CreateAboutWindow();
+    ShowAboutWindow();
+    AboutWindow* about = GetAboutWindow();
+    EXPECT_NE(about, nullptr);
+    SetWindowPos(about->GetHWND(), HWND_TOPMOST, 740, 40, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    windowstest::PumpEngine();
+    return *about;
+  }
+  template <typename T = UiLib::CControlUI>
+  static T* Find(AboutWindow& about, const char16_t* name) {
+    return dynamic_cast<T*>(about.GetPaintManager().FindControl(name));
+  }
+  static std::string Text(AboutWindow& about, const char16_t* name) {
+    return Find(about, name)->GetText().ToUtf8();
+  }
+  // A left click on the control, given as real input at its centre on the screen.
+  static void Click(AboutWindow& about, const char16_t* name) {
+    windowstest::PumpEngine();
+    UiLib::CControlUI* control = Find(about, name);
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->IsVisible());
+    const RECT r = control->GetPos();
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(about.GetHWND(), &at);
+    SetCursorPos(at.x, at.y);
+    windowstest::PumpEngine();
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u);
+  }
+  static bool WaitState(AboutWindow& about, AboutState state, seconds within = seconds(20)) {
+    return testing::WaitFor(AboutStateName(state), within, [&] {
+      windowstest::PumpEngine();
+      return about.state() == state;
+    });
+  }
+  // The installer stand-in's runs: command line, outcome, process id.
+  std::vector<std::vector<std::string>> SetupRuns() const {
+    std::vector<std::vector<std::string>> runs;
+    std::ifstream in(setup_journal_);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::vector<std::string> fields;
+      std::stringstream split(line);
+      for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+      // Its closing line ("exit", code) belongs to the run before it.
+      if (!fields.empty() && fields[0] != "exit") runs.push_back(fields);
+    }
+    return runs;
+  }
+  bool ServerJournalHas(const std::string& event) const {
+    std::ifstream in(server_dir_ / "journal.txt");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(event + "\t", 0) == 0) return true;
+    }
+    return false;
+  }
+  static int WindowHeight(AboutWindow& about) {
+    RECT r{};
+    GetWindowRect(about.GetHWND(), &r);
+    return r.bottom - r.top;
+  }
+  bool Reported(int scene, int action) const {
+    for (const auto& r : hub_.Reports()) {
+      if (r == std::make_pair(scene, action)) return true;
+    }
+    return false;
+  }
+
+  windowstest::CompanionEngine engine_{96};
+  windowstest::HubReports hub_;
+  testing::TempDir dir_;
+  std::filesystem::path www_ = dir_.path() / "www";
+  std::filesystem::path server_dir_ = dir_.path() / "server";
+  std::filesystem::path setup_journal_ = dir_.path() / "setup.txt";
+  std::u16string tip_;
+  std::string md5_;
+  std::string broken_md5_;
+  int port_ = 0;
+};
+
+TEST_F(AboutWindowTest, WithoutAnOfferShowsTheInstalledVersionOnly) {
+  AboutWindow& about = Show();
+  EXPECT_EQ(about.state(), AboutState::kNoOffer);
+  EXPECT_EQ(Text(about, u"version_desc_label"), "Beta 1.2.0.0");
+  EXPECT_FALSE(Find(about, u"update_btn_layout")->IsVisible());
+  EXPECT_FALSE(Find(about, u"update_log_layout")->IsVisible());
+  EXPECT_EQ(WindowHeight(about), 430);
+  ASSERT_TRUE(windowstest::Picture(about, "about_window_no_offer"));
+  EXPECT_TRUE(Reported(pb::pk_pc_app_scene_about, pb::pk_pc_app_action_exposure_update));
+}
+
+TEST_F(AboutWindowTest, DownloadsChecksAndStartsTheInstallerSilentlyAndQuitsTwoSecondsAfterClose) {
+  Offered(GoodOffer());
+  EventLog quit({kEventQuit});
+  AboutWindow& about = Show();
+  EXPECT_EQ(about.state(), AboutState::kOffered);
+  EXPECT_EQ(Text(about, u"version_desc_label"), "Beta 1.2.0.0");
+  EXPECT_EQ(Text(about, u"update_btn"), "更新到最新版本 9.1.0.2");
+  EXPECT_EQ(Find<UiLib::CTextViewUI>(about, u"update_log_label")->GetText().ToUtf8(),
+            "修复了若干问题\n提升了输入速度");
+  ASSERT_TRUE(windowstest::Picture(about, "about_window_offered"));
+
+  Click(about, u"update_btn");
+  ASSERT_TRUE(WaitState(about, AboutState::kInstalled));
+  // The file in place is the offer's, and it was started once with the silent switch.
+  std::string digest;
+  ime::WideString setup;
+  ASSERT_TRUE(FileMd5Hex(setup.GetSetupPath().ToStdWString(), &digest));
+  EXPECT_EQ(digest, md5_);
+  const auto runs = SetupRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_NE(runs[0][0].find("PavokeSetup.exe"), std::string::npos) << runs[0][0];
+  EXPECT_EQ(runs[0][0].substr(runs[0][0].size() - 9), " /Silence") << runs[0][0];
+
+  EXPECT_EQ(Text(about, u"rest_progress_label"), "当前已是最新版本");
+  EXPECT_FALSE(Find(about, u"updated_progress_layout")->IsVisible());
+  EXPECT_EQ(Text(about, u"version_desc_label"), "Pavoke 9.1.0.2");
+  EXPECT_TRUE(Find(about, u"close_btn")->IsEnabled());
+  EXPECT_FALSE(GetUtilWindow()->updateAvailable());
+  ASSERT_TRUE(windowstest::Picture(about, "about_window_installed"));
+  for (auto report :
+       {std::pair{pb::pk_pc_app_scene_about, pb::pk_pc_app_action_click_update},
+        std::pair{pb::pk_pc_app_scene_update_progress, pb::pk_pc_app_action_exposure},
+        std::pair{pb::pk_pc_app_scene_update_success, pb::pk_pc_app_action_exposure}}) {
+    EXPECT_TRUE(Reported(report.first, report.second)) << report.first << "," << report.second;
+  }
+
+  // Escape does nothing after an installation; the close button ends the program 2 s later.
+  SendMessageW(about.GetHWND(), WM_CLOSE, 0, 0);
+  windowstest::PumpEngine();
+  ASSERT_EQ(GetAboutWindow(), &about);
+  const ULONGLONG clicked = GetTickCount64();
+  Click(about, u"close_btn");
+  ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
+    windowstest::PumpEngine();
+    return GetAboutWindow() == nullptr;
+  }));
+  ASSERT_TRUE(testing::WaitFor("event 6", seconds(10), [&] {
+    windowstest::PumpEngine();
+    return !quit.events.empty();
+  }));
+  ASSERT_EQ(quit.events.size(), 1u);
+  EXPECT_EQ(quit.events[0].flag, 1);
+  // 2000 ms after the close, which came after the click (the tick counts in whole ms).
+  EXPECT_GE(quit.events[0].tick - clicked, 1999u);
+  EXPECT_LT(quit.events[0].tick - clicked, 2000u + testing::ScaledMs(1500));
+}
+
+TEST_F(AboutWindowTest, AnInstallationThatNeedsARebootOffersBothButtons) {
+  Offer offer = GoodOffer();
+  offer.need_reboot = true;
+  Offered(offer);
+  int reboots = 0;
+#if PAVOKE_TEST_HOOKS
+  SetRebootForTest([&] {
+    ++reboots;
+    return true;
+  });
+#endif
+  AboutWindow& about = Show();
+  Click(about, u"update_btn");
+  ASSERT_TRUE(WaitState(about, AboutState::kRebootNeeded));
+  EXPECT_TRUE(Find(about, u"reboot_layout")->IsVisible());
+  EXPECT_TRUE(Find(about, u"reboot_now_btn")->IsVisible());
+  EXPECT_TRUE(Find(about, u"reboot_later_btn")->IsVisible());
+  EXPECT_FALSE(Find(about, u"progress_layout")->IsVisible());
+  EXPECT_EQ(Text(about, u"version_desc_label"), "当前已是最新版本 9.1.0.2");
+  ASSERT_TRUE(windowstest::Picture(about, "about_window_reboot_needed"));
+#if PAVOKE_TEST_HOOKS
+  // The shutdown privilege is asked for for real; only the reboot itself is replaced.
+  Click(about, u"reboot_now_btn");
+  ASSERT_TRUE(testing::WaitFor("the reboot and the close", seconds(5), [&] {
+    windowstest::PumpEngine();
+    return GetAboutWindow() == nullptr;
+  }));
+  EXPECT_EQ(reboots, 1);
+#endif
+}
+
+TEST_F(AboutWindowTest, TheLaterButtonAlsoQuitsTwoSecondsLater) {
+  Offer offer = GoodOffer();
+  offer.need_reboot = true;
+  Offered(offer);
+  EventLog quit({kEventQuit});
+  AboutWindow& about = Show();
+  Click(about, u"update_btn");
+  ASSERT_TRUE(WaitState(about, AboutState::kRebootNeeded));
+  const ULONGLONG clicked = GetTickCount64();
+  Click(about, u"reboot_later_btn");
+  ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
+    windowstest::PumpEngine();
+    return GetAboutWindow() == nullptr;
+  }));
+  ASSERT_TRUE(testing::WaitFor("event 6", seconds(10), [&] {
+    windowstest::PumpEngine();
+    return !quit.events.empty();
+  }));
+  EXPECT_EQ(quit.events[0].flag, 1);
+  EXPECT_GE(quit.events[0].tick - clicked, 1999u);
+  EXPECT_LT(quit.events[0].tick - clicked, 2000u + testing::ScaledMs(1500));
+}
+
+TEST_F(AboutWindowTest, AWrongDigestFailsStartsNothingAndTheRetryReportsTheFailedScene) {
+  Offer offer = GoodOffer();
+  offer.md5 = std::string(32, '0');
+  Offered(offer);
+  AboutWindow& about = Show();
+  Click(about, u"update_btn");
+  ASSERT_TRUE(WaitState(about, AboutState::kDownloadFailed));
+  EXPECT_TRUE(SetupRuns().empty());
+  EXPECT_EQ(Text(about, u"update_btn"), "更新未成功 · 请重试");
+  EXPECT_TRUE(Find(about, u"update_btn_layout")->IsVisible());
+  EXPECT_FALSE(Find(about, u"progress_layout")->IsVisible());
+  EXPECT_TRUE(Find(about, u"close_btn")->IsEnabled());
+  EXPECT_FALSE(about.updating());
+  ASSERT_TRUE(windowstest::Picture(about, "about_window_download_failed"));
+  EXPECT_TRUE(Reported(pb::pk_pc_app_scene_update_failed, pb::pk_pc_app_action_exposure));
+  EXPECT_FALSE(Reported(pb::pk_pc_app_scene_update_failed, pb::pk_pc_app_action_click_update));
+
+  Click(about, u"update_btn");
+  ASSERT_TRUE(testing::WaitFor("the retry's report", seconds(10), [&] {
+    windowstest::PumpEngine();
+    return Reported(pb::pk_pc_app_scene_update_failed, pb::pk_pc_app_action_click_update);
+  }));
+  ASSERT_TRUE(WaitState(about, AboutState::kDownloadFailed));
+  // Closing a failed window does not end the program.
+  EventLog quit({kEventQuit});
+  Click(about, u"close_btn");
+  ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
+    windowstest::PumpEngine();
+    return GetAboutWindow() == nullptr;
+  }));
+  EXPECT_FALSE(testing::WaitFor("no event 6", std::chrono::milliseconds(2600), [&] {
+    windowstest::PumpEngine();
+    return !quit.events.empty();
+  }));
+}
+
+// Each way an update can fail after the click ends in the failed state, closable.
+TEST_F(AboutWindowTest, EveryFailureAfterTheClickLeavesTheWindowClosable) {
+  struct Case {
+    const char* what;
+    std::string url;
+    std::string md5;
+    const char* outcome;
+    size_t runs;
+  };
+  const Case cases[] = {
+      {"a download the client refuses (no address)", "", md5_, "1690", 0},
+      {"a download the server does not have", Url("Missing.exe"), md5_, "1690", 0},
+      {"an installer that cannot be started", Url("Broken.exe"), broken_md5_, "1690", 0},
+      {"an installer that reports failure (1691)", Url("PavokeSetup.exe"), md5_, "1691", 1},
+      {"an installer that ends without a report", Url("PavokeSetup.exe"), md5_, "0", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(setup_journal_);
+    Installer(c.outcome);
+    Offered(Offer{c.url, c.md5});
+    AboutWindow& about = Show();
+    ASSERT_EQ(about.state(), AboutState::kOffered);
+    Click(about, u"update_btn");
+    ASSERT_TRUE(WaitState(about, AboutState::kDownloadFailed));
+    EXPECT_EQ(SetupRuns().size(), c.runs);
+    EXPECT_TRUE(Find(about, u"close_btn")->IsEnabled());
+    EXPECT_FALSE(about.updating());
+    EXPECT_EQ(Text(about, u"update_btn"), "更新未成功 · 请重试");
+    // Escape closes it again.
+    SendMessageW(about.GetHWND(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
+      windowstest::PumpEngine();
+      return GetAboutWindow() == nullptr;
+    }));
+  }
+}
+
+// The server holds the transfer after half the file: the window still answers and moves, its
+// close stays disabled, and the progress goes on when the server does.
+TEST_F(AboutWindowTest, TheDownloadRunsOffTheUiThreadAndTheProgressReachesEightyPercent) {
+  Installer("hang");
+  Offered(GoodOffer());
+  EventLog progress({kEventDownloadProgress});
+  AboutWindow& about = Show();
+  std::ofstream(server_dir_ / "hold") << "hold";
+  Click(about, u"update_btn");
+  ASSERT_TRUE(testing::WaitFor("the held transfer's progress", seconds(20), [&] {
+    windowstest::PumpEngine();
+    return ServerJournalHas("held") && !progress.events.empty() &&
+           Text(about, u"rest_progress_label").find("%") != std::string::npos;
+  }));
+  windowstest::PumpEngine();
+  const std::string held_text = Text(about, u"rest_progress_label");
+  EXPECT_EQ(about.state(), AboutState::kDownloading);
+  EXPECT_EQ(Text(about, u"updated_progress_label"), held_text);
+  EXPECT_FALSE(Find(about, u"close_btn")->IsEnabled());
+  ASSERT_TRUE(windowstest::Picture(about, "about_window_downloading"));
+
+  // Answers at once, and a drag on the caption moves it.
+  HWND hwnd = about.GetHWND();
+  DWORD_PTR answer = 0;
+  EXPECT_NE(SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer), 0);
+  RECT before{};
+  GetWindowRect(hwnd, &before);
+  const POINT grab{before.left + 60, before.top + 24};
+  ASSERT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(grab.x, grab.y)), HTCAPTION);
+  ASSERT_TRUE(XTestDrag(grab, {grab.x - 40, grab.y + 30}));
+  EXPECT_TRUE(testing::WaitFor("the window moved", seconds(5), [&] {
+    windowstest::PumpEngine();
+    RECT now{};
+    GetWindowRect(hwnd, &now);
+    return now.left != before.left || now.top != before.top;
+  }));
+  // Escape is ignored while downloading.
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  windowstest::PumpEngine();
+  EXPECT_EQ(GetAboutWindow(), &about);
+  EXPECT_EQ(about.state(), AboutState::kDownloading);
+
+  std::filesystem::remove(server_dir_ / "hold");
+  ASSERT_TRUE(WaitState(about, AboutState::kInstalling));
+  windowstest::PumpEngine();
+  // p = 100 shows 80 % and a bar of 240 x 0.8 = 192 dp (96 DPI: pixels).
+  EXPECT_EQ(Text(about, u"rest_progress_label"), "正在更新 80%");
+  EXPECT_EQ(Text(about, u"updated_progress_label"), "正在更新 80%");
+  EXPECT_EQ(progress.events.back().percent, 100);
+  for (size_t i = 1; i < progress.events.size(); ++i) {
+    EXPECT_NE(progress.events[i].percent, progress.events[i - 1].percent);
+    EXPECT_EQ(progress.events[i].flag, 1);
+  }
+  EXPECT_FALSE(Find(about, u"close_btn")->IsEnabled());
+  ASSERT_TRUE(windowstest::Picture(about, "about_window_installing"));
+  // Laid out by the paint the picture waited for.
+  const RECT bar = Find(about, u"updated_progress_layout")->GetPos();
+  const RECT whole = Find(about, u"rest_progress_layout")->GetPos();
+  EXPECT_EQ(bar.left, whole.left);
+  EXPECT_EQ(bar.right - bar.left, 192);
+
+  // The installer hangs until it is killed; its end without a report fails the update.
+  ASSERT_TRUE(testing::WaitFor("the installer's start", seconds(10), [&] {
+    windowstest::PumpEngine();
+    return !SetupRuns().empty();
+  }));
+  const auto runs = SetupRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].size(), 3u);
+  HANDLE installer = OpenProcess(PROCESS_TERMINATE, FALSE, std::stoul(runs[0][2]));
+  ASSERT_NE(installer, nullptr);
+  TerminateProcess(installer, 9);
+  CloseHandle(installer);
+  ASSERT_TRUE(WaitState(about, AboutState::kDownloadFailed));
+  EXPECT_TRUE(Find(about, u"close_btn")->IsEnabled());
+}
+
+TEST_F(AboutWindowTest, TheDescriptionSetsTheHeightAndScrollsFromFourLines) {
+  struct Case {
+    const char* name;
+    std::string desc;
+    int lines;
+    int height;
+  };
+  const Case cases[] = {
+      {"three_lines", "第一行\n第二行\n第三行", 3, 492 + 3 * 22},
+      {"six_lines", "一\n二\n三\n四\n五\n六", 6, 580},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Offer offer = GoodOffer();
+    offer.desc = c.desc;
+    Offered(offer);
+    AboutWindow& about = Show();
+    auto* text = Find<UiLib::CTextViewUI>(about, u"update_log_label");
+    ASSERT_NE(text->paragraph_, nullptr);
+    EXPECT_EQ(text->paragraph_->lineCount(), static_cast<size_t>(c.lines));
+    EXPECT_EQ(WindowHeight(about), c.height);
+    auto* frame = Find<UiLib::CContainerUI>(about, u"update_log_wrappper");
+    if (c.lines >= 4) {
+      EXPECT_EQ(text->GetFixedHeight(), 22 * c.lines);
+      EXPECT_EQ(frame->GetFixedHeight(), 88);
+      EXPECT_NE(frame->GetVerticalScrollBar(), nullptr);
+      EXPECT_EQ(frame->GetHorizontalScrollBar(), nullptr);
+    }
+    ASSERT_TRUE(windowstest::Picture(about, std::string("about_window_") + c.name));
+    DestroyWindow(about.GetHWND());
+    windowstest::PumpEngine();
+  }
+}
+
+// The sink posts each change of the whole percentage once, nothing for 0 bytes, and starts
+// afresh with every download.
+TEST_F(AboutWindowTest, TheProgressSinkPostsEachChangeOnceAndStartsAfreshPerDownload) {
+  EXPECT_EQ(DownloadProgressCallback::Percentage(0, 10), 0);
+  EXPECT_EQ(DownloadProgressCallback::Percentage(200, 99), 49);
+  EXPECT_EQ(DownloadProgressCallback::Percentage(3, 1), 33);
+  EXPECT_EQ(DownloadProgressCallback::Percentage(4000000000u, 4000000000u), 100);
+
+  EventLog log({kEventDownloadProgress});
+  DownloadProgressCallback* sink = DownloadProgressCallback::getInstance();
+  sink->Reset();
+  const std::vector<std::pair<ULONG, ULONG>> calls = {{100, 0},    {100, 10},  {100, 10},
+                                                      {1000, 105}, {100, 100}, {100, 100}};
+  for (auto [total, received] : calls) {
+    EXPECT_EQ(sink->OnProgress(total, received, 0, nullptr), S_OK);
+  }
+  // A retried download reaches 100 again and says so.
+  sink->Reset();
+  sink->OnProgress(0, 5, 0, nullptr);  // total unknown: 0, the start value
+  sink->OnProgress(100, 100, 0, nullptr);
+  ASSERT_TRUE(testing::WaitFor("the posted events", seconds(5), [&] {
+    windowstest::PumpEngine();
+    return log.events.size() >= 3;
+  }));
+  windowstest::PumpEngine();
+  std::vector<int32_t> percents;
+  for (const auto& e : log.events) percents.push_back(e.percent);
+  EXPECT_EQ(percents, (std::vector<int32_t>{10, 100, 100}));
+
+  IUnknown* unknown = nullptr;
+  EXPECT_EQ(sink->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+  EXPECT_EQ(unknown, static_cast<IUnknown*>(sink));
+  EXPECT_EQ(sink->Release(), 1u);
+  void* other = &other;
+  EXPECT_EQ(sink->QueryInterface(IID_IStream, &other), E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(sink->GetPriority(nullptr), E_NOTIMPL);
+}
+
+TEST_F(AboutWindowTest, OnlyWebAddressesAreOpened) {
+  for (const char16_t* address : {u"http://127.0.0.1/a", u"HTTPS://example.invalid/x"}) {
+    EXPECT_TRUE(IsWebAddress(address)) << platform::Utf16ToUtf8(address);
+  }
+  for (const char16_t* address :
+       {u"", u"http://", u"file:///C:/windows/notepad.exe", u"C:\\windows\\notepad.exe",
+        u"javascript:alert(1)", u"ftp://127.0.0.1/", u" https://127.0.0.1/", u"httpx://a"}) {
+    EXPECT_FALSE(IsWebAddress(address)) << platform::Utf16ToUtf8(address);
+    EXPECT_FALSE(OpenUrl(address)) << platform::Utf16ToUtf8(address);
+  }
+  EXPECT_EQ(platform::Utf16ToUtf8(UserAgreementAddress()),
+            "https://127.0.0.1/page/article/index/3.html");
+  EXPECT_EQ(platform::Utf16ToUtf8(PrivacyPolicyAddress()),
+            "https://127.0.0.1/page/article/index/4.html");
+}
+
+}  // namespace
+}  // namespace pavoke::app
