@@ -15,6 +15,7 @@
 #include "app/windows/container_button.h"
 #include "app/windows/switch_button.h"
 #include "app/windows/open_url.h"
+#include "app/windows/setting_window.h"
 #include "generated/settings.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
@@ -177,6 +178,7 @@ void ConfigMenuWindow::Notify(UiLib::UiNotification& msg) {
     ReportAppAction(kScene, sorq::commands::pk_pc_app_action_click_about);
     Close(1);
   } else if (Is(name, u"settings_btn")) {
+    ShowSettingWindow();
     ReportAppAction(kScene, sorq::commands::pk_pc_app_action_click_setting);
     Close(1);
   } else if (Is(name, u"feedback_btn")) {

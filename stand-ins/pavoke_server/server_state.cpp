@@ -72,6 +72,11 @@ Switches ParseSwitches(const std::string& text) {
         if (descriptor == nullptr || descriptor->type() != descriptor->TYPE_BOOL) continue;
         switches.fuzzy_pinyin.GetReflection()->SetBool(&switches.fuzzy_pinyin, descriptor, true);
       }
+    } else if (name == "config") {
+      switches.config_given = true;
+      std::istringstream fields(value);
+      std::string field;
+      while (std::getline(fields, field, ',')) switches.config_on.push_back(field);
     } else if (name == "fuzzy_pinyin_absent") {
       switches.fuzzy_pinyin_absent = value == "1";
     } else if (name == "dict" || name == "hot_dict") {
@@ -105,22 +110,39 @@ ServerState::ServerState(Switches switches, uint64_t first_session_id)
       switches_.installed.push_back(item);
     }
   }
-  config_.set_status_switch(true);
-  config_.set_symbol_transfer(false);
-  config_.set_symbol_pair(true);
-  config_.set_ch_en_switch(true);
-  config_.set_half_full_switch(false);
-  config_.set_use_en_punctuation_switch(false);
-  config_.set_minus_equal_switch(true);
-  config_.set_left_right_square_switch(true);
-  config_.set_comma_period_switch(true);
-  config_.set_shift_tab_switch(false);
-  config_.set_spell_plus_switch(false);
+  if (switches_.config_given) {
+    for (const std::string& field : OptionFields()) {
+      bool on = false;
+      for (const std::string& name : switches_.config_on) on = on || name == field;
+      config_.GetReflection()->SetBool(&config_, Output::descriptor()->FindFieldByName(field), on);
+    }
+  } else {
+    config_.set_status_switch(true);
+    config_.set_symbol_transfer(false);
+    config_.set_symbol_pair(true);
+    config_.set_ch_en_switch(true);
+    config_.set_half_full_switch(false);
+    config_.set_use_en_punctuation_switch(false);
+    config_.set_minus_equal_switch(true);
+    config_.set_left_right_square_switch(true);
+    config_.set_comma_period_switch(true);
+    config_.set_shift_tab_switch(false);
+    config_.set_spell_plus_switch(false);
+  }
   if (switches_.fuzzy_pinyin_given) {
     *config_.mutable_fuzzy_pinyin() = switches_.fuzzy_pinyin;
   } else {
     config_.mutable_fuzzy_pinyin()->set_enable_fuzzy_py(false);
   }
+}
+
+const std::vector<std::string>& ServerState::OptionFields() {
+  static const std::vector<std::string> fields = {
+      "status_switch",      "symbol_transfer",          "symbol_pair",
+      "ch_en_switch",       "half_full_switch",         "use_en_punctuation_switch",
+      "minus_equal_switch", "left_right_square_switch", "comma_period_switch",
+      "shift_tab_switch",   "spell_plus_switch"};
+  return fields;
 }
 
 void ServerState::Handle(const Input& input, Output* output) {

@@ -42,6 +42,10 @@ struct Switches {
   // "fuzzy_pinyin_absent=1": the fuzzy-pinyin query and GET_ALL_CONFIG are answered without
   // a record.
   bool fuzzy_pinyin_absent = false;
+  // "config=<field>,<field>,...": the options GET_ALL_CONFIG starts with, those Output fields
+  // on and the other options off. Without it a mixed set (see ServerState).
+  bool config_given = false;
+  std::vector<std::string> config_on;
 };
 
 // Unknown names and malformed lines are skipped.
@@ -50,6 +54,9 @@ Switches ParseSwitches(const std::string& text);
 class ServerState {
  public:
   explicit ServerState(Switches switches, uint64_t first_session_id);
+
+  // The options, each a bool field of Output that GET_ALL_CONFIG reports and its command sets.
+  static const std::vector<std::string>& OptionFields();
 
   // Fills the reply to one request. A request for a session this server did not open is
   // answered with id 0, as a server that restarted would.

@@ -22,6 +22,7 @@
 #include "app/update/update_check.h"
 #include "app/windows/about_window.h"
 #include "app/windows/config_menu_window.h"
+#include "app/windows/setting_window.h"
 #include "app/windows/switch_button.h"
 #include "app/windows/tests/companion_window.h"
 #include "app/windows/tests/hub_reports.h"
@@ -97,6 +98,7 @@ class ConfigMenuWindowTest : public ::testing::Test {
   void TearDown() override {
     DestroyConfigMenuWindow();
     if (AboutWindow* about = GetAboutWindow()) DestroyWindow(about->GetHWND());
+    if (SettingWindow* setting = GetSettingWindow()) DestroyWindow(setting->GetHWND());
     PumpEngine();
     UpdateCheck::Badge() = false;
     if (UtilWindow* hub = GetUtilWindow()) hub->setUpdateAvailable(false);
@@ -315,6 +317,38 @@ TEST_F(ConfigMenuWindowTest, TheAboutEntryOpensTheAboutWindowAndClearsTheBadgeFo
             kAboutIconImage);
   EXPECT_EQ(std::u16string(Label(next, u"about_tip_label")->GetText().GetData()),
             u"更新至最新版本");
+}
+
+// The settings entry opens the settings window; the menu's switch then flips the window's own
+// through event 7, and the menu stays open over it.
+TEST_F(ConfigMenuWindowTest, TheSettingsEntryOpensTheWindowWhoseSwitchFollowsTheMenus) {
+  ConfigMenuWindow& first = Show({40, 60});
+  ASSERT_TRUE(windowstest::PostClick(first, u"settings_btn"));
+  ASSERT_TRUE(WaitClosed());
+  SettingWindow* setting = GetSettingWindow();
+  ASSERT_NE(setting, nullptr);
+  EXPECT_TRUE(IsWindowVisible(setting->GetHWND()));
+  EXPECT_EQ(Count({kScene, 35}), 1);
+  auto* mirror = dynamic_cast<UiLib::qvSwitchButtonUI*>(
+      setting->GetPaintManager().FindControl(u"hide_status_bar_switch_btn"));
+  ASSERT_NE(mirror, nullptr);
+  // The server's status bar is hidden: both switches on.
+  EXPECT_TRUE(mirror->GetCheck());
+
+  ConfigMenuWindow& menu = Show({40, 60});
+  ASSERT_TRUE(Switch(menu)->GetCheck());
+  ASSERT_TRUE(windowstest::PostClick(menu, u"status_layout_btn"));
+  ASSERT_TRUE(testing::WaitFor("the settings window's switch off", seconds(5), [&] {
+    PumpEngine();
+    return !mirror->GetCheck();
+  }));
+  EXPECT_FALSE(Switch(menu)->GetCheck());
+  EXPECT_EQ(GetConfigMenuWindow(), &menu);
+  EXPECT_TRUE(IsWindowVisible(menu.GetHWND()));
+  ASSERT_TRUE(testing::WaitFor("the switches at rest", seconds(5), [&] {
+    PumpEngine();
+    return Switch(menu)->GetProgress() == 100 && mirror->GetProgress() == 100;
+  }));
 }
 
 TEST_F(ConfigMenuWindowTest, TheStatusSwitchTellsServerAndRendererPostsEvent7AndKeepsTheMenu) {

@@ -18,6 +18,7 @@
 #include "app/windows/switch_button.h"
 #include "app/windows/tests/companion_window.h"
 #include "app/windows/tests/hub_reports.h"
+#include "app/windows/tests/real_click.h"
 #include "app/windows/tests/server_stand_in.h"
 #include "app/windows/tests/window_picture.h"
 #include "testing/wait.h"
@@ -159,6 +160,24 @@ TEST_F(FuzzyPinYinWindowTest, ShowsTheServersRecordAndSendsItWholeWithOneFieldFl
   }
   EXPECT_FALSE(window.GetPaintManager().FindControl(u"read_error_label")->IsVisible());
   ASSERT_TRUE(windowstest::Picture(window, "fuzzy_pinyin_window_read"));
+  {
+    // The list's scroll bar shows while the pointer is over the list.
+    POINT was{};
+    GetCursorPos(&was);
+    const RECT list = window.GetPaintManager().FindControl(u"fuzzy_py_layout")->GetPos();
+    POINT over{(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+    ClientToScreen(window.GetHWND(), &over);
+    windowstest::SendMouse(over, 0);
+    ASSERT_TRUE(testing::WaitFor("the pointer over the list", std::chrono::seconds(5), [&] {
+      windowstest::PumpEngine();
+      POINT now{};
+      GetCursorPos(&now);
+      return now.x == over.x && now.y == over.y;
+    }));
+    windowstest::PumpEngine();
+    ASSERT_TRUE(windowstest::Picture(window, "fuzzy_pinyin_window_pointer_over_list"));
+    SetCursorPos(was.x, was.y);
+  }
 
   // Each click sends the previous record with its one field flipped.
   for (const char* field : {"enable_un_iong", "enable_z_zh", "enable_c_ch", "enable_huang_wang"}) {

@@ -1,0 +1,95 @@
+// Clicks on named controls with the system's own mouse input (SendInput): the real pointer
+// moves to the control's centre, scrolled into view first, and presses there.
+#pragma once
+
+#include <chrono>
+
+#include "app/windows/tests/window_picture.h"
+#include "platform/win32.h"
+#include "testing/wait.h"
+#include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/window/window_impl_base.h"
+
+namespace pavoke::app::windowstest {
+
+// The window on top of everything at a place of its own, where the pointer will press.
+inline void PlaceOnTop(HWND hwnd, POINT at) {
+  SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// Scrolls the nearest scrolling container until the control is inside its view.
+inline void ScrollIntoView(UiLib::CControlUI* control) {
+  for (UiLib::CControlUI* up = control->GetParent(); up != nullptr; up = up->GetParent()) {
+    auto* box = dynamic_cast<UiLib::CContainerUI*>(up);
+    if (box == nullptr || box->GetVerticalScrollBar() == nullptr) continue;
+    // Inside the insets: the container takes the mouse for its children only there.
+    RECT view = box->GetPos();
+    const RECT inset = box->GetInset();
+    view.top += inset.top;
+    view.bottom -= inset.bottom;
+    const RECT at = control->GetPos();
+    SIZE pos = box->GetScrollPos();
+    if (at.top < view.top) pos.cy -= view.top - at.top;
+    if (at.bottom > view.bottom) pos.cy += at.bottom - view.bottom;
+    box->SetScrollPos(pos);
+    return;
+  }
+}
+
+inline void SendMouse(POINT screen, DWORD flags) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  SendInput(1, &in, sizeof in);
+}
+
+// Presses and releases the left button over the named control; false when it is not there.
+inline bool RealClick(UiLib::WindowImplBase& window, const char16_t* name) {
+  UiLib::CPaintManagerUI& pm = window.GetPaintManager();
+  UiLib::CControlUI* control = pm.FindControl(name);
+  if (control == nullptr || !control->IsVisible()) return false;
+  ScrollIntoView(control);
+  // The children move with the next layout pass, which painting runs.
+  UpdateWindow(window.GetHWND());
+  PumpEngine();
+  const RECT r = control->GetPos();
+  POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(window.GetHWND(), &at);
+  SendMouse(at, 0);
+  // Pressed only once the pointer is there and this window is the one under it.
+  const HWND hwnd = window.GetHWND();
+  if (!testing::WaitFor("the pointer over the control", std::chrono::seconds(5), [&] {
+        PumpEngine();
+        POINT now{};
+        GetCursorPos(&now);
+        return now.x == at.x && now.y == at.y && WindowFromPoint(at) == hwnd;
+      })) {
+    return false;
+  }
+  SendMouse(at, MOUSEEVENTF_LEFTDOWN);
+  SendMouse(at, MOUSEEVENTF_LEFTUP);
+  return true;
+}
+
+// Clicks the named control and runs the window until `done` holds. A press can be lost when
+// another program's test activates its own window between the press and the release (every
+// posted press focuses its window); only then, with nothing done after a while, it clicks
+// once more.
+template <typename Done>
+bool ClickUntil(UiLib::WindowImplBase& window, const char16_t* name, Done done) {
+  for (auto wait : {std::chrono::seconds(4), std::chrono::seconds(10)}) {
+    if (!RealClick(window, name)) return false;
+    if (testing::WaitFor("the click's effect", wait, [&] {
+          PumpEngine();
+          return done();
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace pavoke::app::windowstest
