@@ -17,7 +17,7 @@ MENU_ENTRY_X = 127
 MENU_ENTRIES_Y = {"about": 30, "settings": 70, "feedback": 110, "status": 150}
 # The settings window's status-bar switch (hide_status_bar_switch_btn), from its window's
 # top-left corner at 96 DPI as its layout places it.
-SETTINGS_SWITCH = (0, 0)
+SETTINGS_SWITCH = (466, 244)
 # Around a window in its screenshot.
 MARGIN = 24
 
