@@ -37,22 +37,33 @@ trap 'rm -f "$failed"' EXIT
 export failed
 
 # suite <run> <build dir> <ctest arguments...>: runs one configuration's tests and adds each
-# failed test to the list as "run <run>: <configuration> <test>".
+# failed test to the list as "run <run>: <configuration> <test>". A test program whose cases
+# cannot be listed stops CTest before any test runs: the program is named instead.
 suite() {
   local run=$1 dir=$2
   shift 2
   local log="$dir/Testing/Temporary/LastTestsFailed.log"
+  local out
+  out=$(mktemp)
   rm -f "$log"
   local rc=0
-  (cd "$dir" && ctest "$@" --output-on-failure) || rc=1
+  (cd "$dir" && ctest "$@" --output-on-failure) 2>&1 | tee "$out"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || rc=1
+  local named=0 line
   if [ -s "$log" ]; then
-    local line
     while IFS= read -r line || [ -n "$line" ]; do
       echo "run $run: ${dir#build/} ${line#*:}" >>"$failed"
+      named=1
     done <"$log"
-  elif [ "$rc" -ne 0 ]; then
-    echo "run $run: ${dir#build/} (ctest failed before naming a test)" >>"$failed"
   fi
+  while IFS= read -r line; do
+    echo "run $run: ${dir#build/} ${line##*/} (its cases could not be listed)" >>"$failed"
+    named=1
+  done < <(sed -n "/Error running test executable/,/Path:/s/^ *Path: '\(.*\)'\$/\1/p" "$out")
+  if [ "$rc" -ne 0 ] && [ "$named" -eq 0 ]; then
+    echo "run $run: ${dir#build/} (ctest failed before naming a test: $(grep -v '^ *$' "$out" | tail -n 1))" >>"$failed"
+  fi
+  rm -f "$out"
   return $rc
 }
 export -f suite
@@ -65,11 +76,18 @@ for run in $(seq 1 "$repeat"); do
   echo "== native tests (AddressSanitizer, UBSan)"
   suite "$run" build/native -j "$test_jobs" || rc=1
   echo "== Winelib tests and MinGW x64 and x86 checks under Wine"
-  scripts/with-wine.sh build/wine bash -c "rc=0
+  listed=$(wc -l <"$failed")
+  if ! scripts/with-wine.sh build/wine bash -c "rc=0
     suite $run build/wine -j $test_jobs || rc=1
     suite $run build/mingw64 || rc=1
     suite $run build/mingw32 || rc=1
-    exit \$rc" || rc=1
+    exit \$rc"; then
+    rc=1
+    # The Wine environment itself failed (its prefix, Xvfb, the wineserver): no suite said so.
+    if [ "$(wc -l <"$failed")" -eq "$listed" ]; then
+      echo "run $run: wine (the Wine environment failed before its tests ran)" >>"$failed"
+    fi
+  fi
   echo "== fuzz targets, a short run each"
   suite "$run" build/fuzz -L fuzz -j "$test_jobs" || rc=1
   [ "$repeat" -eq 1 ] || echo "== run $run took $(((SECONDS - run_start) / 60)) min $(((SECONDS - run_start) % 60)) s"
@@ -81,6 +99,8 @@ fi
 if [ -s "$failed" ]; then
   echo "== failed:"
   cat "$failed"
+elif [ "$rc" -ne 0 ]; then
+  echo "== failed, but no test was named: see the output above"
 else
   echo "== every test passed"
 fi

@@ -36,3 +36,8 @@ def serve(session, handler, port, idle_exit):
            and time.monotonic() - session.last < idle_exit):
         server.handle_request()
     server.server_close()
+    # The port is free again: a test waiting for the stop may hand a fixed port on.
+    try:
+        os.remove(port_file)
+    except OSError:
+        pass

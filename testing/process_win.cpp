@@ -102,4 +102,14 @@ int StartPortServer(std::u16string command_line, const std::filesystem::path& fo
   return port;
 }
 
+void StopPortServer(const std::filesystem::path& folder) {
+  std::ofstream(folder / "stop") << "stop";
+  const ::testing::AssertionResult closed =
+      WaitFor("the stand-in server to close its port", std::chrono::seconds(10), [&] {
+        std::error_code error;
+        return !std::filesystem::exists(folder / "port", error) && !error;
+      });
+  if (!closed) ADD_FAILURE() << closed.message() << " in " << folder;
+}
+
 }  // namespace pavoke::testing

@@ -48,5 +48,9 @@ ProcessResult RunProcess(const std::u16string& command_line, uint32_t timeout_ms
 // test's pipes would keep CTest waiting) and waits for the port it writes to <folder>/port;
 // 0, and a test failure that says so, when it does not come up.
 int StartPortServer(std::u16string command_line, const std::filesystem::path& folder);
+// Asks the server in <folder> to stop and waits until it has closed its port (it removes
+// <folder>/port then), so that the next test may listen on a fixed port; a test failure
+// when it does not.
+void StopPortServer(const std::filesystem::path& folder);
 
 }  // namespace pavoke::testing

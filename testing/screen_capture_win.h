@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32.h"
 #include "testing/pixel_probe.h"
 
 namespace pavoke::testing {
@@ -36,5 +37,14 @@ class ScreenCapture {
 // failure names `what` and the colour last seen.
 ::testing::AssertionResult WaitForScreenColour(std::string_view what, int x, int y, uint32_t colour,
                                                int tolerance);
+
+// Waits until the screen shows the window's own pixels over the top-left `width` x `height`
+// of its window rectangle (or the part of that inside the rectangle): what its window DC
+// holds, child windows included, wherever no other window covers it. The X server shows what
+// a window drew some time after the window drew it, so a capture taken at once may still show
+// what lay there before. Draw first; the wait takes the thread's sent messages but leaves the
+// posted ones queued. The failure names `what` and the first pixel that differed.
+::testing::AssertionResult WaitForWindowOnScreen(std::string_view what, HWND window, int width,
+                                                 int height);
 
 }  // namespace pavoke::testing

@@ -8,6 +8,7 @@
 
 #include "ui/UiLib/Core/control/control_ui.h"
 #include "ui/qvRender/font.h"
+#include "ui/qvRender/gdi/gdi_text_line.h"
 
 namespace UiLib {
 
@@ -104,7 +105,8 @@ class CLabelUI : public CControlUI {
   // The text-metric height of the label's font; the window's default font height without a
   // font record.
   int FontTextHeight() const;
-  // The marked-up or the plain GDI text in the label's font.
+  // The marked-up or the plain GDI text in the label's font (the plain one through the
+  // control's kept line).
   void DrawTextGdi(HDC dc, RECT rect, const CUiString& text, uint32_t argb, uint32_t style);
 
   ThemeColorValue text_color_;
@@ -116,6 +118,8 @@ class CLabelUI : public CControlUI {
 
  private:
   void PaintEffectText(HDC dc, const RECT& rect);
+
+  GdiTextLine text_line_;
 
   int effect_align_ = 0;       // StringAlignmentNear
   int effect_line_align_ = 1;  // StringAlignmentCenter

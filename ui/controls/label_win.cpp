@@ -316,7 +316,7 @@ void CLabelUI::DrawTextGdi(HDC dc, RECT rect, const CUiString& text, uint32_t ar
     CGdiRenderer::DrawHtmlText(dc, host, rect, text.GetData(), argb, nullptr, nullptr, links,
                                style);
   } else {
-    CGdiRenderer::DrawText(dc, host, rect, text.GetData(), argb, font_, style);
+    text_line_.Draw(dc, host, rect, text.GetData(), argb, font_, style);
   }
 }
 

@@ -5,6 +5,9 @@
 #include "ui/controls/activex.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
+#include "ui/controls/combo.h"
+#include "ui/controls/combo_box.h"
+#include "ui/controls/composition_box.h"
 #include "ui/controls/date_time.h"
 #include "ui/controls/edit.h"
 #include "ui/controls/fragment_stack.h"
@@ -81,6 +84,9 @@ void RegisterStandardControls() {
   RegisterBuiltInControl(u"ActiveX", &Make<CActiveXUI>);
   RegisterBuiltInControl(u"WebBrowser", &Make<CWebBrowserUI>);
   RegisterBuiltInControl(u"FragmentStack", &Make<CFragmentStackUI>);
+  RegisterBuiltInControl(u"Combo", &Make<CComboUI>);
+  RegisterBuiltInControl(u"ComboBox", &Make<CComboBoxUI>);
+  RegisterBuiltInControl(u"CompositionBox", &Make<CCompositionBoxUI>);
 }
 
 }  // namespace UiLib

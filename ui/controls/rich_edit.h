@@ -167,6 +167,8 @@ class CRichEditUI : public CContainerUI, public ITextInputUI {
   virtual void OnTextNotify(DWORD code, void* data);
   virtual BOOL ShowEditCaret(bool show);
   virtual void OnTextChangedLayout();
+  // After "textchanged" when the text really changed.
+  virtual void OnTextChanged() {}
   virtual void LayoutChildren(RECT rect);
 
   // "inactive": empty and not focused; "inputempty": empty and the first paragraph without

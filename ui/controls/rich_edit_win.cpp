@@ -489,6 +489,7 @@ void CRichEditUI::OnTextNotify(DWORD code, void* data) {
         last_text_ = text;
         SendTextChanged();
         OnTextChangedLayout();
+        OnTextChanged();
       }
       return;
     }

@@ -92,18 +92,13 @@ float StrokeOutset(const Paint* paint) {
 // Ink bounds of one glyph in font units, y downwards; a colour bitmap's are its advance
 // between the ascender and the descender.
 Rect GlyphBoundsUnits(const FaceData& face, uint16_t glyph) {
-  FT_Face f = face.face();
   if (face.colourBitmaps()) {
     const int32_t advance = face.advance(glyph);
     if (advance <= 0) return {};
     return {0, -float(face.ascender()), float(advance), -float(face.descender())};
   }
-  if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
-      f->glyph->format != FT_GLYPH_FORMAT_OUTLINE || f->glyph->outline.n_points == 0) {
-    return {};
-  }
   FT_BBox box;
-  FT_Outline_Get_CBox(&f->glyph->outline, &box);
+  if (!face.outlineBox(glyph, &box)) return {};
   return {float(box.xMin), -float(box.yMax), float(box.xMax), -float(box.yMin)};
 }
 

@@ -5,6 +5,30 @@
 #include "log/qlog.h"
 #include "platform/win32.h"
 
+namespace {
+
+// True once a log file in `folder` has bytes: the writer took the notes it had and wrote
+// them out (the appender opens its file only to write). Waits at most 20 s.
+bool WrittenOut(const char16_t* folder) {
+  const std::u16string pattern = std::u16string(folder) + u"\\*.qlog";
+  for (int round = 0; round < 2000; ++round) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      bool written = false;
+      do {
+        written = written || found.nFileSizeLow != 0 || found.nFileSizeHigh != 0;
+      } while (FindNextFileW(find, &found));
+      FindClose(find);
+      if (written) return true;
+    }
+    Sleep(10);
+  }
+  return false;
+}
+
+}  // namespace
+
 extern "C" int wmain(int argc, char16_t** argv) {
   if (argc < 2) return 2;
   std::string folder;
@@ -19,7 +43,7 @@ extern "C" int wmain(int argc, char16_t** argv) {
   // Let the writer take the open notes first, so that its pass cannot fall among the lines
   // below and leave nothing to salvage on a loaded machine.
   kesk::qlog::qlog_flush();
-  Sleep(500);
+  if (!WrittenOut(argv[1])) return 3;
   for (int i = 0; i < 20; ++i) {
     kesk::qlog::LogEntryInfo info{};
     info.level = kesk::qlog::Info;

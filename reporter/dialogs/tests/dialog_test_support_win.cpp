@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "testing/process_win.h"
+#include "testing/screen_capture_win.h"
 #include "testing/test_support.h"
 #include "testing/wait.h"
 // After the Windows headers, which GDI+ builds on.
@@ -67,9 +68,17 @@ int DialogUnitsDown(HWND dialog, int units) {
   return rect.top;
 }
 
-std::filesystem::path Screenshot(const std::string& name) {
-  // The dialog's thread paints what changed first.
-  Sleep(500);
+std::filesystem::path Screenshot(HWND window, const std::string& name) {
+  // Sent to the window's thread: back once it has painted what changed.
+  RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  const ::testing::AssertionResult shown = pavoke::testing::WaitForWindowOnScreen(
+      name, window, frame.right - frame.left, frame.bottom - frame.top);
+  if (!shown) {
+    ADD_FAILURE() << shown.message();
+    return {};
+  }
   const std::filesystem::path folder = PAVOKE_DIALOG_SCREENS;
   std::filesystem::create_directories(folder);
   const std::filesystem::path file = folder / (name + ".png");

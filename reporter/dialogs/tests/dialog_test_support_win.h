@@ -42,8 +42,9 @@ RECT ClientRectOf(HWND dialog, int control);
 // Dialog units in pixels of this dialog.
 int DialogUnitsDown(HWND dialog, int units);
 
-// import -window root into <build>/dialog-screens/<name>.png; the path, empty on failure.
-std::filesystem::path Screenshot(const std::string& name);
+// import -window root into <build>/dialog-screens/<name>.png once `window`'s thread has painted
+// what changed and the screen shows it; the path, empty on failure.
+std::filesystem::path Screenshot(HWND window, const std::string& name);
 
 // stand-ins/report_server/report_server.py in `folder`.
 class ReportServer {

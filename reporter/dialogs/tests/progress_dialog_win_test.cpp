@@ -53,7 +53,7 @@ TEST(ProgressDialog, Dialog137AnimatesAndClosesWhenTheFullDumpThreadEnds) {
       animating = progress->animation() != nullptr && progress->animation()->running();
       buttons_hidden = !IsWindowVisible(GetDlgItem(dialog, IDOK)) &&
                        !IsWindowVisible(GetDlgItem(dialog, IDCANCEL));
-      screenshot = !Screenshot("progress_dialog").empty();
+      screenshot = !Screenshot(dialog, "progress_dialog").empty();
       open_while_dumping = IsWindowVisible(dialog) && steps.full_dumps == 1;
       SetEvent(steps.finish);
     });

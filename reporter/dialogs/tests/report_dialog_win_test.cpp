@@ -151,7 +151,7 @@ TEST_F(ReportDialogTest, Dialog131LaysItsRowsOutAgainWhenTheDetailsOpen) {
   {
     DialogDriver driver([&](HWND dialog) {
       ExpectLayout(dialog, state, "closed");
-      EXPECT_FALSE(Screenshot("report_dialog_closed").empty());
+      EXPECT_FALSE(Screenshot(dialog, "report_dialog_closed").empty());
       ToggleDetails(dialog);
       state.details_shown = true;
       ExpectLayout(dialog, state, "open");
@@ -160,7 +160,7 @@ TEST_F(ReportDialogTest, Dialog131LaysItsRowsOutAgainWhenTheDetailsOpen) {
       WCHAR text[128] = {};
       GetWindowTextW(dialog, text, 128);
       caption = U(text);
-      EXPECT_FALSE(Screenshot("report_dialog_details").empty());
+      EXPECT_FALSE(Screenshot(dialog, "report_dialog_details").empty());
       PostCommand(dialog, IDCANCEL);
     });
     EXPECT_FALSE(ShowReportDialog(true, Input(0, 1234), Services()));
@@ -276,7 +276,7 @@ TEST_F(ReportDialogTest, ALateAcknowledgementBringsTheServerMessageAndTheOfferOn
           5000);
       apology_top = ClientRectOf(dialog, id::kApology).top;
       apology_expected = DialogUnitsDown(dialog, 12);
-      EXPECT_FALSE(Screenshot("report_dialog_server_message").empty());
+      EXPECT_FALSE(Screenshot(dialog, "report_dialog_server_message").empty());
       PostCommand(dialog, IDCANCEL);
     });
     ShowReportDialog(true, Input(0, 1234), services);
@@ -325,7 +325,7 @@ TEST_F(ReportDialogTest, TheShellMenuAskedFromTheKeyboardOpensAtTheListAndDismis
         RECT r{};
         GetWindowRect(menu, &r);
         menu_at = {r.left, r.top};
-        EXPECT_FALSE(Screenshot("report_dialog_file_menu").empty());
+        EXPECT_FALSE(Screenshot(menu, "report_dialog_file_menu").empty());
       }
       PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
       WaitUntil(

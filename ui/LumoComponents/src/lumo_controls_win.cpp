@@ -2,11 +2,15 @@
 
 #include "ui/LumoComponents/src/axis_layouts.h"
 #include "ui/LumoComponents/src/branded_buttons.h"
+#include "ui/LumoComponents/src/color_items.h"
+#include "ui/LumoComponents/src/dropdown_text_rich_edit.h"
 #include "ui/LumoComponents/src/grid_layout.h"
 #include "ui/LumoComponents/src/icon.h"
 #include "ui/LumoComponents/src/overflow_hidden_wrapper.h"
 #include "ui/LumoComponents/src/progress_indicators.h"
 #include "ui/LumoComponents/src/reddot.h"
+#include "ui/LumoComponents/src/rich_edit_composition.h"
+#include "ui/LumoComponents/src/select_color_composition.h"
 
 namespace UiLib {
 
@@ -49,6 +53,11 @@ void FillLumoControlRegister(ControlRegister* registry) {
   registry->Register<lumo::Reddot>(u"Reddot");
   registry->Register<lumo::ReddotNumber>(u"ReddotNumber");
   registry->Register<lumo::CircleProgressUI>(u"CircleProgress");
+  registry->Register<lumo::DropdownTextRichEdit>(u"DropdownTextRichEdit");
+  registry->Register<lumo::RichEditComposition>(u"RichEditComposition");
+  registry->Register<lumo::SelectColorComposition>(u"SelectColorComposition");
+  registry->Register<lumo::ColorItemGroup>(u"ColorItemGroup");
+  registry->Register<lumo::ColorLabelItem>(u"ColorLabelItem");
 }
 
 }  // namespace UiLib

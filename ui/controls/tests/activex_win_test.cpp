@@ -216,8 +216,8 @@ TEST_F(ActiveX, InAWindowWindowlessAndWindowed) {
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(child);
   SkinWindow::Pump();
-  GdiFlush();
-  Sleep(200);  // the X server shows what the windows drew
+  ASSERT_TRUE(
+      pavoke::testing::WaitForWindowOnScreen("both controls on the screen", hwnd, 360, 200));
   RECT frame{};
   GetWindowRect(hwnd, &frame);
   const pavoke::testing::ScreenCapture shot(frame.left, frame.top, 360, 200);

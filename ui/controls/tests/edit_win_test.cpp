@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "testing/wait.h"
 #include "ui/UiLib/Core/ax/tests/ax_test_support.h"
 #include "ui/UiLib/Core/ax/ax_node_data.h"
 #include "ui/UiLib/Core/layout/control_tags.h"
@@ -46,12 +48,9 @@ HWND CreatePaintWindow() {
 
 void Pump() {
   MSG msg;
-  for (int round = 0; round < 3; ++round) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(5);
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
   }
 }
 
@@ -72,6 +71,13 @@ class Edit : public ::testing::Test {
     delete edit_;
     DestroyWindow(manager_.window);
     Pump();
+  }
+  // The native window closes itself through a message it posts.
+  ::testing::AssertionResult NativeWindowClosed() {
+    return pavoke::testing::WaitFor("the native window to close", std::chrono::seconds(10), [&] {
+      Pump();
+      return edit_->GetNativeWindow() == nullptr;
+    });
   }
   // The manager's part of focusing the control.
   HWND Focus() {
@@ -199,8 +205,7 @@ TEST_F(Edit, FocusOpensTheNativeWindowOverTheTextArea) {
   // Losing the keyboard focus closes the window; the control paints again.
   manager_.invalidated.clear();
   SetFocus(manager_.window);
-  Pump();
-  EXPECT_EQ(edit_->GetNativeWindow(), nullptr);
+  EXPECT_TRUE(NativeWindowClosed());
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_FALSE(manager_.invalidated.empty());
 }
@@ -210,8 +215,7 @@ TEST_F(Edit, NumberOnlyChangesOnlyThatStyleBit) {
   ASSERT_NE(plain, nullptr);
   const LONG without = GetWindowLongW(plain, GWL_STYLE);
   SetFocus(manager_.window);
-  Pump();
-  ASSERT_EQ(edit_->GetNativeWindow(), nullptr);
+  ASSERT_TRUE(NativeWindowClosed());
 
   edit_->SetAttribute(u"numberonly", u"true");
   HWND number = Focus();
@@ -304,8 +308,7 @@ TEST_F(Edit, ClickSelectsAllOrPlacesTheCaret) {
 
   // Focused but no longer editing: a click opens the window again with all selected.
   SetFocus(manager_.window);
-  Pump();
-  ASSERT_EQ(edit_->GetNativeWindow(), nullptr);
+  ASSERT_TRUE(NativeWindowClosed());
   UiEvent flag{kEventSetFocus};
   edit_->CControlUI::DoEvent(flag);  // the focus flag alone
   UiEvent focused{kEventButtonDown};
@@ -322,8 +325,7 @@ TEST_F(Edit, HidingEndsEditing) {
   edit_->SetVisible(false);
   EXPECT_EQ(manager_.focus, nullptr);
   EXPECT_FALSE(IsWindowVisible(hwnd));
-  Pump();
-  EXPECT_EQ(edit_->GetNativeWindow(), nullptr);
+  EXPECT_TRUE(NativeWindowClosed());
   EXPECT_FALSE(IsWindow(hwnd));
 
   // Hidden by its container, too.

@@ -97,8 +97,7 @@ TEST(ListInWindow, AHeaderSeparatorDraggedByTheMouseResizesTheColumn) {
   };
   auto shoot = [&](const char* file) {
     paint();
-    GdiFlush();
-    Sleep(200);  // the X server shows what the window drew
+    EXPECT_TRUE(pavoke::testing::WaitForWindowOnScreen(file, hwnd, kWidth, kHeight));
     return pavoke::testing::ScreenCapture(kAt.x, kAt.y, kWidth, kHeight).SaveArtefact(file);
   };
   shoot("list_header_before_drag.png");

@@ -49,11 +49,12 @@ class PackagedSkinWindow {
     PostMessageW(hwnd_, msg, keys, MAKELPARAM(at.x, at.y));
     SkinWindow::Pump();
   }
-  // What the screen shows of the window's first `width` x `height` pixels, saved as `name`.
+  // What the screen shows of the window's first `width` x `height` pixels, saved as `name`,
+  // once the screen shows what the window drew there.
   std::filesystem::path Shoot(const std::string& name, int width, int height) {
     SkinWindow::Pump();
-    GdiFlush();
-    Sleep(200);  // the X server shows what the windows drew
+    EXPECT_TRUE(
+        pavoke::testing::WaitForWindowOnScreen("the window of " + name, hwnd_, width, height));
     RECT frame{};
     ::GetWindowRect(hwnd_, &frame);
     return pavoke::testing::ScreenCapture(frame.left, frame.top, width, height).SaveArtefact(name);

@@ -5,12 +5,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "testing/pixel_probe.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 #include "ui/qvRender/gdi/offscreen_dc.h"
 #include "ui/UiLib/Core/resources/lumo_engine.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
@@ -166,20 +169,14 @@ inline uint32_t Composited(uint32_t premultiplied, uint32_t behind) {
 }
 
 // True once the screen pixel is within 2 of `want` in each colour channel: the compositor
-// shows what a layered window drew a little after it drew it. Waits at most two seconds
-// without pumping messages.
-inline bool ScreenShowsSoon(int x, int y, uint32_t want, uint32_t* last) {
-  for (int round = 0; round < 200; ++round) {
-    *last = ScreenPixel(x, y) | 0xFF000000u;
-    bool close = true;
-    for (int shift = 0; shift <= 16; shift += 8) {
-      const int d = int(*last >> shift & 0xFF) - int(want >> shift & 0xFF);
-      close = close && d >= -2 && d <= 2;
-    }
-    if (close) return true;
-    Sleep(10);
-  }
-  return false;
+// shows what a layered window drew a little after it drew it. Waits without pumping messages,
+// at most the scaled deadline; the failure says what it waited for.
+inline ::testing::AssertionResult ScreenShowsSoon(int x, int y, uint32_t want, uint32_t* last) {
+  return pavoke::testing::WaitFor("the layered window's pixel on the screen",
+                                  std::chrono::seconds(2), [&] {
+                                    *last = ScreenPixel(x, y) | 0xFF000000u;
+                                    return pavoke::testing::ColorsNear(*last, want, 2);
+                                  });
 }
 
 inline RECT WindowRect(HWND hwnd) {

@@ -77,8 +77,7 @@ TEST(TabListInWindow, ClicksKeysAndTheLook) {
 
   InvalidateRect(hwnd, nullptr, FALSE);
   SkinWindow::Pump();
-  GdiFlush();
-  Sleep(200);  // the X server shows what the windows drew
+  ASSERT_TRUE(pavoke::testing::WaitForWindowOnScreen("the tab list on the screen", hwnd, 360, 120));
   RECT frame{};
   GetWindowRect(hwnd, &frame);
   const pavoke::testing::ScreenCapture shot(frame.left, frame.top, 360, 120);

@@ -104,8 +104,7 @@ TEST_F(Tree, AThreeLevelTreeFromXmlShowsEveryNodeIndentedPerLevel) {
   SetWindowPos(hwnd, HWND_TOPMOST, 60, 160, 300, 220, SWP_NOACTIVATE);
   Layout();
   testing::SkinWindow::Pump();
-  GdiFlush();
-  Sleep(200);  // the X server shows what the window drew
+  ASSERT_TRUE(pavoke::testing::WaitForWindowOnScreen("the tree on the screen", hwnd, 300, 220));
   pavoke::testing::ScreenCapture(60, 160, 300, 220).SaveArtefact("tree_view_three_levels.png");
 }
 

@@ -3,6 +3,7 @@
 #include <cairo-ft.h>
 
 #include FT_ADVANCES_H
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -118,6 +119,22 @@ cairo_font_face_t* FaceData::cairoFace(bool embolden) const {
 uint16_t FaceData::glyphOf(int32_t codePoint) const {
   if (codePoint < 0) return 0;
   return static_cast<uint16_t>(FT_Get_Char_Index(face_, FT_ULong(codePoint)));
+}
+
+bool FaceData::outlineBox(uint16_t glyph, FT_BBox* box) const {
+  std::lock_guard<std::mutex> lock(boxes_mutex_);
+  auto it = boxes_.find(glyph);
+  if (it == boxes_.end()) {
+    FT_BBox found = {1, 0, 0, 0};
+    if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ==
+            0 &&
+        face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face_->glyph->outline.n_points != 0) {
+      FT_Outline_Get_CBox(&face_->glyph->outline, &found);
+    }
+    it = boxes_.emplace(glyph, found).first;
+  }
+  *box = it->second;
+  return box->xMin <= box->xMax;
 }
 
 int32_t FaceData::advance(uint16_t glyph) const {

@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace qvr::detail {
 
@@ -47,6 +49,9 @@ class FaceData {
   uint16_t glyphOf(int32_t codePoint) const;
   // Advance in font units.
   int32_t advance(uint16_t glyph) const;
+  // The control box of the glyph's outline in font units, y upwards; false for a glyph without
+  // an outline. Kept per glyph: every paint of a text asks for its glyphs' boxes.
+  bool outlineBox(uint16_t glyph, FT_BBox* box) const;
 
  private:
   FaceData() = default;
@@ -60,6 +65,8 @@ class FaceData {
   int upem_ = 1000;
   int ascender_ = 0, descender_ = 0, lineHeight_ = 0;
   FT_BBox bbox_{};
+  mutable std::mutex boxes_mutex_;
+  mutable std::unordered_map<uint16_t, FT_BBox> boxes_;  // xMin > xMax: no outline
 };
 
 using Face = std::shared_ptr<const FaceData>;

@@ -66,6 +66,69 @@ ColorPixel& ThreadColorPixel() {
   return pixel;
 }
 
+// Pattern brushes of one row holding the exact 32-bit colour: a pattern copy writes the alpha
+// byte too, so an opaque colour lands on a layered target without a per-pixel blend. Wine
+// copies a pattern a pattern's width at a time, so the row is wide. Kept for the thread, a
+// few colours at a time (a control's fill and border alternate).
+class OpaqueBrush {
+ public:
+  ~OpaqueBrush() {
+    for (Entry& entry : entries_) {
+      if (entry.brush != nullptr) DeleteObject(entry.brush);
+    }
+  }
+  HBRUSH For(DWORD argb) {
+    for (Entry& entry : entries_) {
+      if (entry.brush != nullptr && entry.argb == argb) return entry.brush;
+    }
+    Pattern pattern;
+    pattern.header = {sizeof(BITMAPINFOHEADER), kWidth, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    for (DWORD& pixel : pattern.row) pixel = argb;
+    HBRUSH brush = CreateDIBPatternBrushPt(&pattern, DIB_RGB_COLORS);
+    if (brush == nullptr) return nullptr;
+    Entry& slot = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    if (slot.brush != nullptr) DeleteObject(slot.brush);
+    slot = {brush, argb};
+    return brush;
+  }
+
+ private:
+  static constexpr int kWidth = 512;
+  static constexpr int kEntries = 8;
+  struct Pattern {
+    BITMAPINFOHEADER header;
+    DWORD row[kWidth];
+  };
+  struct Entry {
+    HBRUSH brush = nullptr;
+    DWORD argb = 0;
+  };
+  Entry entries_[kEntries];
+  int next_ = 0;
+};
+
+OpaqueBrush& ThreadOpaqueBrush() {
+  thread_local OpaqueBrush brush;
+  return brush;
+}
+
+// Copies the opaque colour into each rectangle (logical coordinates of dc); false when no
+// brush can be had, and nothing is drawn then.
+bool CopyOpaque(HDC dc, const RECT* rects, int count, DWORD argb) {
+  HBRUSH brush = ThreadOpaqueBrush().For(argb);
+  if (brush == nullptr) return false;
+  HGDIOBJ old = SelectObject(dc, brush);
+  for (int i = 0; i < count; ++i) {
+    const RECT& r = rects[i];
+    if (r.right > r.left && r.bottom > r.top) {
+      PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
+    }
+  }
+  SelectObject(dc, old);
+  return true;
+}
+
 }  // namespace
 
 void CGdiRenderer::DrawColor(HDC dc, const RECT& rc, DWORD argb, GdiPaintHost* host) {
@@ -76,6 +139,7 @@ void CGdiRenderer::DrawColor(HDC dc, const RECT& rc, DWORD argb, GdiPaintHost* h
     SetBkColor(dc, old);
     return;
   }
+  if (Alpha(argb) == 0xFF && CopyOpaque(dc, &rc, 1, argb)) return;
   ColorPixel& pixel = ThreadColorPixel();
   if (pixel.dc == nullptr) return;
   GdiFlush();
@@ -146,6 +210,15 @@ void CGdiRenderer::DrawLine(HDC dc, const RECT& points, int width, DWORD argb, G
 }
 
 void CGdiRenderer::DrawRect(HDC dc, const RECT& rc, int width, DWORD argb, GdiPaintHost* host) {
+  if (Alpha(argb) == 0xFF && IsLayered(host) && width == 1 && rc.right - rc.left > 2 &&
+      rc.bottom - rc.top > 2) {
+    // A one-pixel outline is four one-pixel bands (wider pens round their corners).
+    const RECT bands[4] = {{rc.left, rc.top, rc.right, rc.top + 1},
+                           {rc.left, rc.bottom - 1, rc.right, rc.bottom},
+                           {rc.left, rc.top + 1, rc.left + 1, rc.bottom - 1},
+                           {rc.right - 1, rc.top + 1, rc.right, rc.bottom - 1}};
+    if (CopyOpaque(dc, bands, 4, argb)) return;
+  }
   StrokeThroughOpacity(
       dc, CreatePen(PS_INSIDEFRAME, width, ToColorRef(argb)), rc, argb, host, false,
       [&](HDC target) { Rectangle(target, rc.left, rc.top, rc.right, rc.bottom); });

@@ -203,8 +203,11 @@ TEST(IPCClient, ReplyNeverSentTimesOutAndCancelsTheRead) {
   EXPECT_TRUE(log.Has("ERROR", "RecvIPCMessage() failed"));
   EXPECT_FALSE(log.Contains("Failed to CancelIo"));
   ASSERT_TRUE(peer.LateReplyWritten());
-  // Nothing to wait for: a read still pending would land within this time.
-  Sleep(300);
+  // The late reply still waits in the pipe for the next read: no read of the call that gave
+  // up was left to take it, and the caller's buffer was never written.
+  std::vector<char> next;
+  ASSERT_EQ(Exchange(client, "next", &next), static_cast<long>(request.size()));
+  EXPECT_EQ(std::string(next.begin(), next.end()), request);
   EXPECT_EQ(reply[0], '#');
   EXPECT_EQ(reply[request.size() - 1], '#');
 }

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,7 +62,7 @@ TEST(ReporterDialogHandOver, ANonSilentBlockShowsDialog131AfterTheReleaseAndCanc
   }
   EXPECT_NE(GetDlgItem(dialog, id::kFileList), nullptr);
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, id::kRestart)));
-  EXPECT_FALSE(dialog_testing::Screenshot("reporter_dialog_131").empty());
+  EXPECT_FALSE(dialog_testing::Screenshot(dialog, "reporter_dialog_131").empty());
 
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   EXPECT_EQ(WaitForSingleObject(started.hProcess, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
@@ -90,7 +89,9 @@ class StandIn {
                                              u"\" \"" + std::u16string(tail.begin(), tail.end()),
                                          folder_);
   }
-  ~StandIn() { std::ofstream(folder_ / "stop") << "stop"; }
+  ~StandIn() {
+    if (port_ != 0) pavoke::testing::StopPortServer(folder_);
+  }
   int port() const { return port_; }
   fs::path journal() const { return folder_ / "journal.txt"; }
 

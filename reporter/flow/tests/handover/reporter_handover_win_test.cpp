@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -314,7 +313,9 @@ class ReportServer {
         u"\"" + WinPath("/usr/bin/python3") + u"\" \"" + std::u16string(tail.begin(), tail.end()),
         folder_);
   }
-  ~ReportServer() { std::ofstream(folder_ / "stop") << "stop"; }
+  ~ReportServer() {
+    if (port_ != 0) pavoke::testing::StopPortServer(folder_);
+  }
   int port() const { return port_; }
   fs::path journal() const { return folder_ / "journal.txt"; }
 
@@ -325,6 +326,33 @@ class ReportServer {
   fs::path folder_;
   int port_ = 0;
 };
+
+// What the report server received of one crash: the summary (CMD3) with the reporter's full
+// key list, then the details (CMD4), each once, and nothing it refused. Empty after a failure.
+struct SentReport {
+  pavoke::testing::JournalEntry summary;
+  pavoke::testing::JournalEntry details;
+};
+std::optional<SentReport> SummaryThenDetails(const ReportServer& server) {
+  std::vector<pavoke::testing::JournalEntry> cmd3, cmd4, refused;
+  for (const pavoke::testing::JournalEntry& entry :
+       pavoke::testing::ReadJournal(server.journal())) {
+    if (entry.event == "cmd3") cmd3.push_back(entry);
+    if (entry.event == "cmd4") cmd4.push_back(entry);
+    if (entry.event == "reject") refused.push_back(entry);
+  }
+  // The journal says who sent what when: the reporter is the only sender on this port.
+  if (cmd3.size() != 1 || cmd4.size() != 1 || !refused.empty()) {
+    ADD_FAILURE() << cmd3.size() << " summaries, " << cmd4.size() << " details and "
+                  << refused.size()
+                  << " refused instead of one, one and none: " << ReadFile(server.journal());
+    return std::nullopt;
+  }
+  EXPECT_EQ(cmd3[0].at("keys"),
+            "AppName,AppVer,Cmd,Contact,CrashInfo,ErrAdd,Ext1,Ext2,LCID,MID,ModBaseAddr,"
+            "ModuleName,OSBuildNo,OSID,OSMajVer,OSMinVer,ToolVer,UIN,UserAction,Version");
+  return SentReport{cmd3[0], cmd4[0]};
+}
 
 uint64_t RegistryDword(const std::u16string& key, const char16_t* name) {
   DWORD value = 0;
@@ -378,25 +406,18 @@ TEST_F(ReporterHandOver, TheSilentRoadSendsTheSummaryThenTheDetailsWithTheFullDu
     EXPECT_LE(fs::last_write_time(dump), ended) << dump;
   }
 
-  const std::vector<pavoke::testing::JournalEntry> cmd3 =
-      pavoke::testing::JournalEvents(server.journal(), "cmd3");
-  const std::vector<pavoke::testing::JournalEntry> cmd4 =
-      pavoke::testing::JournalEvents(server.journal(), "cmd4");
-  EXPECT_THAT(pavoke::testing::JournalEvents(server.journal(), "reject"), ::testing::IsEmpty());
-  // The journal says who sent what when: the reporter is the only sender on this port.
-  ASSERT_EQ(cmd3.size(), 1u) << ReadFile(server.journal());
-  ASSERT_EQ(cmd4.size(), 1u) << ReadFile(server.journal());
-  EXPECT_EQ(cmd3[0].at("keys"),
-            "AppName,AppVer,Cmd,Contact,CrashInfo,ErrAdd,Ext1,Ext2,LCID,MID,ModBaseAddr,"
-            "ModuleName,OSBuildNo,OSID,OSMajVer,OSMinVer,ToolVer,UIN,UserAction,Version");
-  EXPECT_EQ(cmd3[0].at("Contact"), "a999;20");
+  const std::optional<SentReport> sent = SummaryThenDetails(server);
+  ASSERT_TRUE(sent);
+  const pavoke::testing::JournalEntry& cmd3 = sent->summary;
+  const pavoke::testing::JournalEntry& cmd4 = sent->details;
+  EXPECT_EQ(cmd3.at("Contact"), "a999;20");
   // The details: the crash text, and a package of the mid dump, the text and the inventory
   // that Python's zipfile reads back whole.
-  EXPECT_THAT(cmd4[0].at("keys"), HasSubstr("UserDescription,Version,detail1,detail2"));
-  EXPECT_EQ(cmd4[0].at("UserDescription"), "[" + fulls[0].stem().string() + "]");
-  EXPECT_EQ(cmd4[0].at("testzip"), "ok");
-  EXPECT_EQ(cmd4[0].at("zip_entries"), "PavokeToolMidDump.dmp,PavokeTool.txt,PavokeToolFMD5.txt");
-  EXPECT_THAT(cmd4[0].at("detail1"), HasSubstr("Type: EXCEPTION_ACCESS_VIOLATION"));
+  EXPECT_THAT(cmd4.at("keys"), HasSubstr("UserDescription,Version,detail1,detail2"));
+  EXPECT_EQ(cmd4.at("UserDescription"), "[" + fulls[0].stem().string() + "]");
+  EXPECT_EQ(cmd4.at("testzip"), "ok");
+  EXPECT_EQ(cmd4.at("zip_entries"), "PavokeToolMidDump.dmp,PavokeTool.txt,PavokeToolFMD5.txt");
+  EXPECT_THAT(cmd4.at("detail1"), HasSubstr("Type: EXCEPTION_ACCESS_VIOLATION"));
   const fs::path package = temp_.path() / "server" / "detail2-1.zip";
   const std::string text = ReadFile(texts[0]);
   // Byte for byte the report files, as Python's zipfile reads them out.
@@ -476,31 +497,25 @@ TEST_F(ReporterHandOver, TheX86ReporterTakesA32BitCrashDownTheSilentRoad) {
   pavoke::testing::WriteFile(evidence / "facts.txt", "word 4\n");
 
   // What the server received, decoded: the summary, then the details with the packed files.
-  const std::vector<pavoke::testing::JournalEntry> cmd3 =
-      pavoke::testing::JournalEvents(server.journal(), "cmd3");
-  const std::vector<pavoke::testing::JournalEntry> cmd4 =
-      pavoke::testing::JournalEvents(server.journal(), "cmd4");
-  EXPECT_THAT(pavoke::testing::JournalEvents(server.journal(), "reject"), ::testing::IsEmpty());
-  ASSERT_EQ(cmd3.size(), 1u) << ReadFile(server.journal());
-  ASSERT_EQ(cmd4.size(), 1u) << ReadFile(server.journal());
-  EXPECT_EQ(cmd3[0].at("keys"),
-            "AppName,AppVer,Cmd,Contact,CrashInfo,ErrAdd,Ext1,Ext2,LCID,MID,ModBaseAddr,"
-            "ModuleName,OSBuildNo,OSID,OSMajVer,OSMinVer,ToolVer,UIN,UserAction,Version");
-  EXPECT_EQ(cmd3[0].at("AppName"), "PavokeTool");
+  const std::optional<SentReport> sent = SummaryThenDetails(server);
+  ASSERT_TRUE(sent);
+  const pavoke::testing::JournalEntry& cmd3 = sent->summary;
+  const pavoke::testing::JournalEntry& cmd4 = sent->details;
+  EXPECT_EQ(cmd3.at("AppName"), "PavokeTool");
   // 4.2, build 70000.
-  EXPECT_EQ(cmd3[0].at("AppVer"), "4090000");
-  EXPECT_EQ(cmd3[0].at("ToolVer"), "4.2");
-  EXPECT_THAT(cmd3[0].at("ErrAdd"), ::testing::MatchesRegex("[1-9][0-9]*"));
+  EXPECT_EQ(cmd3.at("AppVer"), "4090000");
+  EXPECT_EQ(cmd3.at("ToolVer"), "4.2");
+  EXPECT_THAT(cmd3.at("ErrAdd"), ::testing::MatchesRegex("[1-9][0-9]*"));
   // The first module on the stack and the fault's offset in it: the crasher is a real PE.
-  for (const pavoke::testing::JournalEntry* message : {&cmd3[0], &cmd4[0]}) {
+  for (const pavoke::testing::JournalEntry* message : {&cmd3, &cmd4}) {
     EXPECT_EQ(message->at("ModuleName"), "x86crasher.exe");
     EXPECT_THAT(message->at("ModBaseAddr"), ::testing::MatchesRegex("[1-9][0-9]*"));
   }
-  EXPECT_EQ(cmd4[0].at("UserDescription"), "[" + fulls[0].stem().string() + "]");
-  EXPECT_EQ(cmd4[0].at("testzip"), "ok");
-  EXPECT_EQ(cmd4[0].at("zip_entries"), "PavokeToolMidDump.dmp,PavokeTool.txt,PavokeToolFMD5.txt");
-  EXPECT_THAT(cmd4[0].at("detail1"), HasSubstr("Regs: EAX="));
-  EXPECT_THAT(cmd4[0].at("detail1"), HasSubstr("Crash Signature: " + signature));
+  EXPECT_EQ(cmd4.at("UserDescription"), "[" + fulls[0].stem().string() + "]");
+  EXPECT_EQ(cmd4.at("testzip"), "ok");
+  EXPECT_EQ(cmd4.at("zip_entries"), "PavokeToolMidDump.dmp,PavokeTool.txt,PavokeToolFMD5.txt");
+  EXPECT_THAT(cmd4.at("detail1"), HasSubstr("Regs: EAX="));
+  EXPECT_THAT(cmd4.at("detail1"), HasSubstr("Crash Signature: " + signature));
 }
 
 TEST_F(ReporterHandOver, ABlockOneByteShortIsRefusedAndTheProgramStillEnds) {

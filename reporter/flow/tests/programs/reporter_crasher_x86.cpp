@@ -1,19 +1,18 @@
 // The companion's crash client as a 32-bit program would run it, for crashdesk_32: the crash
 // block in the 32-bit layout built at start-up, and at the crash the block completed, the
 // reporter from the install folder started with the block's address and two inheritable
-// handles, the wait, and the end with the exception code once the reporter releases it.
-//   reporter_crasher_x86 access-violation <stamp file>
-// notes the performance counter in the stamp file and writes to address 0.
-#include <windows.h>
-
+// handles, the wait, and the end with the exception code once the reporter releases it. Its
+// one mode is "access-violation" (crasher_start.h).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "app/base/install_path.h"
 #include "app/crash/block/reporter_command.h"
+#include "platform/win32.h"
+#include "reporter/flow/tests/programs/crasher_start.h"
 
 namespace {
 
@@ -137,9 +136,11 @@ void InstallBlock() {
 
 // The install folder the companion's set-up reads, with the 32-bit reporter's name.
 void FindReporter() {
-  wchar_t folder[130] = {};
-  DWORD bytes = sizeof(folder) - sizeof(wchar_t);
-  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Veltrix\\Pavoke", L"InstallPath", RRF_RT_REG_SZ,
+  WCHAR folder[pavoke::app::kInstallPathUnits] = {};
+  DWORD bytes = sizeof(folder) - sizeof(WCHAR);
+  if (RegGetValueW(HKEY_CURRENT_USER,
+                   reinterpret_cast<const WCHAR*>(pavoke::app::kPavokeRegistryKey),
+                   reinterpret_cast<const WCHAR*>(pavoke::app::kInstallPathValue), RRF_RT_REG_SZ,
                    nullptr, folder, &bytes) != ERROR_SUCCESS) {
     return;
   }
@@ -193,26 +194,14 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void NoteCrashTime(const wchar_t* stamp_file) {
-  LARGE_INTEGER now{};
-  QueryPerformanceCounter(&now);
-  char text[32];
-  const int n = std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(now.QuadPart));
-  HANDLE out = CreateFileW(stamp_file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  WriteFile(out, text, static_cast<DWORD>(n), &written, nullptr);
-  CloseHandle(out);
-}
-
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
-  if (argc < 3 || std::wcscmp(argv[1], L"access-violation") != 0) return 2;
-  InstallBlock();
-  FindReporter();
-  SetUnhandledExceptionFilter(&CrashFilter);
-  NoteCrashTime(argv[2]);
-  *static_cast<volatile int*>(nullptr) = 1;
-  return 4;
+int wmain(int argc, WCHAR** argv) {
+  return pavoke::reporter::crasher::RunCrasher(argc, argv, [](const std::u16string& mode) {
+    if (mode != u"access-violation") return false;
+    InstallBlock();
+    FindReporter();
+    SetUnhandledExceptionFilter(&CrashFilter);
+    return true;
+  });
 }

@@ -333,21 +333,17 @@ TEST_P(DialogLooks, OnTheScreen) {
   UpdateWindow(hwnd);
   RECT r{};
   GetWindowRect(hwnd, &r);
+  Pump();
   // The panel's own colour fills its middle left edge once the X server and the compositor
   // show what the windows drew.
-  const uint32_t expected = look.dark ? 0x232428u : 0xF5F6F7u;
-  const POINT probe{r.left + 6, (r.top + r.bottom) / 2};
-  uint32_t panel = 0;
-  WaitFor("the dialog's panel on the screen", 5s, [&] {
-    Pump();
-    panel = pavoke::testing::ScreenCapture(probe.x, probe.y, 1, 1).at(0, 0) & 0xFFFFFF;
-    return panel == expected;
-  });
+  const uint32_t expected = look.dark ? 0xFF232428u : 0xFFF5F6F7u;
+  const ::testing::AssertionResult shown = pavoke::testing::WaitForScreenColour(
+      "the dialog's panel on the screen", r.left + 6, (r.top + r.bottom) / 2, expected, 0);
   // With the shadow around the dialog.
   const pavoke::testing::ScreenCapture shot(r.left - 16, r.top - 16, r.right - r.left + 32,
                                             r.bottom - r.top + 32);
   const auto file = shot.SaveArtefact(std::string("dialog_") + look.name + ".png");
-  EXPECT_EQ(panel, expected) << file;
+  EXPECT_TRUE(shown) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(AlertAndConfirm, DialogLooks,

@@ -57,7 +57,8 @@ class DateTimeInWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     wnd_ = std::make_unique<SkinWindow>(kLayout);
-    hwnd_ = wnd_->OpenAt(880, 40);
+    // Clear of where the slider's drag case rests the real pointer.
+    hwnd_ = wnd_->OpenAt(880, 200);
     ASSERT_NE(hwnd_, nullptr);
     date_ = wnd_->Find<CDateTimeUI>(u"date");
     ASSERT_NE(date_, nullptr);
@@ -124,8 +125,8 @@ TEST_F(DateTimeInWindow, AClickOpensThePickerAndLeavingWritesBack) {
     SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&picked));
     InvalidateRect(picker, nullptr, TRUE);
     SkinWindow::Pump();
-    GdiFlush();
-    Sleep(200);  // the X server shows what the windows drew
+    EXPECT_TRUE(
+        pavoke::testing::WaitForWindowOnScreen("the picker on the screen", hwnd_, 320, 150));
     RECT frame{};
     GetWindowRect(hwnd_, &frame);
     taken = std::make_unique<pavoke::testing::ScreenCapture>(frame.left, frame.top, 320, 150);

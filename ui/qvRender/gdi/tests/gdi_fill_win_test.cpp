@@ -146,6 +146,49 @@ TEST(CGdiRendererDrawRect, OutlineInsideTheRectangle) {
   }
 }
 
+// An opaque colour on a layered target is copied, not blended: the pixels are those plain GDI
+// draws, with alpha 255, inside the DC's clip and through its viewport origin.
+TEST(CGdiRendererOpaqueOnLayered, SamePixelsAsPlainGdiWithAlphaKept) {
+  FakePaintHost plain;
+  FakePaintHost layered;
+  layered.layered = true;
+  const uint32_t white = 0xFFFFFFFF, colour = 0xFF3366CC;
+  auto prepare = [](HDC dc, bool clipped) {
+    SetViewportOrgEx(dc, clipped ? 3 : 0, clipped ? 2 : 0, nullptr);
+    SelectClipRgn(dc, nullptr);
+    if (clipped) IntersectClipRect(dc, 4, 1, 15, 12);
+  };
+  struct Case {
+    RECT rc;
+    int width;  // 0: a fill
+  };
+  const Case cases[] = {{{2, 2, 16, 12}, 0}, {{-1, 3, 20, 9}, 0}, {{2, 2, 16, 12}, 1},
+                        {{0, 0, 18, 14}, 1}, {{3, 3, 6, 6}, 1},   {{1, 1, 9, 5}, 2},
+                        {{0, 0, 18, 14}, 3}, {{5, 5, 5, 9}, 1},   {{2, 2, 4, 4}, 1}};
+  for (const Case& c : cases) {
+    for (bool clipped : {false, true}) {
+      Surface expect(18, 14, white), got(18, 14, white);
+      prepare(expect.dc(), clipped);
+      prepare(got.dc(), clipped);
+      if (c.width == 0) {
+        CGdiRenderer::DrawColor(expect.dc(), c.rc, colour, &plain);
+        CGdiRenderer::DrawColor(got.dc(), c.rc, colour, &layered);
+      } else {
+        CGdiRenderer::DrawRect(expect.dc(), c.rc, c.width, colour, &plain);
+        CGdiRenderer::DrawRect(got.dc(), c.rc, c.width, colour, &layered);
+      }
+      for (int y = 0; y < 14; ++y) {
+        for (int x = 0; x < 18; ++x) {
+          const uint32_t e = expect.At(x, y);
+          ASSERT_EQ(got.At(x, y), e == white ? white : e | 0xFF000000u)
+              << "case " << c.rc.left << "," << c.rc.top << "," << c.rc.right << "," << c.rc.bottom
+              << " width " << c.width << " clipped " << clipped << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(CGdiRendererDrawRoundRect, OutlineWithRoundCorners) {
   Surface s(30, 30, 0xFFFFFFFF);
   CGdiRenderer::DrawRoundRect(s.dc(), {0, 0, 30, 30}, 1, 12, 12, 0x10FF0000);

@@ -4,6 +4,7 @@
 
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
+#include "ui/qvRender/gdi/gdi_text_line.h"
 #include "ui/qvRender/gdi/tests/gdi_surface.h"
 #include "ui/qvRender/gdi/tests/gdi_test_images.h"
 
@@ -124,6 +125,62 @@ TEST_F(GdiText, GetTextSizeAddsTheItalicOverhang) {
   const SIZE size = CGdiRenderer::GetTextSize(s.dc(), &host, u"f", ThemeFontValue(1));
   EXPECT_EQ(size.cx, plain + overhang) << "C width " << abc.abcfC;
   EXPECT_GT(size.cy, 0);
+}
+
+// A kept line draws the pixels DrawText draws, and measures its shortened text again only
+// when the text, the width or the style changes.
+TEST_F(GdiText, AKeptLineDrawsWhatDrawTextDrawsAndMeasuresOnlyOnChange) {
+  const char16_t* texts[] = {u"Hello World label", u"\u6807\u7b7e Label 123", u"ab", u"tab\tbed",
+                             u""};
+  const UINT styles[] = {DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS,
+                         DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS,
+                         DT_RIGHT | DT_BOTTOM | DT_END_ELLIPSIS,
+                         DT_LEFT | DT_BOTTOM | DT_END_ELLIPSIS,
+                         DT_TOP | DT_END_ELLIPSIS | DT_NOCLIP,
+                         DT_LEFT | DT_PATH_ELLIPSIS,
+                         DT_LEFT | DT_WORD_ELLIPSIS,
+                         DT_LEFT};
+  // The 14-pixel default font and a 26-pixel one, each measured while the DC holds its own.
+  ASSERT_NE(host.AddFont(FakePaintHost::kFace, 26, false, false, false), nullptr);
+  for (bool layered : {false, true}) {
+    host.layered = layered;
+    for (int font : {0, 1}) {
+      for (const char16_t* text : texts) {
+        for (UINT style : styles) {
+          for (LONG width : {200, 61, 30, 9}) {
+            Surface expect(210, 40, kWhite), got(210, 40, kWhite);
+            RECT a = {2, 1, 2 + width, 39}, b = a;
+            CGdiRenderer::DrawText(expect.dc(), &host, a, text, 0xFF102030, ThemeFontValue(font),
+                                   style | DT_SINGLELINE);
+            GdiTextLine line;
+            line.Draw(got.dc(), &host, b, text, 0xFF102030, ThemeFontValue(font),
+                      style | DT_SINGLELINE);
+            for (int y = 0; y < 40; ++y) {
+              for (int x = 0; x < 210; ++x) {
+                ASSERT_EQ(got.At(x, y), expect.At(x, y))
+                    << "layered " << layered << " font " << font << " style " << style << " width "
+                    << width << " at " << x << "," << y;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  host.layered = false;
+  Surface s(210, 24, kWhite);
+  GdiTextLine line;
+  const UINT style = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
+  for (int i = 0; i < 3; ++i) {
+    RECT rc = {0, 0, 50, 24};
+    line.Draw(s.dc(), &host, rc, u"Hello World label", 0xFF000000, ThemeFontValue(0), style);
+  }
+  EXPECT_EQ(line.measures(), 1);
+  RECT wider = {0, 0, 80, 24};
+  line.Draw(s.dc(), &host, wider, u"Hello World label", 0xFF000000, ThemeFontValue(0), style);
+  RECT same = wider;
+  line.Draw(s.dc(), &host, same, u"Hello World", 0xFF000000, ThemeFontValue(0), style);
+  EXPECT_EQ(line.measures(), 3);
 }
 
 TEST(RestoreAlphaColor, OpaqueWhereGdiWroteColour) {
