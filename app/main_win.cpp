@@ -13,6 +13,7 @@
 #include "app/hub/util_window.h"
 #include "app/resource.h"
 #include "app/windows/about_window.h"
+#include "app/windows/config_menu_window.h"
 #include "ime/base/logging.h"
 #include "platform/scoped_handle.h"
 #include "platform/system_function.h"
@@ -116,6 +117,8 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   pavoke::app::CreateUtilWindow();
   if (pavoke::app::UtilWindow* hub = pavoke::app::GetUtilWindow()) {
     hub->setAccelerators(accelerators);
+    // The input method's menu command opens the configuration menu at the point it gives.
+    hub->setMenuShower(pavoke::app::ShowConfigMenuWindowAt);
   }
 
   // The about window, built hidden; the hub window and the update check show it.
@@ -123,6 +126,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // The engine's message loop, until WM_QUIT; nothing else ends it.
   UiLib::CPaintManagerUI::MessageLoop();
+
+  // A menu still open goes with its mouse hook.
+  pavoke::app::DestroyConfigMenuWindow();
 
   // Shut-down: the downloads and libcurl. Transfers still running on the pool are not waited for.
   pavoke::app::HttpClient::ClearDownloadingList();

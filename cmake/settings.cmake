@@ -49,6 +49,16 @@ set(PAVOKE_POLICY_PAGE_HOST "127.0.0.1" CACHE STRING "Policy page host")
 set(PAVOKE_IMAGE_MAX_SIDE 16384 CACHE STRING "Largest decoded image side (pixels)")
 set(PAVOKE_IMAGE_MAX_PIXEL_BYTES 268435456 CACHE STRING "Largest decoded image (bytes of 32-bit pixels)")
 
+# The customer-service chat page the configuration menu's help-and-feedback entry opens: an
+# http:// or https:// address, or the configuration stops (the menu checks it again before the
+# shell gets it).
+set(PAVOKE_SUPPORT_CHAT_URL "https://127.0.0.1/support/chat" CACHE STRING
+    "Address of the support-chat web page")
+if(NOT PAVOKE_SUPPORT_CHAT_URL MATCHES "^[Hh][Tt][Tt][Pp][Ss]?://[^/?# ][^ ]*$")
+  message(FATAL_ERROR "PAVOKE_SUPPORT_CHAT_URL must be an http:// or https:// address, not "
+                      "'${PAVOKE_SUPPORT_CHAT_URL}'.")
+endif()
+
 # Test hooks: settings that tests and the demo change at run time (the wait before DICT_DEL
 # through PAVOKE_TEST_DICT_DEL_DELAY_MS, the update reply's delay through a test function).
 # A release build has none of them and refuses the development keys.

@@ -40,4 +40,13 @@ int PrintState();
 // `key_file`; faults go to standard error and give exit code 1.
 int PrintLog(const std::string& folder, const std::string& key_file);
 
+// The input method's side of the menu road beside a running PavokeUpdate: a window in front
+// and a "StatusBarWnd" status bar of its own, then lines on standard input: "open" sends the
+// menu command (WM_COPYDATA 0 with a ShowMenuWndReq from the status bar), "press <x> <y>"
+// presses and releases the left button there with SendInput, "shown <class>" and "gone
+// <class>" wait for a visible window of PavokeUpdate's, "close <class>" closes one,
+// "foreground" names the foreground window and "renderer" lists the renderer messages the
+// status bar received. Anything else ends it.
+int RunMenuRoad();
+
 }  // namespace pavoke::demo

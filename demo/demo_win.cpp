@@ -13,7 +13,7 @@ namespace {
 int Usage() {
   std::fprintf(
       stderr,
-      "usage: pavoke_demo.exe run | crash | paths | state | install-path get|set <path>|delete"
+      "usage: pavoke_demo.exe run | crash | menu | paths | state | install-path get|set <path>|delete"
       " | stop-server <server path> | log <folder> <private key file>\n");
   return 2;
 }
@@ -27,6 +27,7 @@ extern "C" int wmain(int argc, char16_t** argv) {
   args.erase(args.begin());
   if (command == u"run" && args.empty()) return pavoke::demo::RunProgram();
   if (command == u"crash" && args.empty()) return pavoke::demo::RunCrash();
+  if (command == u"menu" && args.empty()) return pavoke::demo::RunMenuRoad();
   if (command == u"paths" && args.empty()) return pavoke::demo::PrintPaths();
   if (command == u"state" && args.empty()) return pavoke::demo::PrintState();
   if (command == u"install-path" && !args.empty()) return pavoke::demo::InstallPath(args);

@@ -23,6 +23,10 @@ the window checks its MD5 and starts it with "/Silence", the installer reports s
 close button ends the program two seconds later; a second run offers an installer with a wrong
 MD5 (the failed state, nothing started), a third one an update that needs a reboot. Pictures
 of the window in each state go to <build>/test-tmp/artefacts/demo_update_<state>.png.
+
+Then the menu road (demo/menu_road.py): the input method's menu command opens the
+configuration menu, and real presses open the settings window, flip its status-bar switch and
+open the about window, with screenshots of the three among the same artefacts.
 """
 import argparse
 import hashlib
@@ -37,6 +41,8 @@ import sys
 import threading
 import time
 import zipfile
+
+from menu_road import menu_road, print_menu
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -1155,8 +1161,9 @@ class Road(CrashRoad, UpdateRoad):
     def summary(self):
         failed = [r for r in self.results if not r[0]]
         print()
-        roads = {"all": "Dictionary, update and crash roads", "dictionary": "Dictionary road",
-                 "update": "Update road", "crash": "Crash road"}[self.roads]
+        roads = {"all": "Dictionary, update, menu and crash roads",
+                 "dictionary": "Dictionary road", "update": "Update road", "menu": "Menu road",
+                 "crash": "Crash road"}[self.roads]
         print(f"{roads} on the stand-ins: " + ("FAILED" if failed else "passed"))
         for ok, what, detail in self.results:
             print(f"  {'ok  ' if ok else 'FAIL'} {what}" + (f": {detail}" if detail else ""))
@@ -1195,6 +1202,9 @@ class Road(CrashRoad, UpdateRoad):
         if getattr(self, "offers", None):
             print()
             self.print_update()
+        if hasattr(self, "menu"):
+            print()
+            print_menu(self)
         if hasattr(self, "crash_code"):
             print()
             self.print_crash()
@@ -1411,8 +1421,9 @@ def main():
                         help="also remove the dictionary folders at the end")
     parser.add_argument("--hostile", action="store_true",
                         help="run against a back end listing tampered and aliasing items")
-    parser.add_argument("--road", choices=("all", "dictionary", "update", "crash"), default="all",
-                        help="the dictionary, update and crash roads (all), or one of them")
+    parser.add_argument("--road", choices=("all", "dictionary", "update", "menu", "crash"),
+                        default="all",
+                        help="the dictionary, update, menu and crash roads (all), or one of them")
     args = parser.parse_args()
     if "WINEPREFIX" not in os.environ:
         print("run_road.py: run it inside scripts/with-wine.sh <build dir>", file=sys.stderr)
@@ -1432,6 +1443,11 @@ def main():
             road.check_log()
         if road.roads in ("all", "update"):
             road.update_run()
+        if road.roads in ("all", "menu"):
+            menu_road(road, ProgramRun, read_journal, UPDATE_OFFER_DELAY_S, encode(
+                "GetKBFeaturesRsp",
+                f"features: {text_string(json.dumps({'win_config': json.dumps(UPDATE_OFFER)}))}"
+                "\nsynckey: 4242"))
         if road.roads in ("all", "crash"):
             road.crash_run()
             road.check_crash()

@@ -64,8 +64,8 @@ class UtilWindow : public UiLib::WindowImplBase, public EventHandler {
   // The desktop-app action reports of the hub and the windows.
   StatReporter* reporter() { return reporter_.get(); }
 
-  // Where the configuration menu opens; the default logs the point until the menu window
-  // exists.
+  // Opens the configuration menu at the point the menu command computed (the program gives
+  // ShowConfigMenuWindow); without one the point is only logged.
   void setMenuShower(std::function<void(const MenuPoint&)> shower) {
     show_menu_ = std::move(shower);
   }
