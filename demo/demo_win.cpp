@@ -11,10 +11,10 @@
 namespace {
 
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: pavoke_demo.exe run | crash | menu | paths | state | install-path get|set <path>|delete"
-      " | stop-server <server path> | log <folder> <private key file>\n");
+  std::fprintf(stderr,
+               "usage: pavoke_demo.exe run | crash | menu | paths | state | install-path get|set "
+               "<path>|delete"
+               " | stop-server <server path> | log <folder> <private key file>\n");
   return 2;
 }
 

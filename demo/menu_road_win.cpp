@@ -171,17 +171,25 @@ int RunMenuRoad() {
     return 1;
   }
   // The application being typed into, in front; and the input method's status bar.
-  HWND front = MakeWindow(u"PavokeDemoEditor", u"the application in front",
-                          WS_OVERLAPPED | WS_CAPTION, 0, {700, 80, 1240, 380},
-                          static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  HWND status_bar = MakeWindow(u"StatusBarWnd", u"IME", WS_POPUP | WS_BORDER,
-                               WS_EX_NOACTIVATE | WS_EX_TOPMOST, {900, 700, 1020, 732},
-                               static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+  HWND front =
+      MakeWindow(u"PavokeDemoEditor", u"the application in front", WS_OVERLAPPED | WS_CAPTION, 0,
+                 {700, 80, 1240, 380}, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HWND status_bar =
+      MakeWindow(u"StatusBarWnd", u"IME", WS_POPUP | WS_BORDER, WS_EX_NOACTIVATE | WS_EX_TOPMOST,
+                 {900, 700, 1020, 732}, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
   SetForegroundWindow(front);
   PumpFor(300);
-  Print("front\t" + Rect([&] { RECT r{}; GetWindowRect(front, &r); return r; }()) + "\t" +
-        (GetForegroundWindow() == front ? "foreground" : "not foreground"));
-  Print("status_bar\t" + Rect([&] { RECT r{}; GetWindowRect(status_bar, &r); return r; }()));
+  Print("front\t" + Rect([&] {
+          RECT r{};
+          GetWindowRect(front, &r);
+          return r;
+        }()) +
+        "\t" + (GetForegroundWindow() == front ? "foreground" : "not foreground"));
+  Print("status_bar\t" + Rect([&] {
+          RECT r{};
+          GetWindowRect(status_bar, &r);
+          return r;
+        }()));
   CreateThread(nullptr, 0, &ReadLines, nullptr, 0, nullptr);
   Print("ready");
 

@@ -130,12 +130,12 @@ class Trials {
     for (size_t b = 0; b < result.blocks.size(); ++b) {
       for (const auto& [trial, number] : TrialLines(result.blocks[b].text)) {
         ++lines;
-        const bool next = (trial == last_trial && number == last_line + 1) ||
-                          (trial > last_trial && number == 0);
+        const bool next =
+            (trial == last_trial && number == last_line + 1) || (trial > last_trial && number == 0);
         if (!next || trial < 0 || trial >= static_cast<int>(found.size())) {
           if (++out_of_order <= 5) {
-            fprintf(stderr, "%s: trial %d line %d follows trial %d line %d\n", label, trial,
-                    number, last_trial, last_line);
+            fprintf(stderr, "%s: trial %d line %d follows trial %d line %d\n", label, trial, number,
+                    last_trial, last_line);
           }
           if (fault_block < 0) fault_block = static_cast<int>(b);
           continue;

@@ -53,11 +53,11 @@ CUiString ArrowModifier(const CUiString& image, int index, const RECT& dest, int
   const int width = (source.right - source.left) / 5;
   *arrow_width = width;
   CUiString keys;
-  keys.Format(u"source='%d,%d,%d,%d' dest='%d,%d,%d,%d'", static_cast<int>(source.left + index * width),
-              static_cast<int>(source.top), static_cast<int>(source.left + index * width + width),
-              static_cast<int>(source.bottom), static_cast<int>(dest.left),
-              static_cast<int>(dest.top), static_cast<int>(dest.right),
-              static_cast<int>(dest.bottom));
+  keys.Format(
+      u"source='%d,%d,%d,%d' dest='%d,%d,%d,%d'", static_cast<int>(source.left + index * width),
+      static_cast<int>(source.top), static_cast<int>(source.left + index * width + width),
+      static_cast<int>(source.bottom), static_cast<int>(dest.left), static_cast<int>(dest.top),
+      static_cast<int>(dest.right), static_cast<int>(dest.bottom));
   CUiString result = image.Left(begin);
   result += keys;
   result += image.Mid(end);

@@ -8,7 +8,9 @@ namespace UiLib {
 namespace {
 
 bool EqualsAsciiNoCase(const char16_t* a, const char16_t* b) {
-  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  auto lower = [](char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  };
   for (; *a != 0 && *b != 0; ++a, ++b) {
     if (lower(*a) != lower(*b)) return false;
   }

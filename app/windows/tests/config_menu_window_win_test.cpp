@@ -65,9 +65,8 @@ HWND MakeWindow(const char16_t* class_name, DWORD style, DWORD ex_style, RECT at
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = class_name;
   RegisterClassW(&wc);
-  return CreateWindowExW(ex_style, class_name, u"front", style, at.left, at.top,
-                         at.right - at.left, at.bottom - at.top, nullptr, nullptr,
-                         GetModuleHandleW(nullptr), nullptr);
+  return CreateWindowExW(ex_style, class_name, u"front", style, at.left, at.top, at.right - at.left,
+                         at.bottom - at.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 class StatusBarEvents : public EventHandler {
@@ -215,8 +214,7 @@ TEST_F(ConfigMenuWindowTest, TheAboutEntryShowsTheBadgeAndTheUpdateTextAsTheHubS
     UpdateCheck::Badge() = c.badge;
     GetUtilWindow()->setUpdateAvailable(c.offered);
     ConfigMenuWindow& menu = Show({40, 60});
-    EXPECT_EQ(std::u16string(Label(menu, u"about_icon_label")->GetBkImage().GetData()),
-              c.image);
+    EXPECT_EQ(std::u16string(Label(menu, u"about_icon_label")->GetBkImage().GetData()), c.image);
     EXPECT_EQ(std::u16string(Label(menu, u"about_tip_label")->GetText().GetData()), c.text);
     if (c.badge && c.offered) {
       ASSERT_TRUE(testing::WaitFor("the switch at rest", seconds(5), [&] {
@@ -241,9 +239,10 @@ TEST_F(ConfigMenuWindowTest, TheHookClosesTheMenuOnlyOnALeftPressOutsideIt) {
     POINT pt;
     int code;
   };
-  for (const Case& c : {Case{WM_LBUTTONDOWN, inside, HC_ACTION}, Case{WM_RBUTTONDOWN, outside, HC_ACTION},
-                        Case{WM_LBUTTONUP, outside, HC_ACTION}, Case{WM_MOUSEMOVE, outside, HC_ACTION},
-                        Case{WM_LBUTTONDOWN, outside, -1}}) {
+  for (const Case& c :
+       {Case{WM_LBUTTONDOWN, inside, HC_ACTION}, Case{WM_RBUTTONDOWN, outside, HC_ACTION},
+        Case{WM_LBUTTONUP, outside, HC_ACTION}, Case{WM_MOUSEMOVE, outside, HC_ACTION},
+        Case{WM_LBUTTONDOWN, outside, -1}}) {
     SCOPED_TRACE(::testing::Message() << c.message << " at " << c.pt.x << "," << c.pt.y);
     HookEvent(c.message, c.pt, c.code);
     PumpEngine();
@@ -279,7 +278,10 @@ TEST_F(ConfigMenuWindowTest, TheHookGoesWithTheMenuByEveryPath) {
     std::function<void(ConfigMenuWindow&)> close;
   };
   const Path paths[] = {
-      {"outside press", [](ConfigMenuWindow&) { HookEvent(WM_LBUTTONDOWN, {700, 500}); }},
+      {"outside press",
+       [](ConfigMenuWindow&) {
+         HookEvent(WM_LBUTTONDOWN, {700, 500});
+       }},
       {"about entry", [](ConfigMenuWindow& m) { windowstest::PostClick(m, u"about_btn"); }},
       {"settings entry", [](ConfigMenuWindow& m) { windowstest::PostClick(m, u"settings_btn"); }},
       {"destroyed", [](ConfigMenuWindow& m) { DestroyWindow(m.GetHWND()); }},

@@ -20,8 +20,7 @@ void ColorLabelItem::SetColorId(const CUiString& id) {
   CUiString text = id;
   text += u":";
   UiLib::Theme* theme = UiLib::GetGlobalTheme();
-  std::shared_ptr<UiLib::CThemeColor> entry =
-      theme != nullptr ? theme->GetColorEntry(id) : nullptr;
+  std::shared_ptr<UiLib::CThemeColor> entry = theme != nullptr ? theme->GetColorEntry(id) : nullptr;
   if (entry == nullptr) {
     SetText(text.GetData());
     return;

@@ -13,7 +13,8 @@ namespace lumo {
 
 class SimpleDropdownFragment : public DropdownBaseFragment {
  public:
-  explicit SimpleDropdownFragment(const UiLib::CUiString& layout_file) : layout_file_(layout_file) {}
+  explicit SimpleDropdownFragment(const UiLib::CUiString& layout_file)
+      : layout_file_(layout_file) {}
   UiLib::CUiString GetLayoutFile() const override { return layout_file_; }
   UiLib::CUiString GetWindowClassName() const override {
     return UiLib::CUiString(u"SimpleDropdownWindow");

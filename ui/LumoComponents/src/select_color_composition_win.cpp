@@ -38,7 +38,8 @@ void SelectColorComposition::SetAttribute(const char16_t* name, const char16_t* 
     start_color_ = UiLib::ThemeColorValue();
     start_color_.Parse(value);
   } else if (n.substr(0, 9) == u"inButton_") {
-    if (CControlUI* button = FindPart(u"SelectColor_clickBtn")) button->SetAttribute(name + 9, value);
+    if (CControlUI* button = FindPart(u"SelectColor_clickBtn"))
+      button->SetAttribute(name + 9, value);
   }
 }
 

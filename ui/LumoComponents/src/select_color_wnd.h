@@ -18,8 +18,8 @@ class SelectColorWnd : public UiLib::WindowImplBase {
   static constexpr char16_t kLayout[] = u"lumo\\Composition\\SubWindow\\SelectColorWnd.xml";
 
   // `anchor` is the screen point of the window's top-left corner, less 5 dp down.
-  SelectColorWnd(SelectColorOwnWndInterface* owner, HWND owner_window, POINT anchor,
-                 bool bk_mode, const UiLib::ThemeColorValue& start_color);
+  SelectColorWnd(SelectColorOwnWndInterface* owner, HWND owner_window, POINT anchor, bool bk_mode,
+                 const UiLib::ThemeColorValue& start_color);
 
   const char16_t* GetWindowClassName() const override { return u"SelectColorWnd"; }
   UiLib::CUiString GetSkinFolder() override { return UiLib::CUiString(); }

@@ -15,7 +15,9 @@ namespace {
 COLORREF g_custom_colors[16] = {};
 
 bool EqualsAsciiNoCase(const char16_t* a, const char16_t* b) {
-  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  auto lower = [](char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  };
   for (; *a != 0 && *b != 0; ++a, ++b) {
     if (lower(*a) != lower(*b)) return false;
   }
@@ -100,8 +102,9 @@ void SelectColorWnd::Notify(UiLib::UiNotification& msg) {
 
 LRESULT SelectColorWnd::OnKillFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) {
   HWND gaining = reinterpret_cast<HWND>(wparam);
-  const bool ours = gaining != nullptr && (gaining == hwnd_ || ::GetWindow(gaining, GW_OWNER) == hwnd_ ||
-                                           ::IsChild(hwnd_, gaining));
+  const bool ours =
+      gaining != nullptr &&
+      (gaining == hwnd_ || ::GetWindow(gaining, GW_OWNER) == hwnd_ || ::IsChild(hwnd_, gaining));
   if (!dialog_open_ && !ours) Close(1);
   return WindowImplBase::OnKillFocus(msg, wparam, lparam, handled);
 }

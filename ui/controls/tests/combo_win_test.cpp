@@ -30,7 +30,8 @@ TEST(Combo, AnIndexPastTheEndSelectsTheLastElement) {
   EXPECT_TRUE(combo.SelectItem(99, false));
   EXPECT_EQ(combo.GetCurSel(), 4);
   EXPECT_EQ(combo.GetText(), u"e");
-  EXPECT_TRUE(static_cast<IListItemUI*>(combo.GetItemAt(4)->GetInterface(u"ListItem"))->IsSelected());
+  EXPECT_TRUE(
+      static_cast<IListItemUI*>(combo.GetItemAt(4)->GetInterface(u"ListItem"))->IsSelected());
   EXPECT_FALSE(combo.SelectItem(-1, false));
   EXPECT_EQ(combo.GetCurSel(), -1);
   EXPECT_EQ(combo.GetText(), u"");
@@ -147,8 +148,8 @@ TEST(ComboBox, TheArrowTakesItsStatesPictureFromTheStrip) {
   }
   int width = 0;
   EXPECT_TRUE(ArrowModifier(CUiString(u"file='arrow.png'"), 0, dest, &width).IsEmpty());
-  EXPECT_TRUE(ArrowModifier(CUiString(u"file='arrow.png' source='0,0,50,10"), 0, dest, &width)
-                  .IsEmpty());
+  EXPECT_TRUE(
+      ArrowModifier(CUiString(u"file='arrow.png' source='0,0,50,10"), 0, dest, &width).IsEmpty());
   EXPECT_EQ(width, 0);
 }
 

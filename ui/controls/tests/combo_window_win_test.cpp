@@ -176,7 +176,8 @@ TEST_F(ComboInWindow, ThreeItemsOpenA64PixelPopupUnderTheComboAtItsWidth) {
     GetWindowRect(hwnd_, &r);
     return r;
   }();
-  pavoke::testing::ScreenCapture(window.left - 10, window.top - 10, 260, frame.bottom - window.top + 20)
+  pavoke::testing::ScreenCapture(window.left - 10, window.top - 10, 260,
+                                 frame.bottom - window.top + 20)
       .SaveArtefact("combo_open.png");
 
   // A click on the third element selects it and closes the popup; the elements come home.

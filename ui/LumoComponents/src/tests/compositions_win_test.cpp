@@ -99,7 +99,8 @@ class ColorFieldInWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(window_.HasPackages());
     ASSERT_NE(window_.Open(kColorLayout, {970, 190}), nullptr);
-    SetWindowPos(window_.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(window_.hwnd(), HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   SelectColorComposition* Field(const char16_t* name) {
     return window_.window().Find<SelectColorComposition>(name);
@@ -142,8 +143,8 @@ class ColorFieldInWindow : public ::testing::Test {
     return nullptr;
   }
   // A click at the middle of a control of the picker, run until the picker is gone.
-  ::testing::AssertionResult ClickInPicker(SelectColorComposition* field, lumo::SelectColorWnd* picker,
-                                           CControlUI* control) {
+  ::testing::AssertionResult ClickInPicker(SelectColorComposition* field,
+                                           lumo::SelectColorWnd* picker, CControlUI* control) {
     const RECT r = control->GetPos();
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     PostMessageW(picker->GetHWND(), WM_MOUSEMOVE, 0, at);

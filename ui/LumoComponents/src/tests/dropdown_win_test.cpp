@@ -73,7 +73,8 @@ class DropdownEdit : public ::testing::Test {
     auto* fragment = static_cast<DropdownTextRichEditFragment*>(popup->GetFragment());
     CListUI* list = fragment->GetResultList();
     if (list == nullptr) return texts;
-    for (int i = 0; i < list->GetCount(); ++i) texts.push_back(list->GetItemAt(i)->GetText().ToUtf8());
+    for (int i = 0; i < list->GetCount(); ++i)
+      texts.push_back(list->GetItemAt(i)->GetText().ToUtf8());
     return texts;
   }
   ::testing::AssertionResult WaitClosed(HWND popup) {
