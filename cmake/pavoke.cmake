@@ -187,17 +187,25 @@ function(pavoke_tests name)
   endif()
 endfunction()
 
-# pavoke_test_locks(<program> <regular expression> <lock> ...)
+# pavoke_test_locks(<program> <regular expression> [SERIAL] <lock> ...)
 # The cases of a pavoke_tests program whose names match take these locks beside the
 # program's LOCKS: for the few cases that touch what the prefix shares (the clipboard), so
-# that the others still run side by side. A program may have several such calls; a case
-# matched by two of them keeps the locks of the later.
+# that the others still run side by side. SERIAL runs them with no other test beside them:
+# for cases that must keep the keyboard focus, which any other test's new window may take. A
+# program may have several such calls; a case matched by two of them keeps the locks of the
+# later.
 function(pavoke_test_locks name pattern)
   if(NOT TARGET ${name})
     return()
   endif()
   get_property(locks GLOBAL PROPERTY ${name}_LOCKS)
-  list(APPEND locks ${ARGN})
+  set(serial)
+  set(extra ${ARGN})
+  if(extra AND "${ARGV2}" STREQUAL "SERIAL")
+    list(REMOVE_AT extra 0)
+    set(serial " RUN_SERIAL TRUE")
+  endif()
+  list(APPEND locks ${extra})
   string(REPLACE "\\" "\\\\" pattern "${pattern}")
   string(MD5 key "${pattern}")
   set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_case_locks_${key}.cmake)
@@ -208,7 +216,7 @@ foreach(t IN LISTS ${name}_TESTS)
   endif()
 endforeach()
 if(matched)
-  set_tests_properties(\${matched} PROPERTIES RESOURCE_LOCK \"${locks}\")
+  set_tests_properties(\${matched} PROPERTIES RESOURCE_LOCK \"${locks}\"${serial})
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_file})
