@@ -63,8 +63,6 @@ bool Reboot() {
   return ExitWindowsEx(EWX_REBOOT, 0) != FALSE;
 }
 
-const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kAbout); }
-
 bool Is(const UiLib::CUiString& text, const char16_t* name) {
   return lstrcmpiW(text.GetData(), name) == 0;
 }
@@ -142,35 +140,11 @@ std::u16string PrivacyPolicyAddress() {
 void SetRebootForTest(std::function<bool()> reboot) { RebootForTest() = std::move(reboot); }
 #endif
 
-AboutWindow::AboutWindow() { CreateCompanionWindow(Spec()); }
+AboutWindow::AboutWindow() : TableWindow(CompanionWindow::kAbout) { CreateCompanionWindow(spec()); }
 
 AboutWindow::~AboutWindow() {
   StopWatchingInstaller();
   EventHandler::unregEvents(registrations_);
-}
-
-const char16_t* AboutWindow::GetWindowClassName() const { return Spec().class_name; }
-
-UiLib::CUiString AboutWindow::GetSkinFile() { return Spec().skin_file; }
-
-UiLib::CControlUI* AboutWindow::CreateControl(const char16_t* tag) {
-  return CreateCompanionControl(tag, Spec().custom_tags);
-}
-
-LRESULT AboutWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
-  return HitTestControls(pm_, lparam, Spec().client_controls);
-}
-
-LRESULT AboutWindow::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, true);
-  handled = FALSE;
-  return 0;
-}
-
-LRESULT AboutWindow::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, false);
-  handled = FALSE;
-  return 0;
 }
 
 LRESULT AboutWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -17,34 +17,14 @@ std::shared_ptr<ConfirmWindow>& Holder() {
   return holder;
 }
 
-const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kConfirm); }
-
 bool Is(const UiLib::CUiString& text, const char16_t* name) {
   return lstrcmpiW(text.GetData(), name) == 0;
 }
 
 }  // namespace
 
-ConfirmWindow::ConfirmWindow(HWND owner) { CreateCompanionWindow(Spec(), owner); }
-
-const char16_t* ConfirmWindow::GetWindowClassName() const { return Spec().class_name; }
-
-UiLib::CUiString ConfirmWindow::GetSkinFile() { return Spec().skin_file; }
-
-LRESULT ConfirmWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
-  return HitTestControls(pm_, lparam, Spec().client_controls);
-}
-
-LRESULT ConfirmWindow::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, true);
-  handled = FALSE;
-  return 0;
-}
-
-LRESULT ConfirmWindow::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, false);
-  handled = FALSE;
-  return 0;
+ConfirmWindow::ConfirmWindow(HWND owner) : TableWindow(CompanionWindow::kConfirm) {
+  CreateCompanionWindow(spec(), owner);
 }
 
 void ConfirmWindow::OnFinalMessage(HWND) {

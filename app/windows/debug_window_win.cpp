@@ -40,8 +40,6 @@ DebugWindow*& Holder() {
   return holder;
 }
 
-const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kDebug); }
-
 bool Is(const UiLib::CUiString& text, const char16_t* name) {
   return lstrcmpiW(text.GetData(), name) == 0;
 }
@@ -53,19 +51,7 @@ std::string CurrentDictInfo() {
 
 }  // namespace
 
-DebugWindow::DebugWindow() { CreateCompanionWindow(Spec()); }
-
-const char16_t* DebugWindow::GetWindowClassName() const { return Spec().class_name; }
-
-UiLib::CUiString DebugWindow::GetSkinFile() { return Spec().skin_file; }
-
-UiLib::CControlUI* DebugWindow::CreateControl(const char16_t* tag) {
-  return CreateCompanionControl(tag, Spec().custom_tags);
-}
-
-LRESULT DebugWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
-  return HitTestControls(pm_, lparam, Spec().client_controls);
-}
+DebugWindow::DebugWindow() : TableWindow(CompanionWindow::kDebug) { CreateCompanionWindow(spec()); }
 
 void DebugWindow::OnFinalMessage(HWND hwnd) {
   WindowImplBase::OnFinalMessage(hwnd);

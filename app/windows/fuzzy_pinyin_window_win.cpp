@@ -58,8 +58,6 @@ bool Is(const UiLib::CUiString& text, const char16_t* name) {
   return lstrcmpiW(text.GetData(), name) == 0;
 }
 
-const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kFuzzyPinYin); }
-
 UiLib::ThemeColorValue DividerColour(bool enabled) {
   UiLib::ThemeColorValue colour;
   colour.Parse(enabled ? u"@color:Color_divider" : u"@color:Color_divider_close");
@@ -68,30 +66,8 @@ UiLib::ThemeColorValue DividerColour(bool enabled) {
 
 }  // namespace
 
-FuzzyPinYinWindow::FuzzyPinYinWindow() { CreateCompanionWindow(Spec()); }
-
-const char16_t* FuzzyPinYinWindow::GetWindowClassName() const { return Spec().class_name; }
-
-UiLib::CUiString FuzzyPinYinWindow::GetSkinFile() { return Spec().skin_file; }
-
-UiLib::CControlUI* FuzzyPinYinWindow::CreateControl(const char16_t* tag) {
-  return CreateCompanionControl(tag, Spec().custom_tags);
-}
-
-LRESULT FuzzyPinYinWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
-  return HitTestControls(pm_, lparam, Spec().client_controls);
-}
-
-LRESULT FuzzyPinYinWindow::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, true);
-  handled = FALSE;
-  return 0;
-}
-
-LRESULT FuzzyPinYinWindow::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, false);
-  handled = FALSE;
-  return 0;
+FuzzyPinYinWindow::FuzzyPinYinWindow() : TableWindow(CompanionWindow::kFuzzyPinYin) {
+  CreateCompanionWindow(spec());
 }
 
 void FuzzyPinYinWindow::OnFinalMessage(HWND hwnd) {

@@ -95,8 +95,6 @@ SettingWindow*& Holder() {
   return holder;
 }
 
-const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kSetting); }
-
 bool Is(const UiLib::CUiString& text, const char16_t* name) {
   return lstrcmpiW(text.GetData(), name) == 0;
 }
@@ -118,33 +116,11 @@ void SendOption(const Option& option, bool value) {
 
 }  // namespace
 
-SettingWindow::SettingWindow() { CreateCompanionWindow(Spec()); }
+SettingWindow::SettingWindow() : TableWindow(CompanionWindow::kSetting) {
+  CreateCompanionWindow(spec());
+}
 
 SettingWindow::~SettingWindow() { EventHandler::unregEvents(registrations_); }
-
-const char16_t* SettingWindow::GetWindowClassName() const { return Spec().class_name; }
-
-UiLib::CUiString SettingWindow::GetSkinFile() { return Spec().skin_file; }
-
-UiLib::CControlUI* SettingWindow::CreateControl(const char16_t* tag) {
-  return CreateCompanionControl(tag, Spec().custom_tags);
-}
-
-LRESULT SettingWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
-  return HitTestControls(pm_, lparam, Spec().client_controls);
-}
-
-LRESULT SettingWindow::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, true);
-  handled = FALSE;
-  return 0;
-}
-
-LRESULT SettingWindow::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, false);
-  handled = FALSE;
-  return 0;
-}
 
 void SettingWindow::OnFinalMessage(HWND hwnd) {
   WindowImplBase::OnFinalMessage(hwnd);

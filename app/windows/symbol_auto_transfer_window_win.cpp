@@ -20,8 +20,6 @@ SymbolAutoTransferWindow*& Holder() {
   return holder;
 }
 
-const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kSymbolAutoTransfer); }
-
 bool Is(const UiLib::CUiString& text, const char16_t* name) {
   return lstrcmpiW(text.GetData(), name) == 0;
 }
@@ -32,11 +30,10 @@ bool Inside(const RECT& r, POINT pt) {
 
 }  // namespace
 
-SymbolAutoTransferWindow::SymbolAutoTransferWindow() { CreateCompanionWindow(Spec()); }
-
-const char16_t* SymbolAutoTransferWindow::GetWindowClassName() const { return Spec().class_name; }
-
-UiLib::CUiString SymbolAutoTransferWindow::GetSkinFile() { return Spec().skin_file; }
+SymbolAutoTransferWindow::SymbolAutoTransferWindow()
+    : TableWindow(CompanionWindow::kSymbolAutoTransfer) {
+  CreateCompanionWindow(spec());
+}
 
 LRESULT SymbolAutoTransferWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
   if (main_layout_ == nullptr || content_layout_ == nullptr) return HTCAPTION;
@@ -55,18 +52,6 @@ LRESULT SymbolAutoTransferWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&
     if (Inside(r, pt)) return HTCLIENT;
   }
   return HTCAPTION;
-}
-
-LRESULT SymbolAutoTransferWindow::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, true);
-  handled = FALSE;
-  return 0;
-}
-
-LRESULT SymbolAutoTransferWindow::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, false);
-  handled = FALSE;
-  return 0;
 }
 
 void SymbolAutoTransferWindow::OnFinalMessage(HWND hwnd) {
