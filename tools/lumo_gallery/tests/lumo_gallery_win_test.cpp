@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/mouse_input_win.h"
 #include "testing/reference_image.h"
 #include "testing/screen_capture_win.h"
 #include "testing/wait.h"
@@ -27,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using pavoke::testing::PixelView;
+using pavoke::testing::SendMouse;
 using pavoke::testing::WaitFor;
 
 // Where the window stands: the tests of this program run alone, so the place only has to
@@ -34,16 +36,6 @@ using pavoke::testing::WaitFor;
 constexpr POINT kAt{40, 40};
 // Where the pointer waits while a page is shot: off the window, so that nothing is hot.
 constexpr POINT kAway{1200, 980};
-
-// Absolute input in the 0..65535 space of the primary screen.
-void MouseInput(DWORD flags, POINT screen) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  SendInput(1, &in, sizeof in);
-}
 
 void Pump() {
   MSG msg;
@@ -95,7 +87,7 @@ class GalleryLooks : public ::testing::Test {
     ASSERT_TRUE(engine_.HasPackage());
     UiLib::UseDefaultThemeAsGlobal(&app_theme_);
     GetCursorPos(&pointer_before_);
-    MouseInput(0, kAway);
+    SendMouse(kAway, 0);
     window_ = new CountingGallery;
     hwnd_ =
         window_->Create(nullptr, u"Lumo 组件库", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 0, 0);
@@ -106,7 +98,7 @@ class GalleryLooks : public ::testing::Test {
   void TearDown() override {
     if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
     Pump();
-    MouseInput(0, pointer_before_);
+    SendMouse(pointer_before_, 0);
     UiLib::UseDefaultThemeAsGlobal(nullptr);
   }
 
@@ -119,14 +111,14 @@ class GalleryLooks : public ::testing::Test {
   }
   void RealClick(UiLib::CControlUI* control) {
     const POINT at = ScreenCentre(control);
-    MouseInput(0, at);
-    MouseInput(MOUSEEVENTF_LEFTDOWN, at);
-    MouseInput(MOUSEEVENTF_LEFTUP, at);
+    SendMouse(at, 0);
+    SendMouse(at, MOUSEEVENTF_LEFTDOWN);
+    SendMouse(at, MOUSEEVENTF_LEFTUP);
   }
   // The pointer off the window, once the window has seen it leave (Wine tells of the leave a
   // little after the move), so that nothing is hot.
   ::testing::AssertionResult PointerAway() {
-    MouseInput(0, kAway);
+    SendMouse(kAway, 0);
     return WaitFor("the pointer to leave the window", 10s, [&] {
       Pump();
       return window_->GetPaintManager().GetHoverControl() == nullptr;
