@@ -21,6 +21,7 @@
 #include "ui/UiLib/Core/layout/fragment_pager_ui.h"
 #include "ui/UiLib/Core/resources/theme.h"
 #include "ui/controls/tab_list.h"
+#include "ui/controls/tests/engine_pump.h"
 #include "ui/controls/tests/shadow_test_support.h"
 
 namespace lumo_gallery {
@@ -37,14 +38,7 @@ constexpr POINT kAt{40, 40};
 // Where the pointer waits while a page is shot: off the window, so that nothing is hot.
 constexpr POINT kAway{1200, 980};
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (UiLib::CPaintManagerUI::TranslateMessage(&msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+using UiLib::testing::PumpEngine;
 
 struct Page {
   const char16_t* tab;
@@ -93,11 +87,11 @@ class GalleryLooks : public ::testing::Test {
         window_->Create(nullptr, u"Lumo 组件库", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 0, 0);
     ASSERT_NE(hwnd_, nullptr);
     SetWindowPos(hwnd_, HWND_TOPMOST, kAt.x, kAt.y, 0, 0, SWP_NOSIZE);
-    Pump();
+    PumpEngine();
   }
   void TearDown() override {
     if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-    Pump();
+    PumpEngine();
     SendMouse(pointer_before_, 0);
     UiLib::UseDefaultThemeAsGlobal(nullptr);
   }
@@ -120,7 +114,7 @@ class GalleryLooks : public ::testing::Test {
   ::testing::AssertionResult PointerAway() {
     SendMouse(kAway, 0);
     return WaitFor("the pointer to leave the window", 10s, [&] {
-      Pump();
+      PumpEngine();
       return window_->GetPaintManager().GetHoverControl() == nullptr;
     });
   }
@@ -187,7 +181,7 @@ TEST_F(GalleryLooks, EachTabClickedShowsItsPageAsItsReference) {
     UiLib::WindowFragment* fragment = pages->GetFragmentAt(index);
     ASSERT_NE(fragment, nullptr);
     ASSERT_TRUE(WaitFor("the tab's page", 10s, [&] {
-      Pump();
+      PumpEngine();
       return tabs->GetCurSel() == index && fragment->GetRoot() != nullptr &&
              fragment->GetRoot()->IsVisible();
     }));
@@ -204,7 +198,7 @@ TEST_F(GalleryLooks, EachTabClickedShowsItsPageAsItsReference) {
       for (int i = 0; i < page.clicks; ++i) {
         RealClick(button);
         ASSERT_TRUE(WaitFor("the button's click", 10s, [&] {
-          Pump();
+          PumpEngine();
           return window_->clicks == i + 1;
         }));
         ASSERT_TRUE(PointerAway());
@@ -218,7 +212,7 @@ TEST_F(GalleryLooks, EachTabClickedShowsItsPageAsItsReference) {
     std::vector<uint32_t> last;
     std::vector<uint32_t> shot;
     ASSERT_TRUE(WaitFor("the page to stand still on the screen", 10s, [&] {
-      Pump();
+      PumpEngine();
       last = std::move(shot);
       shot = Shot(&on_screen);
       return !last.empty() && last == shot;
