@@ -63,17 +63,6 @@ bool Reboot() {
   return ExitWindowsEx(EWX_REBOOT, 0) != FALSE;
 }
 
-bool Is(const UiLib::CUiString& text, const char16_t* name) {
-  return lstrcmpiW(text.GetData(), name) == 0;
-}
-
-std::u16string LoadText(UINT id) {
-  char16_t text[256] = {};
-  const int length =
-      LoadStringW(UiLib::CPaintManagerUI::GetInstance(), id, reinterpret_cast<LPWSTR>(text), 256);
-  return std::u16string(text, length > 0 ? length : 0);
-}
-
 std::u16string VersionLine() { return u"Beta " + GetInstalledVersion().ToStdWString(); }
 
 bool OfferFlag() {
@@ -450,25 +439,25 @@ void AboutWindow::RebootNow() {
 }
 
 void AboutWindow::Notify(UiLib::UiNotification& msg) {
-  if (Is(msg.sType, u"windowinit")) {
+  if (NameIs(msg.sType, u"windowinit")) {
     InitControls();
     return;
   }
-  if (!Is(msg.sType, u"click") || msg.pSender == nullptr) return;
+  if (!NameIs(msg.sType, u"click") || msg.pSender == nullptr) return;
   const UiLib::CUiString& name = msg.pSender->GetName();
-  if (Is(name, u"min_btn")) {
+  if (NameIs(name, u"min_btn")) {
     SendMessageW(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  } else if (Is(name, u"close_btn")) {
+  } else if (NameIs(name, u"close_btn")) {
     CloseWindow();
-  } else if (Is(name, u"update_btn")) {
+  } else if (NameIs(name, u"update_btn")) {
     StartUpdate();
-  } else if (Is(name, u"reboot_now_btn")) {
+  } else if (NameIs(name, u"reboot_now_btn")) {
     RebootNow();
-  } else if (Is(name, u"reboot_later_btn")) {
+  } else if (NameIs(name, u"reboot_later_btn")) {
     CloseWindow();
-  } else if (Is(name, u"user_protocol_btn")) {
+  } else if (NameIs(name, u"user_protocol_btn")) {
     OpenUrl(UserAgreementAddress());
-  } else if (Is(name, u"private_policy_btn")) {
+  } else if (NameIs(name, u"private_policy_btn")) {
     OpenUrl(PrivacyPolicyAddress());
   }
 }

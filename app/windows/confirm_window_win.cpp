@@ -17,10 +17,6 @@ std::shared_ptr<ConfirmWindow>& Holder() {
   return holder;
 }
 
-bool Is(const UiLib::CUiString& text, const char16_t* name) {
-  return lstrcmpiW(text.GetData(), name) == 0;
-}
-
 }  // namespace
 
 ConfirmWindow::ConfirmWindow(HWND owner) : TableWindow(CompanionWindow::kConfirm) {
@@ -59,17 +55,17 @@ void ConfirmWindow::Answer(bool first_button) {
 }
 
 void ConfirmWindow::Notify(UiLib::UiNotification& msg) {
-  if (Is(msg.sType, u"windowinit")) {
+  if (NameIs(msg.sType, u"windowinit")) {
     InitControls();
     return;
   }
-  if (!Is(msg.sType, u"click") || msg.pSender == nullptr) return;
+  if (!NameIs(msg.sType, u"click") || msg.pSender == nullptr) return;
   const UiLib::CUiString& name = msg.pSender->GetName();
-  if (Is(name, u"close_btn")) {
+  if (NameIs(name, u"close_btn")) {
     Close(1);
-  } else if (Is(name, u"first_btn")) {
+  } else if (NameIs(name, u"first_btn")) {
     Answer(true);
-  } else if (Is(name, u"second_btn")) {
+  } else if (NameIs(name, u"second_btn")) {
     Answer(false);
   }
 }

@@ -20,10 +20,6 @@ SymbolAutoTransferWindow*& Holder() {
   return holder;
 }
 
-bool Is(const UiLib::CUiString& text, const char16_t* name) {
-  return lstrcmpiW(text.GetData(), name) == 0;
-}
-
 bool Inside(const RECT& r, POINT pt) {
   return pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom;
 }
@@ -61,7 +57,7 @@ void SymbolAutoTransferWindow::OnFinalMessage(HWND hwnd) {
 }
 
 void SymbolAutoTransferWindow::Notify(UiLib::UiNotification& msg) {
-  if (Is(msg.sType, u"windowinit")) {
+  if (NameIs(msg.sType, u"windowinit")) {
     content_layout_ = FindControlOf<UiLib::CVerticalLayoutUI>(pm_, u"content_layout");
     main_layout_ = FindControlOf<UiLib::CVerticalLayoutUI>(pm_, u"main_layout");
     i_know_btn_ = FindControlOf<UiLib::CButtonUI>(pm_, u"i_know_btn");
@@ -69,8 +65,8 @@ void SymbolAutoTransferWindow::Notify(UiLib::UiNotification& msg) {
                     sorq::commands::pk_pc_app_action_exposure);
     return;
   }
-  if (Is(msg.sType, u"click") && msg.pSender != nullptr &&
-      Is(msg.pSender->GetName(), u"i_know_btn")) {
+  if (NameIs(msg.sType, u"click") && msg.pSender != nullptr &&
+      NameIs(msg.pSender->GetName(), u"i_know_btn")) {
     Close(1);
   }
 }
