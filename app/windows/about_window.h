@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/event/event_center.h"
-#include "app/windows/base_window.h"
+#include "app/windows/table_window.h"
 #include "generated/settings.h"
 
 namespace UiLib {
@@ -44,19 +44,12 @@ const char* AboutStateName(AboutState state);
 // The installer's command-line parameter.
 inline constexpr char16_t kSetupParameter[] = u"/Silence";
 
-class AboutWindow : public BaseWindow, public EventHandler {
+class AboutWindow : public TableWindow, public EventHandler {
  public:
   // Creates the native window hidden; "windowinit" (and so Refresh) has run when it returns.
   AboutWindow();
   ~AboutWindow() override;
 
-  const char16_t* GetWindowClassName() const override;
-  UiLib::CUiString GetSkinFolder() override { return UiLib::CUiString(); }
-  UiLib::CUiString GetSkinFile() override;
-  UiLib::CControlUI* CreateControl(const char16_t* tag) override;
-  LRESULT OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
-  LRESULT OnSetFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
-  LRESULT OnKillFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
   // WM_CLOSE is ignored while an update runs or has run; only CloseWindow closes it then.
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
   // The base's final step, then the process-wide pointer is cleared and the window deleted.

@@ -63,19 +63,6 @@ bool Reboot() {
   return ExitWindowsEx(EWX_REBOOT, 0) != FALSE;
 }
 
-const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kAbout); }
-
-bool Is(const UiLib::CUiString& text, const char16_t* name) {
-  return lstrcmpiW(text.GetData(), name) == 0;
-}
-
-std::u16string LoadText(UINT id) {
-  char16_t text[256] = {};
-  const int length =
-      LoadStringW(UiLib::CPaintManagerUI::GetInstance(), id, reinterpret_cast<LPWSTR>(text), 256);
-  return std::u16string(text, length > 0 ? length : 0);
-}
-
 std::u16string VersionLine() { return u"Beta " + GetInstalledVersion().ToStdWString(); }
 
 bool OfferFlag() {
@@ -142,35 +129,11 @@ std::u16string PrivacyPolicyAddress() {
 void SetRebootForTest(std::function<bool()> reboot) { RebootForTest() = std::move(reboot); }
 #endif
 
-AboutWindow::AboutWindow() { CreateCompanionWindow(Spec()); }
+AboutWindow::AboutWindow() : TableWindow(CompanionWindow::kAbout) { CreateCompanionWindow(spec()); }
 
 AboutWindow::~AboutWindow() {
   StopWatchingInstaller();
   EventHandler::unregEvents(registrations_);
-}
-
-const char16_t* AboutWindow::GetWindowClassName() const { return Spec().class_name; }
-
-UiLib::CUiString AboutWindow::GetSkinFile() { return Spec().skin_file; }
-
-UiLib::CControlUI* AboutWindow::CreateControl(const char16_t* tag) {
-  return CreateCompanionControl(tag, Spec().custom_tags);
-}
-
-LRESULT AboutWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
-  return HitTestControls(pm_, lparam, Spec().client_controls);
-}
-
-LRESULT AboutWindow::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, true);
-  handled = FALSE;
-  return 0;
-}
-
-LRESULT AboutWindow::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, false);
-  handled = FALSE;
-  return 0;
 }
 
 LRESULT AboutWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -476,25 +439,25 @@ void AboutWindow::RebootNow() {
 }
 
 void AboutWindow::Notify(UiLib::UiNotification& msg) {
-  if (Is(msg.sType, u"windowinit")) {
+  if (NameIs(msg.sType, u"windowinit")) {
     InitControls();
     return;
   }
-  if (!Is(msg.sType, u"click") || msg.pSender == nullptr) return;
+  if (!NameIs(msg.sType, u"click") || msg.pSender == nullptr) return;
   const UiLib::CUiString& name = msg.pSender->GetName();
-  if (Is(name, u"min_btn")) {
+  if (NameIs(name, u"min_btn")) {
     SendMessageW(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  } else if (Is(name, u"close_btn")) {
+  } else if (NameIs(name, u"close_btn")) {
     CloseWindow();
-  } else if (Is(name, u"update_btn")) {
+  } else if (NameIs(name, u"update_btn")) {
     StartUpdate();
-  } else if (Is(name, u"reboot_now_btn")) {
+  } else if (NameIs(name, u"reboot_now_btn")) {
     RebootNow();
-  } else if (Is(name, u"reboot_later_btn")) {
+  } else if (NameIs(name, u"reboot_later_btn")) {
     CloseWindow();
-  } else if (Is(name, u"user_protocol_btn")) {
+  } else if (NameIs(name, u"user_protocol_btn")) {
     OpenUrl(UserAgreementAddress());
-  } else if (Is(name, u"private_policy_btn")) {
+  } else if (NameIs(name, u"private_policy_btn")) {
     OpenUrl(PrivacyPolicyAddress());
   }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "app/windows/window_specs.h"
 #include "platform/win32.h"
@@ -55,6 +56,12 @@ inline constexpr char16_t kNoFocusShadowImage[] =
 // The controls of the custom tags `tags` allows (the tag in any case); null for every other
 // tag, which the engine makes.
 UiLib::CControlUI* CreateCompanionControl(const char16_t* tag, uint32_t tags);
+
+// A control's name or a notification's type compared with `name`, in any case.
+bool NameIs(const UiLib::CUiString& text, const char16_t* name);
+
+// A string of the program's string table (at most 255 units); empty when there is none.
+std::u16string LoadText(UINT id);
 
 // The title of a window: its string of the program's string table, or its literal.
 UiLib::CUiString LoadWindowTitle(const WindowSpec& spec);

@@ -95,6 +95,17 @@ UiLib::CControlUI* CreateCompanionControl(const char16_t* tag, uint32_t tags) {
   return nullptr;
 }
 
+bool NameIs(const UiLib::CUiString& text, const char16_t* name) {
+  return lstrcmpiW(text.GetData(), name) == 0;
+}
+
+std::u16string LoadText(UINT id) {
+  char16_t text[256] = {};
+  const int length =
+      LoadStringW(UiLib::CPaintManagerUI::GetInstance(), id, reinterpret_cast<LPWSTR>(text), 256);
+  return std::u16string(text, length > 0 ? length : 0);
+}
+
 UiLib::CUiString LoadWindowTitle(const WindowSpec& spec) {
   if (spec.title_id == 0) return UiLib::CUiString(spec.literal_title);
   char16_t title[kTitleMaxUnits] = {};

@@ -29,7 +29,6 @@ using sorq::commands::Input;
 using sorq::commands::Output;
 
 constexpr char kModule[] = "ConfigMenuWindow";
-constexpr int kTextMaxUnits = 256;
 constexpr int32_t kScene = sorq::commands::pk_pc_app_scene_shortcut_setting_popup;
 
 std::shared_ptr<ConfigMenuWindow>& Holder() {
@@ -48,18 +47,7 @@ void RemoveHook() {
   g_hook = nullptr;
 }
 
-bool Is(const UiLib::CUiString& text, const char16_t* name) {
-  return lstrcmpiW(text.GetData(), name) == 0;
-}
-
 const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kConfigMenu); }
-
-UiLib::CUiString LoadText(UINT id) {
-  char16_t text[kTextMaxUnits] = {};
-  const int length = LoadStringW(UiLib::CPaintManagerUI::GetInstance(), id,
-                                 reinterpret_cast<LPWSTR>(text), kTextMaxUnits);
-  return UiLib::CUiString(text, length > 0 ? length : 0);
-}
 
 // Straight to the shell, as only a web address may go.
 void OpenSupportPage() {
@@ -136,7 +124,7 @@ void ConfigMenuWindow::InitControls() {
   UtilWindow* hub = GetUtilWindow();
   const bool update_offered = hub != nullptr && hub->updateAvailable();
   if (about_tip_label_ != nullptr) {
-    about_tip_label_->SetText(LoadText(update_offered ? kAboutUpdateText : kAboutText).GetData());
+    about_tip_label_->SetText(LoadText(update_offered ? kAboutUpdateText : kAboutText).c_str());
   }
 
   // A query: no value. The switch is on while the status bar is hidden.
@@ -165,27 +153,27 @@ void ConfigMenuWindow::OnStatusSwitchClick() {
 }
 
 void ConfigMenuWindow::Notify(UiLib::UiNotification& msg) {
-  if (Is(msg.sType, u"windowinit")) {
+  if (NameIs(msg.sType, u"windowinit")) {
     InitControls();
     return;
   }
-  if (!Is(msg.sType, u"click") || msg.pSender == nullptr) return;
+  if (!NameIs(msg.sType, u"click") || msg.pSender == nullptr) return;
   const UiLib::CUiString& name = msg.pSender->GetName();
-  if (Is(name, u"about_btn")) {
+  if (NameIs(name, u"about_btn")) {
     UtilWindow::QueryUpdateTimerProc(nullptr, 0, 0, 0);
     ShowAboutWindow();
     UpdateCheck::Badge() = false;
     ReportAppAction(kScene, sorq::commands::pk_pc_app_action_click_about);
     Close(1);
-  } else if (Is(name, u"settings_btn")) {
+  } else if (NameIs(name, u"settings_btn")) {
     ShowSettingWindow();
     ReportAppAction(kScene, sorq::commands::pk_pc_app_action_click_setting);
     Close(1);
-  } else if (Is(name, u"feedback_btn")) {
+  } else if (NameIs(name, u"feedback_btn")) {
     OpenSupportPage();
     ReportAppAction(kScene, sorq::commands::pk_pc_app_action_click_help_and_feedback);
     Close(1);
-  } else if (Is(name, u"status_layout_btn")) {
+  } else if (NameIs(name, u"status_layout_btn")) {
     OnStatusSwitchClick();
   }
 }

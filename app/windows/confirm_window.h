@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/windows/base_window.h"
+#include "app/windows/table_window.h"
 
 namespace UiLib {
 class CButtonUI;
@@ -26,18 +26,11 @@ struct ConfirmInfo {
   void* context = nullptr;
 };
 
-class ConfirmWindow : public BaseWindow {
+class ConfirmWindow : public TableWindow {
  public:
   // Creates the native window owned by `owner`; "windowinit" has run when it returns.
   explicit ConfirmWindow(HWND owner);
 
-  const char16_t* GetWindowClassName() const override;
-  UiLib::CUiString GetSkinFolder() override { return UiLib::CUiString(); }
-  UiLib::CUiString GetSkinFile() override;
-  UiLib::CControlUI* CreateControl(const char16_t*) override { return nullptr; }
-  LRESULT OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
-  LRESULT OnSetFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
-  LRESULT OnKillFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
   // Only empties the holder, which deletes the window.
   void OnFinalMessage(HWND hwnd) override;
   void Notify(UiLib::UiNotification& msg) override;

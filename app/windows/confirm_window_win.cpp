@@ -17,34 +17,10 @@ std::shared_ptr<ConfirmWindow>& Holder() {
   return holder;
 }
 
-const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kConfirm); }
-
-bool Is(const UiLib::CUiString& text, const char16_t* name) {
-  return lstrcmpiW(text.GetData(), name) == 0;
-}
-
 }  // namespace
 
-ConfirmWindow::ConfirmWindow(HWND owner) { CreateCompanionWindow(Spec(), owner); }
-
-const char16_t* ConfirmWindow::GetWindowClassName() const { return Spec().class_name; }
-
-UiLib::CUiString ConfirmWindow::GetSkinFile() { return Spec().skin_file; }
-
-LRESULT ConfirmWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
-  return HitTestControls(pm_, lparam, Spec().client_controls);
-}
-
-LRESULT ConfirmWindow::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, true);
-  handled = FALSE;
-  return 0;
-}
-
-LRESULT ConfirmWindow::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, false);
-  handled = FALSE;
-  return 0;
+ConfirmWindow::ConfirmWindow(HWND owner) : TableWindow(CompanionWindow::kConfirm) {
+  CreateCompanionWindow(spec(), owner);
 }
 
 void ConfirmWindow::OnFinalMessage(HWND) {
@@ -79,17 +55,17 @@ void ConfirmWindow::Answer(bool first_button) {
 }
 
 void ConfirmWindow::Notify(UiLib::UiNotification& msg) {
-  if (Is(msg.sType, u"windowinit")) {
+  if (NameIs(msg.sType, u"windowinit")) {
     InitControls();
     return;
   }
-  if (!Is(msg.sType, u"click") || msg.pSender == nullptr) return;
+  if (!NameIs(msg.sType, u"click") || msg.pSender == nullptr) return;
   const UiLib::CUiString& name = msg.pSender->GetName();
-  if (Is(name, u"close_btn")) {
+  if (NameIs(name, u"close_btn")) {
     Close(1);
-  } else if (Is(name, u"first_btn")) {
+  } else if (NameIs(name, u"first_btn")) {
     Answer(true);
-  } else if (Is(name, u"second_btn")) {
+  } else if (NameIs(name, u"second_btn")) {
     Answer(false);
   }
 }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/windows/base_window.h"
+#include "app/windows/table_window.h"
 
 namespace UiLib {
 class CButtonUI;
@@ -18,16 +18,11 @@ class qvSwitchButtonUI;
 
 namespace pavoke::app {
 
-class DebugWindow : public BaseWindow {
+class DebugWindow : public TableWindow {
  public:
   // Creates the native window; "windowinit" has run when it returns.
   DebugWindow();
 
-  const char16_t* GetWindowClassName() const override;
-  UiLib::CUiString GetSkinFolder() override { return UiLib::CUiString(); }
-  UiLib::CUiString GetSkinFile() override;
-  UiLib::CControlUI* CreateControl(const char16_t* tag) override;
-  LRESULT OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
   void OnFinalMessage(HWND hwnd) override;
   void Notify(UiLib::UiNotification& msg) override;
 

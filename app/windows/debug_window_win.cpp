@@ -40,12 +40,6 @@ DebugWindow*& Holder() {
   return holder;
 }
 
-const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kDebug); }
-
-bool Is(const UiLib::CUiString& text, const char16_t* name) {
-  return lstrcmpiW(text.GetData(), name) == 0;
-}
-
 std::string CurrentDictInfo() {
   DictUpdateMgr* dicts = DictUpdateMgr::getInstance();
   return dicts->DumpNextUpdateTime() + dicts->DumpCellDictInfo() + dicts->DumpHotDictInfo();
@@ -53,19 +47,7 @@ std::string CurrentDictInfo() {
 
 }  // namespace
 
-DebugWindow::DebugWindow() { CreateCompanionWindow(Spec()); }
-
-const char16_t* DebugWindow::GetWindowClassName() const { return Spec().class_name; }
-
-UiLib::CUiString DebugWindow::GetSkinFile() { return Spec().skin_file; }
-
-UiLib::CControlUI* DebugWindow::CreateControl(const char16_t* tag) {
-  return CreateCompanionControl(tag, Spec().custom_tags);
-}
-
-LRESULT DebugWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
-  return HitTestControls(pm_, lparam, Spec().client_controls);
-}
+DebugWindow::DebugWindow() : TableWindow(CompanionWindow::kDebug) { CreateCompanionWindow(spec()); }
 
 void DebugWindow::OnFinalMessage(HWND hwnd) {
   WindowImplBase::OnFinalMessage(hwnd);
@@ -145,34 +127,34 @@ void DebugWindow::OnDebugNetClick() {
 }
 
 void DebugWindow::Notify(UiLib::UiNotification& msg) {
-  if (Is(msg.sType, u"windowinit")) {
+  if (NameIs(msg.sType, u"windowinit")) {
     InitControls();
     return;
   }
-  if (!Is(msg.sType, u"click") || msg.pSender == nullptr) return;
+  if (!NameIs(msg.sType, u"click") || msg.pSender == nullptr) return;
   const UiLib::CUiString& name = msg.pSender->GetName();
-  if (Is(name, u"min_btn")) {
+  if (NameIs(name, u"min_btn")) {
     SendMessageW(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  } else if (Is(name, u"close_btn")) {
+  } else if (NameIs(name, u"close_btn")) {
     Close(1);
-  } else if (Is(name, u"orig_dict_info_btn")) {
+  } else if (NameIs(name, u"orig_dict_info_btn")) {
     SetText(DictUpdateMgr::getInstance()->DumpBuildInDictInfo());
-  } else if (Is(name, u"cur_dict_info_btn")) {
+  } else if (NameIs(name, u"cur_dict_info_btn")) {
     SetText(CurrentDictInfo());
-  } else if (Is(name, u"update_normal_dict_btn")) {
+  } else if (NameIs(name, u"update_normal_dict_btn")) {
     DictUpdateMgr::getInstance()->RequestNormalDictConfig(true);
     SetText(kNormalDictText);
-  } else if (Is(name, u"update_hot_dict_btn")) {
+  } else if (NameIs(name, u"update_hot_dict_btn")) {
     DictUpdateMgr::getInstance()->RequestHotDictConfig(true);
     SetText(kHotDictText);
-  } else if (Is(name, u"clear_cloud_dict_btn")) {
+  } else if (NameIs(name, u"clear_cloud_dict_btn")) {
     Input input;
     input.set_type(Input::CLOUD_DICT_DEL);
     Output output;
     // Not read: the text says the deletion may have failed.
     SendToServer(input, &output);
     SetText(kCloudDictText);
-  } else if (Is(name, u"use_debug_net")) {
+  } else if (NameIs(name, u"use_debug_net")) {
     OnDebugNetClick();
   }
 }

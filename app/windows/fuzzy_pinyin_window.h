@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/event/event_center.h"
-#include "app/windows/base_window.h"
+#include "app/windows/table_window.h"
 
 namespace UiLib {
 class CButtonUI;
@@ -26,18 +26,11 @@ namespace pavoke::app {
 // The pair switches in the order they are looked up and matched.
 inline constexpr int kFuzzyPairCount = 19;
 
-class FuzzyPinYinWindow : public BaseWindow, public EventHandler {
+class FuzzyPinYinWindow : public TableWindow, public EventHandler {
  public:
   // Creates the native window; "windowinit" has run when it returns.
   FuzzyPinYinWindow();
 
-  const char16_t* GetWindowClassName() const override;
-  UiLib::CUiString GetSkinFolder() override { return UiLib::CUiString(); }
-  UiLib::CUiString GetSkinFile() override;
-  UiLib::CControlUI* CreateControl(const char16_t* tag) override;
-  LRESULT OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
-  LRESULT OnSetFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
-  LRESULT OnKillFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
   void OnFinalMessage(HWND hwnd) override;
   void Notify(UiLib::UiNotification& msg) override;
   void eventProc(int32_t, int64_t, EventParam*) override {}

@@ -54,12 +54,6 @@ std::shared_ptr<FuzzyPinYinWindow>& Holder() {
   return holder;
 }
 
-bool Is(const UiLib::CUiString& text, const char16_t* name) {
-  return lstrcmpiW(text.GetData(), name) == 0;
-}
-
-const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kFuzzyPinYin); }
-
 UiLib::ThemeColorValue DividerColour(bool enabled) {
   UiLib::ThemeColorValue colour;
   colour.Parse(enabled ? u"@color:Color_divider" : u"@color:Color_divider_close");
@@ -68,30 +62,8 @@ UiLib::ThemeColorValue DividerColour(bool enabled) {
 
 }  // namespace
 
-FuzzyPinYinWindow::FuzzyPinYinWindow() { CreateCompanionWindow(Spec()); }
-
-const char16_t* FuzzyPinYinWindow::GetWindowClassName() const { return Spec().class_name; }
-
-UiLib::CUiString FuzzyPinYinWindow::GetSkinFile() { return Spec().skin_file; }
-
-UiLib::CControlUI* FuzzyPinYinWindow::CreateControl(const char16_t* tag) {
-  return CreateCompanionControl(tag, Spec().custom_tags);
-}
-
-LRESULT FuzzyPinYinWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
-  return HitTestControls(pm_, lparam, Spec().client_controls);
-}
-
-LRESULT FuzzyPinYinWindow::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, true);
-  handled = FALSE;
-  return 0;
-}
-
-LRESULT FuzzyPinYinWindow::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, false);
-  handled = FALSE;
-  return 0;
+FuzzyPinYinWindow::FuzzyPinYinWindow() : TableWindow(CompanionWindow::kFuzzyPinYin) {
+  CreateCompanionWindow(spec());
 }
 
 void FuzzyPinYinWindow::OnFinalMessage(HWND hwnd) {
@@ -165,19 +137,19 @@ void FuzzyPinYinWindow::SendRecord() {
 }
 
 void FuzzyPinYinWindow::Notify(UiLib::UiNotification& msg) {
-  if (Is(msg.sType, u"windowinit")) {
+  if (NameIs(msg.sType, u"windowinit")) {
     InitControls();
     return;
   }
-  if (!Is(msg.sType, u"click") || msg.pSender == nullptr) return;
+  if (!NameIs(msg.sType, u"click") || msg.pSender == nullptr) return;
   const UiLib::CUiString& name = msg.pSender->GetName();
-  if (Is(name, u"py_finish_btn") || Is(name, u"close_btn")) {
+  if (NameIs(name, u"py_finish_btn") || NameIs(name, u"close_btn")) {
     Close(1);
     return;
   }
   // Sending a record that was never read would overwrite the input method's every pair.
   if (!record_read_) return;
-  if (Is(name, u"fuzzy_pinyin_switch_btn") && master_switch_ != nullptr) {
+  if (NameIs(name, u"fuzzy_pinyin_switch_btn") && master_switch_ != nullptr) {
     const bool on = !master_switch_->GetCheck();
     master_switch_->SetCheck(on);
     py_info_.set_enable_fuzzy_py(on);
@@ -186,7 +158,7 @@ void FuzzyPinYinWindow::Notify(UiLib::UiNotification& msg) {
                                          : sorq::commands::pk_pc_app_action_close_vague_input);
   } else {
     for (int i = 0; i < kFuzzyPairCount; ++i) {
-      if (!Is(name, kPairs[i].name) || pair_switches_[i] == nullptr) continue;
+      if (!NameIs(name, kPairs[i].name) || pair_switches_[i] == nullptr) continue;
       const bool on = !pair_switches_[i]->GetCheck();
       pair_switches_[i]->SetCheck(on);
       (py_info_.*kPairs[i].set)(on);

@@ -8,7 +8,7 @@
 #include "protocol/commands.pb.h"
 
 #include "app/event/event_center.h"
-#include "app/windows/base_window.h"
+#include "app/windows/table_window.h"
 
 namespace UiLib {
 class CButtonUI;
@@ -23,20 +23,13 @@ namespace pavoke::app {
 // The seven shortcut check boxes, in the order they are read and matched.
 inline constexpr int kSettingCheckBoxCount = 7;
 
-class SettingWindow : public BaseWindow, public EventHandler {
+class SettingWindow : public TableWindow, public EventHandler {
  public:
   // Creates the native window; "windowinit" (controls, event 7, the options read) has run
   // when it returns.
   SettingWindow();
   ~SettingWindow() override;
 
-  const char16_t* GetWindowClassName() const override;
-  UiLib::CUiString GetSkinFolder() override { return UiLib::CUiString(); }
-  UiLib::CUiString GetSkinFile() override;
-  UiLib::CControlUI* CreateControl(const char16_t* tag) override;
-  LRESULT OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
-  LRESULT OnSetFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
-  LRESULT OnKillFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
   void OnFinalMessage(HWND hwnd) override;
   void Notify(UiLib::UiNotification& msg) override;
   // Event 7: the menu toggled the status bar, so the switch follows.

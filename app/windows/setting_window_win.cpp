@@ -95,19 +95,6 @@ SettingWindow*& Holder() {
   return holder;
 }
 
-const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kSetting); }
-
-bool Is(const UiLib::CUiString& text, const char16_t* name) {
-  return lstrcmpiW(text.GetData(), name) == 0;
-}
-
-std::u16string LoadText(UINT id) {
-  char16_t text[256] = {};
-  const int length =
-      LoadStringW(UiLib::CPaintManagerUI::GetInstance(), id, reinterpret_cast<LPWSTR>(text), 256);
-  return std::u16string(text, length > 0 ? length : 0);
-}
-
 void SendOption(const Option& option, bool value) {
   Input input;
   input.set_type(option.command);
@@ -118,33 +105,11 @@ void SendOption(const Option& option, bool value) {
 
 }  // namespace
 
-SettingWindow::SettingWindow() { CreateCompanionWindow(Spec()); }
+SettingWindow::SettingWindow() : TableWindow(CompanionWindow::kSetting) {
+  CreateCompanionWindow(spec());
+}
 
 SettingWindow::~SettingWindow() { EventHandler::unregEvents(registrations_); }
-
-const char16_t* SettingWindow::GetWindowClassName() const { return Spec().class_name; }
-
-UiLib::CUiString SettingWindow::GetSkinFile() { return Spec().skin_file; }
-
-UiLib::CControlUI* SettingWindow::CreateControl(const char16_t* tag) {
-  return CreateCompanionControl(tag, Spec().custom_tags);
-}
-
-LRESULT SettingWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
-  return HitTestControls(pm_, lparam, Spec().client_controls);
-}
-
-LRESULT SettingWindow::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, true);
-  handled = FALSE;
-  return 0;
-}
-
-LRESULT SettingWindow::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, false);
-  handled = FALSE;
-  return 0;
-}
 
 void SettingWindow::OnFinalMessage(HWND hwnd) {
   WindowImplBase::OnFinalMessage(hwnd);
@@ -295,50 +260,50 @@ void SettingWindow::OnReportClick() {
 }
 
 void SettingWindow::Notify(UiLib::UiNotification& msg) {
-  if (Is(msg.sType, u"windowinit")) {
+  if (NameIs(msg.sType, u"windowinit")) {
     InitControls();
     return;
   }
-  if (!Is(msg.sType, u"click") || msg.pSender == nullptr) return;
+  if (!NameIs(msg.sType, u"click") || msg.pSender == nullptr) return;
   const UiLib::CUiString& name = msg.pSender->GetName();
-  if (Is(name, u"min_btn")) {
+  if (NameIs(name, u"min_btn")) {
     SendMessageW(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     return;
   }
-  if (Is(name, u"close_btn")) {
+  if (NameIs(name, u"close_btn")) {
     Close(1);
     return;
   }
-  if (Is(name, u"spell_plus_switch_btn")) {
+  if (NameIs(name, u"spell_plus_switch_btn")) {
     if (config_read_) OnSpellPlusClick();
     return;
   }
-  if (Is(name, u"symbol_transfer_notice_btn")) {
+  if (NameIs(name, u"symbol_transfer_notice_btn")) {
     ShowSymbolAutoTransferWindow();
     return;
   }
   for (int i = 0; i < 2; ++i) {
-    if (!Is(name, kSymbolSwitches[i].name)) continue;
+    if (!NameIs(name, kSymbolSwitches[i].name)) continue;
     if (config_read_) OnSwitchClick(i);
     return;
   }
-  if (Is(name, u"hide_status_bar_switch_btn")) {
+  if (NameIs(name, u"hide_status_bar_switch_btn")) {
     if (config_read_) OnStatusBarClick();
     return;
   }
   for (int i = 0; i < kSettingCheckBoxCount; ++i) {
-    if (!Is(name, kCheckBoxes[i].name)) continue;
+    if (!NameIs(name, kCheckBoxes[i].name)) continue;
     if (config_read_) OnCheckBoxClick(i);
     return;
   }
-  if (Is(name, u"fuzzy_pinyin_switch_btn")) {
+  if (NameIs(name, u"fuzzy_pinyin_switch_btn")) {
     ShowFuzzyPinYinWindow();
     ReportAppAction(kScene, sorq::commands::pk_pc_app_action_click_vague_input);
-  } else if (Is(name, u"uin_btn")) {
+  } else if (NameIs(name, u"uin_btn")) {
     ShowAccountNumber();
-  } else if (Is(name, u"report_btn")) {
+  } else if (NameIs(name, u"report_btn")) {
     OnReportClick();
-  } else if (Is(name, u"dict_btn")) {
+  } else if (NameIs(name, u"dict_btn")) {
     DictUpdateMgr* dicts = DictUpdateMgr::getInstance();
     ShowDebugWindow(dicts->DumpNextUpdateTime() + dicts->DumpCellDictInfo() +
                     dicts->DumpHotDictInfo());

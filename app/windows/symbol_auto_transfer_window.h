@@ -2,7 +2,7 @@
 // does after and between digits, closed with its one button.
 #pragma once
 
-#include "app/windows/base_window.h"
+#include "app/windows/table_window.h"
 
 namespace UiLib {
 class CButtonUI;
@@ -11,20 +11,14 @@ class CVerticalLayoutUI;
 
 namespace pavoke::app {
 
-class SymbolAutoTransferWindow : public BaseWindow {
+class SymbolAutoTransferWindow : public TableWindow {
  public:
   // Creates the native window; "windowinit" (which reports the exposure) has run.
   SymbolAutoTransferWindow();
 
-  const char16_t* GetWindowClassName() const override;
-  UiLib::CUiString GetSkinFolder() override { return UiLib::CUiString(); }
-  UiLib::CUiString GetSkinFile() override;
-  UiLib::CControlUI* CreateControl(const char16_t*) override { return nullptr; }
   // The content and three bands of main_layout (left 6 dp, right of the content, below it)
   // take the mouse; the strip above the content drags the window.
   LRESULT OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
-  LRESULT OnSetFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
-  LRESULT OnKillFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
   void OnFinalMessage(HWND hwnd) override;
   void Notify(UiLib::UiNotification& msg) override;
 

@@ -20,23 +20,16 @@ SymbolAutoTransferWindow*& Holder() {
   return holder;
 }
 
-const WindowSpec& Spec() { return GetWindowSpec(CompanionWindow::kSymbolAutoTransfer); }
-
-bool Is(const UiLib::CUiString& text, const char16_t* name) {
-  return lstrcmpiW(text.GetData(), name) == 0;
-}
-
 bool Inside(const RECT& r, POINT pt) {
   return pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom;
 }
 
 }  // namespace
 
-SymbolAutoTransferWindow::SymbolAutoTransferWindow() { CreateCompanionWindow(Spec()); }
-
-const char16_t* SymbolAutoTransferWindow::GetWindowClassName() const { return Spec().class_name; }
-
-UiLib::CUiString SymbolAutoTransferWindow::GetSkinFile() { return Spec().skin_file; }
+SymbolAutoTransferWindow::SymbolAutoTransferWindow()
+    : TableWindow(CompanionWindow::kSymbolAutoTransfer) {
+  CreateCompanionWindow(spec());
+}
 
 LRESULT SymbolAutoTransferWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
   if (main_layout_ == nullptr || content_layout_ == nullptr) return HTCAPTION;
@@ -57,18 +50,6 @@ LRESULT SymbolAutoTransferWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&
   return HTCAPTION;
 }
 
-LRESULT SymbolAutoTransferWindow::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, true);
-  handled = FALSE;
-  return 0;
-}
-
-LRESULT SymbolAutoTransferWindow::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled) {
-  SetFocusShadow(pm_, Spec().shadow_holder, false);
-  handled = FALSE;
-  return 0;
-}
-
 void SymbolAutoTransferWindow::OnFinalMessage(HWND hwnd) {
   WindowImplBase::OnFinalMessage(hwnd);
   if (Holder() == this) Holder() = nullptr;
@@ -76,7 +57,7 @@ void SymbolAutoTransferWindow::OnFinalMessage(HWND hwnd) {
 }
 
 void SymbolAutoTransferWindow::Notify(UiLib::UiNotification& msg) {
-  if (Is(msg.sType, u"windowinit")) {
+  if (NameIs(msg.sType, u"windowinit")) {
     content_layout_ = FindControlOf<UiLib::CVerticalLayoutUI>(pm_, u"content_layout");
     main_layout_ = FindControlOf<UiLib::CVerticalLayoutUI>(pm_, u"main_layout");
     i_know_btn_ = FindControlOf<UiLib::CButtonUI>(pm_, u"i_know_btn");
@@ -84,8 +65,8 @@ void SymbolAutoTransferWindow::Notify(UiLib::UiNotification& msg) {
                     sorq::commands::pk_pc_app_action_exposure);
     return;
   }
-  if (Is(msg.sType, u"click") && msg.pSender != nullptr &&
-      Is(msg.pSender->GetName(), u"i_know_btn")) {
+  if (NameIs(msg.sType, u"click") && msg.pSender != nullptr &&
+      NameIs(msg.pSender->GetName(), u"i_know_btn")) {
     Close(1);
   }
 }

@@ -1,23 +1,10 @@
 #include "ui/controls/composition_box.h"
 
 #include "ui/UiLib/Core/base/attribute_text_win.h"
+#include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 
 namespace UiLib {
-
-namespace {
-
-bool EqualsAsciiNoCase(const char16_t* a, const char16_t* b) {
-  auto lower = [](char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-  };
-  for (; *a != 0 && *b != 0; ++a, ++b) {
-    if (lower(*a) != lower(*b)) return false;
-  }
-  return *a == *b;
-}
-
-}  // namespace
 
 CCompositionBoxUI::CCompositionBoxUI() = default;
 CCompositionBoxUI::~CCompositionBoxUI() = default;
@@ -43,7 +30,8 @@ CControlUI* CCompositionBoxUI::FindPart(const char16_t* name) const {
   if (manager_ != nullptr) return manager_->FindSubControlByName(self, name);
   return self->FindControl(
       [](CControlUI* control, void* data) -> CControlUI* {
-        return EqualsAsciiNoCase(control->GetName().GetData(), static_cast<const char16_t*>(data))
+        return detail::EqualsAsciiNoCase(control->GetName().GetData(),
+                                         static_cast<const char16_t*>(data))
                    ? control
                    : nullptr;
       },

@@ -8,6 +8,7 @@
 #include "app/hub/renderer_switch.h"
 #include "app/hub/util_window.h"
 #include "app/hub/tests/program_package.h"
+#include "app/hub/tests/renderer_peer.h"
 #include "platform/win32.h"
 #include "testing/test_support.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
@@ -47,16 +48,6 @@ class RecordingClient : public sorq::ClientInterface {
   std::vector<sorq::commands::Input> inputs;
 };
 
-std::vector<std::pair<WPARAM, LPARAM>> g_received;
-
-LRESULT CALLBACK RendererProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == RegisterWindowMessageW(u"pavoke.renderer.message")) {
-    g_received.emplace_back(wparam, lparam);
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
 TEST(RendererSwitch, StatusSwitchGoesToTheServerThenTheRenderer) {
   testing::TempDir dir;
   SetEnvironmentVariableW(u"KOVAR_BUSINESS_JOURNAL",
@@ -68,11 +59,11 @@ TEST(RendererSwitch, StatusSwitchGoesToTheServerThenTheRenderer) {
   // Without a hub window nobody is told, and nothing breaks.
   SendStatusSwitch(&client, true);
   SendRendererRefresh();
-  EXPECT_TRUE(g_received.empty());
+  EXPECT_TRUE(hubtest::RendererMessages().empty());
 
   CreateUtilWindow();
   WNDCLASSW wc{};
-  wc.lpfnWndProc = RendererProc;
+  wc.lpfnWndProc = hubtest::RendererPeerProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = u"TestRendererSwitch";
   RegisterClassW(&wc);
@@ -89,8 +80,8 @@ TEST(RendererSwitch, StatusSwitchGoesToTheServerThenTheRenderer) {
   EXPECT_EQ(client.inputs[1].type(), sorq::commands::Input::STATUS_SWITCH);
   EXPECT_TRUE(client.inputs[1].has_status_switch());
   EXPECT_FALSE(client.inputs[1].status_switch());
-  const std::vector<std::pair<WPARAM, LPARAM>> want = {{9, 0}, {9, 1}, {10, 0}};
-  EXPECT_EQ(g_received, want);
+  const std::vector<hubtest::RendererMessage> want = {{9, 0}, {9, 1}, {10, 0}};
+  EXPECT_EQ(hubtest::RendererMessages(), want);
   DestroyWindow(renderer);
 }
 

@@ -14,6 +14,7 @@
 #include "app/hub/copy_data.h"
 #include "app/hub/util_window.h"
 #include "app/hub/tests/program_package.h"
+#include "app/hub/tests/renderer_peer.h"
 #include "app/base/qvkv_utils.h"
 #include "platform/win32.h"
 #include "testing/stand_in_journal.h"
@@ -26,23 +27,9 @@ namespace {
 
 using testing::JournalEvents;
 
-struct RendererMessage {
-  WPARAM code;
-  LPARAM value;
-};
-std::vector<RendererMessage> g_renderer;
-
-LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == RegisterWindowMessageW(u"pavoke.renderer.message")) {
-    g_renderer.push_back({wparam, lparam});
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
 HWND MakeWindow(const char16_t* class_name, int x, int y, int cx, int cy) {
   WNDCLASSW wc{};
-  wc.lpfnWndProc = PeerProc;
+  wc.lpfnWndProc = hubtest::RendererPeerProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = class_name;
   RegisterClassW(&wc);
@@ -124,7 +111,7 @@ class UtilWindowTest : public ::testing::Test {
     hubtest::InstallProgramPackage();
     UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
     EventCenter::getInstance()->init();
-    g_renderer.clear();
+    hubtest::RendererMessages().clear();
   }
 
   // Creates the hub window with its menu and query seams observed.
@@ -237,25 +224,25 @@ TEST_F(UtilWindowTest, PeerWindowAndInstallerMessages) {
   // Before a peer is known the renderer messages reach nobody.
   SendMessageW(hub->GetHWND(), kMsgSetupFinish, 0, 0);
   PumpUntil([] { return false; }, 100);
-  EXPECT_TRUE(g_renderer.empty());
+  EXPECT_TRUE(hubtest::RendererMessages().empty());
 
   EXPECT_EQ(Send(hub, peer, 1, nullptr, 0), 0);
   EXPECT_EQ(hub->imePeerWindow(), peer);
   hub->setUpdateAvailable(true);
   SendMessageW(hub->GetHWND(), kMsgSetupFinish, 0, 0);
   EXPECT_FALSE(hub->updateAvailable());
-  ASSERT_TRUE(PumpUntil([] { return g_renderer.size() == 1; }));  // posted
-  EXPECT_EQ(g_renderer[0].code, 5u);
-  EXPECT_EQ(g_renderer[0].value, 0);
+  ASSERT_TRUE(PumpUntil([] { return hubtest::RendererMessages().size() == 1; }));  // posted
+  EXPECT_EQ(hubtest::RendererMessages()[0].code, 5u);
+  EXPECT_EQ(hubtest::RendererMessages()[0].value, 0);
 
   SendMessageW(hub->GetHWND(), kMsgSetupNotice, 0, 0);  // sent, answered at once
-  ASSERT_EQ(g_renderer.size(), 2u);
-  EXPECT_EQ(g_renderer[1].code, 6u);
-  EXPECT_EQ(g_renderer[1].value, 0);
+  ASSERT_EQ(hubtest::RendererMessages().size(), 2u);
+  EXPECT_EQ(hubtest::RendererMessages()[1].code, 6u);
+  EXPECT_EQ(hubtest::RendererMessages()[1].value, 0);
 
   SendMessageW(hub->GetHWND(), kMsgSetupFailed, 0, 0);
   PumpUntil([] { return false; }, 100);
-  EXPECT_EQ(g_renderer.size(), 2u);
+  EXPECT_EQ(hubtest::RendererMessages().size(), 2u);
   DestroyWindow(peer);
 }
 
@@ -431,9 +418,9 @@ TEST_F(UtilWindowTest, CommandsFromAPeerOnAnotherThread) {
   EXPECT_EQ(hub->imePeerWindow(), peer.window);
   SendMessageW(hub->GetHWND(), kMsgSetupNotice, 0, 0);  // waits for the peer thread's answer
   SendMessageW(hub->GetHWND(), kMsgSetupFinish, 0, 0);
-  ASSERT_TRUE(PumpUntil([] { return g_renderer.size() == 2; }));
-  EXPECT_EQ(g_renderer[0].code, 6u);
-  EXPECT_EQ(g_renderer[1].code, 5u);
+  ASSERT_TRUE(PumpUntil([] { return hubtest::RendererMessages().size() == 2; }));
+  EXPECT_EQ(hubtest::RendererMessages()[0].code, 6u);
+  EXPECT_EQ(hubtest::RendererMessages()[1].code, 5u);
   SetEvent(peer.stop);
   WaitForSingleObject(thread, 5000);
   CloseHandle(thread);

@@ -207,6 +207,24 @@ class AboutWindowTest : public ::testing::Test {
   static std::string Text(AboutWindow& about, const char16_t* name) {
     return Find(about, name)->GetText().ToUtf8();
   }
+  // The button closes the window; event 6 (flag 1) follows 2000 ms after the close, which
+  // came after the click (the tick counts in whole ms).
+  static void ClickClosesThenQuits(AboutWindow& about, const char16_t* button,
+                                   const EventLog& quit) {
+    const ULONGLONG clicked = GetTickCount64();
+    Click(about, button);
+    ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
+      windowstest::PumpEngine();
+      return GetAboutWindow() == nullptr;
+    }));
+    ASSERT_TRUE(testing::WaitFor("event 6", seconds(10), [&] {
+      windowstest::PumpEngine();
+      return !quit.events.empty();
+    }));
+    EXPECT_EQ(quit.events[0].flag, 1);
+    EXPECT_GE(quit.events[0].tick - clicked, 1999u);
+    EXPECT_LT(quit.events[0].tick - clicked, 2000u + testing::ScaledMs(1500));
+  }
   // A left click on the control, given as real input at its centre on the screen.
   static void Click(AboutWindow& about, const char16_t* name) {
     windowstest::PumpEngine();
@@ -326,21 +344,8 @@ TEST_F(AboutWindowTest, DownloadsChecksAndStartsTheInstallerSilentlyAndQuitsTwoS
   SendMessageW(about.GetHWND(), WM_CLOSE, 0, 0);
   windowstest::PumpEngine();
   ASSERT_EQ(GetAboutWindow(), &about);
-  const ULONGLONG clicked = GetTickCount64();
-  Click(about, u"close_btn");
-  ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
-    windowstest::PumpEngine();
-    return GetAboutWindow() == nullptr;
-  }));
-  ASSERT_TRUE(testing::WaitFor("event 6", seconds(10), [&] {
-    windowstest::PumpEngine();
-    return !quit.events.empty();
-  }));
-  ASSERT_EQ(quit.events.size(), 1u);
-  EXPECT_EQ(quit.events[0].flag, 1);
-  // 2000 ms after the close, which came after the click (the tick counts in whole ms).
-  EXPECT_GE(quit.events[0].tick - clicked, 1999u);
-  EXPECT_LT(quit.events[0].tick - clicked, 2000u + testing::ScaledMs(1500));
+  ASSERT_NO_FATAL_FAILURE(ClickClosesThenQuits(about, u"close_btn", quit));
+  EXPECT_EQ(quit.events.size(), 1u);
 }
 
 TEST_F(AboutWindowTest, AnInstallationThatNeedsARebootOffersBothButtons) {
@@ -382,19 +387,7 @@ TEST_F(AboutWindowTest, TheLaterButtonAlsoQuitsTwoSecondsLater) {
   AboutWindow& about = Show();
   Click(about, u"update_btn");
   ASSERT_TRUE(WaitState(about, AboutState::kRebootNeeded));
-  const ULONGLONG clicked = GetTickCount64();
-  Click(about, u"reboot_later_btn");
-  ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
-    windowstest::PumpEngine();
-    return GetAboutWindow() == nullptr;
-  }));
-  ASSERT_TRUE(testing::WaitFor("event 6", seconds(10), [&] {
-    windowstest::PumpEngine();
-    return !quit.events.empty();
-  }));
-  EXPECT_EQ(quit.events[0].flag, 1);
-  EXPECT_GE(quit.events[0].tick - clicked, 1999u);
-  EXPECT_LT(quit.events[0].tick - clicked, 2000u + testing::ScaledMs(1500));
+  ASSERT_NO_FATAL_FAILURE(ClickClosesThenQuits(about, u"reboot_later_btn", quit));
 }
 
 TEST_F(AboutWindowTest, AWrongDigestFailsStartsNothingAndTheRetryReportsTheFailedScene) {

@@ -17,6 +17,7 @@
 #include "ui/UiLib/Core/resources/lumo_engine.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/UiLib/Core/resources/theme.h"
+#include "ui/controls/tests/engine_pump.h"
 #include "ui/controls/ui_engine.h"
 
 namespace pavoke::app::windowstest {
@@ -114,14 +115,7 @@ class CompanionWindow : public BaseWindow {
   }
 
   // Runs what is queued as the engine's message loop does, its translators first.
-  static void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (UiLib::CPaintManagerUI::TranslateMessage(&msg)) continue;
-      ::TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
+  static void Pump() { UiLib::testing::PumpEngine(); }
 
   std::vector<std::pair<std::string, std::string>> notes;
   bool closed = false;

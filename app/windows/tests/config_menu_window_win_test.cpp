@@ -19,6 +19,7 @@
 #include "app/event/event_center.h"
 #include "app/hub/copy_data.h"
 #include "app/hub/util_window.h"
+#include "app/hub/tests/renderer_peer.h"
 #include "app/update/update_check.h"
 #include "app/windows/about_window.h"
 #include "app/windows/config_menu_window.h"
@@ -43,24 +44,9 @@ using windowstest::PumpEngine;
 constexpr int kScene = 13;
 constexpr std::pair<int, int> kExposure{kScene, 1};
 
-struct RendererMessage {
-  WPARAM code;
-  LPARAM value;
-  bool operator==(const RendererMessage&) const = default;
-};
-std::vector<RendererMessage> g_renderer;
-
-LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == RegisterWindowMessageW(u"pavoke.renderer.message")) {
-    g_renderer.push_back({wparam, lparam});
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
 HWND MakeWindow(const char16_t* class_name, DWORD style, DWORD ex_style, RECT at) {
   WNDCLASSW wc{};
-  wc.lpfnWndProc = PeerProc;
+  wc.lpfnWndProc = hubtest::RendererPeerProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = class_name;
@@ -92,7 +78,7 @@ class ConfigMenuWindowTest : public ::testing::Test {
     ASSERT_TRUE(engine_.HasPackages());
     ASSERT_TRUE(hub_.Started());
     UpdateCheck::Badge() = false;
-    g_renderer.clear();
+    hubtest::RendererMessages().clear();
   }
   void TearDown() override {
     DestroyConfigMenuWindow();
@@ -380,12 +366,12 @@ TEST_F(ConfigMenuWindowTest, TheStatusSwitchTellsServerAndRendererPostsEvent7And
     ASSERT_EQ(requests.size(), size_t(1 + step));
     ASSERT_TRUE(requests.back().has_status_switch());
     EXPECT_EQ(requests.back().status_switch(), s.hidden);
-    ASSERT_FALSE(g_renderer.empty());
-    EXPECT_EQ(g_renderer.back(), (RendererMessage{9, s.hidden ? 1 : 0}));
+    ASSERT_FALSE(hubtest::RendererMessages().empty());
+    EXPECT_EQ(hubtest::RendererMessages().back(), (hubtest::RendererMessage{9, s.hidden ? 1 : 0}));
     EXPECT_EQ(Count({kScene, s.action}), 1);
   }
   EXPECT_TRUE(events.flags_ok);
-  EXPECT_EQ(g_renderer.size(), 2u);
+  EXPECT_EQ(hubtest::RendererMessages().size(), 2u);
   ASSERT_TRUE(testing::WaitFor("the switch at rest", seconds(5), [&] {
     PumpEngine();
     return Switch(menu)->GetProgress() == 100;

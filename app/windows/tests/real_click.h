@@ -6,6 +6,7 @@
 
 #include "app/windows/tests/window_picture.h"
 #include "platform/win32.h"
+#include "testing/mouse_input_win.h"
 #include "testing/wait.h"
 #include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
@@ -37,14 +38,7 @@ inline void ScrollIntoView(UiLib::CControlUI* control) {
   }
 }
 
-inline void SendMouse(POINT screen, DWORD flags) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  SendInput(1, &in, sizeof in);
-}
+using testing::SendMouse;
 
 // Presses and releases the left button over the named control; false when it is not there.
 inline bool RealClick(UiLib::WindowImplBase& window, const char16_t* name) {

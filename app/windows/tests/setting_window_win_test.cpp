@@ -17,6 +17,7 @@
 
 #include "app/event/event_center.h"
 #include "app/hub/util_window.h"
+#include "app/hub/tests/renderer_peer.h"
 #include "app/report/stat_report.h"
 #include "app/windows/confirm_window.h"
 #include "app/windows/debug_window.h"
@@ -60,22 +61,12 @@ constexpr Shown kShown[] = {
     {u"spell_plus_switch_btn", "spell_plus_switch"},
 };
 
-std::vector<std::pair<WPARAM, LPARAM>> g_renderer;
-
-LRESULT CALLBACK RendererProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == RegisterWindowMessageW(u"pavoke.renderer.message")) {
-    g_renderer.emplace_back(wparam, lparam);
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
 class SettingWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(engine_.HasPackages());
     GetCursorPos(&pointer_);
-    g_renderer.clear();
+    hubtest::RendererMessages().clear();
   }
   void TearDown() override {
     if (SettingWindow* window = GetSettingWindow()) DestroyWindow(window->GetHWND());
@@ -96,7 +87,7 @@ class SettingWindowTest : public ::testing::Test {
   // The hub's input-method peer: a window of ours that records the renderer messages.
   void BecomeThePeer() {
     WNDCLASSW wc{};
-    wc.lpfnWndProc = RendererProc;
+    wc.lpfnWndProc = hubtest::RendererPeerProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = u"SettingTestRenderer";
     RegisterClassW(&wc);
@@ -229,7 +220,7 @@ TEST_F(SettingWindowTest, EachClickSendsItsCommandWithTheNewValue) {
   for (const Click& c : clicks) {
     SCOPED_TRACE(std::string(c.field) + (c.value ? " on" : " off"));
     const size_t before = server.Requests().size();
-    const size_t renderer_before = g_renderer.size();
+    const size_t renderer_before = hubtest::RendererMessages().size();
     ClickUntil(window, c.name, server, before + 1);
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), before + 1);
@@ -244,12 +235,12 @@ TEST_F(SettingWindowTest, EachClickSendsItsCommandWithTheNewValue) {
     reports.emplace_back(9, c.action);
     EXPECT_EQ(hub.Reports(), reports);
     if (c.renderer_code == 0) {
-      EXPECT_EQ(g_renderer.size(), renderer_before);
+      EXPECT_EQ(hubtest::RendererMessages().size(), renderer_before);
     } else {
-      ASSERT_EQ(g_renderer.size(), renderer_before + 1);
-      EXPECT_EQ(g_renderer.back().first, c.renderer_code);
+      ASSERT_EQ(hubtest::RendererMessages().size(), renderer_before + 1);
+      EXPECT_EQ(hubtest::RendererMessages().back().code, c.renderer_code);
       // The status message carries the new state; the refresh carries 0.
-      EXPECT_EQ(g_renderer.back().second, c.renderer_code == 9 && c.value ? 1 : 0);
+      EXPECT_EQ(hubtest::RendererMessages().back().value, c.renderer_code == 9 && c.value ? 1 : 0);
     }
   }
   // The stand-in now holds what was clicked: a new window reads it back.

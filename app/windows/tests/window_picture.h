@@ -11,17 +11,11 @@
 #include "testing/wait.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/window/window_impl_base.h"
+#include "ui/controls/tests/engine_pump.h"
 
 namespace pavoke::app::windowstest {
 
-inline void PumpEngine() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (UiLib::CPaintManagerUI::TranslateMessage(&msg)) continue;
-    ::TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+using UiLib::testing::PumpEngine;
 
 // A left click at the centre of the named control, as the input queue delivers it.
 inline bool PostClick(UiLib::WindowImplBase& window, const char16_t* name) {

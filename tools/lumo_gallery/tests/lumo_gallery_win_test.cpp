@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/mouse_input_win.h"
 #include "testing/reference_image.h"
 #include "testing/screen_capture_win.h"
 #include "testing/wait.h"
@@ -20,6 +21,7 @@
 #include "ui/UiLib/Core/layout/fragment_pager_ui.h"
 #include "ui/UiLib/Core/resources/theme.h"
 #include "ui/controls/tab_list.h"
+#include "ui/controls/tests/engine_pump.h"
 #include "ui/controls/tests/shadow_test_support.h"
 
 namespace lumo_gallery {
@@ -27,6 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using pavoke::testing::PixelView;
+using pavoke::testing::SendMouse;
 using pavoke::testing::WaitFor;
 
 // Where the window stands: the tests of this program run alone, so the place only has to
@@ -35,24 +38,7 @@ constexpr POINT kAt{40, 40};
 // Where the pointer waits while a page is shot: off the window, so that nothing is hot.
 constexpr POINT kAway{1200, 980};
 
-// Absolute input in the 0..65535 space of the primary screen.
-void MouseInput(DWORD flags, POINT screen) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  SendInput(1, &in, sizeof in);
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (UiLib::CPaintManagerUI::TranslateMessage(&msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+using UiLib::testing::PumpEngine;
 
 struct Page {
   const char16_t* tab;
@@ -95,18 +81,18 @@ class GalleryLooks : public ::testing::Test {
     ASSERT_TRUE(engine_.HasPackage());
     UiLib::UseDefaultThemeAsGlobal(&app_theme_);
     GetCursorPos(&pointer_before_);
-    MouseInput(0, kAway);
+    SendMouse(kAway, 0);
     window_ = new CountingGallery;
     hwnd_ =
         window_->Create(nullptr, u"Lumo 组件库", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 0, 0);
     ASSERT_NE(hwnd_, nullptr);
     SetWindowPos(hwnd_, HWND_TOPMOST, kAt.x, kAt.y, 0, 0, SWP_NOSIZE);
-    Pump();
+    PumpEngine();
   }
   void TearDown() override {
     if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-    Pump();
-    MouseInput(0, pointer_before_);
+    PumpEngine();
+    SendMouse(pointer_before_, 0);
     UiLib::UseDefaultThemeAsGlobal(nullptr);
   }
 
@@ -119,16 +105,16 @@ class GalleryLooks : public ::testing::Test {
   }
   void RealClick(UiLib::CControlUI* control) {
     const POINT at = ScreenCentre(control);
-    MouseInput(0, at);
-    MouseInput(MOUSEEVENTF_LEFTDOWN, at);
-    MouseInput(MOUSEEVENTF_LEFTUP, at);
+    SendMouse(at, 0);
+    SendMouse(at, MOUSEEVENTF_LEFTDOWN);
+    SendMouse(at, MOUSEEVENTF_LEFTUP);
   }
   // The pointer off the window, once the window has seen it leave (Wine tells of the leave a
   // little after the move), so that nothing is hot.
   ::testing::AssertionResult PointerAway() {
-    MouseInput(0, kAway);
+    SendMouse(kAway, 0);
     return WaitFor("the pointer to leave the window", 10s, [&] {
-      Pump();
+      PumpEngine();
       return window_->GetPaintManager().GetHoverControl() == nullptr;
     });
   }
@@ -195,7 +181,7 @@ TEST_F(GalleryLooks, EachTabClickedShowsItsPageAsItsReference) {
     UiLib::WindowFragment* fragment = pages->GetFragmentAt(index);
     ASSERT_NE(fragment, nullptr);
     ASSERT_TRUE(WaitFor("the tab's page", 10s, [&] {
-      Pump();
+      PumpEngine();
       return tabs->GetCurSel() == index && fragment->GetRoot() != nullptr &&
              fragment->GetRoot()->IsVisible();
     }));
@@ -212,7 +198,7 @@ TEST_F(GalleryLooks, EachTabClickedShowsItsPageAsItsReference) {
       for (int i = 0; i < page.clicks; ++i) {
         RealClick(button);
         ASSERT_TRUE(WaitFor("the button's click", 10s, [&] {
-          Pump();
+          PumpEngine();
           return window_->clicks == i + 1;
         }));
         ASSERT_TRUE(PointerAway());
@@ -226,7 +212,7 @@ TEST_F(GalleryLooks, EachTabClickedShowsItsPageAsItsReference) {
     std::vector<uint32_t> last;
     std::vector<uint32_t> shot;
     ASSERT_TRUE(WaitFor("the page to stand still on the screen", 10s, [&] {
-      Pump();
+      PumpEngine();
       last = std::move(shot);
       shot = Shot(&on_screen);
       return !last.empty() && last == shot;

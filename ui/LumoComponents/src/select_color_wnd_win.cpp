@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/control/container_ui.h"
 
@@ -13,16 +14,6 @@ namespace {
 
 // The custom colours of the system dialog, kept for the process.
 COLORREF g_custom_colors[16] = {};
-
-bool EqualsAsciiNoCase(const char16_t* a, const char16_t* b) {
-  auto lower = [](char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-  };
-  for (; *a != 0 && *b != 0; ++a, ++b) {
-    if (lower(*a) != lower(*b)) return false;
-  }
-  return *a == *b;
-}
 
 }  // namespace
 
@@ -83,7 +74,7 @@ void SelectColorWnd::OpenMoreColors() {
 }
 
 void SelectColorWnd::Notify(UiLib::UiNotification& msg) {
-  if (EqualsAsciiNoCase(msg.sType.GetData(), u"windowinit")) {
+  if (UiLib::detail::EqualsAsciiNoCase(msg.sType.GetData(), u"windowinit")) {
     OnWindowInit();
   } else if (msg.sType == u"click" && msg.pSender != nullptr) {
     if (msg.pSender == more_) {

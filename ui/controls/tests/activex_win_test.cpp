@@ -8,6 +8,7 @@
 #include "testing/test_support.h"
 #include "ui/controls/activex.h"
 #include "ui/controls/tests/skin_window_test_support.h"
+#include "ui/controls/tests/test_com_server.h"
 
 namespace UiLib {
 namespace {
@@ -18,28 +19,13 @@ constexpr char16_t kWindowlessClsid[] = u"{6B3B7E20-5C1A-4C53-9F1E-7A1D2C3B4A01}
 constexpr char16_t kWindowedClsid[] = u"{6B3B7E20-5C1A-4C53-9F1E-7A1D2C3B4A02}";
 constexpr char16_t kProgId[] = u"Pavoke.AxTestControl";
 
-void SetValue(const std::u16string& key, const char16_t* name, const std::u16string& value) {
-  HKEY hkey = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                            &hkey, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(hkey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
-  RegCloseKey(hkey);
-}
-
-// Machine classes of the test prefix: Wine's COM reads HKEY_CLASSES_ROOT from the machine's
-// classes only, not the per-user ones under HKCU\Software\Classes. Writing the same values
-// again is harmless, so parallel cases need no lock; the prefix keeps them.
 void RegisterTestControl() {
   const std::u16string dll = pavoke::testing::WinPath(PAVOKE_AXTEST_DLL);
-  const std::u16string classes = u"Software\\Classes\\";
   for (const char16_t* clsid : {kWindowlessClsid, kWindowedClsid}) {
-    const std::u16string server = classes + u"CLSID\\" + clsid + u"\\InprocServer32";
-    SetValue(server, nullptr, dll);
-    SetValue(server, u"ThreadingModel", u"Apartment");
+    testing::RegisterInprocServer(clsid, dll);
   }
-  SetValue(classes + kProgId + u"\\CLSID", nullptr, kWindowlessClsid);
+  testing::SetMachineClassValue(std::u16string(u"Software\\Classes\\") + kProgId + u"\\CLSID",
+                                nullptr, kWindowlessClsid);
 }
 
 using CallsFn = const char*(__cdecl*)();
@@ -61,10 +47,7 @@ struct TestDll {
   }
   template <typename F>
   F Fn(const char* name) const {
-    HMODULE module = GetModuleHandleW(u"axtest.dll");
-    return module != nullptr
-               ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-               : nullptr;
+    return testing::LoadedExport<F>(u"axtest.dll", name);
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "testing/mouse_input_win.h"
 #include "testing/screen_capture_win.h"
 #include "testing/wait.h"
 #include "ui/controls/combo.h"
@@ -16,6 +17,7 @@
 namespace UiLib {
 namespace {
 
+using pavoke::testing::SendMouse;
 using pavoke::testing::WaitFor;
 
 // Clear of the other window cases' places and of the screen's centre; the popups open below
@@ -41,16 +43,6 @@ std::string ComboLayout(int items, const char* combo_attributes) {
   }
   layout += "    </Combo>\n  </VerticalLayout>\n</Window>";
   return layout;
-}
-
-// Absolute input in the 0..65535 space of the primary screen.
-void MouseInput(DWORD flags, POINT screen) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  SendInput(1, &in, sizeof in);
 }
 
 void KeyInput(WORD vk) {
@@ -93,7 +85,7 @@ class ComboInWindow : public ::testing::Test {
     return r;
   }
   ::testing::AssertionResult ClickAt(POINT at) {
-    MouseInput(0, at);
+    SendMouse(at, 0);
     auto moved = WaitFor("the pointer there", std::chrono::milliseconds(2000), [&] {
       testing::SkinWindow::Pump();
       POINT p{};
@@ -101,8 +93,8 @@ class ComboInWindow : public ::testing::Test {
       return p.x == at.x && p.y == at.y;
     });
     if (!moved) return moved;
-    MouseInput(MOUSEEVENTF_LEFTDOWN, at);
-    MouseInput(MOUSEEVENTF_LEFTUP, at);
+    SendMouse(at, MOUSEEVENTF_LEFTDOWN);
+    SendMouse(at, MOUSEEVENTF_LEFTUP);
     return ::testing::AssertionSuccess();
   }
   // The popup after a real click on the combo, `dx` right of its centre: a second click at

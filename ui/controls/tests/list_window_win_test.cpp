@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "testing/mouse_input_win.h"
 #include "testing/screen_capture_win.h"
 #include "testing/test_support.h"
 #include "testing/wait.h"
@@ -18,6 +19,7 @@
 namespace UiLib {
 namespace {
 
+using pavoke::testing::SendMouse;
 using pavoke::testing::WaitFor;
 
 constexpr int kWidth = 360, kHeight = 180;
@@ -68,16 +70,6 @@ class Cells : public IListTextSourceUI {
   }
 };
 
-// Absolute input in the 0..65535 space of the primary screen.
-void MouseInput(DWORD flags, POINT screen) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  SendInput(1, &in, sizeof in);
-}
-
 TEST(ListInWindow, AHeaderSeparatorDraggedByTheMouseResizesTheColumn) {
   testing::SkinWindow wnd(kLayout);
   HWND hwnd = wnd.Open();
@@ -117,25 +109,25 @@ TEST(ListInWindow, AHeaderSeparatorDraggedByTheMouseResizesTheColumn) {
   // Every step stays over the window: released elsewhere, the button-up belongs to whatever
   // window is there.
   auto drag = [&](std::initializer_list<int> steps) {
-    MouseInput(0, at);
+    SendMouse(at, 0);
     ASSERT_TRUE(WaitFor("the pointer over the thumb", std::chrono::milliseconds(2000), [&] {
       testing::SkinWindow::Pump();
       POINT p{};
       GetCursorPos(&p);
       return p.x == at.x && p.y == at.y;
     }));
-    MouseInput(MOUSEEVENTF_LEFTDOWN, at);
+    SendMouse(at, MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(WaitFor("the drag to start", std::chrono::milliseconds(2000), [&] {
       testing::SkinWindow::Pump();
       return (name->GetButtonState() & CListHeaderItemUI::kDragging) != 0;
     }));
     for (int dx : steps) {
       at.x += dx;
-      MouseInput(0, at);
+      SendMouse(at, 0);
       testing::SkinWindow::Pump();
       paint();
     }
-    MouseInput(MOUSEEVENTF_LEFTUP, at);
+    SendMouse(at, MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(WaitFor("the drag to end", std::chrono::milliseconds(2000), [&] {
       testing::SkinWindow::Pump();
       return (name->GetButtonState() & CListHeaderItemUI::kDragging) == 0;

@@ -11,6 +11,7 @@
 #include "ui/UiLib/Core/layout/layout_builder_document.h"
 #include "ui/UiLib/Core/window/window_impl_base.h"
 #include "ui/controls/register_controls.h"
+#include "ui/controls/tests/engine_pump.h"
 
 namespace UiLib::testing {
 
@@ -101,14 +102,7 @@ class SkinWindow : public WindowImplBase {
     Pump();
   }
   // Runs what is queued as the engine's message loop does.
-  static void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (CPaintManagerUI::TranslateMessage(&msg)) continue;
-      ::TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
+  static void Pump() { PumpEngine(); }
 
   std::vector<Note> notes;
 

@@ -10,6 +10,7 @@
 #include "testing/test_support.h"
 #include "testing/wait.h"
 #include "ui/controls/tests/skin_window_test_support.h"
+#include "ui/controls/tests/test_com_server.h"
 #include "ui/controls/web_browser.h"
 #include "ui/controls/web_browser_delegate.h"
 
@@ -23,25 +24,10 @@ using testing::SkinWindow;
 constexpr POINT kAt{860, 760};
 constexpr char16_t kBrowserClsid[] = u"{8856F961-340A-11D0-A96B-00C04FD705A2}";
 
-void SetValue(const std::u16string& key, const char16_t* name, const std::u16string& value) {
-  HKEY hkey = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                            &hkey, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(hkey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
-  RegCloseKey(hkey);
-}
-
-// The test object takes the browser's class id among the prefix's machine classes (Wine's COM
-// reads no per-user classes), in place of Wine's own browser, which cannot run here without
-// its HTML engine. The prefix is the build tree's own; rewriting the value is harmless, so
-// parallel cases need no lock.
+// The test object takes the browser's class id, in place of Wine's own browser, which cannot
+// run here without its HTML engine.
 void RegisterTestBrowser() {
-  const std::u16string server =
-      std::u16string(u"Software\\Classes\\CLSID\\") + kBrowserClsid + u"\\InprocServer32";
-  SetValue(server, nullptr, pavoke::testing::WinPath(PAVOKE_BROWSERTEST_DLL));
-  SetValue(server, u"ThreadingModel", u"Apartment");
+  testing::RegisterInprocServer(kBrowserClsid, pavoke::testing::WinPath(PAVOKE_BROWSERTEST_DLL));
 }
 
 // What the test browser recorded, read from the DLL that COM loaded.
@@ -67,10 +53,7 @@ struct TestBrowser {
   bool Has(const std::string& what) const { return Calls().find(what) != std::string::npos; }
   template <typename F>
   F Fn(const char* name) const {
-    HMODULE module = GetModuleHandleW(u"browsertest.dll");
-    return module != nullptr
-               ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-               : nullptr;
+    return testing::LoadedExport<F>(u"browsertest.dll", name);
   }
 };
 

@@ -18,6 +18,7 @@
 #include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/resources/theme.h"
 #include "ui/controls/button.h"
+#include "ui/controls/tests/engine_pump.h"
 #include "ui/controls/fragment_stack.h"
 #include "ui/controls/tests/shadow_test_support.h"
 #include "ui/controls/text.h"
@@ -30,14 +31,7 @@ using pavoke::testing::WaitFor;
 
 using Result = std::optional<std::pair<bool, DialogButtonId>>;
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (UiLib::CPaintManagerUI::TranslateMessage(&msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+using UiLib::testing::PumpEngine;
 
 // A small plain window the dialogs are placed against, at a place of its own on the screen.
 class Owner {
@@ -65,7 +59,7 @@ class CommonDialogTest : public ::testing::Test {
       if (IsWindow(open_.back())) DestroyWindow(open_.back());
       open_.pop_back();
     }
-    Pump();
+    PumpEngine();
     UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
   }
   // The info of a confirmation with a result callback that fills `result_`.
@@ -86,7 +80,7 @@ class CommonDialogTest : public ::testing::Test {
   HWND Open(const CommonDialogInfo& info) {
     HWND hwnd = CommonDialog::ShowTextDialog(info);
     if (hwnd != nullptr) open_.push_back(hwnd);
-    Pump();
+    PumpEngine();
     return hwnd;
   }
   static CommonDialog* Dialog(HWND hwnd) { return CommonDialog::FromWindow(hwnd); }
@@ -96,7 +90,7 @@ class CommonDialogTest : public ::testing::Test {
     PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
     PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
-    Pump();
+    PumpEngine();
   }
   static void Press(HWND hwnd, UINT vk, bool ctrl) {
     BYTE keys[256] = {};
@@ -104,15 +98,15 @@ class CommonDialogTest : public ::testing::Test {
     SetKeyboardState(keys);
     const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
     PostMessageW(hwnd, WM_KEYDOWN, vk, 1 | (scan << 16));
-    Pump();
+    PumpEngine();
     PostMessageW(hwnd, WM_KEYUP, vk, 1 | (scan << 16) | 0xC0000000u);
-    Pump();
+    PumpEngine();
     BYTE none[256] = {};
     SetKeyboardState(none);
   }
   bool WaitForResult() {
     return WaitFor("the dialog's result", 10s, [&] {
-      Pump();
+      PumpEngine();
       return result_.has_value();
     });
   }
@@ -180,7 +174,7 @@ TEST_F(CommonDialogTest, ASecondUniqueDialogIsRefused) {
   // Once the first has gone, a unique one opens again.
   Press(first, VK_ESCAPE, false);
   ASSERT_TRUE(WaitFor("the first dialog to go", 10s, [&] {
-    Pump();
+    PumpEngine();
     return !IsWindow(first);
   }));
   EXPECT_NE(Open(info), nullptr);
@@ -249,7 +243,7 @@ TEST_F(CommonDialogTest, ABodyCanKeepTheDialogOpen) {
   ASSERT_NE(hwnd, nullptr);
   open_.push_back(hwnd);
   fragment->SetContent(u"正在同步词库", u"", 0);
-  Pump();
+  PumpEngine();
   Click(hwnd, Dialog(hwnd)->GetDialogButton(kDialogButtonPrimary));
   EXPECT_EQ(fragment->clicked, kDialogButtonPrimary);
   EXPECT_TRUE(IsWindow(hwnd));
@@ -333,7 +327,7 @@ TEST_P(DialogLooks, OnTheScreen) {
   UpdateWindow(hwnd);
   RECT r{};
   GetWindowRect(hwnd, &r);
-  Pump();
+  PumpEngine();
   // The panel's own colour fills its middle left edge once the X server and the compositor
   // show what the windows drew.
   const uint32_t expected = look.dark ? 0xFF232428u : 0xFFF5F6F7u;

@@ -1,0 +1,30 @@
+// A companion window that is all the window table says of it: its class, layout and custom
+// tags, the controls that take the mouse (everything else drags the window) and the control
+// that carries the focus shadow.
+#pragma once
+
+#include "app/windows/base_window.h"
+#include "app/windows/window_specs.h"
+
+namespace pavoke::app {
+
+class TableWindow : public BaseWindow {
+ public:
+  explicit TableWindow(CompanionWindow window) : spec_(GetWindowSpec(window)) {}
+
+  const char16_t* GetWindowClassName() const override { return spec_.class_name; }
+  UiLib::CUiString GetSkinFolder() override { return UiLib::CUiString(); }
+  UiLib::CUiString GetSkinFile() override { return spec_.skin_file; }
+  UiLib::CControlUI* CreateControl(const char16_t* tag) override;
+  LRESULT OnNcHitTest(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+  LRESULT OnSetFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+  LRESULT OnKillFocus(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+
+ protected:
+  const WindowSpec& spec() const { return spec_; }
+
+ private:
+  const WindowSpec& spec_;
+};
+
+}  // namespace pavoke::app
