@@ -115,6 +115,17 @@ function(pavoke_library name)
   target_link_libraries(${name} PUBLIC ${A_LINK})
 endfunction()
 
+# The real pointer and the keyboard focus belong to the whole display: a window any other
+# test shows may come up under the pointer or take the focus. Cases that hold either run with
+# no other test beside them.
+function(_pavoke_serial_locks locks out)
+  set(serial)
+  if("real-pointer" IN_LIST locks OR "foreground" IN_LIST locks)
+    set(serial " RUN_SERIAL TRUE")
+  endif()
+  set(${out} "${serial}" PARENT_SCOPE)
+endfunction()
+
 # pavoke_tests(<program> [WIN_ONLY] [SOURCES ...] [HELPERS ...] [LINK ...] [LOCKS ...]
 #              [MACHINE_LOCK name] [TIMEOUT s] [INSTALLED] [SERIAL])
 # One GoogleTest program; each case becomes a CTest test. Without SOURCES the cases are
@@ -174,7 +185,8 @@ function(pavoke_tests name)
   # locks and the environment are set by a file CTest reads after the discovered tests.
   set(late)
   if(A_LOCKS)
-    string(APPEND late " RESOURCE_LOCK \"${A_LOCKS}\"")
+    _pavoke_serial_locks("${A_LOCKS}" serial)
+    string(APPEND late " RESOURCE_LOCK \"${A_LOCKS}\"${serial}")
   endif()
   if(environment)
     string(APPEND late " ENVIRONMENT \"${environment}\"")
@@ -187,25 +199,18 @@ function(pavoke_tests name)
   endif()
 endfunction()
 
-# pavoke_test_locks(<program> <regular expression> [SERIAL] <lock> ...)
+# pavoke_test_locks(<program> <regular expression> <lock> ...)
 # The cases of a pavoke_tests program whose names match take these locks beside the
 # program's LOCKS: for the few cases that touch what the prefix shares (the clipboard), so
-# that the others still run side by side. SERIAL runs them with no other test beside them:
-# for cases that must keep the keyboard focus, which any other test's new window may take. A
-# program may have several such calls; a case matched by two of them keeps the locks of the
-# later.
+# that the others still run side by side. A program may have several such calls; a case
+# matched by two of them keeps the locks of the later.
 function(pavoke_test_locks name pattern)
   if(NOT TARGET ${name})
     return()
   endif()
   get_property(locks GLOBAL PROPERTY ${name}_LOCKS)
-  set(serial)
-  set(extra ${ARGN})
-  if(extra AND "${ARGV2}" STREQUAL "SERIAL")
-    list(REMOVE_AT extra 0)
-    set(serial " RUN_SERIAL TRUE")
-  endif()
-  list(APPEND locks ${extra})
+  list(APPEND locks ${ARGN})
+  _pavoke_serial_locks("${locks}" serial)
   string(REPLACE "\\" "\\\\" pattern "${pattern}")
   string(MD5 key "${pattern}")
   set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_case_locks_${key}.cmake)
