@@ -9,6 +9,7 @@
 #include "log/comm/ptr_buffer.h"
 #include "log/comm/tick.h"
 #include "log/detail/appender.h"
+#include "log/detail/le32.h"
 #include "log/detail/write_steps.h"
 #include "log/formatter.h"
 #include "log/log_zlib_buffer.h"
@@ -36,11 +37,6 @@ std::atomic<WriteStepHook> g_write_step_hook{nullptr};
 constexpr size_t kSeqOffset = 1;
 constexpr size_t kKeyOffset = 9;
 constexpr size_t kKeyLength = 64;
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 class SystemClock : public AppenderClock {
  public:
@@ -399,7 +395,7 @@ bool QloggerAppender::WindowIsInFlight() {
   // A sequence number and a client key of this run's own name one block.
   return memcmp(window + kSeqOffset, flight + kSeqOffset, 2) == 0 &&
          memcmp(window + kKeyOffset, flight + kKeyOffset, kKeyLength) == 0 &&
-         Le32(window + 5) <= Le32(flight + 5);
+         detail::LoadLe32(window + 5) <= detail::LoadLe32(flight + 5);
 }
 
 void QloggerAppender::WriterLoop() {

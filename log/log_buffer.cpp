@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "log/detail/le32.h"
 #include "log/detail/write_steps.h"
 
 namespace kesk::qlog {
@@ -10,15 +11,6 @@ namespace {
 
 // The journal: armed flag, plain-tail length, payload lengths before and after, the tail.
 constexpr size_t kArmed = 0, kTail = 1, kOldPayload = 2, kNewPayload = 6, kTailBytes = 10;
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -55,14 +47,15 @@ void LogBaseBuffer::Clear() {
 void LogBaseBuffer::RepairTornAppend(uint8_t* window, size_t size, uint8_t* journal) {
   if (journal == nullptr || journal[kArmed] != 1) return;
   const size_t tail = journal[kTail];
-  const uint32_t old_payload = Le32(journal + kOldPayload);
+  const uint32_t old_payload = detail::LoadLe32(journal + kOldPayload);
   // A count that reached the new length came after every byte of the append.
   if (size > LogCrypt::kHeaderLength && LogCrypt::IsValidMagic(window[0]) &&
-      Le32(window + 5) != Le32(journal + kNewPayload) && tail < 8 && tail <= old_payload &&
+      detail::LoadLe32(window + 5) != detail::LoadLe32(journal + kNewPayload) && tail < 8 &&
+      tail <= old_payload &&
       LogCrypt::kHeaderLength + uint64_t{old_payload} + LogCrypt::kEndMagicLength <= size) {
     memcpy(window + LogCrypt::kHeaderLength + old_payload - tail, journal + kTailBytes, tail);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    PutLe32(window + 5, old_payload);
+    detail::StoreLe32(window + 5, old_payload);
     std::atomic_signal_fence(std::memory_order_seq_cst);
   }
   journal[kArmed] = 0;
@@ -96,8 +89,8 @@ bool LogBaseBuffer::Write(const void* data, size_t len) {
   const uint32_t old_payload = LogCrypt::PayloadLength(buff_.Ptr(), before);
   if (journal_ != nullptr) {
     journal_[kTail] = static_cast<uint8_t>(old_tail);
-    PutLe32(journal_ + kOldPayload, old_payload);
-    PutLe32(journal_ + kNewPayload, old_payload + static_cast<uint32_t>(n));
+    detail::StoreLe32(journal_ + kOldPayload, old_payload);
+    detail::StoreLe32(journal_ + kNewPayload, old_payload + static_cast<uint32_t>(n));
     memcpy(journal_ + kTailBytes, region, old_tail);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     journal_[kArmed] = 1;

@@ -5,10 +5,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "log/detail/le32.h"
 #include "log/detail/secp256k1.h"
 
 namespace kesk::qlog {
 namespace {
+
+using detail::LoadLe32;
+using detail::StoreLe32;
 
 // Numbers the asynchronous blocks of every buffer; changed under the appender's buffer mutex.
 uint16_t g_block_seq = 0;
@@ -28,18 +32,6 @@ int LocalHour() {
   tm local{};
   localtime_r(&now, &local);
   return local.tm_hour;
-}
-
-uint32_t LoadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void StoreLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
 }
 
 }  // namespace
