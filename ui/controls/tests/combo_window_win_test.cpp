@@ -162,7 +162,12 @@ TEST_F(ComboInWindow, ThreeItemsOpenA64PixelPopupUnderTheComboAtItsWidth) {
   }
   testing::SkinWindow::Pump();
   GdiFlush();
-  Sleep(200);  // the X server shows what the windows drew
+  for (HWND w : {hwnd_, popup}) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_TRUE(pavoke::testing::WaitForWindowOnScreen("the open combo", w, r.right - r.left,
+                                                       r.bottom - r.top));
+  }
   const RECT window = [&] {
     RECT r{};
     GetWindowRect(hwnd_, &r);

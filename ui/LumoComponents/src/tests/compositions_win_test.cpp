@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/screen_capture_win.h"
 #include "testing/wait.h"
 #include "ui/LumoComponents/src/color_items.h"
 #include "ui/LumoComponents/src/dropdown_text_rich_edit.h"
@@ -187,9 +188,13 @@ TEST_F(ColorFieldInWindow, APickIsShownAndTheClosingClickCannotReopenWithin500Ms
   UpdateWindow(hwnd);
   testing::SkinWindow::Pump();
   GdiFlush();
-  Sleep(200);  // the X server shows what the windows drew
   RECT field_frame{};
   GetWindowRect(window_.hwnd(), &field_frame);
+  EXPECT_TRUE(pavoke::testing::WaitForWindowOnScreen("the colour field", window_.hwnd(),
+                                                     field_frame.right - field_frame.left,
+                                                     field_frame.bottom - field_frame.top));
+  EXPECT_TRUE(pavoke::testing::WaitForWindowOnScreen(
+      "the colour popup", hwnd, frame.right - frame.left, frame.bottom - frame.top));
   pavoke::testing::ScreenCapture(field_frame.left, field_frame.top, 300,
                                  frame.bottom - field_frame.top + 4)
       .SaveArtefact("color_picker_open.png");
