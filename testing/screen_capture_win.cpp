@@ -60,17 +60,32 @@ std::vector<RECT> VisibleParts(HWND window, const RECT& frame) {
   return parts;
 }
 
+// A window's DC (the screen's for null) for the length of one full expression.
+struct Borrowed {
+  explicit Borrowed(HWND w) : window(w), dc(w == nullptr ? GetDC(nullptr) : GetWindowDC(w)) {}
+  ~Borrowed() { ReleaseDC(window, dc); }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  HWND window;
+  HDC dc;
+};
+
 }  // namespace
 
-ScreenCapture::ScreenCapture(int left, int top, int width, int height)
+ScreenCapture::ScreenCapture(HDC source, int left, int top, int width, int height)
     : pixels_(static_cast<size_t>(width) * height) {
   view_ = {pixels_.data(), width, height, static_cast<size_t>(width) * 4};
-  HDC screen = GetDC(nullptr);
-  if (!Copy(screen, left, top, width, height, pixels_.data())) {
-    ADD_FAILURE() << "no DIB section of " << width << "x" << height << " for the screen";
+  if (!Copy(source, left, top, width, height, pixels_.data())) {
+    ADD_FAILURE() << "no DIB section of " << width << "x" << height << " to copy into";
   }
-  ReleaseDC(nullptr, screen);
   for (uint32_t& p : pixels_) p |= 0xFF000000u;
+}
+
+ScreenCapture::ScreenCapture(int left, int top, int width, int height)
+    : ScreenCapture(Borrowed(nullptr).dc, left, top, width, height) {}
+
+ScreenCapture ScreenCapture::OfWindow(HWND window, int width, int height) {
+  return ScreenCapture(Borrowed(window).dc, 0, 0, width, height);
 }
 
 std::filesystem::path ScreenCapture::SaveArtefact(const std::string& name) const {

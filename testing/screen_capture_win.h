@@ -19,6 +19,15 @@ class ScreenCapture {
  public:
   // Reads the rectangle at once; the pixels are made opaque (GDI leaves alpha 0).
   ScreenCapture(int left, int top, int width, int height);
+  // What `window` drew over the top-left `width` x `height` of its window rectangle, child
+  // windows included: what the screen shows there wherever no other window covers it. Tests
+  // that count pixels read these after WaitForWindowOnScreen, so that a window of another
+  // test passing over theirs changes nothing.
+  static ScreenCapture OfWindow(HWND window, int width, int height);
+  // The view points into the pixels: moved, never copied.
+  ScreenCapture(ScreenCapture&&) = default;
+  ScreenCapture(const ScreenCapture&) = delete;
+  ScreenCapture& operator=(const ScreenCapture&) = delete;
 
   const PixelView& view() const { return view_; }
   uint32_t at(int x, int y) const { return pixels_[static_cast<size_t>(y) * view_.width + x]; }
@@ -28,6 +37,8 @@ class ScreenCapture {
   std::filesystem::path SaveArtefact(const std::string& name) const;
 
  private:
+  ScreenCapture(HDC source, int left, int top, int width, int height);
+
   std::vector<uint32_t> pixels_;
   PixelView view_;
 };

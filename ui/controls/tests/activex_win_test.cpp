@@ -201,9 +201,7 @@ TEST_F(ActiveX, InAWindowWindowlessAndWindowed) {
   SkinWindow::Pump();
   ASSERT_TRUE(
       pavoke::testing::WaitForWindowOnScreen("both controls on the screen", hwnd, 360, 200));
-  RECT frame{};
-  GetWindowRect(hwnd, &frame);
-  const pavoke::testing::ScreenCapture shot(frame.left, frame.top, 360, 200);
+  const auto shot = pavoke::testing::ScreenCapture::OfWindow(hwnd, 360, 200);
   const auto file = shot.SaveArtefact("activex_windowless_and_windowed.png");
   const RECT a = windowless->GetPos();
   const int area = (a.right - a.left) * (a.bottom - a.top);

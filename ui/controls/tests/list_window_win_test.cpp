@@ -90,7 +90,7 @@ TEST(ListInWindow, AHeaderSeparatorDraggedByTheMouseResizesTheColumn) {
   auto shoot = [&](const char* file) {
     paint();
     EXPECT_TRUE(pavoke::testing::WaitForWindowOnScreen(file, hwnd, kWidth, kHeight));
-    return pavoke::testing::ScreenCapture(kAt.x, kAt.y, kWidth, kHeight).SaveArtefact(file);
+    return pavoke::testing::ScreenCapture::OfWindow(hwnd, kWidth, kHeight).SaveArtefact(file);
   };
   shoot("list_header_before_drag.png");
   const ListInfo* info = list->GetListInfo();

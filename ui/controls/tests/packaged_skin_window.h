@@ -49,15 +49,17 @@ class PackagedSkinWindow {
     PostMessageW(hwnd_, msg, keys, MAKELPARAM(at.x, at.y));
     SkinWindow::Pump();
   }
-  // What the screen shows of the window's first `width` x `height` pixels, saved as `name`,
-  // once the screen shows what the window drew there.
+  // The window's first `width` x `height` pixels, saved as `name`, once the screen shows what
+  // the window drew there.
   std::filesystem::path Shoot(const std::string& name, int width, int height) {
+    return Shot(name, width, height).SaveArtefact(name);
+  }
+  // Those pixels, for a test that counts them.
+  pavoke::testing::ScreenCapture Shot(const std::string& what, int width, int height) {
     SkinWindow::Pump();
     EXPECT_TRUE(
-        pavoke::testing::WaitForWindowOnScreen("the window of " + name, hwnd_, width, height));
-    RECT frame{};
-    ::GetWindowRect(hwnd_, &frame);
-    return pavoke::testing::ScreenCapture(frame.left, frame.top, width, height).SaveArtefact(name);
+        pavoke::testing::WaitForWindowOnScreen("the window of " + what, hwnd_, width, height));
+    return pavoke::testing::ScreenCapture::OfWindow(hwnd_, width, height);
   }
 
  private:

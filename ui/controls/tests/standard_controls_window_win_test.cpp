@@ -71,10 +71,9 @@ TEST_F(StandardControlsInWindow, EachControlInItsStates) {
   ASSERT_NE(pushed, nullptr);
   hot->SetButtonState(CButtonUI::kStateHot);
   pushed->SetButtonState(CButtonUI::kStatePushed);
-  const auto file = packaged_.Shoot("standard_controls.png", kWidth, kHeight);
-  RECT frame{};
-  ::GetWindowRect(packaged_.hwnd(), &frame);
-  const pavoke::testing::ScreenCapture shot(frame.left, frame.top, kWidth, kHeight);
+  const pavoke::testing::ScreenCapture shot =
+      packaged_.Shot("standard_controls.png", kWidth, kHeight);
+  const auto file = shot.SaveArtefact("standard_controls.png");
 
   // Half of the bar is blue from the left; the cropped one a quarter; the vertical one its
   // bottom quarter.

@@ -78,9 +78,7 @@ TEST(TabListInWindow, ClicksKeysAndTheLook) {
   InvalidateRect(hwnd, nullptr, FALSE);
   SkinWindow::Pump();
   ASSERT_TRUE(pavoke::testing::WaitForWindowOnScreen("the tab list on the screen", hwnd, 360, 120));
-  RECT frame{};
-  GetWindowRect(hwnd, &frame);
-  const pavoke::testing::ScreenCapture shot(frame.left, frame.top, 360, 120);
+  const auto shot = pavoke::testing::ScreenCapture::OfWindow(hwnd, 360, 120);
   const auto file = shot.SaveArtefact("tab_list.png");
   // The selected item is filled blue; the others are not.
   int blue = 0;

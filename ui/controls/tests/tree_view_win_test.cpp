@@ -105,7 +105,8 @@ TEST_F(Tree, AThreeLevelTreeFromXmlShowsEveryNodeIndentedPerLevel) {
   Layout();
   testing::SkinWindow::Pump();
   ASSERT_TRUE(pavoke::testing::WaitForWindowOnScreen("the tree on the screen", hwnd, 300, 220));
-  pavoke::testing::ScreenCapture(60, 160, 300, 220).SaveArtefact("tree_view_three_levels.png");
+  pavoke::testing::ScreenCapture::OfWindow(hwnd, 300, 220)
+      .SaveArtefact("tree_view_three_levels.png");
 }
 
 TEST_F(Tree, FoldersCollapseSubtreesAndKeepCollapsedOnesClosed) {

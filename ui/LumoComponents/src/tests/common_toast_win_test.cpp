@@ -201,15 +201,14 @@ TEST_P(ToastLooks, OnTheScreen) {
       CommonToast::ShowIconText(pm(), kIconDone, u"设置已保存 Settings saved", 60000);
   ASSERT_TRUE(Shown(toast));
   Settle();
-  const auto file = packaged_.Shoot(dark ? "toast_dark.png" : "toast_light.png", kWidth, kHeight);
+  const std::string name = dark ? "toast_dark.png" : "toast_light.png";
+  const pavoke::testing::ScreenCapture shot = packaged_.Shot(name, kWidth, kHeight);
+  const auto file = shot.SaveArtefact(name);
   const RECT r = toast->GetPos();
   EXPECT_GT(r.right - r.left, 100) << file;
   EXPECT_LT(r.right - r.left, 360) << "fitted to its text: " << file;
   // The icon shows its green.
   const RECT icon = pm()->FindSubControlByName(toast, u"icon")->GetPos();
-  RECT frame{};
-  ::GetWindowRect(packaged_.hwnd(), &frame);
-  const pavoke::testing::ScreenCapture shot(frame.left, frame.top, kWidth, kHeight);
   int green = 0;
   for (int y = icon.top; y < icon.bottom; ++y) {
     for (int x = icon.left; x < icon.right; ++x) {

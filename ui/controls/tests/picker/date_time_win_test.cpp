@@ -127,9 +127,8 @@ TEST_F(DateTimeInWindow, AClickOpensThePickerAndLeavingWritesBack) {
     SkinWindow::Pump();
     EXPECT_TRUE(
         pavoke::testing::WaitForWindowOnScreen("the picker on the screen", hwnd_, 320, 150));
-    RECT frame{};
-    GetWindowRect(hwnd_, &frame);
-    taken = std::make_unique<pavoke::testing::ScreenCapture>(frame.left, frame.top, 320, 150);
+    taken = std::make_unique<pavoke::testing::ScreenCapture>(
+        pavoke::testing::ScreenCapture::OfWindow(hwnd_, 320, 150));
     SkinWindow::Pump();
     if (date_->GetEditor() != nullptr) break;
   }
