@@ -1135,6 +1135,13 @@ class Road(CrashRoad, UpdateRoad):
         self.log_lines = [l for l in lines if any(text in l for text, _ in road)]
 
     def finish(self, cleanup):
+        # The roads' presses leave the pointer where their windows were.
+        try:
+            pointer = XTest()
+            pointer.rest()
+            pointer.close()
+        except OSError:
+            pass
         for server in (getattr(self, "backend", None), getattr(self, "downloads", None),
                        getattr(self, "report_server", None)):
             if server:

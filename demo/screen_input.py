@@ -35,6 +35,16 @@ class XTest:
             self.x11.XFlush(self.display)
             time.sleep(0.05)
 
+    def rest(self):
+        """The pointer back where it rests between tests, the centre of the screen, where no
+        test opens a window."""
+        self.x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
+        self.x11.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        screen = self.x11.XDefaultScreen(self.display)
+        self.move(self.x11.XDisplayWidth(self.display, screen) // 2,
+                  self.x11.XDisplayHeight(self.display, screen) // 2)
+
     def close(self):
         self.x11.XCloseDisplay(self.display)
 

@@ -12,4 +12,8 @@ void SendMouse(POINT screen, DWORD flags) {
   SendInput(1, &in, sizeof in);
 }
 
+void RestPointer() {
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2);
+}
+
 }  // namespace pavoke::testing

@@ -10,4 +10,8 @@ namespace pavoke::testing {
 // MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP press and release).
 void SendMouse(POINT screen, DWORD flags);
 
+// Puts the pointer where it rests between tests, the centre of the primary screen, where no
+// test opens a window: a window opened under a pointer left elsewhere gets its moves.
+void RestPointer();
+
 }  // namespace pavoke::testing

@@ -49,20 +49,28 @@ class PackagedSkinWindow {
     PostMessageW(hwnd_, msg, keys, MAKELPARAM(at.x, at.y));
     SkinWindow::Pump();
   }
-  // The window's first `width` x `height` pixels, saved as `name`, once the screen shows what
-  // the window drew there.
+  // What the screen shows of the window's first `width` x `height` pixels (pop-ups of its own
+  // over them included), saved as `name`, once the screen shows what the window drew there.
   std::filesystem::path Shoot(const std::string& name, int width, int height) {
-    return Shot(name, width, height).SaveArtefact(name);
+    WaitOnScreen(name, width, height);
+    RECT frame{};
+    ::GetWindowRect(hwnd_, &frame);
+    return pavoke::testing::ScreenCapture(frame.left, frame.top, width, height).SaveArtefact(name);
   }
-  // Those pixels, for a test that counts them.
+  // The pixels the window itself drew there, once the screen shows them, for a test that counts
+  // them: a window of another test passing over it cannot change them.
   pavoke::testing::ScreenCapture Shot(const std::string& what, int width, int height) {
-    SkinWindow::Pump();
-    EXPECT_TRUE(
-        pavoke::testing::WaitForWindowOnScreen("the window of " + what, hwnd_, width, height));
+    WaitOnScreen(what, width, height);
     return pavoke::testing::ScreenCapture::OfWindow(hwnd_, width, height);
   }
 
  private:
+  void WaitOnScreen(const std::string& what, int width, int height) {
+    SkinWindow::Pump();
+    EXPECT_TRUE(
+        pavoke::testing::WaitForWindowOnScreen("the window of " + what, hwnd_, width, height));
+  }
+
   ShippedEngine engine_;
   const std::string program_bytes_ =
       pavoke::testing::ReadFile(PAVOKE_RESOURCES_BUILD_DIR "/app.zkmt");

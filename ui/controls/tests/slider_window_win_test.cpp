@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "testing/mouse_input_win.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/slider_value_wnd.h"
 #include "ui/controls/tests/packaged_skin_window.h"
@@ -32,6 +33,8 @@ class SliderInWindow : public ::testing::Test {
  protected:
   void Open(const std::string& sliders, POINT at) {
     ASSERT_TRUE(packaged_.HasPackages());
+    // Hover and leave come from the posted moves alone.
+    pavoke::testing::RestPointer();
     ASSERT_NE(hwnd_ = packaged_.Open(Layout(sliders), at), nullptr);
     wnd_ = &packaged_.window();
   }
