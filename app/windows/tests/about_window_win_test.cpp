@@ -35,6 +35,7 @@
 #include "ime/base/product_paths.h"
 #include "ime/base/wide_string.h"
 #include "platform/utf.h"
+#include "testing/mouse_input_win.h"
 #include "testing/process_win.h"
 #include "testing/test_support.h"
 #include "testing/wait.h"
@@ -162,6 +163,8 @@ class AboutWindowTest : public ::testing::Test {
     std::filesystem::remove(server_dir_ / "hold");
     if (AboutWindow* about = GetAboutWindow()) DestroyWindow(about->GetHWND());
     windowstest::PumpEngine();
+    // The clicks leave the pointer over where the window was.
+    pavoke::testing::RestPointer();
     DeleteFileW(tip_.c_str());
 #if PAVOKE_TEST_HOOKS
     SetRebootForTest(nullptr);
