@@ -75,7 +75,9 @@ TEST_F(TextControl, AButtonUpInALinkSendsItsIndex) {
     Send(kEventButtonUp, c.at);
     WPARAM index = 99;
     EXPECT_EQ(Links(&index), c.links) << c.at.x;
-    if (c.links == 1) EXPECT_EQ(index, c.index);
+    if (c.links == 1) {
+      EXPECT_EQ(index, c.index);
+    }
   }
   // Pressing on a link repaints; the hot link follows the pointer and leaving clears it.
   manager_.invalidated.clear();
