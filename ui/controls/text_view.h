@@ -124,6 +124,8 @@ class CTextViewUI : public CControlUI, public HttpImageLoader, public ISelectble
   void Draw(const ComptibleRenderContext& context) override;
   // The background, restricted to the text's box in the text background modes.
   void PaintBkColor(qvr::Canvas* canvas) override;
+  // The background follows the text's boxes, and nothing is drawn before the layout.
+  bool PaintsOpaqueOver(const RECT&) const override { return false; }
   void SetAttribute(const char16_t* name, const char16_t* value) override;
   // Estimate mode "control", or both fixed sizes: the fixed size. Estimate mode "wraptext"
   // with a fixed width: that width and the text's height; without one, the text's size laid

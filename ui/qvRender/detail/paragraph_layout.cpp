@@ -832,6 +832,9 @@ void HLine(Canvas* c, float x0, float x1, float y, float t, const Paint& p,
 
 void ParagraphLayout::paint(Canvas* canvas, float x, float y) {
   if (!canvas || canvas->imageInfo().width <= 0) return;
+  // One pair of buffers for every segment: a paragraph paints on every paint of its control.
+  std::vector<uint16_t> glyphs;
+  std::vector<Point> pos;
   for (const Line& l : lines_) {
     const float ox = x + l.left, oy = y + l.baseline;
     for (const Segment& s : l.segments) {
@@ -844,8 +847,8 @@ void ParagraphLayout::paint(Canvas* canvas, float x, float y) {
       if (r.placeholder >= 0 || !r.face) continue;
       Paint paint = st.hasForeground ? st.foreground : Paint(st.color);
       if (!st.hasForeground) paint.setAntiAlias(true);
-      std::vector<uint16_t> glyphs;
-      std::vector<Point> pos;
+      glyphs.clear();
+      pos.clear();
       for (size_t g = s.g0; g < s.g1; ++g) {
         if (r.hidden[g]) continue;
         glyphs.push_back(r.glyphs[g]);

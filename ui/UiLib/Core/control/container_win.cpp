@@ -391,7 +391,11 @@ void CContainerUI::DrawChild(CControlUI* child, const ComptibleRenderContext& co
   float m[9];
   canvas->getTotalMatrix()->get9(m);
   const XFORM xf{m[0], m[3], m[1], m[4], m[2], m[5]};
-  SetWorldTransform(dc, &xf);
+  // Siblings mostly share the canvas's transform, which the DC then already has.
+  const bool same_transform = xf.eM11 == previous.eM11 && xf.eM12 == previous.eM12 &&
+                              xf.eM21 == previous.eM21 && xf.eM22 == previous.eM22 &&
+                              xf.eDx == previous.eDx && xf.eDy == previous.eDy;
+  if (!same_transform) SetWorldTransform(dc, &xf);
   const qvr::Rect clip = canvas->getLocalClipBounds();
   const qvr::Rect shrunk{clip.left + 1, clip.top + 1, clip.right - 1, clip.bottom - 1};
   if (!shrunk.isEmpty()) {

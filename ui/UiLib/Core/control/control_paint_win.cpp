@@ -87,6 +87,13 @@ void CControlUI::PaintBkColor(qvr::Canvas* canvas) {
   canvas->drawRect(rect, paint);
 }
 
+bool CControlUI::PaintsOpaqueOver(const RECT& rect) const {
+  if ((bk_color_.GetColor() >> 24) != 0xFF || bk_color2_.GetColor() != 0) return false;
+  if (corner_mode_ == kCornerCircle || (corner_rx_ > 0 && corner_ry_ > 0)) return false;
+  return item_.left <= rect.left && item_.top <= rect.top && item_.right >= rect.right &&
+         item_.bottom >= rect.bottom;
+}
+
 void CControlUI::PaintBkImage(qvr::Canvas* canvas) {
   // A description that cannot be drawn is dropped, so a missing image is not looked up again.
   if (!bk_image_.IsEmpty() && !DrawImageOnCanvas(canvas, bk_image_)) bk_image_.Empty();
@@ -230,12 +237,15 @@ void CControlUI::DoPaint(HDC dc, const RECT& paint) {
 }
 
 void CControlUI::PaintBkColorGdi(HDC dc) {
-  if (g_gdi == nullptr || !bk_color_.HasColor()) return;
-  const uint32_t first = GetAdjustColor(bk_color_.GetColor());
-  if (bk_color2_.HasColor()) {
-    const uint32_t second = GetAdjustColor(bk_color2_.GetColor());
-    if (bk_color3_.HasColor()) {
-      const uint32_t third = GetAdjustColor(bk_color3_.GetColor());
+  // Each colour resolved once: a theme key is a lookup through the theme and its parents.
+  if (g_gdi == nullptr) return;
+  const uint32_t bk = bk_color_.GetColor();
+  if (bk == 0) return;
+  const uint32_t first = GetAdjustColor(bk);
+  if (const uint32_t bk2 = bk_color2_.GetColor(); bk2 != 0) {
+    const uint32_t second = GetAdjustColor(bk2);
+    if (const uint32_t bk3 = bk_color3_.GetColor(); bk3 != 0) {
+      const uint32_t third = GetAdjustColor(bk3);
       RECT upper = item_;
       upper.bottom = (item_.top + item_.bottom) / 2;
       g_gdi->DrawGradient(dc, upper, first, second, 8);
@@ -266,10 +276,13 @@ bool CControlUI::DrawImage(HDC dc, const CUiString& description, const char16_t*
 }
 
 void CControlUI::PaintBorderGdi(HDC dc) {
-  if (g_gdi == nullptr || (!border_color_.HasColor() && !focus_border_color_.HasColor())) return;
-  const uint32_t border = GetAdjustColor(border_color_.GetColor());
-  const bool focus_colored = focused_ && focus_border_color_.HasColor();
-  const uint32_t focus = GetAdjustColor(focus_border_color_.GetColor());
+  if (g_gdi == nullptr) return;
+  const uint32_t border_argb = border_color_.GetColor();
+  const uint32_t focus_argb = focus_border_color_.GetColor();
+  if (border_argb == 0 && focus_argb == 0) return;
+  const uint32_t border = GetAdjustColor(border_argb);
+  const bool focus_colored = focused_ && focus_argb != 0;
+  const uint32_t focus = GetAdjustColor(focus_argb);
   if (border_size_ > 0 && (corner_rx_ > 0 || corner_ry_ > 0)) {
     g_gdi->DrawRoundRect(dc, item_, border_size_, corner_rx_, corner_ry_,
                          focus_colored ? focus : border);

@@ -225,6 +225,9 @@ class CControlUI : public IStyleTarget {
   // Canvas path: the clip, then the steps in a fixed order.
   virtual void Draw(const ComptibleRenderContext& context);
   virtual void PaintBkColor(qvr::Canvas* canvas);
+  // Whether Draw, through PaintBkColor, covers every pixel of `rect` with an opaque colour
+  // whatever lay under it: a single colour of alpha 255 over square corners.
+  virtual bool PaintsOpaqueOver(const RECT& rect) const;
   virtual void PaintBkImage(qvr::Canvas* canvas);
   virtual void PaintStatusImage(qvr::Canvas* canvas) {}
   virtual void PaintForeImage(qvr::Canvas* canvas) {}

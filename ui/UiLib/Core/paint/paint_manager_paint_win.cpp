@@ -148,6 +148,7 @@ bool CPaintManagerUI::LayoutIfNeeded() {
 void CPaintManagerUI::DeleteOffscreen() {
   // The canvas may draw into the bitmap's pixels.
   if (offscreen_bitmap_ != nullptr) canvas_.reset();
+  // The DC goes first: the bitmap stays selected in it.
   if (offscreen_dc_ != nullptr) DeleteDC(offscreen_dc_);
   if (offscreen_bitmap_ != nullptr) DeleteObject(offscreen_bitmap_);
   offscreen_dc_ = nullptr;
@@ -191,8 +192,15 @@ void CPaintManagerUI::PaintMessage() {
     OnVideoWndPaint();
     return;
   }
+  // The update region's box, not GetUpdateRect: that takes a DC of the window and gives it
+  // back to map the rectangle, and under Wine each is a call to the window server and a font
+  // selected again (the X resources read from their files each time).
   RECT update{};
-  if (!GetUpdateRect(paint_window_, &update, FALSE)) return;
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  const int kind = GetUpdateRgn(paint_window_, region, FALSE);
+  GetRgnBox(region, &update);
+  DeleteObject(region);
+  if (kind == ERROR || kind == NULLREGION) return;
   if (root_ == nullptr) {
     PAINTSTRUCT ps{};
     BeginPaint(paint_window_, &ps);
@@ -225,12 +233,19 @@ void CPaintManagerUI::OnPaint(const PAINTSTRUCT& ps, const RECT& update) {
   const RECT& rc = ps.rcPaint;
   const int width = rc.right - rc.left;
   const int height = rc.bottom - rc.top;
+  // The DC keeps its graphics mode and its bitmap from one paint to the next: under Wine a
+  // change of either selects the font again, each time reading the X resources' files.
   if (offscreen_paint_ && offscreen_bitmap_ == nullptr) {
-    if (offscreen_dc_ == nullptr) offscreen_dc_ = CreateCompatibleDC(paint_dc_);
+    if (offscreen_dc_ == nullptr) {
+      offscreen_dc_ = CreateCompatibleDC(paint_dc_);
+      SetGraphicsMode(offscreen_dc_, GM_ADVANCED);
+    }
     offscreen_bitmap_ = CreateTopDownDib(paint_dc_, client.cx, client.cy, &offscreen_pixels_);
+    SelectObject(offscreen_dc_, offscreen_bitmap_);
   }
-  HGDIOBJ previous = SelectObject(offscreen_dc_, offscreen_bitmap_);
   const int saved = SaveDC(offscreen_dc_);
+  const bool draw_tree = !paint_layer_ || layer_dirty_;
+  if (draw_tree) EnsureCanvas();
   if (bk_transparent_) {
     if (background_bitmap_ == nullptr) {
       background_dc_ = CreateCompatibleDC(paint_dc_);
@@ -238,13 +253,18 @@ void CPaintManagerUI::OnPaint(const PAINTSTRUCT& ps, const RECT& update) {
       SelectObject(background_dc_, background_bitmap_);
       BitBlt(background_dc_, rc.left, rc.top, width, height, ps.hdc, rc.left, rc.top, SRCCOPY);
     }
-    BitBlt(offscreen_dc_, rc.left, rc.top, width, height, background_dc_, rc.left, rc.top, SRCCOPY);
+    // Under a root that fills the rectangle with an opaque colour the copy would only be
+    // painted over: a window's worth of pixels on every paint.
+    const bool covered = draw_tree && canvas_ && root_ != nullptr && root_->IsVisible() &&
+                         root_->PaintsOpaqueOver(rc);
+    if (!covered) {
+      BitBlt(offscreen_dc_, rc.left, rc.top, width, height, background_dc_, rc.left, rc.top,
+             SRCCOPY);
+    }
   }
-  if (!paint_layer_ || layer_dirty_) {
-    SetGraphicsMode(offscreen_dc_, GM_ADVANCED);
+  if (draw_tree) {
     // GDI's writes into the DIB land before the canvas touches the same pixels.
     GdiFlush();
-    EnsureCanvas();
     if (canvas_) root_->Draw(ComptibleRenderContext(canvas_, rc, offscreen_dc_));
     for (int i = 0; i < post_paint_.GetSize(); ++i) {
       static_cast<CControlUI*>(post_paint_[i])->DoPostPaint(offscreen_dc_, rc);
@@ -275,7 +295,6 @@ void CPaintManagerUI::OnPaint(const PAINTSTRUCT& ps, const RECT& update) {
   } else if (!only_render_offscreen_) {
     BitBlt(ps.hdc, rc.left, rc.top, width, height, offscreen_dc_, rc.left, rc.top, SRCCOPY);
   }
-  SelectObject(offscreen_dc_, previous);
   if (show_dirty_) FrameUpdateRect(ps.hdc, update);
   SetPaintingDarkTheme(false);
 }

@@ -5,7 +5,9 @@
 
 #include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
 #include "ui/UiLib/Core/testing/fake_paint_manager.h"
+#include "ui/qvRender/dib_section.h"
 
 namespace UiLib {
 namespace {
@@ -205,6 +207,62 @@ TEST_F(Container, ScaleReachesInsetAndChildren) {
   root_->SetScale(1.5f);
   EXPECT_EQ(root_->GetInset().left, 15);
   EXPECT_EQ(child->GetFixedWidth(), 60);
+}
+
+// Fills its rectangle through GDI, as a control without canvas drawing paints.
+class GdiFill : public CControlUI {
+ public:
+  explicit GdiFill(COLORREF color) : color_(color) {}
+  void DoPaint(HDC dc, const RECT&) override {
+    HBRUSH brush = CreateSolidBrush(color_);
+    FillRect(dc, &item_, brush);
+    DeleteObject(brush);
+  }
+
+ private:
+  COLORREF color_;
+};
+
+// GDI children draw under the canvas's transform whether the DC already has it (siblings
+// drawn in turn) or not, and the DC gets back the transform it came with.
+TEST(ContainerGdiChildren, DrawUnderTheCanvasTransformAndLeaveTheDcsOwn) {
+  CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+  const XFORM identity{1, 0, 0, 1, 0, 0};
+  const XFORM shifted{1, 0, 0, 1, 5, 3};
+  for (const XFORM& start : {identity, shifted}) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateTopDownDIBSection(dc, 20, 10, 32, &bits);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SetGraphicsMode(dc, GM_ADVANCED);
+    SetWorldTransform(dc, &start);
+    auto canvas = qvr::Canvas::MakeRasterDirect(
+        {20, 10, qvr::kBGRA_8888_ColorType, qvr::kPremul_AlphaType}, bits, 20 * 4);
+    canvas->translate(5, 3);
+    testing::FakePaintManager manager;
+    CHorizontalLayoutUI row;
+    row.SetManager(&manager, nullptr, false);
+    row.Add(new GdiFill(RGB(255, 0, 0)));
+    row.Add(new GdiFill(RGB(0, 0, 255)));
+    row.SetPos({0, 0, 8, 4});
+    row.Draw(ComptibleRenderContext(canvas, {0, 0, 8, 4}, dc));
+    GdiFlush();
+    const auto at = [&](int x, int y) {
+      return static_cast<uint32_t*>(bits)[y * 20 + x] & 0xFFFFFF;
+    };
+    const char* const when = start.eDx == 0 ? "from the identity" : "from the canvas's transform";
+    // The children's clip is the row's, one pixel in: 1, 1 - 7, 3 before the shift.
+    EXPECT_EQ(at(5 + 2, 3 + 1), 0xFF0000u) << when;
+    EXPECT_EQ(at(5 + 5, 3 + 2), 0x0000FFu) << when;
+    EXPECT_EQ(at(2, 1), 0u) << when;
+    XFORM after{};
+    GetWorldTransform(dc, &after);
+    EXPECT_EQ(after.eDx, start.eDx) << when;
+    EXPECT_EQ(after.eDy, start.eDy) << when;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
 }
 
 }  // namespace

@@ -231,6 +231,46 @@ TEST_F(ControlPaint, RoundShapeClipKeepsTheCornersClear) {
   EXPECT_EQ(At(10, 10), kRed);
 }
 
+// The paint manager leaves out the background under a root that claims to hide it: where the
+// claim is made, Draw turns every pixel of the rectangle opaque and of the control's colour.
+TEST_F(ControlPaint, OpaqueOverOnlyWhereTheBackgroundColourHidesEveryPixel) {
+  struct Case {
+    std::vector<std::pair<const char16_t*, const char16_t*>> attributes;
+    RECT rect;
+    bool opaque;
+  };
+  const Case cases[] = {
+      {{{u"bkcolor", u"#FFFF0000"}}, {5, 5, 15, 15}, true},
+      {{{u"bkcolor", u"#FFFF0000"}}, {7, 6, 12, 10}, true},
+      {{{u"bkcolor", u"#FFFF0000"}}, {4, 5, 15, 15}, false},
+      {{{u"bkcolor", u"#FFFF0000"}}, {5, 5, 15, 16}, false},
+      {{{u"bkcolor", u"#80FF0000"}}, {5, 5, 15, 15}, false},
+      {{}, {5, 5, 15, 15}, false},
+      {{{u"bkcolor", u"#FFFF0000"}, {u"bkcolor2", u"#800000FF"}}, {5, 5, 15, 15}, false},
+      {{{u"bkcolor", u"#FFFF0000"}, {u"borderround", u"4,4"}}, {5, 5, 15, 15}, false},
+      {{{u"bkcolor", u"#FFFF0000"}, {u"borderroundcircle", u"true"}}, {5, 5, 15, 15}, false},
+  };
+  constexpr uint32_t kUnder = 0x80123456;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    TestControl control;
+    control.SetManager(&manager_, nullptr, false);
+    for (const auto& [name, value] : c.attributes) control.SetAttribute(name, value);
+    control.Place({5, 5, 15, 15});
+    EXPECT_EQ(control.PaintsOpaqueOver(c.rect), c.opaque) << "case " << i;
+    if (!c.opaque) continue;
+    std::fill(std::begin(pixels_), std::end(pixels_), kUnder);
+    auto canvas = qvr::Canvas::MakeRasterDirect(
+        {kSide, kSide, qvr::kBGRA_8888_ColorType, qvr::kPremul_AlphaType}, pixels_, kSide * 4);
+    control.Draw(ComptibleRenderContext(canvas, c.rect, nullptr));
+    for (LONG y = c.rect.top; y < c.rect.bottom; ++y) {
+      for (LONG x = c.rect.left; x < c.rect.right; ++x) {
+        ASSERT_EQ(At(x, y), kRed) << "case " << i << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST_F(ControlPaint, PaintDelegatesRunOnceAndOnlyWhenThePaintRectMeetsTheControl) {
   Paint({16, 16, 20, 20});
   EXPECT_EQ(paints_, 0);
