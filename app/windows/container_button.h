@@ -38,6 +38,8 @@ class qvContainerButtonUI : public CContainerUI {
   void SetAttribute(const char16_t* name, const char16_t* value) override;
 
   void PaintBkColor(qvr::Canvas* canvas) override;
+  // Its fill is the state's colour, which may be none.
+  bool PaintsOpaqueOver(const RECT&) const override { return false; }
   void PaintBkImage(qvr::Canvas* canvas) override;
   void PaintForeImage(qvr::Canvas* canvas) override;
   void PaintBkColorGdi(HDC dc) override;
