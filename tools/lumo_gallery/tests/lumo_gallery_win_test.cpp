@@ -187,7 +187,9 @@ TEST_F(GalleryLooks, EachTabClickedShowsItsPageAsItsReference) {
     }));
     for (int other = 0; other < pages->GetFragmentCount(); ++other) {
       UiLib::CControlUI* root = pages->GetFragmentAt(other)->GetRoot();
-      if (other != index && root != nullptr) EXPECT_FALSE(root->IsVisible()) << other;
+      if (other != index && root != nullptr) {
+        EXPECT_FALSE(root->IsVisible()) << other;
+      }
     }
     int clicked = 0;
     if (page.button != nullptr) {

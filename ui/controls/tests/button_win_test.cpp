@@ -326,7 +326,9 @@ TEST_F(Button, AccessibilityNode) {
     EXPECT_EQ(data.role, kAxRolePushButton) << where;
     CUiString name;
     EXPECT_EQ(data.GetStringAttribute(kAxStrName, &name), c.want != nullptr) << where;
-    if (c.want != nullptr) EXPECT_EQ(name, c.want) << where;
+    if (c.want != nullptr) {
+      EXPECT_EQ(name, c.want) << where;
+    }
   }
 
   // Pressed while the mouse holds it down over the button; hot alone is not pressed.

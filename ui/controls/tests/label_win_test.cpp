@@ -282,7 +282,9 @@ TEST(LabelControl, AccessibilityNode) {
     EXPECT_EQ(data.role, kAxRoleStaticText) << where;
     CUiString name;
     EXPECT_EQ(data.GetStringAttribute(kAxStrName, &name), c.want != nullptr) << where;
-    if (c.want != nullptr) EXPECT_EQ(name, c.want) << where;
+    if (c.want != nullptr) {
+      EXPECT_EQ(name, c.want) << where;
+    }
     EXPECT_FALSE(data.GetStringAttribute(kAxStrValue, &name)) << where;
   }
   CLabelUI label;

@@ -120,7 +120,9 @@ bool DropdownEdit::TypedTextScenario() {
   if (edit_->GetDropdownWindow() == nullptr) return false;
   auto* list = static_cast<DropdownTextRichEditFragment*>(popup->GetFragment())->GetResultList();
   EXPECT_NE(list, nullptr);
-  if (list != nullptr) EXPECT_EQ(list->GetCurSel(), 1);
+  if (list != nullptr) {
+    EXPECT_EQ(list->GetCurSel(), 1);
+  }
   EXPECT_EQ(edit_->GetText(), u"abc");
 
   // The shot takes a while, in which another program's window may close the drop-down: it
@@ -187,7 +189,9 @@ TEST_F(DropdownEdit, AWindowOpenedWhileTheLastOneClosesStaysTheEdits) {
     testing::SkinWindow::Pump();
     return !IsWindow(first_hwnd);
   }));
-  if (IsWindow(second_hwnd)) EXPECT_EQ(edit_->GetDropdownWindow(), second);
+  if (IsWindow(second_hwnd)) {
+    EXPECT_EQ(edit_->GetDropdownWindow(), second);
+  }
   edit_->SetText(u"");
   ASSERT_TRUE(WaitClosed(second_hwnd));
 }
