@@ -80,7 +80,11 @@ for run in $(seq 1 "$repeat"); do
   if ! scripts/with-wine.sh build/wine bash -c "rc=0
     suite $run build/wine -j $test_jobs || rc=1
     suite $run build/mingw64 || rc=1
-    suite $run build/mingw32 || rc=1
+    if [ \"\$PAVOKE_RUNS_32BIT\" = 1 ]; then
+      suite $run build/mingw32 || rc=1
+    else
+      echo '== MinGW x86 checks not run: this machine runs no 32-bit programs'
+    fi
     exit \$rc"; then
     rc=1
     # The Wine environment itself failed (its prefix, Xvfb, the wineserver): no suite said so.

@@ -16,10 +16,22 @@ export PATH="/usr/lib/wine:$PATH"
 # program ended (a killed program's signal) from whoever started it. A 32-bit program still
 # gets the 32-bit loader, started by the 64-bit one.
 if [ -x /usr/lib/wine/wine64 ]; then
+  # A script, not a link: called through a link named "wine", the 64-bit loader takes itself
+  # for the 32-bit one on some kernels and fails with "could not exec the wine loader".
   mkdir -p "$build/wine-loader"
-  ln -sfn /usr/lib/wine/wine64 "$build/wine-loader/wine"
+  rm -f "$build/wine-loader/wine" "$build/wine-loader/wine64"
+  printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$build/wine-loader/wine"
+  chmod +x "$build/wine-loader/wine"
   export PATH="$build/wine-loader:$PATH"
   export WINELOADER=/usr/lib/wine/wine64
+fi
+# Whether this machine runs 32-bit programs at all: a kernel without IA32 emulation refuses
+# the 32-bit loader ("Exec format error"), and with it every 32-bit Windows program. The
+# tests of 32-bit programs read this and stand aside.
+if [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  export PAVOKE_RUNS_32BIT=1
+else
+  export PAVOKE_RUNS_32BIT=0
 fi
 
 # The marker names the set-up's version: a prefix made by an older set-up is set up again.

@@ -1,5 +1,9 @@
 #include "testing/mouse_input_win.h"
 
+#include <chrono>
+
+#include "testing/wait.h"
+
 namespace pavoke::testing {
 
 void SendMouse(POINT screen, DWORD flags) {
@@ -10,6 +14,31 @@ void SendMouse(POINT screen, DWORD flags) {
   in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
   in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
   SendInput(1, &in, sizeof in);
+}
+
+bool ClickOver(HWND hwnd, POINT screen, const std::function<void()>& pump) {
+  SendMouse(screen, 0);
+  // A press before the pointer is there, or while another window stands under it, goes
+  // elsewhere.
+  if (!WaitFor("the pointer over the window", std::chrono::seconds(5), [&] {
+        pump();
+        POINT now{};
+        GetCursorPos(&now);
+        return now.x == screen.x && now.y == screen.y && WindowFromPoint(screen) == hwnd;
+      })) {
+    return false;
+  }
+  SendMouse(screen, MOUSEEVENTF_LEFTDOWN);
+  SendMouse(screen, MOUSEEVENTF_LEFTUP);
+  return true;
+}
+
+void SendKey(WORD vk) {
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof in[0]);
 }
 
 void RestPointer() {

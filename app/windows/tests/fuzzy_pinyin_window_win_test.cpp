@@ -167,7 +167,7 @@ TEST_F(FuzzyPinYinWindowTest, ShowsTheServersRecordAndSendsItWholeWithOneFieldFl
     const RECT list = window.GetPaintManager().FindControl(u"fuzzy_py_layout")->GetPos();
     POINT over{(list.left + list.right) / 2, (list.top + list.bottom) / 2};
     ClientToScreen(window.GetHWND(), &over);
-    windowstest::SendMouse(over, 0);
+    pavoke::testing::SendMouse(over, 0);
     ASSERT_TRUE(testing::WaitFor("the pointer over the list", std::chrono::seconds(5), [&] {
       windowstest::PumpEngine();
       POINT now{};

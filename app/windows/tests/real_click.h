@@ -38,8 +38,6 @@ inline void ScrollIntoView(UiLib::CControlUI* control) {
   }
 }
 
-using testing::SendMouse;
-
 // Presses and releases the left button over the named control; false when it is not there.
 inline bool RealClick(UiLib::WindowImplBase& window, const char16_t* name) {
   UiLib::CPaintManagerUI& pm = window.GetPaintManager();
@@ -52,20 +50,7 @@ inline bool RealClick(UiLib::WindowImplBase& window, const char16_t* name) {
   const RECT r = control->GetPos();
   POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   ClientToScreen(window.GetHWND(), &at);
-  SendMouse(at, 0);
-  // Pressed only once the pointer is there and this window is the one under it.
-  const HWND hwnd = window.GetHWND();
-  if (!testing::WaitFor("the pointer over the control", std::chrono::seconds(5), [&] {
-        PumpEngine();
-        POINT now{};
-        GetCursorPos(&now);
-        return now.x == at.x && now.y == at.y && WindowFromPoint(at) == hwnd;
-      })) {
-    return false;
-  }
-  SendMouse(at, MOUSEEVENTF_LEFTDOWN);
-  SendMouse(at, MOUSEEVENTF_LEFTUP);
-  return true;
+  return testing::ClickOver(window.GetHWND(), at, [] { PumpEngine(); });
 }
 
 // Clicks the named control and runs the window until `done` holds. A press can be lost when

@@ -80,7 +80,9 @@ TEST(WinUtilWin, ShellOpenInSystemFolder) {
   // CTest waits for them to close, so the case waits for the program before it ends.
   for (DWORD id : Children()) {
     pavoke::platform::ScopedHandle child(OpenProcess(SYNCHRONIZE, FALSE, id));
-    if (child) EXPECT_EQ(WaitForSingleObject(child.get(), 30000), WAIT_OBJECT_0) << id;
+    if (child) {
+      EXPECT_EQ(WaitForSingleObject(child.get(), 30000), WAIT_OBJECT_0) << id;
+    }
   }
   // cmd.exe wrote the folder it ran in.
   std::string cwd = pavoke::testing::ReadFile(dir.path() / "cwd.txt");

@@ -17,6 +17,7 @@
 namespace UiLib {
 namespace {
 
+using pavoke::testing::SendKey;
 using pavoke::testing::SendMouse;
 using pavoke::testing::WaitFor;
 
@@ -43,14 +44,6 @@ std::string ComboLayout(int items, const char* combo_attributes) {
   }
   layout += "    </Combo>\n  </VerticalLayout>\n</Window>";
   return layout;
-}
-
-void KeyInput(WORD vk) {
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[1].ki.wVk = vk;
-  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, in, sizeof in[0]);
 }
 
 struct PointerBack {
@@ -212,7 +205,7 @@ TEST_F(ComboInWindow, TwentyItemsStopAtTheDropBoxHeightAndAWideDropBoxKeepsItsWi
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->IsVisible());
   // Escape with the selection unchanged closes without a selection change.
-  KeyInput(VK_ESCAPE);
+  SendKey(VK_ESCAPE);
   ASSERT_TRUE(WaitClosed());
   EXPECT_EQ(SelectNotes(), 0);
 }
@@ -229,7 +222,7 @@ TEST_F(ComboInWindow, NearTheWorkAreaBottomThePopupOpensAboveWithTheSameHeight) 
   EXPECT_EQ(frame.bottom, combo.top);
   EXPECT_EQ(frame.bottom - frame.top, 64);
   EXPECT_EQ(frame.left, combo.left);
-  KeyInput(VK_ESCAPE);
+  SendKey(VK_ESCAPE);
   ASSERT_TRUE(WaitClosed());
 }
 
@@ -250,7 +243,7 @@ TEST_F(ComboInWindow, AnArrowKeyInThePopupSelectsAndClosesAndEscapeRestoresTheOl
       ASSERT_TRUE(WaitClosed());
       continue;
     }
-    KeyInput(VK_DOWN);
+    SendKey(VK_DOWN);
     ASSERT_TRUE(WaitClosed());
   }
   EXPECT_EQ(combo_->GetCurSel(), 2);

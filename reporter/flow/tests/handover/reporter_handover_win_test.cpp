@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -441,6 +442,12 @@ TEST_F(ReporterHandOver, TheSilentRoadSendsTheSummaryThenTheDetailsWithTheFullDu
 }
 
 TEST_F(ReporterHandOver, TheX86ReporterTakesA32BitCrashDownTheSilentRoad) {
+  // Set by the Wine environment (scripts/with-wine.sh): a kernel without IA32 emulation runs
+  // no 32-bit program, Windows or not.
+  const char* runs_32bit = std::getenv("PAVOKE_RUNS_32BIT");
+  if (runs_32bit != nullptr && std::strcmp(runs_32bit, "0") == 0) {
+    GTEST_SKIP() << "this machine runs no 32-bit programs";
+  }
   ReportServer server(temp_.path() / "server",
                       R"({"cmd3": {"reply": "ack", "nRet": 0, "config": )"
                       R"("<C><FDUMP><FLAG>2</FLAG><REGFLAG>1</REGFLAG></FDUMP></C>"}})");

@@ -1,7 +1,7 @@
-// The date field in a real window: clicks and keys posted to it and run through the engine,
-// the common controls' picker opening over it. The picker ends its edit when it loses the
-// keyboard focus, so these cases hold the foreground lock and bring their window forward
-// before each click.
+// The date field in a real window, clicked and typed into with the system's own input, the
+// common controls' picker opening over it. The picker ends its edit when it loses the
+// keyboard focus, so these cases hold the foreground and the pointer and bring their window
+// forward before each click.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "testing/mouse_input_win.h"
 #include "testing/screen_capture_win.h"
 #include "testing/wait.h"
 #include "ui/controls/date_time.h"
@@ -63,6 +64,14 @@ class DateTimeInWindow : public ::testing::Test {
     date_ = wnd_->Find<CDateTimeUI>(u"date");
     ASSERT_NE(date_, nullptr);
   }
+  void TearDown() override { pavoke::testing::RestPointer(); }
+  // A left click with the real pointer at the control's centre.
+  void RealClick(CControlUI* control) {
+    const RECT r = control->GetPos();
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd_, &at);
+    EXPECT_TRUE(pavoke::testing::ClickOver(hwnd_, at, [] { SkinWindow::Pump(); }));
+  }
   // The picker over the field once it has the keyboard focus, else null. A window of a test
   // running beside this one may take the activation and so end the edit at once: then the
   // field is set up again (`prepare`) and clicked again.
@@ -71,7 +80,7 @@ class DateTimeInWindow : public ::testing::Test {
       prepare();
       SetForegroundWindow(hwnd_);
       SkinWindow::Pump();
-      wnd_->Click(date_);
+      RealClick(date_);
       HWND picker = nullptr;
       const bool open = pavoke::testing::WaitFor("the picker", std::chrono::seconds(2), [&] {
         SkinWindow::Pump();
@@ -79,7 +88,7 @@ class DateTimeInWindow : public ::testing::Test {
         return picker != nullptr && ::GetFocus() == picker && IsWindowVisible(picker);
       });
       if (open) return picker;
-      wnd_->Click(wnd_->Find(u"ok"));
+      RealClick(wnd_->Find(u"ok"));
       PickerGone();
     }
     return nullptr;
@@ -143,7 +152,7 @@ TEST_F(DateTimeInWindow, AClickOpensThePickerAndLeavingWritesBack) {
   EXPECT_GT(button, 4) << file;
 
   // Clicking away: the picked date becomes the text and the picker goes.
-  wnd_->Click(wnd_->Find(u"ok"));
+  RealClick(wnd_->Find(u"ok"));
   ASSERT_TRUE(PickerGone());
   EXPECT_EQ(date_->GetText(), u"2026-03-05");
   EXPECT_EQ(date_->GetUpdateMode(), CDateTimeUI::kUpdate);
@@ -156,7 +165,7 @@ TEST_F(DateTimeInWindow, EscapeKeepsTheText) {
   const CUiString before = date_->GetText();
   SYSTEMTIME other = Date(2030, 7, 9);
   SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&other));
-  wnd_->Press(VK_ESCAPE);
+  pavoke::testing::SendKey(VK_ESCAPE);
   ASSERT_TRUE(PickerGone());
   EXPECT_EQ(date_->GetText(), before);
   EXPECT_EQ(date_->GetUpdateMode(), CDateTimeUI::kKeep);
@@ -166,7 +175,7 @@ TEST_F(DateTimeInWindow, EscapeKeepsTheText) {
 TEST_F(DateTimeInWindow, DeleteClearsTheText) {
   HWND picker = OpenPicker();
   ASSERT_NE(picker, nullptr);
-  wnd_->Press(VK_DELETE);
+  pavoke::testing::SendKey(VK_DELETE);
   ASSERT_TRUE(PickerGone());
   EXPECT_EQ(date_->GetText(), u"");
   EXPECT_EQ(date_->GetUpdateMode(), CDateTimeUI::kClear);
@@ -175,7 +184,7 @@ TEST_F(DateTimeInWindow, DeleteClearsTheText) {
 TEST_F(DateTimeInWindow, BackspaceClearsTheText) {
   HWND picker = OpenPicker();
   ASSERT_NE(picker, nullptr);
-  wnd_->Press(VK_BACK);
+  pavoke::testing::SendKey(VK_BACK);
   ASSERT_TRUE(PickerGone());
   EXPECT_EQ(date_->GetText(), u"");
 }
@@ -194,7 +203,7 @@ TEST_F(DateTimeInWindow, AnEmptyFieldOpensOnToday) {
 TEST_F(DateTimeInWindow, ADisabledFieldOpensNoPicker) {
   auto* off = wnd_->Find<CDateTimeUI>(u"off");
   ASSERT_NE(off, nullptr);
-  wnd_->Click(off);
+  RealClick(off);
   SkinWindow::Pump();
   EXPECT_EQ(off->GetEditor(), nullptr);
 }
