@@ -36,15 +36,18 @@ fi
 
 # The marker names the set-up's version: a prefix made by an older set-up is set up again.
 # Version 3: a prefix made before Wine's 32-bit half was installed has no syswow64 and cannot
-# run 32-bit programs; it is made anew.
-ready="$WINEPREFIX/.pavoke-ready-3"
+# run 32-bit programs; it is made anew. Version 4: the font names went in through Debian's
+# winepath, which fails where no 32-bit program runs; they are set again.
+ready="$WINEPREFIX/.pavoke-ready-4"
 if [ ! -f "$ready" ]; then
   if [ -d "$WINEPREFIX/drive_c/windows" ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
     WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
   fi
   mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
+  # Wine's tools through `wine` itself: Debian's wineboot and winepath commands start the
+  # 32-bit loader.
+  wine wineboot -i >/dev/null 2>&1 || true
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   # The Chinese Windows families the layouts and dialogs name, as a Chinese Windows has them,
@@ -61,7 +64,7 @@ if [ ! -f "$ready" ]; then
       done
     } | iconv -f UTF-8 -t UTF-16LE
   } >"$fonts_reg"
-  wine regedit /S "$(winepath -w "$fonts_reg")" >/dev/null 2>&1
+  wine regedit /S "$(wine winepath -w "$fonts_reg" 2>/dev/null)" >/dev/null 2>&1
   # Dialogs in the system font fall back to it for the characters their own font lacks.
   for face in 'Tahoma' 'MS Shell Dlg' 'MS Shell Dlg 2' 'Microsoft Sans Serif' 'Segoe UI'; do
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
@@ -74,7 +77,9 @@ fi
 xvfb_pid=""
 compositor_pid=""
 cleanup() {
+  # Waited for, so that a command run right after finds no server of this prefix ending.
   WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX="$WINEPREFIX" wineserver -w >/dev/null 2>&1 || true
   if [ -n "$compositor_pid" ]; then kill "$compositor_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
