@@ -15,7 +15,6 @@
 #include "app/windows/about_window.h"
 #include "app/windows/config_menu_window.h"
 #include "ime/base/logging.h"
-#include "platform/scoped_handle.h"
 #include "platform/system_function.h"
 #include "platform/win32.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
@@ -65,13 +64,6 @@ void InitUiEngine(HINSTANCE instance) {
   UiLib::TextCopyFeatureProvider::GetInstance()->SetFeature(&g_copy_feature);
 }
 
-// libcurl and its libraries load here while the windows come up; a transfer that comes
-// first waits for it (CurlHttpClient::init runs once).
-DWORD WINAPI LoadCurlThread(void*) {
-  pavoke::app::CurlHttpClient::init();
-  return 0;
-}
-
 }  // namespace
 
 extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
@@ -98,10 +90,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   // The crash client: its block, filter and vectored handler.
   pavoke::app::SetupCrashReporting();
 
-  // libcurl's loading and global set-up, on a thread of its own; a failure is logged and
-  // start-up goes on. Without the thread the first transfer loads it.
-  pavoke::platform::ScopedHandle curl_loader(
-      CreateThread(nullptr, 0, &LoadCurlThread, nullptr, 0, nullptr));
+  // libcurl's loading and global set-up wait for the first transfer (a download, which only
+  // a dictionary offer or an accepted update starts): nothing before it needs libcurl, and the
+  // idle program holds none of its libraries' memory. A failure is logged there.
 
   // The UI engine.
   InitUiEngine(instance);
@@ -132,7 +123,6 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // Shut-down: the downloads and libcurl. Transfers still running on the pool are not waited for.
   pavoke::app::HttpClient::ClearDownloadingList();
-  if (curl_loader) WaitForSingleObject(curl_loader.get(), INFINITE);
   pavoke::app::CurlHttpClient::cleanup();
 
   // Flush and close the key-value stores.

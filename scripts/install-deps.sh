@@ -9,7 +9,7 @@ packages=(
   gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
   g++-multilib qemu-user
-  libprotobuf-dev protobuf-compiler libabsl-dev
+  libprotobuf-dev protobuf-compiler libabsl-dev libsecp256k1-dev
   libcurl4-openssl-dev libssl-dev libzstd-dev zlib1g-dev libminizip-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpango1.0-dev libstb-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev

@@ -72,10 +72,10 @@ class CurlHttpClient {
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-  // Loads libcurl and runs its global set-up, once per process: at start-up on a thread of
-  // its own, or else with the first transfer, which otherwise waits for it. A failure is
-  // logged, and every transfer then fails with kCurlFailedInit. cleanup() is its
-  // counterpart at shut-down.
+  // Loads libcurl and runs its global set-up, once per process; the first transfer calls it,
+  // and transfers on other threads meanwhile wait for it. A failure is logged, and every
+  // transfer then fails with kCurlFailedInit. cleanup() is its counterpart at shut-down, and
+  // does nothing when no transfer ever asked for libcurl.
   static bool init();
   static void cleanup();
 

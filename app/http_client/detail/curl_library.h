@@ -1,6 +1,6 @@
 // libcurl reached through dlopen rather than linked: it and the two dozen libraries only it
-// needs (TLS, SSH, LDAP, Kerberos, HTTP/2, IDN) load when a transfer first needs them, or on
-// a thread of their own at start-up, instead of with the program. No Windows header here.
+// needs (TLS, SSH, LDAP, Kerberos, HTTP/2, IDN) load when a transfer first needs them instead
+// of with the program. No Windows header here.
 #pragma once
 
 #include <curl/curl.h>
