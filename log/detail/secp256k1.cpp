@@ -34,7 +34,8 @@ Context MakeContext() {
   return context;
 }
 
-// The product's X coordinate as it is: micro-ecc's shared secret is not hashed.
+// The product's X coordinate as it is: the log's shared secret is not hashed, and its readers
+// derive the block keys from these bytes.
 int CopyX(unsigned char* out, const unsigned char* x, const unsigned char*, void*) {
   memcpy(out, x, 32);
   return 1;
