@@ -165,7 +165,9 @@ TEST_F(DateTimeInWindow, EscapeKeepsTheText) {
   const CUiString before = date_->GetText();
   SYSTEMTIME other = Date(2030, 7, 9);
   SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&other));
-  pavoke::testing::SendKey(VK_ESCAPE);
+  // Posted to the picker: a real Escape also reaches the window's own key handling, and a
+  // window of the engine's base closes on Escape whichever of its children has the focus.
+  wnd_->Press(VK_ESCAPE);
   ASSERT_TRUE(PickerGone());
   EXPECT_EQ(date_->GetText(), before);
   EXPECT_EQ(date_->GetUpdateMode(), CDateTimeUI::kKeep);
