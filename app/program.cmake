@@ -25,3 +25,9 @@ if(PAVOKE_WINELIB)
     -Wl,-delayload,gdiplus.dll -Wl,-delayload,oleacc.dll -Wl,-delayload,uiautomationcore.dll
     -Wl,-delayload,oleaut32.dll -Wl,-delayload,comctl32.dll -Wl,-delayload,comdlg32.dll)
 endif()
+if(PAVOKE_WINELIB)
+  # The program's own libraries are linked in whole and export nothing: Wine finds the
+  # module through its NT header alone. Hidden symbols and packed relative relocations leave
+  # the dynamic loader a fraction of the symbol and relocation tables to read at start-up.
+  target_link_options(PavokeUpdate PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,pack-relative-relocs)
+endif()
