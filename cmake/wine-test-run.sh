@@ -38,6 +38,7 @@ run() {
   fi
 }
 
+started=$(date +%s)
 run "$@"
 rc=$?
 # A test program dies now and then under parallel load before it prints a line (the test
@@ -48,8 +49,12 @@ if [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] && [ ! -s "$out" ];
   rc=$?
 fi
 cat "$out"
-if [ -n "$limit" ] && { [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; }; then
+elapsed=$(($(date +%s) - started))
+if [ -n "$limit" ] && { [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; } && [ "$elapsed" -ge "$limit" ]; then
   echo "wine-test-run: $test_name hung: ended after ${limit} s (PAVOKE_TEST_TIMEOUT=$PAVOKE_TEST_TIMEOUT, PAVOKE_TEST_TIME_SCALE=${PAVOKE_TEST_TIME_SCALE:-1})"
+elif [ "$rc" -eq 137 ]; then
+  # Not the limit: something else sent SIGKILL (Wine's server, to a process whose end stalls).
+  echo "wine-test-run: $test_name was killed (SIGKILL) after ${elapsed} s, before any limit"
 fi
 rm -f "$out"
 exit $rc
