@@ -84,6 +84,7 @@ class AboutWindow : public TableWindow, public EventHandler {
   void StopWatchingInstaller();
   void RebootNow();
   void ResizeHeight(int height_dp);
+  void ResizeHeightPixels(int height_px);
   void SetCopyrightTop(int top_dp);
   void SetProgressText(const std::u16string& text);
 

@@ -3,6 +3,8 @@
 
 #include "app/windows/about_window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -45,7 +47,13 @@ constexpr UINT kMsgInstallerEnded = WM_APP + 1;
 constexpr int kWidthDp = 510;
 constexpr int kBaseHeightDp = 430;
 constexpr int kBarWidthDp = 240;
-constexpr int kLineDp = 22;
+// The description shows this many whole lines and scrolls the rest.
+constexpr int kShownLines = 4;
+// The offered state's window without the description's lines: the rows, paddings and insets
+// of about_window.xml around the description's frame, which the window adds in pixels.
+constexpr int kOfferedChromeDp = 428;
+// The description's card around its frame: insets, title and the gap below it.
+constexpr int kDescriptionCardDp = 52;
 
 AboutWindow* g_about_window = nullptr;
 
@@ -86,6 +94,10 @@ void SetControlText(UiLib::CControlUI* control, const std::u16string& text) {
 
 void SetFixedHeightDp(UiLib::CControlUI* control, int height_dp) {
   if (control != nullptr) control->SetFixedHeightScaled(height_dp);
+}
+
+void SetFixedHeightPixels(UiLib::CControlUI* control, int height_px) {
+  if (control != nullptr) control->SetFixedHeight(height_px);
 }
 
 // The wait's callback on a pool thread: tells the window, which reads the exit code.
@@ -184,8 +196,11 @@ void AboutWindow::InitControls() {
 }
 
 void AboutWindow::ResizeHeight(int height_dp) {
-  UiLib::CDPI* dpi = UiLib::CDPI::GetInstance();
-  SetWindowPos(hwnd_, nullptr, 0, 0, dpi->ScaleX(kWidthDp), dpi->ScaleY(height_dp),
+  ResizeHeightPixels(UiLib::CDPI::GetInstance()->ScaleY(height_dp));
+}
+
+void AboutWindow::ResizeHeightPixels(int height_px) {
+  SetWindowPos(hwnd_, nullptr, 0, 0, UiLib::CDPI::GetInstance()->ScaleX(kWidthDp), height_px,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -221,6 +236,7 @@ void AboutWindow::Refresh() {
   SetControlText(version_desc_label_, VersionLine());
 
   size_t lines = 0;
+  float text_height = 0;
   if (update_log_label_ != nullptr) {
     update_log_label_->default_style_.has_line_height = true;
     update_log_label_->default_style_.line_height = 1.69f;
@@ -230,17 +246,24 @@ void AboutWindow::Refresh() {
     update_log_label_->LayoutForWidth(UiLib::CDPI::GetInstance()->ScaleX(404));
     if (update_log_label_->paragraph_ != nullptr) {
       lines = update_log_label_->paragraph_->lineCount();
+      text_height = update_log_label_->paragraph_->getHeight();
     }
   }
+  // Sized by the lines' own pitch (the font's line height times the factor), never by a
+  // guess of it: the frame then ends between two lines, and the card ends with the frame.
   const int n = static_cast<int>(lines);
-  if (n < 4) {
-    ResizeHeight(492 + kLineDp * n);
-  } else {
-    SetFixedHeightDp(update_log_label_, kLineDp * n);
-    SetFixedHeightDp(update_log_wrappper_, 88);
-    if (update_log_wrappper_ != nullptr) update_log_wrappper_->EnableScrollBar(true, false);
-    ResizeHeight(580);
+  const float pitch = n > 0 ? text_height / static_cast<float>(n) : 0.0f;
+  const int frame =
+      static_cast<int>(std::lround(pitch * static_cast<float>(std::min(n, kShownLines))));
+  SetFixedHeightPixels(update_log_label_, static_cast<int>(std::ceil(text_height)));
+  SetFixedHeightPixels(update_log_wrappper_, frame);
+  // The card is as tall as what it holds: the window's own rounding goes below the copyright.
+  SetFixedHeightPixels(update_log_layout_,
+                       UiLib::CDPI::GetInstance()->ScaleY(kDescriptionCardDp) + frame);
+  if (update_log_wrappper_ != nullptr && n > kShownLines) {
+    update_log_wrappper_->EnableScrollBar(true, false);
   }
+  ResizeHeightPixels(UiLib::CDPI::GetInstance()->ScaleY(kOfferedChromeDp) + frame);
   SetControlText(update_btn_, LoadText(kTextUpdateTo) + Utf8ToWString(offer.version_joint));
   SetCopyrightTop(20);
   ReportAppAction(pb::pk_pc_app_scene_about, pb::pk_pc_app_action_exposure);

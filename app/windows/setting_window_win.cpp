@@ -16,6 +16,7 @@
 #include "app/windows/switch_button.h"
 #include "app/windows/symbol_auto_transfer_window.h"
 #include "ui/LumoComponents/src/dialogs/common_dialog.h"
+#include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/layout/vertical_layout_ui.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/button.h"
@@ -86,6 +87,8 @@ constexpr UINT kTextSpellPlusContent = 186;
 constexpr UINT kTextSpellPlusClose = 187;
 constexpr UINT kTextSpellPlusCancel = 188;
 constexpr char16_t kInstantReportText[] = u"开始立刻上报，不再积攒！";
+// The common dialog's type with one answer across the bottom.
+constexpr lumo::DialogType kOneAnswerDialog = 0;
 
 // "%I64u" of the largest account number, and its end.
 constexpr size_t kAccountTextSize = 25;
@@ -93,6 +96,21 @@ constexpr size_t kAccountTextSize = 25;
 SettingWindow*& Holder() {
   static SettingWindow* holder = nullptr;
   return holder;
+}
+
+// The control and the labels of its row; the row's buttons (the symbol notes) work without
+// the options.
+void EnableWithItsLabels(UiLib::CControlUI* control, bool enabled) {
+  control->SetEnabled(enabled);
+  auto* row = dynamic_cast<UiLib::CContainerUI*>(control->GetParent());
+  if (row == nullptr) return;
+  for (int i = 0; i < row->GetCount(); ++i) {
+    UiLib::CControlUI* item = row->GetItemAt(i);
+    if (dynamic_cast<UiLib::CLabelUI*>(item) != nullptr &&
+        dynamic_cast<UiLib::CButtonUI*>(item) == nullptr) {
+      item->SetEnabled(enabled);
+    }
+  }
 }
 
 void SendOption(const Option& option, bool value) {
@@ -146,9 +164,10 @@ void SettingWindow::Refresh() {
   input.set_type(Input::GET_ALL_CONFIG);
   Output output;
   config_read_ = SendToServer(input, &output);
-  // Unread options would look like options read as off: they are shown disabled instead.
+  // Unread options would look like options read as off: they are shown disabled instead,
+  // with what their rows say of them dimmed.
   auto enable = [&](UiLib::CControlUI* control) {
-    if (control != nullptr) control->SetEnabled(config_read_);
+    if (control != nullptr) EnableWithItsLabels(control, config_read_);
   };
   for (int i = 0; i < 2; ++i) {
     if (symbol_switches_[i] == nullptr) continue;
@@ -251,8 +270,10 @@ void SettingWindow::ShowAccountNumber() {
 
 void SettingWindow::OnReportClick() {
   StatReporter::ReportInstantly() = true;
-  // No title and no icon: the defaults'.
+  // No title and no icon: the defaults'. One answer: the alert layout, since the default
+  // confirmation layout would show its cancel button blank beside it.
   lumo::CommonDialogInfo info = lumo::DefaultDialogInfo();
+  info.type = kOneAnswerDialog;
   info.owner = hwnd_;
   info.content = kInstantReportText;
   info.button_texts = {{lumo::kDialogButtonPrimary, LoadText(kTextOk)}};

@@ -13,6 +13,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -39,7 +40,9 @@
 #include "testing/process_win.h"
 #include "testing/test_support.h"
 #include "testing/wait.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/control/scroll_bar.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/button.h"
 #include "ui/controls/label/label.h"
@@ -128,6 +131,7 @@ bool XTestDrag(POINT from, POINT to) {
 
 class AboutWindowTest : public ::testing::Test {
  protected:
+  explicit AboutWindowTest(int dpi = 96) : engine_(dpi) {}
   void SetUp() override {
     ASSERT_TRUE(engine_.HasPackages());
     // No converter server: one left registered by another run would be started.
@@ -284,7 +288,63 @@ class AboutWindowTest : public ::testing::Test {
     return false;
   }
 
-  windowstest::CompanionEngine engine_{96};
+  // Offers descriptions of three, four and six lines and checks the frame of each, with a
+  // picture as about_window_<lines><suffix>.
+  void CheckDescriptions(const std::string& suffix) {
+    struct Case {
+      const char* name;
+      std::string desc;
+      int lines;
+    };
+    const Case cases[] = {
+        {"three_lines", "第一行\n第二行\n第三行", 3},
+        {"four_lines", "一\n二\n三\n四", 4},
+        {"six_lines", "一\n二\n三\n四\n五\n六", 6},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Offer offer = GoodOffer();
+      offer.desc = c.desc;
+      Offered(offer);
+      AboutWindow& about = Show();
+      auto* text = Find<UiLib::CTextViewUI>(about, u"update_log_label");
+      ASSERT_NE(text->paragraph_, nullptr);
+      ASSERT_EQ(text->paragraph_->lineCount(), static_cast<size_t>(c.lines));
+      const float pitch = text->paragraph_->getHeight() / static_cast<float>(c.lines);
+      const testing::PixelView pixels = windowstest::PaintedPixels(about);
+      ASSERT_NE(pixels.pixels, nullptr);
+
+      auto* frame = Find<UiLib::CContainerUI>(about, u"update_log_wrappper");
+      const RECT box = frame->GetPos();
+      const int shown = std::min(c.lines, 4);
+      EXPECT_NEAR(box.bottom - box.top, pitch * static_cast<float>(shown), 0.5f);
+      // The card holds the title and the frame, and nothing below them.
+      const RECT card = frame->GetParent()->GetPos();
+      EXPECT_EQ(card.bottom - box.bottom, UiLib::CDPI::GetInstance()->ScaleY(12));
+      // No ink of a next line in the frame's last two rows.
+      RECT last_rows = box;
+      last_rows.top = box.bottom - 2;
+      if (frame->GetVerticalScrollBar() != nullptr) last_rows.right -= 12;
+      EXPECT_GE(windowstest::DarkestIn(pixels, last_rows), 0xF0);
+
+      UiLib::CScrollBarBase* bar = frame->GetVerticalScrollBar();
+      if (c.lines > 4) {
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->IsVisible());
+        EXPECT_NEAR(bar->GetScrollRange(), pitch * static_cast<float>(c.lines - 4), 1.0f);
+        EXPECT_EQ(frame->GetHorizontalScrollBar(), nullptr);
+        // The thumb is drawn with the pointer elsewhere.
+        EXPECT_LT(windowstest::DarkestIn(pixels, bar->GetPos()), 0xE8);
+      } else {
+        EXPECT_TRUE(bar == nullptr || !bar->IsVisible());
+      }
+      ASSERT_TRUE(windowstest::Picture(about, std::string("about_window_") + c.name + suffix));
+      DestroyWindow(about.GetHWND());
+      windowstest::PumpEngine();
+    }
+  }
+
+  windowstest::CompanionEngine engine_;
   windowstest::HubReports hub_;
   testing::TempDir dir_;
   std::filesystem::path www_ = dir_.path() / "www";
@@ -294,6 +354,12 @@ class AboutWindowTest : public ::testing::Test {
   std::string md5_;
   std::string broken_md5_;
   int port_ = 0;
+};
+
+// The same at 144 DPI, for the pictures at that scale.
+class AboutWindowTest144 : public AboutWindowTest {
+ protected:
+  AboutWindowTest144() : AboutWindowTest(144) {}
 };
 
 TEST_F(AboutWindowTest, WithoutAnOfferShowsTheInstalledVersionOnly) {
@@ -544,38 +610,15 @@ TEST_F(AboutWindowTest, TheDownloadRunsOffTheUiThreadAndTheProgressReachesEighty
   EXPECT_TRUE(Find(about, u"close_btn")->IsEnabled());
 }
 
-TEST_F(AboutWindowTest, TheDescriptionSetsTheHeightAndScrollsFromFourLines) {
-  struct Case {
-    const char* name;
-    std::string desc;
-    int lines;
-    int height;
-  };
-  const Case cases[] = {
-      {"three_lines", "第一行\n第二行\n第三行", 3, 492 + 3 * 22},
-      {"six_lines", "一\n二\n三\n四\n五\n六", 6, 580},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Offer offer = GoodOffer();
-    offer.desc = c.desc;
-    Offered(offer);
-    AboutWindow& about = Show();
-    auto* text = Find<UiLib::CTextViewUI>(about, u"update_log_label");
-    ASSERT_NE(text->paragraph_, nullptr);
-    EXPECT_EQ(text->paragraph_->lineCount(), static_cast<size_t>(c.lines));
-    EXPECT_EQ(WindowHeight(about), c.height);
-    auto* frame = Find<UiLib::CContainerUI>(about, u"update_log_wrappper");
-    if (c.lines >= 4) {
-      EXPECT_EQ(text->GetFixedHeight(), 22 * c.lines);
-      EXPECT_EQ(frame->GetFixedHeight(), 88);
-      EXPECT_NE(frame->GetVerticalScrollBar(), nullptr);
-      EXPECT_EQ(frame->GetHorizontalScrollBar(), nullptr);
-    }
-    ASSERT_TRUE(windowstest::Picture(about, std::string("about_window_") + c.name));
-    DestroyWindow(about.GetHWND());
-    windowstest::PumpEngine();
-  }
+// The description's frame shows at most four whole lines, sized by the lines' own pitch: it
+// ends between two lines, its card ends with it, and a frame with more to show keeps its
+// scroll bar drawn.
+TEST_F(AboutWindowTest, TheDescriptionShowsWholeLinesAndScrollsBeyondFour) {
+  CheckDescriptions("");
+}
+
+TEST_F(AboutWindowTest144, TheDescriptionShowsWholeLinesAndScrollsBeyondFour) {
+  CheckDescriptions("_144");
 }
 
 // The sink posts each change of the whole percentage once, nothing for 0 bytes, and starts

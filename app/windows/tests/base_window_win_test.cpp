@@ -15,6 +15,7 @@
 #include "app/hub/util_window.h"
 #include "app/resource.h"
 #include "app/windows/tests/companion_window.h"
+#include "app/windows/tests/real_click.h"
 #include "testing/test_support.h"
 #include "testing/wait.h"
 
@@ -131,15 +132,7 @@ TEST_F(BaseWindowTest, ADragOnTheCaptionMovesTheWindow) {
   POINT was{};
   GetCursorPos(&was);
   SetCursorPos(grab.x, grab.y);
-  INPUT inputs[3] = {};
-  for (INPUT& input : inputs) input.type = INPUT_MOUSE;
-  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_MOVE;
-  inputs[1].mi.dx = 40;
-  inputs[1].mi.dy = 30;
-  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  // All at once: the press starts the window's move loop, which takes the rest from the queue.
-  ASSERT_EQ(SendInput(3, inputs, sizeof(INPUT)), 3u);
+  ASSERT_EQ(windowstest::SendDrag(40, 30), 3u);
   const bool moved = testing::WaitFor("the window moved", std::chrono::seconds(5), [&] {
     windowstest::CompanionWindow::Pump();
     RECT now{};

@@ -74,6 +74,7 @@ class StatusBarEvents : public EventHandler {
 
 class ConfigMenuWindowTest : public ::testing::Test {
  protected:
+  explicit ConfigMenuWindowTest(int dpi = 96) : engine_(dpi) {}
   void SetUp() override {
     ASSERT_TRUE(engine_.HasPackages());
     ASSERT_TRUE(hub_.Started());
@@ -134,9 +135,15 @@ class ConfigMenuWindowTest : public ::testing::Test {
   }
   std::vector<Input> StatusRequests() const { return server_.Requests(Input::STATUS_SWITCH); }
 
-  windowstest::CompanionEngine engine_{96};
+  windowstest::CompanionEngine engine_;
   windowstest::ServerStandIn server_{""};
   windowstest::HubReports hub_;
+};
+
+// The same at 144 DPI, for the pictures at that scale.
+class ConfigMenuWindowTest144 : public ConfigMenuWindowTest {
+ protected:
+  ConfigMenuWindowTest144() : ConfigMenuWindowTest(144) {}
 };
 
 TEST_F(ConfigMenuWindowTest, OpensTopmostAtThePointWithoutActivationAndAnOpenMenuOnlyMoves) {
@@ -466,6 +473,17 @@ TEST_F(ConfigMenuWindowTest, RealPressesNeverActivateTheMenu) {
   EXPECT_EQ(GetForegroundWindow(), front);
   EXPECT_EQ(GetConfigMenuHook(), nullptr);
   DestroyWindow(front);
+}
+
+TEST_F(ConfigMenuWindowTest144, PicturesTheMenuWithAnUpdateOffered) {
+  GetUtilWindow()->setUpdateAvailable(true);
+  UpdateCheck::Badge() = true;
+  ConfigMenuWindow& menu = Show({40, 60});
+  ASSERT_TRUE(testing::WaitFor("the switch at rest", seconds(5), [&] {
+    PumpEngine();
+    return Switch(menu)->GetProgress() == 100;
+  }));
+  ASSERT_TRUE(windowstest::Picture(menu, "config_menu_window_update_offered_144"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/windows/symbol_auto_transfer_window.h"
 #include "app/windows/tests/companion_window.h"
 #include "app/windows/tests/hub_reports.h"
+#include "app/windows/tests/real_click.h"
 #include "app/windows/tests/window_picture.h"
 #include "testing/wait.h"
 
@@ -122,16 +123,114 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"second_button_no_context", u"second_btn", false, 0, false}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// A drag of the card inside the modal loop, step by step on a timer: the press on the text
+// goes to the window's move loop, which takes the move and the release from the queue.
+struct Drag {
+  int phase = 0;
+  int ticks = 0;
+  HWND hwnd = nullptr;
+  RECT before{};
+  POINT grab{};
+  LRESULT hit = HTNOWHERE;
+  bool moved = false;
+  std::string picture;
+};
+Drag* g_drag = nullptr;
+
+void CALLBACK DragWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
+  ConfirmWindow* window = GetConfirmWindow();
+  if (window == nullptr || !IsWindowVisible(window->GetHWND())) return;
+  Drag& d = *g_drag;
+  ++d.ticks;
+  if (d.phase == 0) {
+    d.hwnd = window->GetHWND();
+    SetWindowPos(d.hwnd, HWND_TOPMOST, 640, 260, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    GetWindowRect(d.hwnd, &d.before);
+    // The line of text in the middle of the card.
+    const RECT text = window->GetPaintManager().FindControl(u"content_label")->GetPos();
+    d.grab = {d.before.left + (text.left + text.right) / 2,
+              d.before.top + (text.top + text.bottom) / 2};
+    d.hit = SendMessageW(d.hwnd, WM_NCHITTEST, 0, MAKELPARAM(d.grab.x, d.grab.y));
+    SetCursorPos(d.grab.x, d.grab.y);
+    d.phase = 1;
+    return;
+  }
+  if (d.phase == 1) {
+    if (WindowFromPoint(d.grab) != d.hwnd && d.ticks < 200) return;
+    windowstest::SendDrag(40, 30);
+    d.phase = 2;
+    return;
+  }
+  RECT now{};
+  GetWindowRect(d.hwnd, &now);
+  d.moved = now.left != d.before.left || now.top != d.before.top;
+  // Moved, or given up after about five seconds: the way back closes the question.
+  if (!d.moved && d.ticks < 250) return;
+  KillTimer(nullptr, id);
+  windowstest::Picture(*window, d.picture);
+  windowstest::PostClick(*window, u"second_btn");
+}
+
+class ConfirmWindowDragTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ConfirmWindowDragTest, MovesWhenItsCardIsDragged) {
+  windowstest::CompanionEngine engine(GetParam());
+  ASSERT_TRUE(engine.HasPackages());
+  HWND owner = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 560, 220, 80, 40,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  POINT was{};
+  GetCursorPos(&was);
+  Drag drag;
+  drag.picture = "confirm_window_dragged_" + std::to_string(GetParam());
+  g_drag = &drag;
+  SetTimer(nullptr, 0, 20, &DragWhenShown);
+  ShowConfirmWindow(
+      owner, ConfirmInfo{u"关闭「智能拼写」", u"关闭后，将无法为你提供更精准的候选推荐", u"关闭",
+                         u"取消", nullptr, nullptr});
+  g_drag = nullptr;
+  SetCursorPos(was.x, was.y);
+  DestroyWindow(owner);
+  EXPECT_EQ(drag.hit, HTCAPTION);
+  EXPECT_TRUE(drag.moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ConfirmWindowDragTest, ::testing::Values(96, 144),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "dpi_" + std::to_string(info.param);
+                         });
+
+// The symbol window shown at a place of its own.
+SymbolAutoTransferWindow* ShowSymbolWindow() {
+  ShowSymbolAutoTransferWindow();
+  SymbolAutoTransferWindow* window = GetSymbolAutoTransferWindow();
+  if (window != nullptr) {
+    SetWindowPos(window->GetHWND(), nullptr, 40, 420, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return window;
+}
+
+TEST(SymbolAutoTransferWindowTest, IsPicturedAt144Dpi) {
+  windowstest::CompanionEngine engine(144);
+  ASSERT_TRUE(engine.HasPackages());
+  windowstest::HubReports hub;
+  ASSERT_TRUE(hub.Started());
+  SymbolAutoTransferWindow* window = ShowSymbolWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(windowstest::Picture(*window, "symbol_auto_transfer_window_shown_144"));
+  DestroyWindow(window->GetHWND());
+  windowstest::PumpEngine();
+}
+
 TEST(SymbolAutoTransferWindowTest, ShowsOnceClosesWithItsButtonAndIsBuiltAgain) {
   windowstest::CompanionEngine engine(96);
   ASSERT_TRUE(engine.HasPackages());
   windowstest::HubReports hub;
   ASSERT_TRUE(hub.Started());
-  ShowSymbolAutoTransferWindow();
-  SymbolAutoTransferWindow* window = GetSymbolAutoTransferWindow();
+  SymbolAutoTransferWindow* window = ShowSymbolWindow();
   ASSERT_NE(window, nullptr);
   const HWND first = window->GetHWND();
-  SetWindowPos(first, nullptr, 40, 420, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   // A second show keeps the one window.
   ShowSymbolAutoTransferWindow();
   EXPECT_EQ(GetSymbolAutoTransferWindow(), window);

@@ -33,6 +33,7 @@ constexpr POINT kPlace{720, 460};
 
 class DebugWindowTest : public ::testing::Test {
  protected:
+  explicit DebugWindowTest(int dpi = 96) : engine_(dpi) {}
   void SetUp() override {
     ASSERT_TRUE(engine_.HasPackages());
     GetCursorPos(&pointer_);
@@ -66,10 +67,16 @@ class DebugWindowTest : public ::testing::Test {
     ASSERT_TRUE(windowstest::ClickUntil(window, name, done));
   }
 
-  windowstest::CompanionEngine engine_{96};
+  windowstest::CompanionEngine engine_;
   testing::TempDir dir_;
   std::filesystem::path journal_ = dir_.path() / "business.txt";
   POINT pointer_{};
+};
+
+// The same at 144 DPI, for the pictures at that scale.
+class DebugWindowTest144 : public DebugWindowTest {
+ protected:
+  DebugWindowTest144() : DebugWindowTest(144) {}
 };
 
 TEST_F(DebugWindowTest, EachButtonReplacesTheTextAndTheViewGrowsWithItsLines) {
@@ -160,6 +167,15 @@ TEST_F(DebugWindowTest, TheDebugNetworkSwitchWritesTrueThenFalseInTheStore) {
   ClickAndWait(again, u"use_debug_net", [&] { return !DebugNet(again)->GetCheck(); });
   EXPECT_FALSE(store->getBool(kIsDebugNetKey, true, &has_value));
   EXPECT_TRUE(has_value);
+}
+
+TEST_F(DebugWindowTest144, PicturesTheCurrentDictionaries) {
+  windowstest::ServerStandIn server("cell_dict_version=4\nhot_dict=pavoke_hot_news,9,303\n");
+  DictUpdateMgr* dicts = DictUpdateMgr::getInstance();
+  DebugWindow& window =
+      Show(dicts->DumpNextUpdateTime() + dicts->DumpCellDictInfo() + dicts->DumpHotDictInfo());
+  windowstest::PlaceOnTop(window.GetHWND(), {480, 220});
+  ASSERT_TRUE(windowstest::Picture(window, "debug_window_current_dicts_144"));
 }
 
 }  // namespace

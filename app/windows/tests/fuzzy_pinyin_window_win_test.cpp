@@ -21,8 +21,11 @@
 #include "app/windows/tests/real_click.h"
 #include "app/windows/tests/server_stand_in.h"
 #include "app/windows/tests/window_picture.h"
+#include "testing/mouse_input_win.h"
+#include "testing/pixel_probe.h"
 #include "testing/wait.h"
 #include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/control/scroll_bar.h"
 
 namespace pavoke::app {
 namespace {
@@ -79,6 +82,7 @@ FuzzyPYInfo Record(std::vector<std::string> on) {
 
 class FuzzyPinYinWindowTest : public ::testing::Test {
  protected:
+  explicit FuzzyPinYinWindowTest(int dpi = 96) : engine_(dpi) {}
   void SetUp() override { ASSERT_TRUE(engine_.HasPackages()); }
   void TearDown() override {
     if (FuzzyPinYinWindow* window = GetFuzzyPinYinWindow()) DestroyWindow(window->GetHWND());
@@ -140,7 +144,66 @@ class FuzzyPinYinWindowTest : public ::testing::Test {
     return n;
   }
 
-  windowstest::CompanionEngine engine_{96};
+  // The list's scroll bar is drawn whether or not the pointer is over the list, and the rows
+  // keep their places when it comes; pictured as pointer_over_list<suffix>.
+  void ExpectTheBarDrawnAndTheRowsStillUnderThePointer(FuzzyPinYinWindow& window,
+                                                       const std::string& suffix) {
+    UiLib::CPaintManagerUI& pm = window.GetPaintManager();
+    auto* list = dynamic_cast<UiLib::CContainerUI*>(pm.FindControl(u"fuzzy_py_layout"));
+    ASSERT_NE(list, nullptr);
+    POINT was{};
+    GetCursorPos(&was);
+    RECT frame{};
+    GetWindowRect(window.GetHWND(), &frame);
+    struct Seen {
+      RECT master, pair, bar;
+      int bar_ink;
+    };
+    auto seen = [&] {
+      const testing::PixelView pixels = windowstest::PaintedPixels(window);
+      UiLib::CScrollBarBase* bar = list->GetVerticalScrollBar();
+      const RECT bar_at = bar != nullptr && bar->IsVisible() ? bar->GetPos() : RECT{};
+      return Seen{pm.FindControl(u"fuzzy_pinyin_switch_btn")->GetPos(),
+                  pm.FindControl(u"py_z_zh_switch_btn")->GetPos(), bar_at,
+                  windowstest::DarkestIn(pixels, bar_at)};
+    };
+    auto pointer_to = [&](POINT at) {
+      pavoke::testing::SendMouse(at, 0);
+      ASSERT_TRUE(testing::WaitFor("the pointer there", std::chrono::seconds(5), [&] {
+        windowstest::PumpEngine();
+        POINT now{};
+        GetCursorPos(&now);
+        return now.x == at.x && now.y == at.y;
+      }));
+      windowstest::PumpEngine();
+    };
+    pointer_to({frame.right + 40, frame.top + 10});
+    const Seen away = seen();
+    const RECT rows = list->GetPos();
+    POINT over{(rows.left + rows.right) / 2, (rows.top + rows.bottom) / 2};
+    ClientToScreen(window.GetHWND(), &over);
+    pointer_to(over);
+    const Seen over_list = seen();
+    ASSERT_TRUE(windowstest::Picture(window, "fuzzy_pinyin_window_pointer_over_list" + suffix));
+    SetCursorPos(was.x, was.y);
+
+    EXPECT_EQ(away.master.left, over_list.master.left);
+    EXPECT_EQ(away.pair.left, over_list.pair.left);
+    EXPECT_EQ(away.pair.right, over_list.pair.right);
+    for (const Seen& s : {away, over_list}) {
+      EXPECT_GT(s.bar.right - s.bar.left, 0);
+      // The thumb's ink over the window's white.
+      EXPECT_LT(s.bar_ink, 0xE8);
+    }
+  }
+
+  windowstest::CompanionEngine engine_;
+};
+
+// The same at 144 DPI, for the pictures at that scale.
+class FuzzyPinYinWindowTest144 : public FuzzyPinYinWindowTest {
+ protected:
+  FuzzyPinYinWindowTest144() : FuzzyPinYinWindowTest(144) {}
 };
 
 TEST_F(FuzzyPinYinWindowTest, ShowsTheServersRecordAndSendsItWholeWithOneFieldFlippedPerClick) {
@@ -160,24 +223,7 @@ TEST_F(FuzzyPinYinWindowTest, ShowsTheServersRecordAndSendsItWholeWithOneFieldFl
   }
   EXPECT_FALSE(window.GetPaintManager().FindControl(u"read_error_label")->IsVisible());
   ASSERT_TRUE(windowstest::Picture(window, "fuzzy_pinyin_window_read"));
-  {
-    // The list's scroll bar shows while the pointer is over the list.
-    POINT was{};
-    GetCursorPos(&was);
-    const RECT list = window.GetPaintManager().FindControl(u"fuzzy_py_layout")->GetPos();
-    POINT over{(list.left + list.right) / 2, (list.top + list.bottom) / 2};
-    ClientToScreen(window.GetHWND(), &over);
-    pavoke::testing::SendMouse(over, 0);
-    ASSERT_TRUE(testing::WaitFor("the pointer over the list", std::chrono::seconds(5), [&] {
-      windowstest::PumpEngine();
-      POINT now{};
-      GetCursorPos(&now);
-      return now.x == over.x && now.y == over.y;
-    }));
-    windowstest::PumpEngine();
-    ASSERT_TRUE(windowstest::Picture(window, "fuzzy_pinyin_window_pointer_over_list"));
-    SetCursorPos(was.x, was.y);
-  }
+  ExpectTheBarDrawnAndTheRowsStillUnderThePointer(window, "");
 
   // Each click sends the previous record with its one field flipped.
   for (const char* field : {"enable_un_iong", "enable_z_zh", "enable_c_ch", "enable_huang_wang"}) {
@@ -293,6 +339,15 @@ INSTANTIATE_TEST_SUITE_P(Answers, FuzzyPinYinWindowUnreadTest,
                          [](const ::testing::TestParamInfo<Unread>& info) {
                            return std::string(info.param.name);
                          });
+
+TEST_F(FuzzyPinYinWindowTest144, PicturesTheRecordItRead) {
+  windowstest::ServerStandIn server(
+      "fuzzy_pinyin=enable_fuzzy_py,enable_z_zh,enable_ang,enable_huang_wang\n");
+  FuzzyPinYinWindow& window = Show();
+  WaitAtRest(window);
+  ASSERT_TRUE(windowstest::Picture(window, "fuzzy_pinyin_window_read_144"));
+  ExpectTheBarDrawnAndTheRowsStillUnderThePointer(window, "_144");
+}
 
 }  // namespace
 }  // namespace pavoke::app

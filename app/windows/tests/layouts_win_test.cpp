@@ -13,7 +13,9 @@
 #include "app/windows/tests/companion_window.h"
 #include "testing/pixel_probe.h"
 #include "testing/wait.h"
+#include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
+#include "ui/qvRender/gdi/gdi_renderer.h"
 #include "ui/UiLib/Core/layout/vertical_layout_ui.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
@@ -185,6 +187,36 @@ void PrintTo(const Look& look, std::ostream* os) { *os << NameOf(look); }
 
 class LayoutsTest : public ::testing::TestWithParam<Look> {};
 
+// Every shown one-line text of the tree whose words do not fit its control, or whose control
+// reaches out of the window's width: "name or text: needed / had".
+void CollectCutTexts(UiLib::CPaintManagerUI& pm, CControlUI* control, int window_width,
+                     std::vector<std::string>* cut) {
+  if (control == nullptr || !control->IsVisible()) return;
+  if (auto* box = dynamic_cast<UiLib::CContainerUI*>(control)) {
+    for (int i = 0; i < box->GetCount(); ++i) {
+      CollectCutTexts(pm, box->GetItemAt(i), window_width, cut);
+    }
+    return;
+  }
+  auto* label = dynamic_cast<UiLib::CLabelUI*>(control);
+  if (label == nullptr || label->GetText().IsEmpty() || (label->GetTextStyle() & DT_WORDBREAK)) {
+    return;
+  }
+  const RECT at = label->GetPos();
+  const RECT pad = label->GetTextPadding();
+  const SIZE text = UiLib::CGdiRenderer::GetTextSize(pm.GetPaintDC(), pm.GetGdiHost(),
+                                                     label->GetText().GetData(), label->GetFont());
+  const int needed = text.cx + pad.left + pad.right;
+  const int had = at.right - at.left;
+  // Buttons and check boxes size themselves by their canvas text, whose width differs from
+  // GDI's measure of the same words by up to a pixel.
+  constexpr int kMeasureSlack = 1;
+  if (needed > had + kMeasureSlack || at.left < 0 || at.right > window_width) {
+    cut->push_back(label->GetText().ToUtf8() + ": " + std::to_string(needed) + " / " +
+                   std::to_string(had) + " at " + std::to_string(at.left));
+  }
+}
+
 TEST_P(LayoutsTest, HoldEveryNamedControlAndArePictured) {
   const Look look = GetParam();
   windowstest::CompanionEngine engine(look.dpi);
@@ -212,6 +244,10 @@ TEST_P(LayoutsTest, HoldEveryNamedControlAndArePictured) {
   }));
   RECT client{};
   GetClientRect(wnd.GetHWND(), &client);
+  // Every word of the layout fits its control inside the window, at either scale.
+  std::vector<std::string> cut;
+  CollectCutTexts(wnd.pm(), wnd.pm().GetRoot(), client.right, &cut);
+  EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
   const testing::PixelView view{wnd.pm().GetOffscreenPixels(), int(client.right),
                                 int(client.bottom), size_t(client.right) * 4};
   const auto file =

@@ -71,4 +71,18 @@ bool ClickUntil(UiLib::WindowImplBase& window, const char16_t* name, Done done) 
   return false;
 }
 
+// Presses the left button where the pointer stands, moves it by (dx, dy) and releases it,
+// queued at once: a press on a caption starts the window's move loop, which takes the rest
+// from the queue. The number of events queued.
+inline UINT SendDrag(int dx, int dy) {
+  INPUT inputs[3] = {};
+  for (INPUT& input : inputs) input.type = INPUT_MOUSE;
+  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_MOVE;
+  inputs[1].mi.dx = dx;
+  inputs[1].mi.dy = dy;
+  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  return SendInput(3, inputs, sizeof(INPUT));
+}
+
 }  // namespace pavoke::app::windowstest

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +29,11 @@
 #include "app/windows/tests/real_click.h"
 #include "app/windows/tests/server_stand_in.h"
 #include "app/windows/tests/window_picture.h"
+#include "testing/pixel_probe.h"
 #include "testing/wait.h"
 #include "ui/LumoComponents/src/dialogs/common_dialog.h"
+#include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/text_view/text_view.h"
 
@@ -41,6 +45,8 @@ using sorq::commands::Output;
 using UiLib::qvSwitchButtonUI;
 
 constexpr POINT kPlace{700, 440};
+// Where the window, half as big again, stays on the screen.
+constexpr POINT kPlace144{460, 200};
 
 // The option controls and the Output field each shows.
 struct Shown {
@@ -63,6 +69,7 @@ constexpr Shown kShown[] = {
 
 class SettingWindowTest : public ::testing::Test {
  protected:
+  explicit SettingWindowTest(int dpi = 96) : engine_(dpi) {}
   void SetUp() override {
     ASSERT_TRUE(engine_.HasPackages());
     GetCursorPos(&pointer_);
@@ -127,6 +134,32 @@ class SettingWindowTest : public ::testing::Test {
       return true;
     }));
   }
+  // How dark the words about each option are drawn: the label of a switch's row, the text of
+  // a check box (right of its box) and the key beside it; with whether they are enabled.
+  struct Ink {
+    const char16_t* option;
+    int darkest;
+    bool enabled;
+  };
+  std::vector<Ink> OptionInk(SettingWindow& window) {
+    std::vector<Ink> inks;
+    const testing::PixelView pixels = windowstest::PaintedPixels(window);
+    EXPECT_NE(pixels.pixels, nullptr);
+    for (const char16_t* name : {u"spell_plus_switch_btn", u"symbol_pair_switch_btn",
+                                 u"hide_status_bar_switch_btn", u"ch_en_radio_btn"}) {
+      UiLib::CControlUI* control = window.GetPaintManager().FindControl(name);
+      auto* row = dynamic_cast<UiLib::CContainerUI*>(control->GetParent());
+      UiLib::CControlUI* words = row->GetItemAt(0);
+      RECT at = words->GetPos();
+      if (auto* box = dynamic_cast<UiLib::CCheckBoxUI*>(words)) {
+        at.left += box->GetTextPadding().left;
+        UiLib::CControlUI* key = row->GetItemAt(1);
+        inks.push_back({name, windowstest::DarkestIn(pixels, key->GetPos()), key->IsEnabled()});
+      }
+      inks.push_back({name, windowstest::DarkestIn(pixels, at), words->IsEnabled()});
+    }
+    return inks;
+  }
   static bool Field(const Input& input, const char* field) {
     const auto* descriptor = Input::descriptor()->FindFieldByName(field);
     return input.GetReflection()->HasField(input, descriptor) &&
@@ -136,9 +169,15 @@ class SettingWindowTest : public ::testing::Test {
     return input.GetReflection()->HasField(input, Input::descriptor()->FindFieldByName(field));
   }
 
-  windowstest::CompanionEngine engine_{96};
+  windowstest::CompanionEngine engine_;
   POINT pointer_{};
   HWND renderer_ = nullptr;
+};
+
+// The same at 144 DPI, for the pictures at that scale.
+class SettingWindowTest144 : public SettingWindowTest {
+ protected:
+  SettingWindowTest144() : SettingWindowTest(144) {}
 };
 
 TEST_F(SettingWindowTest, OpensWithTheServersOptionsReadOnce) {
@@ -164,6 +203,10 @@ TEST_F(SettingWindowTest, OpensWithTheServersOptionsReadOnce) {
     EXPECT_TRUE(window.GetPaintManager().FindControl(s.name)->IsEnabled()) << s.field;
   }
   EXPECT_FALSE(window.GetPaintManager().FindControl(u"read_error_label")->IsVisible());
+  for (const Ink& ink : OptionInk(window)) {
+    EXPECT_TRUE(ink.enabled) << UiLib::CUiString(ink.option).ToUtf8();
+    EXPECT_LT(ink.darkest, 0x80) << UiLib::CUiString(ink.option).ToUtf8();
+  }
   ASSERT_TRUE(windowstest::Picture(window, "setting_window_read"));
   // A second show brings the same window forward without reading again.
   ShowSettingWindow();
@@ -345,6 +388,13 @@ TEST_F(SettingWindowTest, UnreadOptionsAreDisabledSaySoAndSendNothing) {
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(line->IsVisible());
   EXPECT_EQ(line->GetText().ToUtf8(), "无法读取输入法设置，请稍后再试");
+  // The words about the options are dimmed with them: the window reads as unavailable, not
+  // as every option off.
+  WaitAtRest(window);
+  for (const Ink& ink : OptionInk(window)) {
+    EXPECT_FALSE(ink.enabled) << UiLib::CUiString(ink.option).ToUtf8();
+    EXPECT_GE(ink.darkest, 0xA0) << UiLib::CUiString(ink.option).ToUtf8();
+  }
   ASSERT_TRUE(windowstest::Picture(window, "setting_window_unread"));
 
   // The account number, without a hub window, is 0; it takes a click as before.
@@ -395,6 +445,33 @@ TEST_F(SettingWindowTest, TheDeveloperButtonsReportAtOnceAndOpenTheDebugWindowWi
   lumo::CommonDialog* text_dialog = lumo::CommonDialog::FromWindow(dialog);
   ASSERT_NE(text_dialog, nullptr);
   EXPECT_EQ(text_dialog->GetButtonText(u"primary_button"), u"确定");
+  // One answer, and no blank button beside it.
+  int shown = 0;
+  for (int id :
+       {lumo::kDialogButtonPrimary, lumo::kDialogButtonCancel, lumo::kDialogButtonSecondary}) {
+    UiLib::CButtonUI* button = text_dialog->GetDialogButton(id);
+    if (button == nullptr || !button->IsVisible()) continue;
+    ++shown;
+    EXPECT_FALSE(button->GetText().IsEmpty()) << "button " << id;
+    const RECT at = button->GetPos();
+    EXPECT_GT(at.right - at.left, 0) << "button " << id;
+  }
+  EXPECT_EQ(shown, 1);
+  // Made opaque as the screen shows it: the dialog is no layered window, and its GDI text
+  // leaves alpha 0 in its own pixels.
+  const testing::PixelView drawn = windowstest::PaintedPixels(*text_dialog);
+  ASSERT_NE(drawn.pixels, nullptr);
+  std::vector<uint32_t> opaque(static_cast<size_t>(drawn.width) * drawn.height);
+  for (int y = 0; y < drawn.height; ++y) {
+    for (int x = 0; x < drawn.width; ++x) {
+      opaque[static_cast<size_t>(y) * drawn.width + x] =
+          testing::PixelAt(drawn, x, y) | 0xFF000000u;
+    }
+  }
+  ASSERT_TRUE(testing::WritePng(
+      {opaque.data(), drawn.width, drawn.height, static_cast<size_t>(drawn.width) * 4},
+      std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts" /
+          "companion_setting_window_report_dialog.png"));
   DestroyWindow(dialog);
   windowstest::PumpEngine();
   StatReporter::ReportInstantly() = false;
@@ -406,6 +483,30 @@ TEST_F(SettingWindowTest, TheDeveloperButtonsReportAtOnceAndOpenTheDebugWindowWi
   EXPECT_NE(text.find("pavoke_base version = 3 id = 101"), std::string::npos) << text;
   EXPECT_NE(text.find("hot dict version = "), std::string::npos) << text;
   EXPECT_EQ(server.Requests(Input::GET_DICT_INFO).size(), 2u);
+}
+
+TEST_F(SettingWindowTest144, PicturesTheOptionsItReadAndTheUnreadOnes) {
+  {
+    windowstest::ServerStandIn server(
+        "config=symbol_pair,status_switch,ch_en_switch,minus_equal_switch,spell_plus_switch\n");
+    SettingWindow& window = Show();
+    windowstest::PlaceOnTop(window.GetHWND(), kPlace144);
+    windowstest::PlaceOnTop(window.GetHWND(), kPlace144);
+    ASSERT_TRUE(window.configRead());
+    WaitAtRest(window);
+    ASSERT_TRUE(windowstest::Picture(window, "setting_window_read_144"));
+    DestroyWindow(window.GetHWND());
+    windowstest::PumpEngine();
+  }
+  windowstest::ServerStandIn server("garbage=1\n");
+  SettingWindow& window = Show();
+  windowstest::PlaceOnTop(window.GetHWND(), kPlace144);
+  ASSERT_FALSE(window.configRead());
+  WaitAtRest(window);
+  for (const Ink& ink : OptionInk(window)) {
+    EXPECT_GE(ink.darkest, 0xA0) << UiLib::CUiString(ink.option).ToUtf8();
+  }
+  ASSERT_TRUE(windowstest::Picture(window, "setting_window_unread_144"));
 }
 
 }  // namespace
