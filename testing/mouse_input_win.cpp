@@ -16,21 +16,31 @@ void SendMouse(POINT screen, DWORD flags) {
   SendInput(1, &in, sizeof in);
 }
 
-bool ClickOver(HWND hwnd, POINT screen, const std::function<void()>& pump) {
+bool MoveOver(HWND hwnd, POINT screen, const std::function<void()>& pump) {
   SendMouse(screen, 0);
+  return WaitFor("the pointer over the window", std::chrono::seconds(5), [&] {
+    pump();
+    POINT now{};
+    GetCursorPos(&now);
+    return now.x == screen.x && now.y == screen.y && WindowFromPoint(screen) == hwnd;
+  });
+}
+
+bool ClickOver(HWND hwnd, POINT screen, const std::function<void()>& pump) {
   // A press before the pointer is there, or while another window stands under it, goes
   // elsewhere.
-  if (!WaitFor("the pointer over the window", std::chrono::seconds(5), [&] {
-        pump();
-        POINT now{};
-        GetCursorPos(&now);
-        return now.x == screen.x && now.y == screen.y && WindowFromPoint(screen) == hwnd;
-      })) {
-    return false;
-  }
+  if (!MoveOver(hwnd, screen, pump)) return false;
   SendMouse(screen, MOUSEEVENTF_LEFTDOWN);
   SendMouse(screen, MOUSEEVENTF_LEFTUP);
   return true;
+}
+
+void SendWheel(int notches) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
+  in.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  SendInput(1, &in, sizeof in);
 }
 
 void SendKey(WORD vk) {
@@ -39,6 +49,17 @@ void SendKey(WORD vk) {
   in[0].ki.wVk = in[1].ki.wVk = vk;
   in[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, in, sizeof in[0]);
+}
+
+void SendChord(WORD modifier, WORD vk) {
+  INPUT in[4] = {};
+  const WORD order[4] = {modifier, vk, vk, modifier};
+  for (int i = 0; i < 4; ++i) {
+    in[i].type = INPUT_KEYBOARD;
+    in[i].ki.wVk = order[i];
+    if (i >= 2) in[i].ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  SendInput(4, in, sizeof in[0]);
 }
 
 void RestPointer() {

@@ -37,8 +37,14 @@ class CProgressUI : public CLabelUI {
   const ThemeColorValue& GetForeColor() const { return fore_color_; }
 
  protected:
-  // A maximum not above the minimum becomes minimum + 1; the value is clamped into the range.
+  // A maximum not above the minimum becomes NormalisedMax(); the value is clamped into the
+  // range.
   void NormaliseRange();
+  // The maximum, or for one not above the minimum the minimum + 1 (the minimum itself when it
+  // is INT_MAX, where the range is empty).
+  int NormalisedMax() const;
+  // NormalisedMax() - minimum, at least 1, so that it divides.
+  long long NormalisedRange() const;
   // Draws the fore image over `fill` (relative to the control's top-left corner, device
   // pixels), stretched or cropped; an image that fails is forgotten.
   void DrawForeImageOver(HDC dc, RECT fill);

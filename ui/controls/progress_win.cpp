@@ -1,5 +1,8 @@
 #include "ui/controls/progress.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "ui/UiLib/Core/base/attribute_text_win.h"
 #include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/UiLib/Core/base/dpi.h"
@@ -100,8 +103,17 @@ void CProgressUI::SetAttribute(const char16_t* name, const char16_t* value) {
   }
 }
 
+int CProgressUI::NormalisedMax() const {
+  if (max_ > min_) return max_;
+  return min_ < std::numeric_limits<int>::max() ? min_ + 1 : min_;
+}
+
+long long CProgressUI::NormalisedRange() const {
+  return std::max<long long>(static_cast<long long>(NormalisedMax()) - min_, 1);
+}
+
 void CProgressUI::NormaliseRange() {
-  if (min_ >= max_) max_ = min_ + 1;
+  max_ = NormalisedMax();
   if (value_ > max_) value_ = max_;
   if (value_ < min_) value_ = min_;
 }
@@ -116,7 +128,7 @@ void CProgressUI::PaintStatusImageGdi(HDC dc) {
   NormaliseRange();
   const long long w = GetWidth();
   const long long h = GetHeight();
-  const long long range = static_cast<long long>(max_) - min_;
+  const long long range = NormalisedRange();
   RECT fill{0, 0, GetWidth(), GetHeight()};
   if (horizontal_) {
     fill.right = static_cast<LONG>((static_cast<long long>(value_) - min_) * w / range);

@@ -131,12 +131,21 @@ LRESULT CActiveXUI::MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, bool&
   if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_SETCURSOR) {
     if (msg != WM_SETCURSOR && !IsMouseEnabled()) return 0;
     if (!site_->IsCaptured()) {
-      auto* view = static_cast<IViewObjectEx*>(site_->GetViewObject());
+      IViewObject* view = site_->GetViewObject();
       if (view == nullptr) return 0;
       POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-      DWORD hit = 0;
-      view->QueryHitPoint(DVASPECT_CONTENT, &item_, at, 0, &hit);
-      if (hit != HITRESULT_HIT) return 0;
+      // The site may hold only an IViewObject or IViewObject2, which cannot hit-test: then
+      // the control's rectangle decides.
+      IViewObjectEx* hit_test = nullptr;
+      if (SUCCEEDED(view->QueryInterface(IID_IViewObjectEx, reinterpret_cast<void**>(&hit_test))) &&
+          hit_test != nullptr) {
+        DWORD hit = 0;
+        hit_test->QueryHitPoint(DVASPECT_CONTENT, &item_, at, 0, &hit);
+        hit_test->Release();
+        if (hit != HITRESULT_HIT) return 0;
+      } else if (!PtInRect(&item_, at)) {
+        return 0;
+      }
     }
     mark = msg != WM_SETCURSOR;
   } else if (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) {

@@ -29,7 +29,7 @@ class CListItemBaseUI : public Base, public IListItemUI {
   void GetAxNodeData(AxNodeData* node) override;
   // The list rather than its body.
   CControlUI* GetAccessibilityParent() const override;
-  // Hiding the selected element clears the list's selection.
+  // Hiding or disabling the selected element clears the list's selection.
   void SetVisible(bool visible) override;
   void SetEnabled(bool enabled) override;
   // "selected" selects, whatever the value.

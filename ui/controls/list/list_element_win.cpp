@@ -67,6 +67,11 @@ void CListItemBaseUI<Base>::SetVisible(bool visible) {
 
 template <class Base>
 void CListItemBaseUI<Base>::SetEnabled(bool enabled) {
+  // Disabled, the row could no longer let go of the selection when the list moves it on.
+  if (!enabled && selected_) {
+    selected_ = false;
+    if (owner_ != nullptr) owner_->SelectItem(-1, false);
+  }
   Base::SetEnabled(enabled);
   if (!enabled) state_ = 0;
 }

@@ -1,6 +1,7 @@
 #include "ui/controls/list/list_header_item.h"
 
 #include "ui/UiLib/Core/base/attribute_text_win.h"
+#include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/list/detail/list_p.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
@@ -131,15 +132,7 @@ void CListHeaderItemUI::SetAttribute(const char16_t* name, const char16_t* value
     dragable_ = IsTrue(value);
     if (!dragable_) state_ &= ~kDragging;
   } else if (Is(name, u"sepwidth")) {
-    sep_width_ = 0;
-    const char16_t* p = value;
-    bool negative = false;
-    if (*p == u'-') {
-      negative = true;
-      ++p;
-    }
-    while (*p >= u'0' && *p <= u'9') sep_width_ = sep_width_ * 10 + (*p++ - u'0');
-    if (negative) sep_width_ = -sep_width_;
+    sep_width_ = detail::ParseDecimal(value);
   } else if (Is(name, u"align")) {
     text_style_ = list_detail::ApplyAlign(text_style_, value);
   } else if (Is(name, u"endellipsis")) {

@@ -34,7 +34,10 @@ class CSliderUI : public CProgressUI, public IMessageFilterUI {
   uint32_t GetControlFlags() const override;
   // Hidden by its parent, the slider closes its bubble first.
   void SetInternVisible(bool visible) override;
-  // Disabled, the slider forgets its hot and captured state.
+  // Hidden itself, likewise.
+  void SetVisible(bool visible) override;
+  // Disabled, the slider forgets its hot and captured state; until enabled again, neither a
+  // press on the thumb or the track nor the wheel changes its value.
   void SetEnabled(bool enabled) override;
   // With a bubble mode the slider follows its window's moves as a message filter.
   void DoInit() override;
@@ -42,7 +45,8 @@ class CSliderUI : public CProgressUI, public IMessageFilterUI {
   void SetAttribute(const char16_t* name, const char16_t* value) override;
   // The bubble, the fill (centred or the progress's), the default point and the thumb.
   void PaintStatusImageGdi(HDC dc) override;
-  // WM_MOVE of the window moves a shown bubble along; never consumes the message.
+  // WM_MOVE of the window moves a shown bubble along, hiding the window closes it; never
+  // consumes the message.
   LRESULT MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
 
   RECT GetThumbRect() const;
@@ -50,7 +54,8 @@ class CSliderUI : public CProgressUI, public IMessageFilterUI {
   // The value under a pointer coordinate along the slider's axis (not rounded to the step).
   int ValueAt(POINT pt) const;
   // Shows (creating, moving and refreshing) or closes and deletes the bubble; nothing
-  // without a bubble mode. Only a visible slider shows it.
+  // without a bubble mode. Only a visible slider in a visible window shows it, without
+  // activating it.
   void ShowValueWnd(bool show);
   // The bubble's text for a value: "+5", "0", "-3".
   static CUiString BubbleText(int value);

@@ -23,8 +23,8 @@ class SliderValueWnd : public WindowImplBase {
   CUiString GetSkinFile() override { return layout_; }
   void Notify(UiNotification& msg) override;
 
-  // A hidden pop-up of `owner` at (0, 0), titled "SliderValueWnd_" and the slider's name, or
-  // the next number of a process-wide count for a slider without one.
+  // A hidden pop-up of `owner` at (0, 0) that is never activated, titled "SliderValueWnd_" and
+  // the slider's name, or the next number of a process-wide count for a slider without one.
   HWND CreateFor(HWND owner);
   void SetValueText(const char16_t* text);
   void SetTextPadding(const RECT& padding);

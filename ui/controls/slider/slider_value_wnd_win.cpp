@@ -26,6 +26,8 @@ SliderValueWnd::SliderValueWnd(const CUiString& layout, const CUiString& slider_
 SliderValueWnd::~SliderValueWnd() = default;
 
 HWND SliderValueWnd::CreateFor(HWND owner) {
+  // Hovering a slider must not take the activation from the window the user works in.
+  SetNoActivate();
   HWND hwnd = Create(owner, title_.GetData(), WS_POPUP, WS_EX_TOPMOST, 0, 0, 0, 0);
   if (hwnd != nullptr) pm_.SetLayered(true);
   return hwnd;

@@ -65,6 +65,11 @@ void CSliderUI::SetInternVisible(bool visible) {
   CProgressUI::SetInternVisible(visible);
 }
 
+void CSliderUI::SetVisible(bool visible) {
+  if (!visible && bubble_mode_ != 0) ShowValueWnd(false);
+  CProgressUI::SetVisible(visible);
+}
+
 void CSliderUI::SetEnabled(bool enabled) {
   CProgressUI::SetEnabled(enabled);
   if (!IsEnabled()) state_ = 0;
@@ -76,9 +81,13 @@ void CSliderUI::DoInit() {
   }
 }
 
-LRESULT CSliderUI::MessageHandler(UINT msg, WPARAM, LPARAM, bool&) {
-  if (msg == WM_MOVE && bubble_mode_ != 0 &&
-      ((bubble_mode_ & kBubbleAlways) != 0 || (state_ & kStateHot) != 0)) {
+LRESULT CSliderUI::MessageHandler(UINT msg, WPARAM wparam, LPARAM, bool&) {
+  // An owned pop-up stays on screen when its owner is only hidden; the next paint of the
+  // shown window brings an always-shown bubble back.
+  if (msg == WM_SHOWWINDOW && wparam == FALSE) {
+    ShowValueWnd(false);
+  } else if (msg == WM_MOVE && bubble_mode_ != 0 &&
+             ((bubble_mode_ & kBubbleAlways) != 0 || (state_ & kStateHot) != 0)) {
     ShowValueWnd(true);
   }
   return 0;
@@ -134,7 +143,7 @@ void CSliderUI::SetAttribute(const char16_t* name, const char16_t* value) {
 
 RECT CSliderUI::RectAt(int value, SIZE size) const {
   const long long lo = min_;
-  const long long range = max_ > min_ ? static_cast<long long>(max_) - min_ : 1;
+  const long long range = NormalisedRange();
   const long long v = value;
   const RECT& r = item_;
   RECT out{};
@@ -159,7 +168,7 @@ RECT CSliderUI::GetDefaultPointRect() const {
 }
 
 int CSliderUI::ValueAt(POINT pt) const {
-  const int hi = max_ > min_ ? max_ : min_ + 1;
+  const int hi = NormalisedMax();
   const long long range = static_cast<long long>(hi) - min_;
   const RECT& r = item_;
   if (horizontal_) {
@@ -194,6 +203,8 @@ void CSliderUI::DoEvent(UiEvent& event) {
       }
       return;
     case kEventButtonUp:
+      // Disabled, neither the thumb nor the track moves the value.
+      if (!IsEnabled()) return;
       if ((bubble_mode_ & kBubbleWhileCaptured) != 0) ShowValueWnd(false);
       state_ &= ~kStateCaptured;
       value_ = ValueAt(event.ptMouse);
@@ -203,8 +214,8 @@ void CSliderUI::DoEvent(UiEvent& event) {
     case kEventContextMenu:
       return;
     case kEventScrollWheel: {
-      if (wheel_only_while_held_ && (state_ & kStateCaptured) == 0) return;
-      const int hi = max_ > min_ ? max_ : min_ + 1;
+      if (!IsEnabled() || (wheel_only_while_held_ && (state_ & kStateCaptured) == 0)) return;
+      const int hi = NormalisedMax();
       const long long stepped =
           static_cast<long long>(value_) + (LOWORD(event.wParam) == SB_LINEDOWN ? -step_ : step_);
       SetValue(static_cast<int>(std::clamp<long long>(stepped, min_, hi)));
@@ -253,6 +264,10 @@ void CSliderUI::ShowValueWnd(bool show) {
   }
   if (manager_ == nullptr) return;
   HWND owner = manager_->GetPaintWindow();
+  if (owner != nullptr && !::IsWindowVisible(owner)) {
+    ShowValueWnd(false);
+    return;
+  }
   if (bubble_ == nullptr) {
     auto bubble = std::make_unique<SliderValueWnd>(bubble_layout_, GetName());
     if (bubble->CreateFor(owner) == nullptr) return;
@@ -260,7 +275,7 @@ void CSliderUI::ShowValueWnd(bool show) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     bubble->SetBkImage(bubble_bk_image_.GetData());
     bubble->SetTextPadding(bubble_text_padding_);
-    bubble->ShowWindow(true, true);
+    bubble->ShowWindow(true, false);
     bubble_ = std::move(bubble);
   }
   bubble_->SetValueText(BubbleText(value_).GetData());
@@ -288,7 +303,7 @@ void CSliderUI::PaintCentredFill(HDC dc) {
   NormaliseRange();
   if (fore_image_.IsEmpty()) return;
   const long long w = GetWidth();
-  const long long range = static_cast<long long>(max_) - min_;
+  const long long range = NormalisedRange();
   const int at_value = static_cast<int>((static_cast<long long>(value_) - min_) * w / range);
   const int at_mid = static_cast<int>((static_cast<long long>(mid_value_) - min_) * w / range);
   DrawForeImageOver(dc, {std::min(at_value, at_mid), 0, std::max(at_value, at_mid), GetHeight()});
@@ -302,7 +317,7 @@ void CSliderUI::PaintStatusImageGdi(HDC dc) {
        ((bubble_mode_ & kBubbleWhileCaptured) != 0 && (hot || captured)))) {
     ShowValueWnd(true);
   }
-  const int hi = max_ > min_ ? max_ : min_ + 1;
+  const int hi = NormalisedMax();
   if (horizontal_ && mid_value_ >= min_ && mid_value_ <= hi) {
     PaintCentredFill(dc);
   } else {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,18 @@ TEST_F(ProgressFill, PaintNormalisesTheRangeAndValue) {
   Paint(flat, {0, 0, 60, 12});
   EXPECT_EQ(flat.GetMaxValue(), 6);
   EXPECT_EQ(flat.GetValue(), 5);
+
+  // A minimum at the top of the range (a long number clamps there) has no room above it: the
+  // range is empty, the fill too.
+  for (const char16_t* min : {u"2147483647", u"99999999999999999999"}) {
+    CProgressUI top;
+    top.ApplyAttributeList(
+        (CUiString(u"forecolor=\"#FF000000\" value=\"7\" min=\"") + min + u"\"").GetData());
+    EXPECT_EQ(top.GetMinValue(), INT_MAX);
+    EXPECT_EQ(Paint(top, {0, 0, 60, 12}), std::vector<std::string>{"color:FF000000@0,0,0,12"});
+    EXPECT_EQ(top.GetMaxValue(), INT_MAX);
+    EXPECT_EQ(top.GetValue(), INT_MAX);
+  }
 }
 
 TEST_F(ProgressFill, AFailedImageIsForgottenAndUnitsAreUnscaled) {

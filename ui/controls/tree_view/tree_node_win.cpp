@@ -188,8 +188,16 @@ bool CTreeNodeUI::AddAt(CControlUI* control, int index) {
   }
   PrepareChild(child);
   if (tree_view_ == nullptr) return true;
-  if (anchor != nullptr) return tree_view_->AddAt(child, anchor);
-  return tree_view_->AddAt(child, tree_view_->GetCount()) >= 0;
+  const bool added = anchor != nullptr ? tree_view_->AddAt(child, anchor)
+                                       : tree_view_->AddAt(child, tree_view_->GetCount()) >= 0;
+  if (!added && tree_view_->GetItemIndex(child) < 0) {
+    // Handed over and refused: neither the view's body nor the caller would delete it.
+    children_.erase(std::find(children_.begin(), children_.end(), child));
+    child->parent_node_ = nullptr;
+    child->tree_view_ = nullptr;
+    delete child;
+  }
+  return added;
 }
 
 bool CTreeNodeUI::Remove(CControlUI* control) { return RemoveChildNode(control); }

@@ -34,7 +34,8 @@ class CTreeNodeUI : public CListContainerElementUI, public ITreeNodeUI {
 
   // A tree node becomes a child node; anything else a child of the node's own container.
   bool Add(CControlUI* control) override;
-  // A child node at `index` of the children (appended past the end).
+  // A child node at `index` of the children (appended past the end). A child node that the
+  // node's view refuses is deleted, and the answer is false.
   bool AddAt(CControlUI* control, int index) override;
   // Removes a child node with its subtree.
   bool Remove(CControlUI* control) override;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "ui/UiLib/Core/base/attribute_text_win.h"
+#include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/tree_view/detail/tree_item_colors_p.h"
 #include "ui/controls/tree_view/tree_view.h"
@@ -216,9 +217,8 @@ void CTreeViewUI::SetAttribute(const char16_t* name, const char16_t* value) {
   } else if (Is(name, u"visiblecheckbtn")) {
     SetVisibleCheckBtn(IsTrue(value));
   } else if (Is(name, u"itemminwidth")) {
-    int width = 0;
-    for (const char16_t* p = value; *p >= u'0' && *p <= u'9'; ++p) width = width * 10 + (*p - u'0');
-    SetItemMinWidth(width);
+    // A width: nothing below 0.
+    SetItemMinWidth(std::max(0, detail::ParseDecimal(value)));
   } else if (!tree_detail::SetItemColorAttribute(*this, name, value)) {
     CListUI::SetAttribute(name, value);
   }

@@ -86,7 +86,7 @@ bool RichEditComposition::OnPartNotify(void* param) {
 
 void RichEditComposition::SetAttribute(const char16_t* name, const char16_t* value) {
   if (name == nullptr || value == nullptr) return;
-  CControlUI::SetAttribute(name, value);
+  CCompositionBoxUI::SetAttribute(name, value);
   const std::u16string_view n(name);
   if (n == u"needcancelbutton") {
     want_cancel_ = std::u16string_view(value) == u"true";

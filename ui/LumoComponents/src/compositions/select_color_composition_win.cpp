@@ -30,7 +30,7 @@ void SelectColorComposition::DoInit() {
 
 void SelectColorComposition::SetAttribute(const char16_t* name, const char16_t* value) {
   if (name == nullptr || value == nullptr) return;
-  CControlUI::SetAttribute(name, value);
+  CCompositionBoxUI::SetAttribute(name, value);
   const std::u16string_view n(name);
   if (n == u"selectBkColor") {
     bk_mode_ = std::u16string_view(value) == u"true";

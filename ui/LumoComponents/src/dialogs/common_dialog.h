@@ -64,12 +64,13 @@ const CommonDialogInfo& DefaultDialogInfo();
 class CommonDialog : public UiLib::ShadowWnd,
                      public DialogBaseFragment::IDialogBaseFragmentDelegate {
  public:
-  // A text body with the info's content, detail and icon, fitted to its text. Null when
-  // nothing was shown.
+  // A text body with the info's content, detail and icon, fitted to its text (a layout
+  // without "dialog_content" shows no body). Null when nothing was shown.
   static HWND ShowTextDialog(const CommonDialogInfo& info);
   // Opens the dialog around `fragment`, which it owns from now on. Null, with the fragment
   // deleted, for a unique dialog whose fragment identity is open already; null when the
-  // window cannot be made.
+  // window cannot be made, after the callback has heard (false, 0) and the dialog and its
+  // fragment are gone.
   static HWND ShowWithFragment(const CommonDialogInfo& info, DialogBaseFragment* fragment);
   // The open dialog of a window, or null.
   static CommonDialog* FromWindow(HWND hwnd);
@@ -86,7 +87,7 @@ class CommonDialog : public UiLib::ShadowWnd,
   UiLib::CUiString GetNonClientBarFile() override { return UiLib::CUiString(); }
   // Maximising (also a caption double click) is swallowed.
   LRESULT OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
-  // Ctrl+Enter acts as the primary button.
+  // Ctrl+Enter acts as the primary button, while there is one and it is enabled.
   LRESULT OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
   // A click of a dialog button; the shadow window's caption buttons are not handled.
   void OnCaptionClick(UiLib::UiNotification& msg) override;
@@ -125,6 +126,11 @@ class CommonDialog : public UiLib::ShadowWnd,
   DialogButtonId pressed_ = kDialogButtonNone;
   bool accepted_ = false;
   HWND own_hwnd_ = nullptr;
+  // The content stack owns the body once it is hosted; until then the dialog does.
+  bool fragment_hosted_ = false;
+  // Set while the window is being created, so that the creator learns whether the window's
+  // final message has deleted the dialog.
+  bool* deleted_ = nullptr;
 };
 
 }  // namespace lumo

@@ -52,9 +52,14 @@ const CommonDialogInfo& DefaultDialogInfo() {
 }
 
 HWND CommonDialog::ShowTextDialog(const CommonDialogInfo& info) {
-  auto* fragment = new DialogTextFragment(info.content_icon != 0, info.align_left);
-  HWND hwnd = ShowWithFragment(info, fragment);
-  if (hwnd != nullptr) fragment->SetContent(info.content, info.detail, info.content_icon);
+  HWND hwnd =
+      ShowWithFragment(info, new DialogTextFragment(info.content_icon != 0, info.align_left));
+  // The dialog's own body, when it kept one: a layout without a content stack has none.
+  CommonDialog* dialog = hwnd != nullptr ? FromWindow(hwnd) : nullptr;
+  if (dialog != nullptr && dialog->fragment_ != nullptr) {
+    static_cast<DialogTextFragment*>(dialog->fragment_)
+        ->SetContent(info.content, info.detail, info.content_icon);
+  }
   return hwnd;
 }
 
@@ -69,14 +74,15 @@ HWND CommonDialog::ShowWithFragment(const CommonDialogInfo& info, DialogBaseFrag
   const SIZE size = fragment->GetPreferredSize();
   const DWORD ex_style = info.show_in_taskbar ? WS_EX_APPWINDOW | WS_EX_STATICEDGE
                                               : WS_EX_TOOLWINDOW | WS_EX_STATICEDGE;
+  bool deleted = false;
+  dialog->deleted_ = &deleted;
   HWND hwnd = dialog->Create(info.owner, info.title.GetData(), WS_VISIBLE | WS_OVERLAPPEDWINDOW,
                              ex_style, 0, 0, size.cx, size.cy);
+  if (!deleted) dialog->deleted_ = nullptr;
   if (hwnd == nullptr) {
-    // A window that got as far as its final message has deleted the dialog (and the tree
-    // the fragment), one that never existed has not: only the registry entry, compared by
-    // address, is safe to take back in both cases.
-    const auto it = UniqueDialogs().find(key);
-    if (it != UniqueDialogs().end() && it->second == dialog) UniqueDialogs().erase(it);
+    // A window that got as far as its final message has deleted the dialog already; one that
+    // never existed has not. Either way the caller hears (false, 0) once.
+    if (!deleted) delete dialog;
     return nullptr;
   }
   if (info.window_icon != 0) dialog->SetIcon(static_cast<UINT>(info.window_icon));
@@ -107,8 +113,14 @@ CommonDialog::~CommonDialog() {
   }
   const auto it = OpenDialogs().find(own_hwnd_);
   if (it != OpenDialogs().end() && it->second == this) OpenDialogs().erase(it);
-  // The body outlives the dialog object for a moment, in the window's tree.
-  if (fragment_ != nullptr) fragment_->SetDelegate(nullptr);
+  if (deleted_ != nullptr) *deleted_ = true;
+  if (fragment_ != nullptr && !fragment_hosted_) {
+    // A window that never came as far as its layout leaves the body to the dialog.
+    delete fragment_;
+  } else if (fragment_ != nullptr) {
+    // The body outlives the dialog object for a moment, in the window's tree.
+    fragment_->SetDelegate(nullptr);
+  }
   if (on_result_) on_result_(accepted_, pressed_);
 }
 
@@ -144,7 +156,7 @@ void CommonDialog::InitWindow() {
         UiLib::ThemeColorValue(UiLib::CUiString(info_.type == 2 ? u"BG_1" : u"BG_3")));
   }
   if (content_stack_ != nullptr) {
-    AddFragmentChecked(content_stack_, fragment_);
+    fragment_hosted_ = AddFragmentChecked(content_stack_, fragment_);
   } else {
     // No stack to own it: the body goes now and the dialog has none.
     delete fragment_;
@@ -192,7 +204,9 @@ LRESULT CommonDialog::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, BOOL&
 
 LRESULT CommonDialog::OnKeyDown(UINT, WPARAM wparam, LPARAM, BOOL& handled) {
   handled = FALSE;
-  if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && wparam == VK_RETURN) {
+  // Only as a click of the primary button would: a missing or disabled one takes no key.
+  if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && wparam == VK_RETURN && primary_ != nullptr &&
+      primary_->IsEnabled()) {
     pressed_ = kDialogButtonPrimary;
     accepted_ = true;
     if (fragment_ != nullptr) {

@@ -2,10 +2,13 @@
 // user in the test prefix and named by ProgID or CLSID as a layout names it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
+#include "testing/mouse_input_win.h"
 #include "testing/screen_capture_win.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 #include "ui/controls/activex/activex.h"
 #include "ui/controls/testing/skin_window_test_support.h"
 #include "ui/controls/testing/test_com_server.h"
@@ -31,6 +34,7 @@ void RegisterTestControl() {
 using CallsFn = const char*(__cdecl*)();
 using ResetFn = void(__cdecl*)();
 using ObjectsFn = LONG(__cdecl*)();
+using OfferFn = void(__cdecl*)(int);
 
 // What the control's DLL recorded, read from the DLL the host loaded.
 struct TestDll {
@@ -237,6 +241,74 @@ TEST_F(ActiveX, InAWindowWindowlessAndWindowed) {
   MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&placed), 2);
   EXPECT_EQ(placed.left, 30);
   EXPECT_EQ(placed.right, 230);
+}
+
+// Clicks of the real pointer on the windowless control, hit-tested by the object when it offers
+// IViewObjectEx and by the control's rectangle when it does not.
+class ActiveXInWindow : public ActiveX {
+ protected:
+  void TearDown() override {
+    if (offer_ != nullptr) offer_(1);
+    if (dll_module_ != nullptr) FreeLibrary(dll_module_);
+    pavoke::testing::RestPointer();
+    ActiveX::TearDown();
+  }
+  // The objects made from now on offer IViewObjectEx or not.
+  void OfferViewObjectEx(bool offer) {
+    if (dll_module_ == nullptr) {
+      dll_module_ = LoadLibraryW(pavoke::testing::WinPath(PAVOKE_AXTEST_DLL).c_str());
+    }
+    ASSERT_NE(dll_module_, nullptr);
+    offer_ = reinterpret_cast<OfferFn>(
+        reinterpret_cast<void*>(GetProcAddress(dll_module_, "AxTestOfferViewObjectEx")));
+    ASSERT_NE(offer_, nullptr);
+    offer_(offer ? 1 : 0);
+  }
+  // What the object heard of a click at `x` across the middle of the windowless control and a
+  // click in its left quarter after it: the system's input comes in order, so once the second
+  // has come through, so has the first.
+  std::string ClickAt(SkinWindow& wnd, CActiveXUI* control, int x) {
+    dll_.Reset();
+    const RECT a = control->GetPos();
+    const int y = (a.top + a.bottom) / 2;
+    for (int at_x : {x, a.left + 20}) {
+      POINT at{at_x, y};
+      ClientToScreen(wnd.GetHWND(), &at);
+      EXPECT_TRUE(pavoke::testing::ClickOver(wnd.GetHWND(), at, SkinWindow::Pump));
+    }
+    const std::string last =
+        "OnWindowMessage(0x202," + std::to_string(a.left + 20) + "," + std::to_string(y) + ")";
+    EXPECT_TRUE(pavoke::testing::WaitFor("the second click", std::chrono::seconds(5), [&] {
+      SkinWindow::Pump();
+      return Contains(dll_.Calls(), last);
+    })) << dll_.Calls();
+    return dll_.Calls();
+  }
+
+  HMODULE dll_module_ = nullptr;
+  OfferFn offer_ = nullptr;
+};
+
+TEST_F(ActiveXInWindow, ClicksReachTheObjectWhereItIsHit) {
+  struct Case {
+    bool view_ex;
+    bool right_half_hit;
+  } const cases[] = {{true, false}, {false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view_ex);
+    OfferViewObjectEx(c.view_ex);
+    SkinWindow wnd(kLayout);
+    HWND hwnd = wnd.OpenAt(880, 420);
+    ASSERT_NE(hwnd, nullptr);
+    auto* windowless = wnd.Find<CActiveXUI>(u"windowless");
+    ASSERT_NE(windowless, nullptr);
+    const RECT a = windowless->GetPos();
+    const std::string calls = ClickAt(wnd, windowless, a.right - 20);
+    EXPECT_EQ(Contains(calls, "OnWindowMessage(0x201," + std::to_string(a.right - 20) + ","),
+              c.right_half_hit)
+        << calls;
+    EXPECT_EQ(Contains(calls, "QueryHitPoint"), c.view_ex) << calls;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // and the text element's eight link slots.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 #include <vector>
 
@@ -359,6 +361,19 @@ TEST_F(List, ElementsSelectOnPressAndSelectedAlwaysSelects) {
   // Hiding the selected element clears the selection.
   c->SetVisible(false);
   EXPECT_EQ(list_->GetCurSel(), -1);
+}
+
+TEST(ListHeaderItem, SeparatorWidthsReadAsClampedDecimals) {
+  struct Case {
+    const char16_t* value;
+    int want;
+  } const cases[] = {
+      {u"12", 12}, {u"-7", -7}, {u"x", 0}, {u"99999999999", INT_MAX}, {u"-99999999999", INT_MIN}};
+  for (const Case& c : cases) {
+    CListHeaderItemUI item;
+    item.SetAttribute(u"sepwidth", c.value);
+    EXPECT_EQ(item.GetSepWidth(), c.want) << CUiString(c.value).ToUtf8();
+  }
 }
 
 }  // namespace

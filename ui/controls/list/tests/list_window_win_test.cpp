@@ -1,7 +1,7 @@
-// A list with a header and text cells in a real window, its first column's separator dragged
-// with the system's mouse input (SendInput): the column and every cell follow, and a drag far
-// to the left stops above the minimum width. Screenshots before and after go to the
-// artefacts.
+// A list with a header and text cells in a real window, driven with the system's mouse input
+// (SendInput): its first column's separator dragged, the column and every cell following, a
+// drag far to the left stopping above the minimum width (screenshots before and after go to
+// the artefacts); rows clicked, one of them disabled while selected.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -70,17 +70,28 @@ class Cells : public IListTextSourceUI {
   }
 };
 
-TEST(ListInWindow, AHeaderSeparatorDraggedByTheMouseResizesTheColumn) {
-  testing::SkinWindow wnd(kLayout);
-  HWND hwnd = wnd.Open();
-  ASSERT_NE(hwnd, nullptr);
-  SetWindowPos(hwnd, HWND_TOPMOST, kAt.x, kAt.y, kWidth, kHeight, SWP_NOACTIVATE);
-  auto* list = wnd.Find<CListUI>(u"list");
-  auto* name = wnd.Find<CListHeaderItemUI>(u"name");
-  ASSERT_NE(list, nullptr);
-  ASSERT_NE(name, nullptr);
+// The list's window topmost at its place, the cells' texts given.
+class ListInWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hwnd = wnd.Open();
+    ASSERT_NE(hwnd, nullptr);
+    SetWindowPos(hwnd, HWND_TOPMOST, kAt.x, kAt.y, kWidth, kHeight, SWP_NOACTIVATE);
+    list = wnd.Find<CListUI>(u"list");
+    ASSERT_NE(list, nullptr);
+    list->SetTextCallback(&cells);
+  }
+  void TearDown() override { pavoke::testing::RestPointer(); }
+
+  testing::SkinWindow wnd{kLayout};
+  HWND hwnd = nullptr;
+  CListUI* list = nullptr;
   Cells cells;
-  list->SetTextCallback(&cells);
+};
+
+TEST_F(ListInWindow, AHeaderSeparatorDraggedByTheMouseResizesTheColumn) {
+  auto* name = wnd.Find<CListHeaderItemUI>(u"name");
+  ASSERT_NE(name, nullptr);
   ASSERT_TRUE(list->SelectItem(2, false));
   auto paint = [&] {
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -147,6 +158,38 @@ TEST(ListInWindow, AHeaderSeparatorDraggedByTheMouseResizesTheColumn) {
   EXPECT_GT(name->GetFixedWidth(), 16);
   EXPECT_EQ(name->GetFixedWidth(), 30);
   shoot("list_header_dragged_narrow.png");
+}
+
+TEST_F(ListInWindow, ARowDisabledWhileSelectedGivesUpTheSelection) {
+  testing::SkinWindow::Pump();
+  auto row = [&](int i) { return static_cast<CListTextElementUI*>(list->GetItemAt(i)); };
+  auto click = [&](int i) {
+    const RECT r = row(i)->GetPos();
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd, &at);
+    ASSERT_TRUE(pavoke::testing::ClickOver(hwnd, at, testing::SkinWindow::Pump));
+    ASSERT_TRUE(WaitFor("the row selected", std::chrono::milliseconds(5000), [&] {
+      testing::SkinWindow::Pump();
+      return list->GetCurSel() == i;
+    }));
+  };
+  click(1);
+  ASSERT_TRUE(row(1)->IsSelected());
+  row(1)->SetEnabled(false);
+  EXPECT_FALSE(row(1)->IsSelected());
+  EXPECT_EQ(list->GetCurSel(), -1);
+  click(3);
+  int shown_selected = 0;
+  for (int i = 0; i < 8; ++i) shown_selected += row(i)->IsSelected();
+  EXPECT_EQ(shown_selected, 1);
+  EXPECT_TRUE(row(3)->IsSelected());
+  // Disabled, the row cannot be selected again.
+  const RECT r = row(1)->GetPos();
+  POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(hwnd, &at);
+  ASSERT_TRUE(pavoke::testing::ClickOver(hwnd, at, testing::SkinWindow::Pump));
+  click(0);
+  EXPECT_FALSE(row(1)->IsSelected());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,12 @@ TEST_F(Slider, DraggingTheThumbAndClickingTheTrack) {
   EXPECT_EQ(slider_.GetControlFlags(), 0u);
   Send(kEventButtonDown, 5, 10);
   EXPECT_EQ(slider_.GetState(), 0u);
+  // Nor does a release on the track or the wheel move it.
+  const int before = ValueChanges();
+  Send(kEventButtonUp, 150, 10);
+  Send(kEventScrollWheel, 0, 0, 0);
+  EXPECT_EQ(slider_.GetValue(), 0);
+  EXPECT_EQ(ValueChanges(), before);
 }
 
 TEST_F(Slider, TheWheelStepsWithinTheRange) {
@@ -143,6 +150,19 @@ TEST_F(Slider, TheWheelStepsWithinTheRange) {
   Send(kEventButtonDown, 105, 10);
   Send(kEventScrollWheel, 0, 0, 0);
   EXPECT_EQ(slider_.GetValue(), 51);
+}
+
+TEST_F(Slider, AMinimumAtTheTopOfTheRangeHasNoRoomAbove) {
+  Place(u"min=\"99999999999\" value=\"3\"", {0, 0, 210, 20});
+  EXPECT_EQ(slider_.GetMinValue(), INT_MAX);
+  for (int x : {0, 105, 300}) EXPECT_EQ(slider_.ValueAt({x, 10}), INT_MAX) << x;
+  Send(kEventScrollWheel, 0, 0, 0);
+  EXPECT_EQ(slider_.GetValue(), INT_MAX);
+  Send(kEventScrollWheel, 0, 0, 1);
+  EXPECT_EQ(slider_.GetValue(), INT_MAX);
+  EXPECT_EQ(slider_.GetThumbRect().left, 0);
+  Paint();
+  EXPECT_EQ(slider_.GetMaxValue(), INT_MAX);
 }
 
 TEST_F(Slider, CentredFillFromTheMidValue) {

@@ -4,6 +4,7 @@
 // added to a tree that is already shown.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,40 @@ TEST_F(Tree, ChildrenAddedToAShownTreeGoAfterTheParentsSubtree) {
   EXPECT_EQ(Rows(), "a c c1 a0 a1 a1x a1y a2 a3 b b1 b1x");
   CTreeNodeUI stray;
   EXPECT_EQ(tree_->AddAt(&stray, 99), -1);
+}
+
+// A node of a class the view does not take as a tree node, whose end the test sees.
+class ForeignNode : public CTreeNodeUI {
+ public:
+  explicit ForeignNode(bool* gone) : gone_(gone) {}
+  ~ForeignNode() override { *gone_ = true; }
+  const char16_t* GetClass() const override { return u"ForeignNodeUI"; }
+
+ private:
+  bool* gone_;
+};
+
+TEST_F(Tree, AChildThatTheViewRefusesIsDeleted) {
+  for (int index : {0, 99}) {
+    SCOPED_TRACE(index);
+    bool gone = false;
+    EXPECT_FALSE(Node(u"a")->AddAt(new ForeignNode(&gone), index));
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(Node(u"a")->GetCountChild(), 2);
+    EXPECT_EQ(Rows(), "a a1 a1x a1y a2 b");
+  }
+}
+
+TEST(TreeViewAttributes, TheItemMinimumWidthReadsAsAClampedDecimal) {
+  struct Case {
+    const char16_t* value;
+    int want;
+  } const cases[] = {{u"80", 80}, {u"99999999999", INT_MAX}, {u"-5", 0}};
+  for (const Case& c : cases) {
+    CTreeViewUI tree;
+    tree.SetAttribute(u"itemminwidth", c.value);
+    EXPECT_EQ(tree.GetItemMinWidth(), c.want) << CUiString(c.value).ToUtf8();
+  }
 }
 
 }  // namespace

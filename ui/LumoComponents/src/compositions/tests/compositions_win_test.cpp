@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/mouse_input_win.h"
 #include "testing/screen_capture_win.h"
 #include "testing/wait.h"
 #include "ui/LumoComponents/src/compositions/color_items.h"
@@ -143,15 +144,19 @@ class ColorFieldInWindow : public ::testing::Test {
     }
     return nullptr;
   }
-  // A click at the middle of a control of the picker, run until the picker is gone.
+  // A click of the real pointer at the middle of a control of the picker, run until the
+  // picker is gone.
   ::testing::AssertionResult ClickInPicker(SelectColorComposition* field,
                                            lumo::SelectColorWnd* picker, CControlUI* control) {
     const RECT r = control->GetPos();
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    PostMessageW(picker->GetHWND(), WM_MOUSEMOVE, 0, at);
-    PostMessageW(picker->GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(picker->GetHWND(), WM_LBUTTONUP, 0, at);
-    return WaitPickerGone(field);
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(picker->GetHWND(), &at);
+    if (!pavoke::testing::ClickOver(picker->GetHWND(), at, testing::SkinWindow::Pump)) {
+      return ::testing::AssertionFailure() << "the pointer never stood over the picker";
+    }
+    const ::testing::AssertionResult gone = WaitPickerGone(field);
+    pavoke::testing::RestPointer();
+    return gone;
   }
   ::testing::AssertionResult WaitPickerGone(SelectColorComposition* field) {
     return WaitFor("the picker to close", std::chrono::milliseconds(3000), [&] {
@@ -382,6 +387,19 @@ TEST(LumoCompositionTags, TheRegistryMakesEachClass) {
   EXPECT_NE(dynamic_cast<ColorItemGroup*>(group.get()), nullptr);
   std::unique_ptr<CControlUI> item(registry->Create(u"ColorLabelItem"));
   EXPECT_NE(dynamic_cast<lumo::ColorLabelItem*>(item.get()), nullptr);
+  // The compositions are containers: their container attributes hold.
+  for (CControlUI* box : {rich.get(), color.get()}) {
+    SCOPED_TRACE(CUiString(box->GetClass()).ToUtf8());
+    box->ApplyAttributeList(u"inset=\"1,2,3,4\" childpadding=\"7\"");
+    auto* container = static_cast<CContainerUI*>(box->GetInterface(u"Container"));
+    ASSERT_NE(container, nullptr);
+    const RECT inset = container->GetInset();
+    EXPECT_EQ(inset.left, 1);
+    EXPECT_EQ(inset.top, 2);
+    EXPECT_EQ(inset.right, 3);
+    EXPECT_EQ(inset.bottom, 4);
+    EXPECT_EQ(container->GetChildPadding(), 7);
+  }
   StopUiEngine();
 }
 

@@ -1,5 +1,5 @@
 // The common dialog under Wine with the engine's shipped package, driven as a user drives it:
-// clicks and keys posted to its window and run through the engine's message translation.
+// the system's pointer and keyboard on the dialog in the foreground.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/mouse_input_win.h"
 #include "testing/screen_capture_win.h"
 #include "testing/wait.h"
 #include "ui/LumoComponents/src/dialogs/common_dialog.h"
@@ -16,6 +17,8 @@
 #include "ui/LumoComponents/src/icon.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/layout/layout_builder_document.h"
+#include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/UiLib/Core/resources/theme.h"
 #include "ui/controls/button.h"
 #include "ui/controls/testing/engine_pump.h"
@@ -84,25 +87,30 @@ class CommonDialogTest : public ::testing::Test {
     return hwnd;
   }
   static CommonDialog* Dialog(HWND hwnd) { return CommonDialog::FromWindow(hwnd); }
+  // A click of the real pointer at the centre of a control, the dialog in the foreground.
   static void Click(HWND hwnd, UiLib::CControlUI* control) {
+    ASSERT_TRUE(TakeForeground(hwnd));
     const RECT r = control->GetPos();
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
-    PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
-    PumpEngine();
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd, &at);
+    ASSERT_TRUE(pavoke::testing::ClickOver(hwnd, at, PumpEngine));
+    pavoke::testing::RestPointer();
   }
-  static void Press(HWND hwnd, UINT vk, bool ctrl) {
-    BYTE keys[256] = {};
-    if (ctrl) keys[VK_CONTROL] = 0x80;
-    SetKeyboardState(keys);
-    const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
-    PostMessageW(hwnd, WM_KEYDOWN, vk, 1 | (scan << 16));
-    PumpEngine();
-    PostMessageW(hwnd, WM_KEYUP, vk, 1 | (scan << 16) | 0xC0000000u);
-    PumpEngine();
-    BYTE none[256] = {};
-    SetKeyboardState(none);
+  // A key of the real keyboard, with Ctrl held when asked, into the dialog in the foreground.
+  static void Press(HWND hwnd, WORD vk, bool ctrl) {
+    ASSERT_TRUE(TakeForeground(hwnd));
+    if (ctrl) {
+      pavoke::testing::SendChord(VK_CONTROL, vk);
+    } else {
+      pavoke::testing::SendKey(vk);
+    }
+  }
+  static ::testing::AssertionResult TakeForeground(HWND hwnd) {
+    SetForegroundWindow(hwnd);
+    return WaitFor("the dialog in the foreground", 10s, [&] {
+      PumpEngine();
+      return GetForegroundWindow() == hwnd && GetFocus() == hwnd;
+    });
   }
   bool WaitForResult() {
     return WaitFor("the dialog's result", 10s, [&] {
@@ -138,7 +146,6 @@ TEST_F(CommonDialogTest, ButtonsAndKeysGiveTheirResults) {
     ASSERT_NE(hwnd, nullptr);
     CommonDialog* dialog = Dialog(hwnd);
     ASSERT_NE(dialog, nullptr);
-    SetForegroundWindow(hwnd);
     switch (c.action) {
       case kCtrlEnter:
         Press(hwnd, VK_RETURN, true);
@@ -178,6 +185,87 @@ TEST_F(CommonDialogTest, ASecondUniqueDialogIsRefused) {
     return !IsWindow(first);
   }));
   EXPECT_NE(Open(info), nullptr);
+}
+
+TEST_F(CommonDialogTest, CtrlEnterTakesNoDisabledPrimaryButton) {
+  HWND hwnd = Open(Info());
+  ASSERT_NE(hwnd, nullptr);
+  Dialog(hwnd)->EnableDialogButton(kDialogButtonPrimary, false);
+  Press(hwnd, VK_RETURN, true);
+  // Keys come in order: the Esc after it closes what Ctrl+Enter left open.
+  Press(hwnd, VK_ESCAPE, false);
+  ASSERT_TRUE(WaitForResult());
+  EXPECT_EQ(*result_, std::make_pair(false, kDialogButtonNone));
+}
+
+// A body whose end the test sees.
+class WatchedFragment : public DialogTextFragment {
+ public:
+  explicit WatchedFragment(bool* gone) : DialogTextFragment(false, false), gone_(gone) {}
+  ~WatchedFragment() override { *gone_ = true; }
+
+ private:
+  bool* gone_;
+};
+
+TEST_F(CommonDialogTest, AWindowThatCannotBeMadeCallsBackAndFreesItself) {
+  CommonDialogInfo info = Info();
+  info.unique = true;
+  // An owner that is gone: no window is made.
+  HWND gone_owner = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+  DestroyWindow(gone_owner);
+  info.owner = gone_owner;
+  bool body_gone = false;
+  EXPECT_EQ(CommonDialog::ShowWithFragment(info, new WatchedFragment(&body_gone)), nullptr);
+  ASSERT_TRUE(result_.has_value());
+  EXPECT_EQ(*result_, std::make_pair(false, kDialogButtonNone));
+  EXPECT_TRUE(body_gone);
+  EXPECT_EQ(CommonDialog::ShowTextDialog(info), nullptr);
+  // The failed one holds no place among the unique dialogs.
+  info.owner = owner_.hwnd();
+  EXPECT_NE(Open(info), nullptr);
+}
+
+// The alert's layout as a skin might have it, without the stack for the body.
+class CommonDialogWithoutContentStack : public CommonDialogTest {
+ protected:
+  void SetUp() override {
+    CommonDialogTest::SetUp();
+    UiLib::SetLayoutFileReader([](const UiLib::CUiString& name, std::string* bytes) {
+      if (name == u"lumo/Dialog/AlertDialog.xml") {
+        *bytes = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Window caption="0,0,0,44" roundcorner="8,8">
+  <VerticalLayout name="dialog_root_layout" inset="24,24,24,20">
+    <TabLayout name="button_layout" height="32">
+      <HorizontalLayout><PrimaryButton name="primary_button"/></HorizontalLayout>
+    </TabLayout>
+  </VerticalLayout>
+</Window>)";
+        return true;
+      }
+      return UiLib::ReadResourceFile(name, true, 0.0f, bytes, nullptr);
+    });
+  }
+  void TearDown() override {
+    CommonDialogTest::TearDown();
+    UiLib::SetLayoutFileReader([](const UiLib::CUiString& name, std::string* bytes) {
+      return UiLib::ReadResourceFile(name, true, 0.0f, bytes, nullptr);
+    });
+  }
+};
+
+TEST_F(CommonDialogWithoutContentStack, ShowsTheTextDialogWithoutABody) {
+  HWND hwnd = Open(Info(0));
+  ASSERT_NE(hwnd, nullptr);
+  CommonDialog* dialog = Dialog(hwnd);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->GetContentStack(), nullptr);
+  EXPECT_EQ(dialog->GetFragment(), nullptr);
+  ASSERT_NE(dialog->GetDialogButton(kDialogButtonPrimary), nullptr);
+  Press(hwnd, VK_ESCAPE, false);
+  ASSERT_TRUE(WaitForResult());
+  EXPECT_EQ(*result_, std::make_pair(false, kDialogButtonNone));
 }
 
 TEST_F(CommonDialogTest, TypesPickTheirLayoutAndBackground) {
@@ -245,7 +333,11 @@ TEST_F(CommonDialogTest, ABodyCanKeepTheDialogOpen) {
   fragment->SetContent(u"正在同步词库", u"", 0);
   PumpEngine();
   Click(hwnd, Dialog(hwnd)->GetDialogButton(kDialogButtonPrimary));
-  EXPECT_EQ(fragment->clicked, kDialogButtonPrimary);
+  ASSERT_TRUE(WaitFor("the click", 10s, [&] {
+    PumpEngine();
+    return fragment->clicked == kDialogButtonPrimary;
+  }));
+  PumpEngine();
   EXPECT_TRUE(IsWindow(hwnd));
   EXPECT_FALSE(result_.has_value());
   Dialog(hwnd)->CloseDialog();

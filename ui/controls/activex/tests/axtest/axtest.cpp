@@ -1,5 +1,6 @@
 // An in-process OLE control of the tests' own, built as a PE DLL: one windowless class (drawn
-// through its view object, hit only in the left half of its rectangle) and one windowed class
+// through its view object, hit only in the left half of its rectangle, or, asked to offer no
+// IViewObjectEx, without a hit test of its own) and one windowed class
 // (a child window of its own inside the site's window). Each records the calls the host makes,
 // read back through AxTestCalls.
 #include <windows.h>
@@ -18,6 +19,8 @@ static const CLSID kWindowed = {
 
 static char g_calls[32768];
 static LONG g_objects = 0;
+// Off: the objects made from now on offer IViewObject and IViewObject2 but not IViewObjectEx.
+static bool g_view_ex = true;
 static HMODULE g_module = nullptr;
 
 static void Record(const char* format, ...) {
@@ -33,6 +36,7 @@ static void Record(const char* format, ...) {
 extern "C" __declspec(dllexport) const char* AxTestCalls() { return g_calls; }
 extern "C" __declspec(dllexport) void AxTestReset() { g_calls[0] = 0; }
 extern "C" __declspec(dllexport) LONG AxTestObjects() { return g_objects; }
+extern "C" __declspec(dllexport) void AxTestOfferViewObjectEx(int offer) { g_view_ex = offer != 0; }
 
 namespace {
 
@@ -70,7 +74,9 @@ class Control : public IOleObject,
                 public IObjectWithSite,
                 public IDispatch {
  public:
-  explicit Control(bool windowed) : windowed_(windowed) { InterlockedIncrement(&g_objects); }
+  explicit Control(bool windowed) : windowed_(windowed), view_ex_(g_view_ex) {
+    InterlockedIncrement(&g_objects);
+  }
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
@@ -85,7 +91,8 @@ class Control : public IOleObject,
     } else if (iid == IID_IOleInPlaceObjectWindowless) {
       if (windowed_) return E_NOINTERFACE;
       *out = static_cast<IOleInPlaceObjectWindowless*>(this);
-    } else if (iid == IID_IViewObject || iid == IID_IViewObject2 || iid == IID_IViewObjectEx) {
+    } else if (iid == IID_IViewObject || iid == IID_IViewObject2 ||
+               (iid == IID_IViewObjectEx && view_ex_)) {
       *out = static_cast<IViewObjectEx*>(this);
     } else if (iid == IID_IPersistStreamInit) {
       *out = static_cast<IPersistStreamInit*>(this);
@@ -351,6 +358,7 @@ class Control : public IOleObject,
 
   LONG refs_ = 1;
   bool windowed_;
+  bool view_ex_;
   bool active_ = false;
   IOleClientSite* site_ = nullptr;
   IOleInPlaceSite* in_place_site_ = nullptr;
