@@ -335,7 +335,7 @@ endfunction()
 option(PAVOKE_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 set(PAVOKE_FUZZ_SECONDS 20 CACHE STRING "Length of each fuzz target's run under CTest")
 set(PAVOKE_FUZZ_INPUT_SECONDS 25 CACHE STRING
-  "A fuzz input running longer than this is a finding (libFuzzer's -timeout)")
+  "A fuzz input spending more CPU seconds than this is a finding")
 if(PAVOKE_FUZZ)
   add_compile_options(-O1 -g -fsanitize=fuzzer-no-link
     -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz-ignorelist.txt)
@@ -345,12 +345,28 @@ if(PAVOKE_FUZZ)
   file(WRITE ${PROJECT_BINARY_DIR}/fuzz-targets.txt "")
 endif()
 
+# pavoke_fuzz_executable(<target> <sources...> [LINK ...]): a libFuzzer program whose every
+# input runs under the CPU-time limit (testing/fuzz/input_cpu_limit.cpp).
+function(pavoke_fuzz_executable target)
+  cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+  add_executable(${target} ${A_UNPARSED_ARGUMENTS}
+    ${PROJECT_SOURCE_DIR}/testing/fuzz/input_cpu_limit.cpp)
+  pavoke_target_options(${target})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/gen)
+  target_compile_definitions(${target} PRIVATE
+    PAVOKE_FUZZ_INPUT_CPU_SECONDS=${PAVOKE_FUZZ_INPUT_SECONDS})
+  target_link_libraries(${target} PRIVATE ${A_LINK})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer -Wl,--wrap=LLVMFuzzerTestOneInput)
+endfunction()
+
 # pavoke_fuzz(<name> [SOURCES ...] [LINK ...] [CORPUS dir])
 # A libFuzzer target <name>_fuzz, from fuzz/<name>_fuzz.cpp unless SOURCES says otherwise,
 # seeded from fuzz/corpus/<name>/. CTest runs it for PAVOKE_FUZZ_SECONDS (label "fuzz"); an
-# input, seeds included, that runs longer than PAVOKE_FUZZ_INPUT_SECONDS fails the run, as a
-# crash does. New inputs and findings go to the build tree, never to the seeds. Nothing
-# outside the fuzz configuration.
+# input, seeds included, that spends more than PAVOKE_FUZZ_INPUT_SECONDS of CPU time fails the
+# run, as a crash does (testing/fuzz/input_cpu_limit.cpp). libFuzzer's wall-clock -timeout is
+# kept only for an input that blocks without working, ten times that and stretched by
+# PAVOKE_TEST_TIME_SCALE (cmake/fuzz-run.sh), so a busy machine fails none. New inputs and
+# findings go to the build tree, never to the seeds. Nothing outside the fuzz configuration.
 function(pavoke_fuzz name)
   if(NOT PAVOKE_FUZZ)
     return()
@@ -364,11 +380,7 @@ function(pavoke_fuzz name)
   endif()
   get_filename_component(seeds ${A_CORPUS} ABSOLUTE)
   set(target ${name}_fuzz)
-  add_executable(${target} ${A_SOURCES})
-  pavoke_target_options(${target})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/gen)
-  target_link_libraries(${target} PRIVATE ${A_LINK})
-  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  pavoke_fuzz_executable(${target} ${A_SOURCES} LINK ${A_LINK})
   add_dependencies(pavoke_fuzz_targets ${target})
 
   set(work ${PROJECT_BINARY_DIR}/fuzz-work/${name})
@@ -376,9 +388,10 @@ function(pavoke_fuzz name)
   file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt
     "${name} ${CMAKE_CURRENT_BINARY_DIR}/${target} ${seeds}\n")
   add_test(NAME fuzz.${name}
-    COMMAND ${target} -max_total_time=${PAVOKE_FUZZ_SECONDS}
-            -timeout=${PAVOKE_FUZZ_INPUT_SECONDS} -print_final_stats=1
+    COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/fuzz-run.sh ${PAVOKE_FUZZ_INPUT_SECONDS}
+            $<TARGET_FILE:${target}> -max_total_time=${PAVOKE_FUZZ_SECONDS} -print_final_stats=1
             -artifact_prefix=${work}/findings/ ${work}/corpus ${seeds})
-  math(EXPR limit "${PAVOKE_FUZZ_SECONDS} + 120")
+  # The run, one blocked input's wall-clock guard and the seeds' pass on a loaded machine.
+  math(EXPR limit "${PAVOKE_FUZZ_SECONDS} + 10 * ${PAVOKE_FUZZ_INPUT_SECONDS} + 120")
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
 endfunction()

@@ -13,7 +13,7 @@ bash scripts/build.sh fuzz
 run_one() {
   local name=$1 binary=$2 seeds=$3 seconds=$4 work=build/fuzz/fuzz-work/$1
   mkdir -p "$work/corpus" "$work/findings"
-  if "$binary" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+  if bash cmake/fuzz-run.sh 25 "$binary" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$work/findings/" "$work/corpus" "$seeds" >"$work/log.txt" 2>&1; then
     echo "$name: $(grep -o 'number_of_executed_units: [0-9]*' "$work/log.txt" | grep -o '[0-9]*$') runs, no finding"
   else
