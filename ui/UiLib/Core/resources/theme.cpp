@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/UiLib/Core/base/engine_log.h"
@@ -187,17 +190,26 @@ void CStyle::ApplyTo(IStyleTarget* target) const {
   if (target == nullptr) return;
   ApplyScope scope(target, this);
   if (!scope.Entered()) return;
-  std::vector<const CStyle*> applied;
-  ApplyChain(target, &applied);
-}
-
-void CStyle::ApplyChain(IStyleTarget* target, std::vector<const CStyle*>* applied) const {
-  applied->push_back(this);
-  if (!parent_key.IsEmpty() && owner != nullptr) {
-    auto parent = owner->GetStyle(parent_key);
-    if (parent && std::find(applied->begin(), applied->end(), parent.get()) == applied->end()) {
-      parent->ApplyChain(target, applied);
+  // The chain is gathered first and applied from its far end, without a call per link: a theme
+  // may chain its styles a hundred thousand deep.
+  std::vector<std::shared_ptr<const CStyle>> ancestors;
+  std::unordered_set<const CStyle*> seen{this};
+  for (const CStyle* at = this; !at->parent_key.IsEmpty() && at->owner != nullptr;) {
+    std::shared_ptr<const CStyle> parent = at->owner->GetStyle(at->parent_key);
+    if (!parent || !seen.insert(parent.get()).second) break;
+    if (static_cast<int>(ancestors.size()) + 1 >= kMaxThemeApplyNesting) {
+      EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
+                "the parent chain of style %s is longer than %d styles; the farther ones are "
+                "not applied",
+                id.ToUtf8().c_str(), kMaxThemeApplyNesting);
+      break;
     }
+    at = parent.get();
+    ancestors.push_back(std::move(parent));
+  }
+  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+    for (const auto& [name, value] : (*it)->attributes)
+      target->SetStyleAttribute(name.GetData(), value.GetData());
   }
   for (const auto& [name, value] : attributes)
     target->SetStyleAttribute(name.GetData(), value.GetData());

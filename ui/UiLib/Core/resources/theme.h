@@ -101,16 +101,14 @@ class CThemeMultiStatusImage : public CThemeResource {
 class CStyle : public CThemeResource {
  public:
   // The parent style first (looked up in the owning theme's chain), then the own attributes
-  // in ascending name order. A parent chain that comes back to a style already applied stops
-  // there.
+  // in ascending name order. A parent chain that comes back to a style already in it stops
+  // there; one longer than kMaxThemeApplyNesting styles keeps the nearest ones and drops the
+  // farther ancestors with a log line.
   void ApplyTo(IStyleTarget* target) const;
 
   std::map<CUiString, CUiString> attributes;
   CUiString parent_key;
   Theme* owner = nullptr;  // not owned
-
- private:
-  void ApplyChain(IStyleTarget* target, std::vector<const CStyle*>* applied) const;
 };
 
 // Reads a theme file by name: the engine start-up installs the resource lookup here. False

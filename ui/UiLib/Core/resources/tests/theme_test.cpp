@@ -15,6 +15,7 @@ namespace UiLib {
 namespace {
 
 std::u16string Text(const CUiString& s) { return s.GetData(); }
+std::u16string Ascii(const std::string& s) { return {s.begin(), s.end()}; }
 
 // Records attributes in the order they are set.
 class RecordingTarget : public IStyleTarget {
@@ -134,6 +135,38 @@ TEST_F(ThemeTest, StylesReplaceInheritAndStopAtCycles) {
   target.set.clear();
   theme.GetStyle(CUiString(u"self"))->ApplyTo(&target);
   EXPECT_EQ(target.set.size(), 1u);
+}
+
+// Each style names the next one as its parent, 100,000 links down: applying the first one
+// sets the attributes of the nearest kMaxThemeApplyNesting styles, farthest first, and says
+// once that it stopped.
+TEST_F(ThemeTest, ALongParentChainAppliesItsNearestStyles) {
+  constexpr int kLinks = 100000;
+  std::string xml = "<Theme>";
+  for (int i = 0; i < kLinks; ++i) {
+    xml += "<Style id=\"s" + std::to_string(i) + "\" parent=\"@style:s" + std::to_string(i + 1) +
+           "\" a" + std::to_string(i) + "=\"1\"/>";
+  }
+  File(u"chain.xml", xml + "</Theme>");
+  Theme theme;
+  ASSERT_TRUE(theme.Load(CUiString(u"chain.xml")));
+  RecordingTarget target;
+  theme.GetStyle(CUiString(u"s0"))->ApplyTo(&target);
+  ASSERT_EQ(target.set.size(), static_cast<size_t>(kMaxThemeApplyNesting));
+  EXPECT_EQ(target.set.front().first, Ascii("a" + std::to_string(kMaxThemeApplyNesting - 1)));
+  EXPECT_EQ(target.set.back().first, u"a0");
+  EXPECT_EQ(std::count_if(g_log_lines.begin(), g_log_lines.end(),
+                          [](const std::string& line) {
+                            return line.find("parent chain of style s0") != std::string::npos;
+                          }),
+            1);
+  // A chain of exactly the cap is applied whole and quietly.
+  target.set.clear();
+  g_log_lines.clear();
+  const std::string last = "s" + std::to_string(kLinks - kMaxThemeApplyNesting);
+  theme.GetStyle(CUiString(Ascii(last).c_str()))->ApplyTo(&target);
+  EXPECT_EQ(target.set.size(), static_cast<size_t>(kMaxThemeApplyNesting));
+  EXPECT_TRUE(g_log_lines.empty());
 }
 
 // Takes "style" and "image" as a control does: the named style or multi-status image is
