@@ -97,6 +97,12 @@ struct Application {
 thread_local std::vector<Application> t_applying;
 // Entries applied since the outermost open application began.
 thread_local int t_applied = 0;
+thread_local uint64_t t_text_units = 0;
+
+void SetOn(IStyleTarget* target, const CUiString& name, const CUiString& value) {
+  t_text_units += static_cast<uint64_t>(name.GetLength()) + value.GetLength();
+  target->SetStyleAttribute(name.GetData(), value.GetData());
+}
 
 // Marks an entry as being applied to a target for its lifetime; not entered (and logged) when
 // that entry is already being applied to the target or the nesting is too deep.
@@ -145,6 +151,8 @@ class ApplyScope {
 
 void SetThemeFileReader(ThemeFileReader reader) { Reader() = std::move(reader); }
 
+uint64_t ThemeTextUnitsApplied() { return t_text_units; }
+
 void CThemeColor::SetOpacity(float opacity) {
   opacity_ = opacity > 0.0f ? std::min(opacity, 1.0f) : 0.0f;
   computed_valid_ = false;
@@ -182,8 +190,7 @@ void CThemeMultiStatusImage::ApplyTo(IStyleTarget* target) const {
   if (target == nullptr) return;
   ApplyScope scope(target, this);
   if (!scope.Entered()) return;
-  for (const auto& [name, value] : attributes)
-    target->SetStyleAttribute(name.GetData(), value.GetData());
+  for (const auto& [name, value] : attributes) SetOn(target, name, value);
 }
 
 void CStyle::ApplyTo(IStyleTarget* target) const {
@@ -208,11 +215,9 @@ void CStyle::ApplyTo(IStyleTarget* target) const {
     ancestors.push_back(std::move(parent));
   }
   for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-    for (const auto& [name, value] : (*it)->attributes)
-      target->SetStyleAttribute(name.GetData(), value.GetData());
+    for (const auto& [name, value] : (*it)->attributes) SetOn(target, name, value);
   }
-  for (const auto& [name, value] : attributes)
-    target->SetStyleAttribute(name.GetData(), value.GetData());
+  for (const auto& [name, value] : attributes) SetOn(target, name, value);
 }
 
 bool Theme::Load(const CUiString& path) {
@@ -230,10 +235,16 @@ bool Theme::LoadInclude(const CUiString& path) {
 
 bool Theme::ReadFile(const CUiString& path, CLayoutMarkup* markup, int depth) {
   const bool outermost = open_files_.empty();
-  if (outermost) {
-    files_read_ = 0;
-    over_budget_ = false;
-  }
+  if (!outermost) return ReadOneFile(path, markup, depth);
+  files_read_ = 0;
+  bytes_read_ = 0;
+  over_budget_ = false;
+  const bool ok = ReadOneFile(path, markup, depth);
+  file_bytes_.clear();
+  return ok && !over_budget_;
+}
+
+bool Theme::ReadOneFile(const CUiString& path, CLayoutMarkup* markup, int depth) {
   if (over_budget_) return false;
   const std::u16string identity = FileIdentity(path);
   if (std::find(open_files_.begin(), open_files_.end(), identity) != open_files_.end()) {
@@ -254,15 +265,27 @@ bool Theme::ReadFile(const CUiString& path, CLayoutMarkup* markup, int depth) {
     over_budget_ = true;
     return false;
   }
-  std::string bytes;
-  if (!Reader() || !Reader()(path, &bytes)) return false;
-  if (!markup->LoadFromMem(bytes.data(), bytes.size())) return false;
+  std::shared_ptr<const std::string>& bytes = file_bytes_[identity];
+  if (!bytes) {
+    auto read = std::make_shared<std::string>();
+    if (!Reader() || !Reader()(path, read.get())) return false;
+    bytes = std::move(read);
+  }
+  bytes_read_ += static_cast<int64_t>(bytes->size());
+  if (bytes_read_ > kMaxBytesPerLoad) {
+    EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
+              "theme file %s takes one load past %lld bytes; the load stops", path.ToUtf8().c_str(),
+              static_cast<long long>(kMaxBytesPerLoad));
+    over_budget_ = true;
+    return false;
+  }
+  if (!markup->LoadFromMem(bytes->data(), bytes->size())) return false;
   CLayoutMarkupNode root = markup->GetRoot();
   if (!root.IsValid()) return false;
   open_files_.push_back(identity);
   ReadElements(root, depth);
   open_files_.pop_back();
-  return !(outermost && over_budget_);
+  return true;
 }
 
 void Theme::ReadElements(CLayoutMarkupNode root, int depth) {
@@ -274,7 +297,7 @@ void Theme::ReadElements(CLayoutMarkupNode root, int depth) {
         if (!Equals(node.GetAttributeName(i), u"source")) continue;
         // The include's document lives only while its elements are read.
         CLayoutMarkup markup;
-        ReadFile(CUiString(node.GetAttributeValue(i)), &markup, depth + 1);
+        ReadOneFile(CUiString(node.GetAttributeValue(i)), &markup, depth + 1);
         break;
       }
     } else if (Equals(name, u"Style")) {

@@ -357,7 +357,7 @@ TEST_F(ThemeTest, IncludesThatFanOutStopAtTheLoadsBudget) {
   });
   Theme theme;
   EXPECT_FALSE(theme.Load(CUiString(u"f0")));
-  EXPECT_EQ(reads, Theme::kMaxFilesPerLoad);
+  EXPECT_EQ(reads, 13);  // each file read once, its bytes parsed again for every include
   ASSERT_EQ(g_log_lines.size(), 1u);
   EXPECT_NE(g_log_lines[0].find("512"), std::string::npos) << g_log_lines[0];
   EXPECT_TRUE(theme.GetColorEntry(CUiString(u"l0")));  // what was read stays
@@ -366,8 +366,41 @@ TEST_F(ThemeTest, IncludesThatFanOutStopAtTheLoadsBudget) {
   g_log_lines.clear();
   Theme small;
   EXPECT_TRUE(small.Load(CUiString(u"f9")));
-  EXPECT_EQ(reads, 1 + 4 + 16 + 64);
+  EXPECT_EQ(reads, 4);
   EXPECT_TRUE(g_log_lines.empty());
+  // And reads its files afresh.
+  reads = 0;
+  EXPECT_TRUE(small.Load(CUiString(u"f9")));
+  EXPECT_EQ(reads, 4);
+}
+
+// The bytes parsed by one load are capped, each include of a file counted again: one large
+// file included many times, and many includes of a smaller one, stop there with one log line.
+TEST_F(ThemeTest, IncludesStopAtTheLoadsByteBudget) {
+  const struct {
+    size_t bytes;
+    int includes;
+  } cases[] = {{1100 * 1024, 512}, {40 * 1024, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::string big = "<T><Color id=\"big\" color=\"#FF000001\"/>";
+    while (big.size() < c.bytes) big += "<Color id=\"filler\" color=\"#FF000002\"/>";
+    std::string top = "<T>";
+    for (int i = 0; i < c.includes; ++i) top += "<IncludeTheme source=\"big.xml\"/>";
+    std::map<std::u16string, int> reads;
+    SetThemeFileReader([&](const CUiString& path, std::string* bytes) {
+      ++reads[Text(path)];
+      *bytes = Text(path) == u"big.xml" ? big + "</T>" : top + "</T>";
+      return true;
+    });
+    g_log_lines.clear();
+    Theme theme;
+    EXPECT_FALSE(theme.Load(CUiString(u"top.xml")));
+    EXPECT_EQ(reads[u"big.xml"], 1);
+    ASSERT_EQ(g_log_lines.size(), 1u);
+    EXPECT_NE(g_log_lines[0].find("bytes"), std::string::npos) << g_log_lines[0];
+    EXPECT_TRUE(theme.GetColorEntry(CUiString(u"big")));  // what was read stays
+  }
 }
 
 TEST_F(ThemeTest, LoadFailuresKeepWhatWasRead) {
