@@ -19,7 +19,7 @@
 #include "platform/win32.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/UiLib/Core/resources/theme.h"
-#include "ui/controls/text_features.h"
+#include "ui/controls/text_view/text_features.h"
 #include "ui/controls/ui_engine.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"

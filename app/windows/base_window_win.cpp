@@ -9,7 +9,7 @@
 #include "app/windows/switch_button.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
-#include "ui/controls/text_view.h"
+#include "ui/controls/text_view/text_view.h"
 
 namespace pavoke::app {
 

@@ -19,7 +19,7 @@
 #include "generated/settings.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
-#include "ui/controls/label.h"
+#include "ui/controls/label/label.h"
 
 namespace pavoke::app {
 

@@ -6,7 +6,7 @@
 #include "ui/UiLib/Core/layout/vertical_layout_ui.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/button.h"
-#include "ui/controls/label.h"
+#include "ui/controls/label/label.h"
 
 namespace pavoke::app {
 

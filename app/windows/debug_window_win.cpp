@@ -17,7 +17,7 @@
 #include "ui/UiLib/Core/layout/vertical_layout_ui.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/button.h"
-#include "ui/controls/text_view.h"
+#include "ui/controls/text_view/text_view.h"
 #include "ui/qvRender/font.h"
 
 namespace pavoke::app {

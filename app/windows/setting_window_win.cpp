@@ -15,13 +15,13 @@
 #include "app/windows/fuzzy_pinyin_window.h"
 #include "app/windows/switch_button.h"
 #include "app/windows/symbol_auto_transfer_window.h"
-#include "ui/LumoComponents/src/common_dialog.h"
+#include "ui/LumoComponents/src/dialogs/common_dialog.h"
 #include "ui/UiLib/Core/layout/vertical_layout_ui.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
-#include "ui/controls/label.h"
-#include "ui/controls/text_view.h"
+#include "ui/controls/label/label.h"
+#include "ui/controls/text_view/text_view.h"
 
 namespace pavoke::app {
 

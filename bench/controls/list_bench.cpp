@@ -12,7 +12,7 @@
 #include "ui/UiLib/Core/layout/layout_builder.h"
 #include "ui/UiLib/Core/layout/layout_builder_document.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
-#include "ui/controls/list.h"
+#include "ui/controls/list/list.h"
 #include "ui/controls/register_controls.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls/tests/url_regex_reference.h"
-#include "ui/controls/text_features.h"
+#include "ui/controls/text_view/tests/url_regex_reference.h"
+#include "ui/controls/text_view/text_features.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // object deletes itself once its window is gone. UI thread only.
 #pragma once
 
-#include "ui/controls/shadow_wnd.h"
+#include "ui/controls/shadow/shadow_wnd.h"
 
 namespace UiLib {
 class CFragmentPagerUI;

@@ -1,7 +1,7 @@
 #include "tools/lumo_gallery/gallery_window.h"
 
 #include "ui/UiLib/Core/layout/fragment_pager_ui.h"
-#include "ui/controls/tab_list.h"
+#include "ui/controls/tab_list/tab_list.h"
 
 namespace lumo_gallery {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ui/controls/label.h"
+#include "ui/controls/label/label.h"
 #include "ui/qvRender/gdi/canvas_text_line.h"
 
 namespace UiLib {

@@ -4,7 +4,7 @@
 // paints its fill on the device-context path only.
 #pragma once
 
-#include "ui/controls/label.h"
+#include "ui/controls/label/label.h"
 
 namespace UiLib {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ui/controls/label.h"
+#include "ui/controls/label/label.h"
 
 namespace UiLib {
 

@@ -4,7 +4,7 @@
 
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
-#include "ui/LumoComponents/src/gallery_fragments.h"
+#include "ui/LumoComponents/src/gallery/gallery_fragments.h"
 #include "ui/LumoComponents/src/lumo_controls.h"
 #include "ui/controls/register_controls.h"
 

@@ -42,8 +42,8 @@
 #include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/button.h"
-#include "ui/controls/label.h"
-#include "ui/controls/text_view.h"
+#include "ui/controls/label/label.h"
+#include "ui/controls/text_view/text_view.h"
 
 namespace pavoke::app {
 namespace {

@@ -17,7 +17,7 @@
 #include "ui/UiLib/Core/resources/lumo_engine.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/UiLib/Core/resources/theme.h"
-#include "ui/controls/tests/engine_pump.h"
+#include "ui/controls/testing/engine_pump.h"
 #include "ui/controls/ui_engine.h"
 
 namespace pavoke::app::windowstest {

@@ -32,7 +32,7 @@
 #include "app/windows/open_url.h"
 #include "generated/settings.h"
 #include "testing/wait.h"
-#include "ui/controls/label.h"
+#include "ui/controls/label/label.h"
 
 namespace pavoke::app {
 namespace {

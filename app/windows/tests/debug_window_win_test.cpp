@@ -22,7 +22,7 @@
 #include "testing/stand_in_journal.h"
 #include "testing/test_support.h"
 #include "testing/wait.h"
-#include "ui/controls/text_view.h"
+#include "ui/controls/text_view/text_view.h"
 
 namespace pavoke::app {
 namespace {

@@ -17,8 +17,8 @@
 #include "ui/UiLib/Core/layout/vertical_layout_ui.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
-#include "ui/controls/label.h"
-#include "ui/controls/text_view.h"
+#include "ui/controls/label/label.h"
+#include "ui/controls/text_view/text_view.h"
 
 namespace pavoke::app {
 namespace {

@@ -29,9 +29,9 @@
 #include "app/windows/tests/server_stand_in.h"
 #include "app/windows/tests/window_picture.h"
 #include "testing/wait.h"
-#include "ui/LumoComponents/src/common_dialog.h"
+#include "ui/LumoComponents/src/dialogs/common_dialog.h"
 #include "ui/controls/check_box.h"
-#include "ui/controls/text_view.h"
+#include "ui/controls/text_view/text_view.h"
 
 namespace pavoke::app {
 namespace {

@@ -11,7 +11,7 @@
 #include "testing/wait.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/window/window_impl_base.h"
-#include "ui/controls/tests/engine_pump.h"
+#include "ui/controls/testing/engine_pump.h"
 
 namespace pavoke::app::windowstest {
 

@@ -16,13 +16,13 @@
 #include "testing/screen_capture_win.h"
 #include "testing/wait.h"
 #include "tools/lumo_gallery/gallery_window.h"
-#include "ui/LumoComponents/src/progress_indicators.h"
+#include "ui/LumoComponents/src/indicators/progress_indicators.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/layout/fragment_pager_ui.h"
 #include "ui/UiLib/Core/resources/theme.h"
-#include "ui/controls/tab_list.h"
-#include "ui/controls/tests/engine_pump.h"
-#include "ui/controls/tests/shadow_test_support.h"
+#include "ui/controls/tab_list/tab_list.h"
+#include "ui/controls/testing/engine_pump.h"
+#include "ui/controls/testing/shadow_test_support.h"
 
 namespace lumo_gallery {
 namespace {

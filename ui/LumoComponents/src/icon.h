@@ -2,7 +2,7 @@
 // a size is fixed; "loading" shows the spinning arc instead of a picture.
 #pragma once
 
-#include "ui/LumoComponents/src/dialog_icons.h"
+#include "ui/LumoComponents/src/dialogs/dialog_icons.h"
 #include "ui/UiLib/Core/control/container_ui.h"
 
 namespace lumo {

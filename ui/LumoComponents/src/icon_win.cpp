@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/win32.h"
-#include "ui/LumoComponents/src/progress_indicators.h"
+#include "ui/LumoComponents/src/indicators/progress_indicators.h"
 #include "ui/UiLib/Core/base/dpi.h"
 
 namespace lumo {

@@ -1,16 +1,16 @@
 #include "ui/LumoComponents/src/lumo_controls.h"
 
-#include "ui/LumoComponents/src/axis_layouts.h"
+#include "ui/LumoComponents/src/layouts/axis_layouts.h"
 #include "ui/LumoComponents/src/branded_buttons.h"
-#include "ui/LumoComponents/src/color_items.h"
-#include "ui/LumoComponents/src/dropdown_text_rich_edit.h"
-#include "ui/LumoComponents/src/grid_layout.h"
+#include "ui/LumoComponents/src/compositions/color_items.h"
+#include "ui/LumoComponents/src/dropdown/dropdown_text_rich_edit.h"
+#include "ui/LumoComponents/src/layouts/grid_layout.h"
 #include "ui/LumoComponents/src/icon.h"
-#include "ui/LumoComponents/src/overflow_hidden_wrapper.h"
-#include "ui/LumoComponents/src/progress_indicators.h"
+#include "ui/LumoComponents/src/layouts/overflow_hidden_wrapper.h"
+#include "ui/LumoComponents/src/indicators/progress_indicators.h"
 #include "ui/LumoComponents/src/reddot.h"
-#include "ui/LumoComponents/src/rich_edit_composition.h"
-#include "ui/LumoComponents/src/select_color_composition.h"
+#include "ui/LumoComponents/src/compositions/rich_edit_composition.h"
+#include "ui/LumoComponents/src/compositions/select_color_composition.h"
 
 namespace UiLib {
 

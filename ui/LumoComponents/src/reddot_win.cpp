@@ -3,7 +3,7 @@
 
 #include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/UiLib/Core/base/dpi.h"
-#include "ui/controls/label.h"
+#include "ui/controls/label/label.h"
 #include "ui/LumoComponents/src/reddot.h"
 
 namespace lumo {

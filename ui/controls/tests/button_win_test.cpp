@@ -7,7 +7,7 @@
 #include "ui/UiLib/Core/ax/ax_node_data.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/button.h"
-#include "ui/controls/tests/control_test_support.h"
+#include "ui/controls/testing/control_test_support.h"
 
 namespace UiLib {
 namespace {

@@ -9,7 +9,7 @@
 #include "ui/UiLib/Core/layout/layout_builder_document.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/composition_box.h"
-#include "ui/controls/tests/skin_window_test_support.h"
+#include "ui/controls/testing/skin_window_test_support.h"
 
 namespace UiLib {
 namespace {

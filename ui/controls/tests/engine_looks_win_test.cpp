@@ -15,7 +15,7 @@
 #include "ui/UiLib/Core/layout/layout_builder_document.h"
 #include "ui/UiLib/Core/resources/theme.h"
 #include "ui/UiLib/Core/window/window_impl_base.h"
-#include "ui/controls/tests/shadow_test_support.h"
+#include "ui/controls/testing/shadow_test_support.h"
 
 namespace UiLib {
 namespace {

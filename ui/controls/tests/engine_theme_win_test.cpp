@@ -4,7 +4,7 @@
 
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/resources/theme.h"
-#include "ui/controls/tests/packaged_skin_window.h"
+#include "ui/controls/testing/packaged_skin_window.h"
 
 namespace UiLib {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ui/controls/rich_edit.h"
-#include "ui/controls/tests/skin_window_test_support.h"
+#include "ui/controls/rich_edit/rich_edit.h"
+#include "ui/controls/testing/skin_window_test_support.h"
 
 namespace UiLib {
 namespace {

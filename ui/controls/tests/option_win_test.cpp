@@ -9,7 +9,7 @@
 #include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/option.h"
-#include "ui/controls/tests/control_test_support.h"
+#include "ui/controls/testing/control_test_support.h"
 
 namespace UiLib {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/controls/progress.h"
-#include "ui/controls/tests/fill_test_support.h"
+#include "ui/controls/testing/fill_test_support.h"
 
 namespace UiLib {
 namespace {

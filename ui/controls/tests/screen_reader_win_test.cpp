@@ -8,7 +8,7 @@
 
 #include "ui/UiLib/Core/ax/ax_ia2.h"
 #include "ui/controls/check_box.h"
-#include "ui/controls/tests/skin_window_test_support.h"
+#include "ui/controls/testing/skin_window_test_support.h"
 
 namespace UiLib {
 namespace {

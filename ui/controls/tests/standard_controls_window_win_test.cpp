@@ -7,7 +7,7 @@
 
 #include "ui/controls/image_button.h"
 #include "ui/controls/progress.h"
-#include "ui/controls/tests/packaged_skin_window.h"
+#include "ui/controls/testing/packaged_skin_window.h"
 #include "ui/controls/text.h"
 
 namespace UiLib {

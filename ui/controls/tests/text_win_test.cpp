@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "ui/UiLib/Core/base/dpi.h"
-#include "ui/controls/tests/control_test_support.h"
+#include "ui/controls/testing/control_test_support.h"
 #include "ui/controls/text.h"
 
 namespace UiLib {

@@ -15,7 +15,7 @@
 #include "ui/UiLib/Core/resources/res_package_writer.h"
 #include "ui/UiLib/Core/resources/theme.h"
 #include "ui/UiLib/Core/window/window_impl_base.h"
-#include "ui/controls/tests/shadow_test_support.h"
+#include "ui/controls/testing/shadow_test_support.h"
 #include "ui/controls/ui_engine.h"
 
 namespace UiLib {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ui/LumoComponents/src/icon.h"
-#include "ui/LumoComponents/src/progress_indicators.h"
+#include "ui/LumoComponents/src/indicators/progress_indicators.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/testing/fake_paint_manager.h"
 

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "ui/UiLib/Core/base/dpi.h"
-#include "ui/LumoComponents/src/axis_layouts.h"
+#include "ui/LumoComponents/src/layouts/axis_layouts.h"
 #include "ui/LumoComponents/src/branded_buttons.h"
-#include "ui/LumoComponents/src/grid_layout.h"
+#include "ui/LumoComponents/src/layouts/grid_layout.h"
 #include "ui/LumoComponents/src/icon.h"
 #include "ui/LumoComponents/src/lumo_controls.h"
-#include "ui/LumoComponents/src/overflow_hidden_wrapper.h"
-#include "ui/LumoComponents/src/progress_indicators.h"
+#include "ui/LumoComponents/src/layouts/overflow_hidden_wrapper.h"
+#include "ui/LumoComponents/src/indicators/progress_indicators.h"
 #include "ui/LumoComponents/src/reddot.h"
 #include "ui/controls/ui_engine.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ui/UiLib/Core/base/dpi.h"
-#include "ui/controls/label.h"
+#include "ui/controls/label/label.h"
 #include "ui/LumoComponents/src/reddot.h"
-#include "ui/controls/tests/control_test_support.h"
+#include "ui/controls/testing/control_test_support.h"
 
 namespace lumo {
 namespace {

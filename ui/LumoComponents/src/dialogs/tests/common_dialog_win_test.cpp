@@ -1,0 +1,351 @@
+// The common dialog under Wine with the engine's shipped package, driven as a user drives it:
+// clicks and keys posted to its window and run through the engine's message translation.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/screen_capture_win.h"
+#include "testing/wait.h"
+#include "ui/LumoComponents/src/dialogs/common_dialog.h"
+#include "ui/LumoComponents/src/dialogs/dialog_text_fragment.h"
+#include "ui/LumoComponents/src/icon.h"
+#include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/resources/theme.h"
+#include "ui/controls/button.h"
+#include "ui/controls/testing/engine_pump.h"
+#include "ui/controls/fragment_stack.h"
+#include "ui/controls/testing/shadow_test_support.h"
+#include "ui/controls/text.h"
+
+namespace lumo {
+namespace {
+
+using namespace std::chrono_literals;
+using pavoke::testing::WaitFor;
+
+using Result = std::optional<std::pair<bool, DialogButtonId>>;
+
+using UiLib::testing::PumpEngine;
+
+// A small plain window the dialogs are placed against, at a place of its own on the screen.
+class Owner {
+ public:
+  explicit Owner(POINT at) {
+    hwnd_ = CreateWindowExW(WS_EX_TOPMOST, u"STATIC", u"", WS_POPUP | WS_VISIBLE, at.x, at.y, 40,
+                            20, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  }
+  ~Owner() { DestroyWindow(hwnd_); }
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  HWND hwnd_;
+};
+
+class CommonDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+    ASSERT_TRUE(engine_.HasPackage());
+    UiLib::UseDefaultThemeAsGlobal(&app_theme_);
+  }
+  void TearDown() override {
+    while (!open_.empty()) {
+      if (IsWindow(open_.back())) DestroyWindow(open_.back());
+      open_.pop_back();
+    }
+    PumpEngine();
+    UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
+  }
+  // The info of a confirmation with a result callback that fills `result_`.
+  CommonDialogInfo Info(DialogType type = 1) {
+    CommonDialogInfo info = DefaultDialogInfo();
+    info.type = type;
+    info.owner = owner_.hwnd();
+    info.placement = 1;
+    info.title = u"提示";
+    info.content = u"确定要删除这个自定义短语吗？";
+    info.detail = u"删除后无法恢复。";
+    info.button_texts = {{kDialogButtonPrimary, u"删除"},
+                         {kDialogButtonCancel, u"取消"},
+                         {kDialogButtonSecondary, u"稍后"}};
+    info.on_result = [this](bool accepted, DialogButtonId id) { result_ = {accepted, id}; };
+    return info;
+  }
+  HWND Open(const CommonDialogInfo& info) {
+    HWND hwnd = CommonDialog::ShowTextDialog(info);
+    if (hwnd != nullptr) open_.push_back(hwnd);
+    PumpEngine();
+    return hwnd;
+  }
+  static CommonDialog* Dialog(HWND hwnd) { return CommonDialog::FromWindow(hwnd); }
+  static void Click(HWND hwnd, UiLib::CControlUI* control) {
+    const RECT r = control->GetPos();
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
+    PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
+    PumpEngine();
+  }
+  static void Press(HWND hwnd, UINT vk, bool ctrl) {
+    BYTE keys[256] = {};
+    if (ctrl) keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+    PostMessageW(hwnd, WM_KEYDOWN, vk, 1 | (scan << 16));
+    PumpEngine();
+    PostMessageW(hwnd, WM_KEYUP, vk, 1 | (scan << 16) | 0xC0000000u);
+    PumpEngine();
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+  }
+  bool WaitForResult() {
+    return WaitFor("the dialog's result", 10s, [&] {
+      PumpEngine();
+      return result_.has_value();
+    });
+  }
+
+  UiLib::testing::ShippedEngine engine_;
+  UiLib::Theme app_theme_;
+  Owner owner_{{60, 60}};
+  Result result_;
+  std::vector<HWND> open_;
+};
+
+TEST_F(CommonDialogTest, ButtonsAndKeysGiveTheirResults) {
+  enum Action { kCtrlEnter, kCancel, kSecondary, kEscape };
+  const struct {
+    Action action;
+    bool accepted;
+    DialogButtonId button;
+  } cases[] = {
+      {kCtrlEnter, true, kDialogButtonPrimary},
+      {kCancel, false, kDialogButtonCancel},
+      {kSecondary, true, kDialogButtonSecondary},
+      {kEscape, false, kDialogButtonNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    result_.reset();
+    // The third button lives in the extended confirmation.
+    HWND hwnd = Open(Info(4));
+    ASSERT_NE(hwnd, nullptr);
+    CommonDialog* dialog = Dialog(hwnd);
+    ASSERT_NE(dialog, nullptr);
+    SetForegroundWindow(hwnd);
+    switch (c.action) {
+      case kCtrlEnter:
+        Press(hwnd, VK_RETURN, true);
+        break;
+      case kCancel:
+        Click(hwnd, dialog->GetDialogButton(kDialogButtonCancel));
+        break;
+      case kSecondary:
+        Click(hwnd, dialog->GetDialogButton(kDialogButtonSecondary));
+        break;
+      case kEscape:
+        Press(hwnd, VK_ESCAPE, false);
+        break;
+    }
+    ASSERT_TRUE(WaitForResult());
+    EXPECT_EQ(result_->first, c.accepted);
+    EXPECT_EQ(result_->second, c.button);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(Dialog(hwnd), nullptr) << "the window registry lets the dialog go";
+  }
+}
+
+TEST_F(CommonDialogTest, ASecondUniqueDialogIsRefused) {
+  CommonDialogInfo info = Info();
+  info.unique = true;
+  HWND first = Open(info);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(CommonDialog::ShowTextDialog(info), nullptr);
+  // Not unique: a second one opens beside it.
+  CommonDialogInfo other = Info();
+  HWND second = Open(other);
+  EXPECT_NE(second, nullptr);
+  // Once the first has gone, a unique one opens again.
+  Press(first, VK_ESCAPE, false);
+  ASSERT_TRUE(WaitFor("the first dialog to go", 10s, [&] {
+    PumpEngine();
+    return !IsWindow(first);
+  }));
+  EXPECT_NE(Open(info), nullptr);
+}
+
+TEST_F(CommonDialogTest, TypesPickTheirLayoutAndBackground) {
+  const struct {
+    DialogType type;
+    const char16_t* layout;
+    const char16_t* background;
+  } cases[] = {
+      {1, u"lumo/Dialog/ConfirmDialog.xml", u"BG_3"},
+      {2, u"lumo/Dialog/ConfirmDialog.xml", u"BG_1"},
+      {3, u"lumo/Dialog/AlertConfirmDialog.xml", u"BG_3"},
+      {4, u"lumo/Dialog/ConfirmExtDialog.xml", u"BG_3"},
+      {5, u"lumo/Dialog/AlertConfirmExtDialog.xml", u"BG_3"},
+      {0, u"lumo/Dialog/AlertDialog.xml", u"BG_3"},
+      {7, u"lumo/Dialog/AlertDialog.xml", u"BG_3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    HWND hwnd = Open(Info(c.type));
+    ASSERT_NE(hwnd, nullptr);
+    CommonDialog* dialog = Dialog(hwnd);
+    EXPECT_EQ(dialog->GetSkinFile(), c.layout);
+    ASSERT_NE(dialog->GetRootLayout(), nullptr);
+    EXPECT_EQ(dialog->GetRootLayout()->GetBkColor().GetKey(), c.background);
+    ASSERT_NE(dialog->GetContentStack(), nullptr);
+    EXPECT_EQ(dialog->GetContentStack()->GetFragmentCount(), 1);
+    UiLib::CButtonUI* primary = dialog->GetDialogButton(kDialogButtonPrimary);
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->GetText(), u"删除");
+    EXPECT_EQ(dialog->GetWindowClassName(), std::u16string_view(u"LumoDialog"));
+  }
+}
+
+TEST_F(CommonDialogTest, PlacedAgainstItsOwnerAt144Dpi) {
+  UiLib::CDPI::GetInstance()->InitWithScreenDpi(144, 144);
+  RECT owner{};
+  GetWindowRect(owner_.hwnd(), &owner);
+  HWND hwnd = Open(Info());
+  ASSERT_NE(hwnd, nullptr);
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left - owner.left, 45);
+  EXPECT_EQ(r.top - owner.top, 45);
+  EXPECT_EQ(r.right - r.left, 390) << "260 dp at 1.5";
+  // Refitting keeps a placed dialog where it was put.
+  Dialog(hwnd)->Recenter();
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left - owner.left, 45);
+}
+
+// A body that keeps the dialog open on its buttons and remembers what it heard.
+class StayingFragment : public DialogTextFragment {
+ public:
+  StayingFragment() : DialogTextFragment(false, false) {}
+  void OnButtonClicked(int id) override { clicked = id; }
+  bool ShouldCloseOnButton(int) override { return false; }
+  int clicked = 0;
+};
+
+TEST_F(CommonDialogTest, ABodyCanKeepTheDialogOpen) {
+  auto* fragment = new StayingFragment;
+  HWND hwnd = CommonDialog::ShowWithFragment(Info(), fragment);
+  ASSERT_NE(hwnd, nullptr);
+  open_.push_back(hwnd);
+  fragment->SetContent(u"正在同步词库", u"", 0);
+  PumpEngine();
+  Click(hwnd, Dialog(hwnd)->GetDialogButton(kDialogButtonPrimary));
+  EXPECT_EQ(fragment->clicked, kDialogButtonPrimary);
+  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_FALSE(result_.has_value());
+  Dialog(hwnd)->CloseDialog();
+  ASSERT_TRUE(WaitForResult());
+  EXPECT_EQ(*result_, std::make_pair(true, kDialogButtonPrimary)) << "the last button pressed";
+}
+
+TEST_F(CommonDialogTest, TheTextBodyHidesAnEmptyDetailAndRefits) {
+  CommonDialogInfo info = Info();
+  info.placement = 0;
+  info.owner = nullptr;
+  info.detail = u"";
+  HWND without = Open(info);
+  ASSERT_NE(without, nullptr);
+  auto* body = static_cast<DialogTextFragment*>(Dialog(without)->GetFragment());
+  UiLib::CControlUI* detail = body->FindControl(u"detail");
+  ASSERT_NE(detail, nullptr);
+  EXPECT_FALSE(detail->IsVisible());
+  RECT small{};
+  GetWindowRect(without, &small);
+
+  info.detail = u"删除后，该短语在所有设备上都将不再出现，且无法恢复。";
+  HWND with = Open(info);
+  body = static_cast<DialogTextFragment*>(Dialog(with)->GetFragment());
+  EXPECT_TRUE(body->FindControl(u"detail")->IsVisible());
+  EXPECT_GE(body->FindControl(u"detail")->GetFixedHeight(), 2 * 12) << "two lines of detail";
+  RECT large{};
+  GetWindowRect(with, &large);
+  EXPECT_GT(large.bottom - large.top, small.bottom - small.top);
+  // Centred again on the work area after each re-fit.
+  MONITORINFO mi{sizeof(mi)};
+  GetMonitorInfoW(MonitorFromWindow(with, MONITOR_DEFAULTTONEAREST), &mi);
+  EXPECT_NEAR((large.top + large.bottom) / 2, (mi.rcWork.top + mi.rcWork.bottom) / 2, 1);
+  EXPECT_NEAR((large.left + large.right) / 2, (mi.rcWork.left + mi.rcWork.right) / 2, 1);
+}
+
+TEST_F(CommonDialogTest, AnIconDialogDrivenByClicks) {
+  CommonDialogInfo info = Info(1);
+  info.content_icon = kIconWarn;
+  HWND hwnd = Open(info);
+  ASSERT_NE(hwnd, nullptr);
+  CommonDialog* dialog = Dialog(hwnd);
+  auto* body = static_cast<DialogTextFragment*>(dialog->GetFragment());
+  EXPECT_EQ(body->GetLayoutFile(), u"lumo/Dialog/LumoDialogTextWithIcon.xml");
+  auto* icon = static_cast<Icon*>(body->FindControl(u"icon")->GetInterface(u"Icon"));
+  EXPECT_EQ(icon->GetIconId(), kIconWarn);
+  Click(hwnd, dialog->GetDialogButton(kDialogButtonPrimary));
+  ASSERT_TRUE(WaitForResult());
+  EXPECT_EQ(*result_, std::make_pair(true, kDialogButtonPrimary));
+}
+
+// The alert and the confirmation as the screen shows them, light and dark.
+struct Look {
+  DialogType type;
+  bool dark;
+  int icon;
+  const char* name;
+  POINT owner;
+};
+
+class DialogLooks : public CommonDialogTest, public ::testing::WithParamInterface<Look> {};
+
+TEST_P(DialogLooks, OnTheScreen) {
+  const Look look = GetParam();
+  Owner owner(look.owner);
+  CommonDialogInfo info = Info(look.type);
+  info.owner = owner.hwnd();
+  info.dark = look.dark;
+  info.content_icon = look.icon;
+  if (look.type == 0) {
+    info.content = u"词库已更新到最新版本";
+    info.detail = u"新增词条 2,315 个，重启输入法后生效。";
+    info.button_texts = {{kDialogButtonPrimary, u"我知道了"}};
+  }
+  HWND hwnd = Open(info);
+  ASSERT_NE(hwnd, nullptr);
+  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateWindow(hwnd);
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  PumpEngine();
+  // The panel's own colour fills its middle left edge once the X server and the compositor
+  // show what the windows drew.
+  const uint32_t expected = look.dark ? 0xFF232428u : 0xFFF5F6F7u;
+  const ::testing::AssertionResult shown = pavoke::testing::WaitForScreenColour(
+      "the dialog's panel on the screen", r.left + 6, (r.top + r.bottom) / 2, expected, 0);
+  // With the shadow around the dialog.
+  const pavoke::testing::ScreenCapture shot(r.left - 16, r.top - 16, r.right - r.left + 32,
+                                            r.bottom - r.top + 32);
+  const auto file = shot.SaveArtefact(std::string("dialog_") + look.name + ".png");
+  EXPECT_TRUE(shown) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(AlertAndConfirm, DialogLooks,
+                         ::testing::Values(Look{0, false, kIconDone, "alert_light", {60, 520}},
+                                           Look{0, true, kIconDone, "alert_dark", {400, 520}},
+                                           Look{1, false, kIconWarn, "confirm_light", {60, 760}},
+                                           Look{1, true, kIconWarn, "confirm_dark", {400, 760}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lumo
