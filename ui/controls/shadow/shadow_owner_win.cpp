@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ui/UiLib/Core/base/message_params_win.h"
+
 namespace UiLib {
 
 namespace {
@@ -9,24 +11,6 @@ namespace {
 bool IsDeviceContext(HDC dc) {
   const DWORD type = GetObjectType(dc);
   return type == OBJ_DC || type == OBJ_MEMDC;
-}
-
-// Committed, readable and no guard page over the whole range.
-bool IsReadable(const void* address, size_t size) {
-  const auto* at = static_cast<const char*>(address);
-  const char* end = at + size;
-  if (end < at) return false;
-  while (at < end) {
-    MEMORY_BASIC_INFORMATION info{};
-    if (VirtualQuery(at, &info, sizeof info) == 0 || info.State != MEM_COMMIT) return false;
-    constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY |
-                                PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    if ((info.Protect & kReadable) == 0 || (info.Protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0) {
-      return false;
-    }
-    at = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
-  }
-  return true;
 }
 
 }  // namespace
@@ -67,7 +51,7 @@ LRESULT ShadowOwner::MessageHook(HWND window, UINT msg, WPARAM wparam, LPARAM lp
       // A posted message reads as not sent too, and anyone may post one: both arguments are
       // checked to be a DC and readable memory of this process before they are used.
       if (wparam != 0 && lparam != 0 && IsDeviceContext(reinterpret_cast<HDC>(wparam)) &&
-          IsReadable(reinterpret_cast<const void*>(lparam), sizeof(RECT))) {
+          IsReadableMemory(reinterpret_cast<const void*>(lparam), sizeof(RECT))) {
         border_->DrawShadow(reinterpret_cast<HDC>(wparam), *reinterpret_cast<const RECT*>(lparam));
       }
       return 1;

@@ -227,6 +227,18 @@ TEST_P(EngineLooks, MatchesItsReference) {
   shot.SaveArtefact("looks_" + GetParam().Name() + "_screen.png");
 }
 
+// Plain or layered, the window paints with the colours of the theme it asked for.
+TEST_P(EngineLooks, TheSurfaceHasTheColourOfTheWindowsTheme) {
+  const CUiString key(u"BG_1");
+  const uint32_t light = GetGlobalTheme()->GetColor(key);
+  const uint32_t dark = GetDarkTheme()->GetColor(key);
+  ASSERT_NE(light, dark);
+  const RECT root = PosOf(u"root");
+  EXPECT_TRUE(pavoke::testing::PixelNear(View(), root.left + 2, root.bottom - 2,
+                                         GetParam().dark ? dark : light, 2))
+      << Artefact();
+}
+
 TEST_P(EngineLooks, CheckBoxesAndRadiosShowTheirBoxInEachState) {
   const auto file = Artefact();
   pavoke::testing::WritePng(View(), file);

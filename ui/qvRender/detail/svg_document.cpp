@@ -199,14 +199,9 @@ bool Valid(const AttrSpec& spec, const char* value) {
       M33 m;
       return ParseSvgTransform(v, &m);
     }
-    case Kind::kPath: {
-      auto p = PathImpl_Sk::Create();
-      return ParseSvgPathData(v, p.get());
-    }
-    case Kind::kPoints: {
-      std::vector<float> n;
-      return ParseSvgNumberList(v, &n);
-    }
+    case Kind::kPath:
+    case Kind::kPoints:
+      return false;  // outlines are parsed by ParseOutline
     case Kind::kLengths: {
       std::vector<SVGLength> l;
       return TrimSvg(v) == "none" || ParseSvgLengthList(v, &l);
@@ -227,6 +222,20 @@ bool Valid(const AttrSpec& spec, const char* value) {
       return true;
   }
   return false;
+}
+
+// The outline that "d" or "points" describes, in the element's own coordinates (null when the
+// value does not parse); empty when it draws nothing.
+std::shared_ptr<PathImpl_Sk> ParseOutline(int32_t tag, Kind kind, const char* value) {
+  auto p = PathImpl_Sk::Create();
+  if (kind == Kind::kPath) return ParseSvgPathData(value, p.get()) ? p : nullptr;
+  std::vector<float> n;
+  if (!ParseSvgNumberList(value, &n)) return nullptr;
+  if (n.size() < 2) return p;
+  p->moveTo(n[0], n[1]);
+  for (size_t i = 2; i + 1 < n.size(); i += 2) p->lineTo(n[i], n[i + 1]);
+  if (tag == kSvgPolygon) p->close();
+  return p;
 }
 
 bool SetSvgGeometry(SvgElement* e, const char* name, const char* value) {
@@ -353,6 +362,13 @@ bool SetSvgAttribute(SvgElement* e, const char* name, const char* value, bool ow
   if (!e || !name || !value) return false;
   if (e->tag == kSvgSvg && IsSvgGeometry(name)) return SetSvgGeometry(e, name, value);
   if (const AttrSpec* own = FindOwn(e->tag, name)) {
+    if (own->kind == Kind::kPath || own->kind == Kind::kPoints) {
+      auto outline = ParseOutline(e->tag, own->kind, value);
+      if (!outline) return false;
+      e->outline = std::move(outline);
+      e->attrs[name] = value;
+      return true;
+    }
     if (!Valid(*own, value)) return false;
     e->attrs[name] = value;
     return true;

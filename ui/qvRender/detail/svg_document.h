@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/qvRender/path.h"
 #include "ui/qvRender/svg_types.h"
 
 namespace qvr::detail {
@@ -48,6 +49,9 @@ struct SvgElement {
   // validated when set.
   std::map<std::string, std::string> attrs;
   std::string text;  // character data of a text literal
+  // The outline of a path, polygon or polyline, parsed once when its data is set and drawn by
+  // every use of the element; never changed afterwards.
+  std::shared_ptr<PathImpl_Sk> outline;
   std::vector<std::shared_ptr<SvgElement>> children;
   // Geometry of svg elements, kept typed: the root's getters hand out references.
   SVGLength x{0, SVGLength::kNumber}, y{0, SVGLength::kNumber};

@@ -94,27 +94,12 @@ std::shared_ptr<PathImpl_Sk> ShapePath(const SvgElement& e, const SVGLengthConte
       p->lineTo(Len(e, "x2", lc, kX), Len(e, "y2", lc, kY));
       break;
     case kSvgPolygon:
-    case kSvgPolyline: {
-      std::vector<float> n;
-      const std::string* v = e.attr("points");
-      if (!v || !ParseSvgNumberList(*v, &n) || n.size() < 2) return nullptr;
-      for (size_t i = 0; i + 1 < n.size(); i += 2) {
-        if (i == 0) {
-          p->moveTo(n[0], n[1]);
-        } else {
-          p->lineTo(n[i], n[i + 1]);
-        }
-      }
-      if (e.tag == kSvgPolygon) p->close();
+    case kSvgPolyline:
+    case kSvgPath:
+      // Parsed with the document; the copy takes the fill rule of this drawing.
+      if (!e.outline) return nullptr;
+      p->addPath(e.outline, AddPathMode::kAppend);
       break;
-    }
-    case kSvgPath: {
-      const std::string* d = e.attr("d");
-      if (!d) return nullptr;
-      // What comes before an error in the data is drawn.
-      ParseSvgPathData(*d, p.get());
-      break;
-    }
     default:
       return nullptr;
   }
@@ -295,9 +280,29 @@ void RenderChildren(const SvgElement& e, const SvgContext& ctx, const SvgState& 
   for (const auto& child : e.children) RenderSvgElement(*child, ctx, st);
 }
 
+// The device rows that the outline's edges cross within the clip, and `extra` more for each
+// point.
+int64_t EdgeRows(const PathImpl_Sk& path, const M33& device, const RECT& clip, float extra) {
+  const auto& points = path.data().points;
+  int64_t rows = 0;
+  float last = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const float y =
+        std::clamp(device.map(points[i].x, points[i].y).y, float(clip.top), float(clip.bottom));
+    rows += int64_t(extra);
+    if (i > 0 && y == y && last == last) rows += int64_t(std::fabs(y - last));
+    last = y;
+  }
+  return rows;
+}
+
 void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, float opacity) {
+  if (st.visibility != 0) return;
+  // An outline costs in its points, before it is copied: a long path drawn through many uses
+  // is all the work that the element count does not see.
+  if (e.outline && !Spend(ctx.budget, &ctx.budget->points, e.outline->countPoints())) return;
   auto path = ShapePath(e, ctx.lengths);
-  if (!path || st.visibility != 0) return;
+  if (!path) return;
   path->setFillType(st.fillRule == 1 ? PathFillType::kEvenOdd : PathFillType::kWinding);
   const Rect bbox = path->computeTightBounds();
   const float width = ResolveSvgLength(st.strokeWidth, ctx.lengths, kOther);
@@ -313,6 +318,17 @@ void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, f
   }
   if (!Spend(ctx.budget, &ctx.budget->pixels, Area(Intersect(ctx.clip, reach)))) {
     return;
+  }
+  // The edges of the other shapes are few; their pixels are their cost.
+  if (e.outline) {
+    const M33 device = ToM33(*ctx.canvas->getTotalMatrix());
+    int64_t rows = EdgeRows(*path, device, ctx.clip, 0);
+    if (stroked) {
+      const float scale =
+          std::sqrt(std::fabs(device.m[0] * device.m[4] - device.m[1] * device.m[3]));
+      rows += 2 * EdgeRows(*path, device, ctx.clip, std::min(width * scale + 1, 1e6f));
+    }
+    if (!Spend(ctx.budget, &ctx.budget->points, rows)) return;
   }
   Paint paint;
   // A line has no inside.
@@ -449,8 +465,10 @@ bool RenderSvgBounded(const SvgElement& e, const SvgContext& ctxIn, const SvgSta
   // Half an image would pass for a whole one: leave none.
   ctx.canvas->clear(0);
   LogPrint(3, __FILE__, __LINE__, __func__, "svg",
-           "render stopped: %lld elements, %lld pixels, %lld layer pixels left",
-           static_cast<long long>(budget.nodes), static_cast<long long>(budget.pixels),
+           "render stopped: %lld elements, %lld points, %lld stops, %lld pixels, %lld layer "
+           "pixels left",
+           static_cast<long long>(budget.nodes), static_cast<long long>(budget.points),
+           static_cast<long long>(budget.stops), static_cast<long long>(budget.pixels),
            static_cast<long long>(budget.layerPixels));
   return false;
 }
@@ -529,6 +547,7 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
   if (stopsFrom) {
     for (const auto& s : stopsFrom->children) {
       if (s->tag != kSvgStop) continue;
+      if (ctx.budget && !Spend(ctx.budget, &ctx.budget->stops, 1)) return false;
       float offset = 0;
       if (const std::string* o = s->attr("offset")) ParseSvgOffset(*o, &offset);
       if (!offsets.empty()) offset = std::max(offset, offsets.back());

@@ -26,14 +26,22 @@ struct SvgState {
   int visibility = 0;
 };
 
-// The work one render may do: elements visited (each use of an element counted again), the
-// device pixels its shapes and layers cover, and the pixels of the layers it makes. Past any
-// of them the render stops and counts as failed, as does a layer that cannot be allocated.
+// The work one render may do: elements visited (each use of an element counted again); the
+// points of the path, polygon and polyline outlines drawn (again per use), each also counting
+// the device rows its edge crosses, which is what the rasteriser walks (an outline of edges
+// across the whole image costs far more than its points say; a stroke counts both of its sides
+// and its width); the stops of
+// the gradients painted; the device pixels its shapes and layers cover; and the pixels of the
+// layers it makes. Past any of them the render stops and counts as failed, as does a layer that
+// cannot be allocated. Together they keep one image within a few hundred milliseconds.
 struct SvgBudget {
   static constexpr int64_t kNodes = 10000;
-  static constexpr int64_t kPixels = int64_t(1) << 30;
+  static constexpr int64_t kPoints = int64_t(1) << 18;
+  static constexpr int64_t kStops = 4096;
+  static constexpr int64_t kPixels = int64_t(1) << 27;
   static constexpr int64_t kLayerPixels = int64_t(1) << 25;
-  int64_t nodes = kNodes, pixels = kPixels, layerPixels = kLayerPixels;
+  int64_t nodes = kNodes, points = kPoints, stops = kStops, pixels = kPixels,
+          layerPixels = kLayerPixels;
   bool failed = false;
 };
 

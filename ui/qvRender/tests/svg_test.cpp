@@ -7,6 +7,8 @@
 
 #include "testing/pixel_probe.h"
 #include "ui/qvRender/bitmap.h"
+#include "ui/qvRender/detail/svg_document.h"
+#include "ui/qvRender/detail/svg_render.h"
 #include "ui/qvRender/log_print.h"
 #include "ui/qvRender/svg_dom.h"
 #include "ui/qvRender/tests/image_fixtures.h"
@@ -161,6 +163,70 @@ TEST(SvgImage, WorkPastTheBudgetGivesNoImage) {
   SetLogSink(nullptr);
 }
 
+// The work of each element counts, not only the elements: edges walked across the image,
+// points drawn again through each use, gradient stops and covered pixels. Each document comes
+// in two sizes, one just within its budget (drawn) and one past it (no image, one log line).
+TEST(SvgImage, EachKindOfWorkStopsAtItsBudget) {
+  const std::string head =
+      R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~"
+      R"~(width="256" height="256">)~";
+  // Edges from the top of the image to the bottom: 256 rows each.
+  auto tall = [&](int edges) {
+    std::string d = "M0 0";
+    for (int i = 0; i < edges; ++i)
+      d += i % 2 == 0 ? " L" + std::to_string(i % 256) + " 256"
+                      : " L" + std::to_string(i % 256) + " 0";
+    return head + "<path fill=\"#f00\" d=\"" + d + "\"/></svg>";
+  };
+  // 2,001 points along one row, used again and again: the points count, the rows do not.
+  auto flat = [&](int uses) {
+    std::string d = "M0 5";
+    for (int i = 0; i < 1000; ++i) d += " h10 h-10";
+    std::string text =
+        head + "<defs><path id=\"p\" stroke=\"none\" fill=\"#f00\" d=\"" + d + "\"/></defs>";
+    for (int i = 0; i < uses; ++i) text += R"~(<use xlink:href="#p"/>)~";
+    return text + "</svg>";
+  };
+  // One gradient of 1,000 stops, painted once per rectangle.
+  auto stops = [&](int rects) {
+    std::string text = head + R"~(<defs><linearGradient id="g">)~";
+    for (int i = 0; i < 1000; ++i) {
+      text += "<stop offset=\"" + std::to_string(i / 1000.0) + "\" stop-color=\"#" +
+              (i % 2 ? "f00" : "00f") + "\"/>";
+    }
+    text += "</linearGradient></defs>";
+    for (int i = 0; i < rects; ++i) text += R"~(<rect width="256" height="256" fill="url(#g)"/>)~";
+    return text + "</svg>";
+  };
+  // Rectangles over the whole image, 65,536 pixels each.
+  auto cover = [&](int rects) {
+    std::string text = head;
+    for (int i = 0; i < rects; ++i) text += R"~(<rect width="256" height="256" fill="#00f"/>)~";
+    return text + "</svg>";
+  };
+  const struct {
+    const char* what;
+    std::string within, past;
+  } cases[] = {
+      {"edges across the image", tall(900), tall(1100)},
+      {"a path's points through uses", flat(120), flat(140)},
+      {"gradient stops", stops(4), stops(5)},
+      {"covered pixels", cover(2000), cover(2100)},
+  };
+  LogRecorder log;
+  SetLogSink(&log);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.lines.clear();
+    EXPECT_TRUE(Image::MakeFromSVG(c.within, 0, 0));
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_FALSE(Image::MakeFromSVG(c.past, 0, 0));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].rfind("svg:render stopped", 0), 0u) << log.lines[0];
+  }
+  SetLogSink(nullptr);
+}
+
 // Translucent groups drawn through layers of their own reach: the same nesting over a small
 // shape is well within the budget, and the opacities multiply.
 TEST(SvgImage, TranslucentGroupsNestCheaply) {
@@ -255,6 +321,24 @@ struct Surface {
   }
   pavoke::testing::PixelView view() const { return {px.data(), w, w, size_t(w) * 4}; }
 };
+
+// A path's data is parsed with the document: every use draws that outline, not the text.
+TEST(SvgImage, UsesDrawTheOutlineParsedWithTheDocument) {
+  const std::string text =
+      R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~"
+      R"~(width="8" height="8"><defs><path id="p" d="M0 0h4v4h-4z" fill="#00f"/></defs>)~"
+      R"~(<use xlink:href="#p"/><use xlink:href="#p" x="4" y="4"/></svg>)~";
+  auto doc = detail::ParseSvgDocument(text.data(), text.size());
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->ids.at("p")->outline);
+  doc->ids.at("p")->attrs.erase("d");
+  Surface s(8);
+  doc->containerSize = {8, 8};
+  EXPECT_TRUE(detail::RenderSvgDocument(*doc, s.canvas.get()));
+  EXPECT_TRUE(PixelNear(s.view(), 1, 1, kBlue));
+  EXPECT_TRUE(PixelNear(s.view(), 6, 6, kBlue));
+  EXPECT_TRUE(PixelNear(s.view(), 6, 1, kNone));
+}
 
 TEST(SvgDom, RenderAndTheContainerOperationLeavesTheDocumentAlone) {
   auto dom =

@@ -64,8 +64,10 @@ class CLayoutBuilder {
   // Returns the first top-level control; null when none was made, the file cannot be read
   // or parsed, or the file is already being built further out (self-inclusion), nests
   // too deep or the outermost build goes past its budget (LayoutBuildStack: element levels
-  // across files, controls made, files read), which fails the whole outermost build: every
-  // build on the way gives null and takes back the controls it added. Without a parent the
+  // across files, controls made, files read, bytes parsed, attribute text given, resource
+  // elements), which fails the whole outermost build: every build on the way gives null and
+  // takes back the controls it added, those its finished includes added included. Without a
+  // parent the
   // top-level controls after the first are destroyed, since nothing could own them. `type` is not
   // used.
   CControlUI* Create(const char16_t* name, const char16_t* type, IDialogBuilderCallback* callback,
@@ -76,11 +78,16 @@ class CLayoutBuilder {
   CControlUI* CreateControl(const char16_t* tag);
 
  private:
+  // Create, appending what a successful build added to `parent` to `report` (when not
+  // null), so that an including build that fails later takes that back too.
+  CControlUI* Build(const char16_t* name, IDialogBuilderCallback* callback,
+                    CPaintManagerUI* manager, CControlUI* parent, std::vector<CControlUI*>* report);
   CControlUI* ParseLevel(CLayoutMarkupNode node, CControlUI* parent, CPaintManagerUI* manager,
                          std::vector<CControlUI*>* added);
   void RegisterResources(CLayoutMarkupNode root, CPaintManagerUI* manager);
   void ApplyWindowAttributes(CLayoutMarkupNode root, CPaintManagerUI* manager);
-  void BuildInclude(CLayoutMarkupNode node, CControlUI* parent, CPaintManagerUI* manager);
+  void BuildInclude(CLayoutMarkupNode node, CControlUI* parent, CPaintManagerUI* manager,
+                    std::vector<CControlUI*>* added);
   void BuildTreeNode(CLayoutMarkupNode node, CControlUI* parent, CPaintManagerUI* manager);
   // "class" names the fragment (asked of the fragment registries); a fragment container
   // parent takes it, then the fragment gets the element's other attributes. An unknown

@@ -85,7 +85,11 @@ LayoutBuildStack& LayoutBuildStack::Get() {
 void LayoutBuildStack::StartIfOutermost() {
   if (!files_.empty() || levels_ != 0) return;
   controls_ = 0;
+  resources_ = 0;
   files_entered_ = 0;
+  bytes_ = 0;
+  text_units_ = 0;
+  read_.clear();
   failed_ = false;
 }
 
@@ -126,7 +130,26 @@ bool LayoutBuildStack::Enter(const CUiString& name) {
 
 void LayoutBuildStack::Leave() {
   if (!files_.empty()) files_.pop_back();
-  if (files_.empty() && levels_ == 0) failed_ = false;
+  if (files_.empty() && levels_ == 0) {
+    failed_ = false;
+    read_.clear();
+  }
+}
+
+std::shared_ptr<const std::string> LayoutBuildStack::Read(const CUiString& name) {
+  if (failed_) return nullptr;
+  std::shared_ptr<const std::string>& bytes = read_[FileIdentity(name)];
+  if (!bytes) {
+    auto read = std::make_shared<std::string>();
+    if (!ReadLayoutFile(name, read.get())) return nullptr;
+    bytes = std::move(read);
+  }
+  bytes_ += static_cast<int64_t>(bytes->size());
+  if (bytes_ > kMaxBytes) {
+    Fail("bytes of layout text", kMaxBytes);
+    return nullptr;
+  }
+  return bytes;
 }
 
 bool LayoutBuildStack::EnterLevel() {
@@ -142,6 +165,19 @@ void LayoutBuildStack::LeaveLevel() {
 
 bool LayoutBuildStack::CountControl() {
   if (++controls_ > kMaxControls) Fail("controls", kMaxControls);
+  return !failed_;
+}
+
+bool LayoutBuildStack::CountResource() {
+  if (++resources_ > kMaxResources) Fail("resource elements", kMaxResources);
+  return !failed_;
+}
+
+bool LayoutBuildStack::CountText(uint64_t units) {
+  text_units_ += units;
+  if (text_units_ > static_cast<uint64_t>(kMaxTextUnits)) {
+    Fail("units of attribute text", static_cast<int>(kMaxTextUnits));
+  }
   return !failed_;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,16 @@ class LayoutBuildStack {
   static constexpr int kMaxLevels = 100;
   static constexpr int kMaxControls = 100000;
   static constexpr int kMaxFiles = 2000;
+  // Bytes of layout text parsed by one outermost build, each parse of a file counted again: a
+  // file included a thousand times is parsed a thousand times.
+  static constexpr int kMaxBytes = 16 << 20;
+  // Units of attribute text given to the controls of one build: names and values of the
+  // document, of default attribute lists and of the styles they name, which a short
+  // attribute can copy into every control.
+  static constexpr int64_t kMaxTextUnits = 16 << 20;
+  // "Image", "Font" and "Default" elements registered by one build, the included files'
+  // included: each font and image holds GDI objects of the process.
+  static constexpr int kMaxResources = 1000;
 
   // The process's stack (builds run on the UI thread only).
   static LayoutBuildStack& Get();
@@ -45,12 +57,21 @@ class LayoutBuildStack {
   // is being built already, kMaxDepth files are, or the build has entered kMaxFiles files.
   bool Enter(const CUiString& name);
   void Leave();
+  // The bytes of a file entered by this build: read through the layout file reader the first
+  // time, the same bytes again for the rest of the outermost build. Null when the file cannot
+  // be had, or when its bytes take the build past kMaxBytes (failing it with a log line).
+  std::shared_ptr<const std::string> Read(const CUiString& name);
   // One element level deeper; false, failing the build with a log line, past kMaxLevels.
   // Every EnterLevel is matched by a LeaveLevel, whatever it answered.
   bool EnterLevel();
   void LeaveLevel();
   // One more control made; false, failing the build with a log line, past kMaxControls.
   bool CountControl();
+  // Attribute text given to a control; false, failing the build with a log line, past
+  // kMaxTextUnits.
+  bool CountText(uint64_t units);
+  // One more resource element; false, failing the build with a log line, past kMaxResources.
+  bool CountResource();
   bool HasFailed() const { return failed_; }
   int GetDepth() const { return static_cast<int>(files_.size()); }
   int GetLevels() const { return levels_; }
@@ -61,8 +82,12 @@ class LayoutBuildStack {
   void Fail(const char* what, int limit);
 
   std::vector<std::u16string> files_;
+  std::map<std::u16string, std::shared_ptr<const std::string>> read_;
+  int64_t bytes_ = 0;
+  uint64_t text_units_ = 0;
   int levels_ = 0;
   int controls_ = 0;
+  int resources_ = 0;
   int files_entered_ = 0;
   bool failed_ = false;
 };

@@ -9,6 +9,7 @@
 #include "ui/UiLib/Core/layout/fragment_container_ui.h"
 #include "ui/UiLib/Core/layout/fragment_register.h"
 #include "ui/UiLib/Core/layout/layout_builder_document.h"
+#include "ui/UiLib/Core/resources/theme.h"
 
 namespace UiLib {
 
@@ -40,27 +41,36 @@ bool IsSkipped(const char16_t* tag) {
   return false;
 }
 
+uint64_t Units(const char16_t* text) { return std::u16string_view(text).size(); }
+
 // Default attribute list of the tag, then the "style" attribute, then the others in order.
+// The text they give the control counts in the build's budget, the styles' included.
 void ApplyElementAttributes(CControlUI* control, CLayoutMarkupNode node, const char16_t* tag,
                             CPaintManagerUI* manager) {
+  const uint64_t styles_before = ThemeTextUnitsApplied();
+  uint64_t units = 0;
   if (manager != nullptr) {
     // The parent (set when a live container took the control) stays.
     control->SetManager(manager, control->GetParent(), false);
     if (const char16_t* list = manager->GetDefaultAttributeList(tag)) {
+      units += Units(list);
       control->ApplyAttributeList(list);
     }
   }
-  if (!node.HasAttributes()) return;
-  const int count = node.GetAttributeCount();
-  int style = -1;
-  for (int i = 0; i < count && style < 0; ++i) {
-    if (Is(node.GetAttributeName(i), u"style")) style = i;
+  if (node.HasAttributes()) {
+    const int count = node.GetAttributeCount();
+    int style = -1;
+    for (int i = 0; i < count; ++i) {
+      units += Units(node.GetAttributeName(i)) + Units(node.GetAttributeValue(i));
+      if (style < 0 && Is(node.GetAttributeName(i), u"style")) style = i;
+    }
+    control->ApplyClassDefaultStyle();
+    if (style >= 0) control->SetAttribute(u"style", node.GetAttributeValue(style));
+    for (int i = 0; i < count; ++i) {
+      if (i != style) control->SetAttribute(node.GetAttributeName(i), node.GetAttributeValue(i));
+    }
   }
-  control->ApplyClassDefaultStyle();
-  if (style >= 0) control->SetAttribute(u"style", node.GetAttributeValue(style));
-  for (int i = 0; i < count; ++i) {
-    if (i != style) control->SetAttribute(node.GetAttributeName(i), node.GetAttributeValue(i));
-  }
+  LayoutBuildStack::Get().CountText(units + ThemeTextUnitsApplied() - styles_before);
 }
 
 }  // namespace
@@ -68,14 +78,20 @@ void ApplyElementAttributes(CControlUI* control, CLayoutMarkupNode node, const c
 CControlUI* CLayoutBuilder::Create(const char16_t* name, const char16_t*,
                                    IDialogBuilderCallback* callback, CPaintManagerUI* manager,
                                    CControlUI* parent) {
+  return Build(name, callback, manager, parent, nullptr);
+}
+
+CControlUI* CLayoutBuilder::Build(const char16_t* name, IDialogBuilderCallback* callback,
+                                  CPaintManagerUI* manager, CControlUI* parent,
+                                  std::vector<CControlUI*>* report) {
   if (name == nullptr) return nullptr;
   const CUiString file(name);
   LayoutBuildStack& stack = LayoutBuildStack::Get();
   if (!stack.Enter(file)) return nullptr;
   CControlUI* result = nullptr;
   std::vector<CControlUI*> added;
-  std::string bytes;
-  if (ReadLayoutFile(file, &bytes) && markup_.LoadFromMem(bytes.data(), bytes.size())) {
+  const std::shared_ptr<const std::string> bytes = stack.Read(file);
+  if (bytes && markup_.LoadFromMem(bytes->data(), bytes->size())) {
     callback_ = callback;
     CLayoutMarkupNode root = markup_.GetRoot();
     if (root.IsValid()) {
@@ -95,6 +111,7 @@ CControlUI* CLayoutBuilder::Create(const char16_t* name, const char16_t*,
     if (parent == nullptr) delete result;
     return nullptr;
   }
+  if (report != nullptr) report->insert(report->end(), added.begin(), added.end());
   return result;
 }
 
@@ -116,7 +133,7 @@ CControlUI* CLayoutBuilder::ParseLevel(CLayoutMarkupNode level, CControlUI* pare
     const char16_t* tag = node.GetName();
     if (IsSkipped(tag)) continue;
     if (Is(tag, u"Include")) {
-      BuildInclude(node, parent, manager);
+      BuildInclude(node, parent, manager, added);
       continue;
     }
     if (Is(tag, u"TreeNode")) {
@@ -185,8 +202,11 @@ CControlUI* CLayoutBuilder::CreateControl(const char16_t* tag) {
 }
 
 void CLayoutBuilder::RegisterResources(CLayoutMarkupNode root, CPaintManagerUI* manager) {
+  LayoutBuildStack& stack = LayoutBuildStack::Get();
   for (CLayoutMarkupNode node = root.GetChild(); node.IsValid(); node = node.GetSibling()) {
     const char16_t* tag = node.GetName();
+    const bool resource = Is(tag, u"Image") || Is(tag, u"Font") || Is(tag, u"Default");
+    if (resource && !stack.CountResource()) return;
     if (Is(tag, u"Image")) {
       LayoutImageResource image;
       if (ReadImageResource(node, &image)) {
@@ -280,7 +300,7 @@ void CLayoutBuilder::ApplyWindowAttributes(CLayoutMarkupNode root, CPaintManager
 }
 
 void CLayoutBuilder::BuildInclude(CLayoutMarkupNode node, CControlUI* parent,
-                                  CPaintManagerUI* manager) {
+                                  CPaintManagerUI* manager, std::vector<CControlUI*>* added) {
   if (!node.HasAttributes()) return;
   const char16_t* source = nullptr;
   int count = 1;
@@ -295,7 +315,7 @@ void CLayoutBuilder::BuildInclude(CLayoutMarkupNode node, CControlUI* parent,
   if (source == nullptr) return;
   for (int i = 0; i < count && !LayoutBuildStack::Get().HasFailed(); ++i) {
     CLayoutBuilder builder;
-    CControlUI* first = builder.Create(source, nullptr, callback_, manager, parent);
+    CControlUI* first = builder.Build(source, callback_, manager, parent, added);
     // Without a parent nothing owns what the include made.
     if (parent == nullptr) delete first;
   }

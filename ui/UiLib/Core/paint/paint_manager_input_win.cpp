@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/base/message_params_win.h"
 #include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/control/control_ui.h"
 #include "ui/UiLib/Core/control/text_input.h"
@@ -145,11 +146,16 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, LRE
       if (max_track_.cy > 0) info->ptMaxTrackSize.y = max_track_.cy;
       break;
     }
-    case WM_NOTIFY:
-      if (lparam == 0) break;
-      lres = SendMessageW(reinterpret_cast<NMHDR*>(lparam)->hwndFrom, kReflectedNotify, wparam,
-                          lparam);
+    case WM_NOTIFY: {
+      // Only a child window of this thread reflects: it reads the rest of the notification.
+      const NMHDR* header = ThisThreadsParam<NMHDR>(lparam);
+      if (header == nullptr ||
+          GetWindowThreadProcessId(header->hwndFrom, nullptr) != GetCurrentThreadId()) {
+        break;
+      }
+      lres = SendMessageW(header->hwndFrom, kReflectedNotify, wparam, lparam);
       return true;
+    }
     case WM_COMMAND:
       if (lparam == 0) break;
       lres = SendMessageW(reinterpret_cast<HWND>(lparam), kReflectedCommand, wparam, lparam);
@@ -298,9 +304,14 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, LRE
       if (mouse_tracking_) SendMessageW(paint_window_, WM_MOUSEMOVE, 0, static_cast<LPARAM>(-1));
       mouse_tracking_ = false;
       break;
-    case WM_DPICHANGED:
-      OnDpiChanged(LOWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+    case WM_DPICHANGED: {
+      // A rectangle that is not this thread's ignores the whole message: a posted copy.
+      const RECT* suggested = ThisThreadsParam<RECT>(lparam);
+      if (suggested != nullptr || (lparam == 0 && InSendMessageEx(nullptr) == ISMEX_NOSEND)) {
+        OnDpiChanged(LOWORD(wparam), suggested);
+      }
       break;
+    }
     case WM_PRINTCLIENT:
       if (wparam != 0) PrintClient(reinterpret_cast<HDC>(wparam), lparam);
       break;

@@ -189,7 +189,10 @@ void CPaintManagerUI::FrameUpdateRect(HDC dc, const RECT& update) {
 
 void CPaintManagerUI::PaintMessage() {
   if (layered_paint_) {
+    // Theme values resolve against the window's theme on this path too.
+    SetPaintingDarkTheme(dark_theme_);
     OnVideoWndPaint();
+    SetPaintingDarkTheme(false);
     return;
   }
   // The update region's box, not GetUpdateRect: that takes a DC of the window and gives it

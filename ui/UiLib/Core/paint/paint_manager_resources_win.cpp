@@ -2,7 +2,9 @@
 // GDI drawing functions' host, and the helpers it owns per window: the animation clock, the
 // region selection and the accessibility client.
 #include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "generated/settings.h"
@@ -193,6 +195,16 @@ void CPaintManagerUI::SetDefaultFont(const char16_t* face, int size, bool bold, 
 
 HFONT CPaintManagerUI::AddFont(const char16_t* face, int size, bool bold, bool underline,
                                bool italic) {
+  // An equal font shares the handle: layouts that include a file of fonts again and again
+  // would otherwise use up the process's GDI handles. The record still takes its index.
+  for (const FontRecord& f : custom_fonts_) {
+    if (face != nullptr && f.size == size && f.bold == bold && f.underline == underline &&
+        f.italic == italic && detail::EqualsAsciiNoCase(f.face.GetData(), face)) {
+      const FontRecord equal = f;  // the push may move the records
+      custom_fonts_.push_back(equal);
+      return equal.font;
+    }
+  }
   HFONT font = CreateFontFromStock(face, size, bold, underline, italic);
   if (font == nullptr) return nullptr;
   custom_fonts_.push_back(FontRecord{font, CUiString(face), size, bold, underline, italic});
@@ -399,7 +411,10 @@ const GdiFontInfo* CPaintManagerUI::GetDefaultFontInfo() {
 }
 
 void CPaintManagerUI::RemoveAllFonts() {
-  for (const FontRecord& f : custom_fonts_) DeleteObject(f.font);
+  std::set<HFONT> deleted;
+  for (const FontRecord& f : custom_fonts_) {
+    if (deleted.insert(f.font).second) DeleteObject(f.font);
+  }
   custom_fonts_.clear();
   RemoveThemeFonts();
 }
@@ -422,13 +437,21 @@ void CPaintManagerUI::RescaleFontsAndImages(float old_scale) {
   RemoveThemeFonts();
   const float from = old_scale > 0.0f ? old_scale : CDPI::GetInstance()->GetScale();
   if (from <= 0.0f || window_scale_ <= 0.0f) return;
+  // Records that shared a handle share the one made again for the first of them.
+  std::map<HFONT, const FontRecord*> remade;
   for (FontRecord& f : custom_fonts_) {
+    if (auto it = remade.find(f.font); it != remade.end()) {
+      f = *it->second;
+      continue;
+    }
+    const HFONT old = f.font;
     const int size = static_cast<int>(std::lround(f.size * window_scale_ / from));
-    HFONT font = CreateFontFromStock(f.face.GetData(), size, f.bold, f.underline, f.italic);
     // A font that cannot be made again stays at the old scale.
-    if (font == nullptr) continue;
-    DeleteObject(f.font);
-    f = FontRecord{font, CUiString(f.face), size, f.bold, f.underline, f.italic};
+    if (HFONT font = CreateFontFromStock(f.face.GetData(), size, f.bold, f.underline, f.italic)) {
+      DeleteObject(old);
+      f = FontRecord{font, CUiString(f.face), size, f.bold, f.underline, f.italic};
+    }
+    remade.emplace(old, &f);
   }
 }
 

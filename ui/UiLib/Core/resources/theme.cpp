@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/UiLib/Core/base/engine_log.h"
@@ -94,6 +97,12 @@ struct Application {
 thread_local std::vector<Application> t_applying;
 // Entries applied since the outermost open application began.
 thread_local int t_applied = 0;
+thread_local uint64_t t_text_units = 0;
+
+void SetOn(IStyleTarget* target, const CUiString& name, const CUiString& value) {
+  t_text_units += static_cast<uint64_t>(name.GetLength()) + value.GetLength();
+  target->SetStyleAttribute(name.GetData(), value.GetData());
+}
 
 // Marks an entry as being applied to a target for its lifetime; not entered (and logged) when
 // that entry is already being applied to the target or the nesting is too deep.
@@ -142,6 +151,8 @@ class ApplyScope {
 
 void SetThemeFileReader(ThemeFileReader reader) { Reader() = std::move(reader); }
 
+uint64_t ThemeTextUnitsApplied() { return t_text_units; }
+
 void CThemeColor::SetOpacity(float opacity) {
   opacity_ = opacity > 0.0f ? std::min(opacity, 1.0f) : 0.0f;
   computed_valid_ = false;
@@ -179,28 +190,34 @@ void CThemeMultiStatusImage::ApplyTo(IStyleTarget* target) const {
   if (target == nullptr) return;
   ApplyScope scope(target, this);
   if (!scope.Entered()) return;
-  for (const auto& [name, value] : attributes)
-    target->SetStyleAttribute(name.GetData(), value.GetData());
+  for (const auto& [name, value] : attributes) SetOn(target, name, value);
 }
 
 void CStyle::ApplyTo(IStyleTarget* target) const {
   if (target == nullptr) return;
   ApplyScope scope(target, this);
   if (!scope.Entered()) return;
-  std::vector<const CStyle*> applied;
-  ApplyChain(target, &applied);
-}
-
-void CStyle::ApplyChain(IStyleTarget* target, std::vector<const CStyle*>* applied) const {
-  applied->push_back(this);
-  if (!parent_key.IsEmpty() && owner != nullptr) {
-    auto parent = owner->GetStyle(parent_key);
-    if (parent && std::find(applied->begin(), applied->end(), parent.get()) == applied->end()) {
-      parent->ApplyChain(target, applied);
+  // The chain is gathered first and applied from its far end, without a call per link: a theme
+  // may chain its styles a hundred thousand deep.
+  std::vector<std::shared_ptr<const CStyle>> ancestors;
+  std::unordered_set<const CStyle*> seen{this};
+  for (const CStyle* at = this; !at->parent_key.IsEmpty() && at->owner != nullptr;) {
+    std::shared_ptr<const CStyle> parent = at->owner->GetStyle(at->parent_key);
+    if (!parent || !seen.insert(parent.get()).second) break;
+    if (static_cast<int>(ancestors.size()) + 1 >= kMaxThemeApplyNesting) {
+      EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
+                "the parent chain of style %s is longer than %d styles; the farther ones are "
+                "not applied",
+                id.ToUtf8().c_str(), kMaxThemeApplyNesting);
+      break;
     }
+    at = parent.get();
+    ancestors.push_back(std::move(parent));
   }
-  for (const auto& [name, value] : attributes)
-    target->SetStyleAttribute(name.GetData(), value.GetData());
+  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+    for (const auto& [name, value] : (*it)->attributes) SetOn(target, name, value);
+  }
+  for (const auto& [name, value] : attributes) SetOn(target, name, value);
 }
 
 bool Theme::Load(const CUiString& path) {
@@ -218,10 +235,16 @@ bool Theme::LoadInclude(const CUiString& path) {
 
 bool Theme::ReadFile(const CUiString& path, CLayoutMarkup* markup, int depth) {
   const bool outermost = open_files_.empty();
-  if (outermost) {
-    files_read_ = 0;
-    over_budget_ = false;
-  }
+  if (!outermost) return ReadOneFile(path, markup, depth);
+  files_read_ = 0;
+  bytes_read_ = 0;
+  over_budget_ = false;
+  const bool ok = ReadOneFile(path, markup, depth);
+  file_bytes_.clear();
+  return ok && !over_budget_;
+}
+
+bool Theme::ReadOneFile(const CUiString& path, CLayoutMarkup* markup, int depth) {
   if (over_budget_) return false;
   const std::u16string identity = FileIdentity(path);
   if (std::find(open_files_.begin(), open_files_.end(), identity) != open_files_.end()) {
@@ -242,15 +265,27 @@ bool Theme::ReadFile(const CUiString& path, CLayoutMarkup* markup, int depth) {
     over_budget_ = true;
     return false;
   }
-  std::string bytes;
-  if (!Reader() || !Reader()(path, &bytes)) return false;
-  if (!markup->LoadFromMem(bytes.data(), bytes.size())) return false;
+  std::shared_ptr<const std::string>& bytes = file_bytes_[identity];
+  if (!bytes) {
+    auto read = std::make_shared<std::string>();
+    if (!Reader() || !Reader()(path, read.get())) return false;
+    bytes = std::move(read);
+  }
+  bytes_read_ += static_cast<int64_t>(bytes->size());
+  if (bytes_read_ > kMaxBytesPerLoad) {
+    EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
+              "theme file %s takes one load past %lld bytes; the load stops", path.ToUtf8().c_str(),
+              static_cast<long long>(kMaxBytesPerLoad));
+    over_budget_ = true;
+    return false;
+  }
+  if (!markup->LoadFromMem(bytes->data(), bytes->size())) return false;
   CLayoutMarkupNode root = markup->GetRoot();
   if (!root.IsValid()) return false;
   open_files_.push_back(identity);
   ReadElements(root, depth);
   open_files_.pop_back();
-  return !(outermost && over_budget_);
+  return true;
 }
 
 void Theme::ReadElements(CLayoutMarkupNode root, int depth) {
@@ -262,7 +297,7 @@ void Theme::ReadElements(CLayoutMarkupNode root, int depth) {
         if (!Equals(node.GetAttributeName(i), u"source")) continue;
         // The include's document lives only while its elements are read.
         CLayoutMarkup markup;
-        ReadFile(CUiString(node.GetAttributeValue(i)), &markup, depth + 1);
+        ReadOneFile(CUiString(node.GetAttributeValue(i)), &markup, depth + 1);
         break;
       }
     } else if (Equals(name, u"Style")) {

@@ -89,6 +89,11 @@ class ThemeImage : public CThemeResource {
 constexpr int kMaxThemeApplyNesting = 32;
 constexpr int kMaxThemeApplications = 256;
 
+// Units of attribute names and values that theme entries have handed to targets on this
+// thread: a layout build reads it around each control to count the text that styles copied
+// into the control.
+uint64_t ThemeTextUnitsApplied();
+
 class CThemeMultiStatusImage : public CThemeResource {
  public:
   // Every stored attribute, in ascending name order.
@@ -101,16 +106,14 @@ class CThemeMultiStatusImage : public CThemeResource {
 class CStyle : public CThemeResource {
  public:
   // The parent style first (looked up in the owning theme's chain), then the own attributes
-  // in ascending name order. A parent chain that comes back to a style already applied stops
-  // there.
+  // in ascending name order. A parent chain that comes back to a style already in it stops
+  // there; one longer than kMaxThemeApplyNesting styles keeps the nearest ones and drops the
+  // farther ancestors with a log line.
   void ApplyTo(IStyleTarget* target) const;
 
   std::map<CUiString, CUiString> attributes;
   CUiString parent_key;
   Theme* owner = nullptr;  // not owned
-
- private:
-  void ApplyChain(IStyleTarget* target, std::vector<const CStyle*>* applied) const;
 };
 
 // Reads a theme file by name: the engine start-up installs the resource lookup here. False
@@ -127,6 +130,9 @@ class Theme {
   // each include the next one several times would otherwise multiply the reads level by
   // level. Past it the load stops with a log line and fails.
   static constexpr int kMaxFilesPerLoad = 512;
+  // One load parses at most this many bytes of theme text, each include counted again. Each
+  // file is read once per load; its bytes serve every include of it.
+  static constexpr int64_t kMaxBytesPerLoad = 16 << 20;
 
   Theme() = default;
   explicit Theme(Theme* parent) : parent_(parent) {}
@@ -139,8 +145,8 @@ class Theme {
   Theme* GetParent() const { return parent_; }
 
   // Reads the file and every child of its root. False when the file is missing, does not
-  // parse, has no root or its includes read more than kMaxFilesPerLoad files; entries
-  // already read stay.
+  // parse, has no root or its includes read more than kMaxFilesPerLoad files or
+  // kMaxBytesPerLoad bytes; entries already read stay.
   bool Load(const CUiString& path);
   // The same without keeping the document or the path.
   bool LoadInclude(const CUiString& path);
@@ -163,6 +169,7 @@ class Theme {
 
  private:
   bool ReadFile(const CUiString& path, CLayoutMarkup* markup, int depth);
+  bool ReadOneFile(const CUiString& path, CLayoutMarkup* markup, int depth);
   void ReadElements(CLayoutMarkupNode root, int depth);
   void ReadStyle(CLayoutMarkupNode node);
   void ReadColor(CLayoutMarkupNode node);
@@ -190,6 +197,8 @@ class Theme {
   std::vector<std::u16string> open_files_;
   // Files read by the load under way; past the budget the load is abandoned.
   int files_read_ = 0;
+  int64_t bytes_read_ = 0;
+  std::map<std::u16string, std::shared_ptr<const std::string>> file_bytes_;
   bool over_budget_ = false;
 };
 

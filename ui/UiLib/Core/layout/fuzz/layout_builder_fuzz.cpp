@@ -7,6 +7,7 @@
 // replay these seeds and their mutations through the whole builder.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -78,11 +79,17 @@ void Build(Walk* walk, const CUiString& name) {
   LayoutBuildStack& stack = LayoutBuildStack::Get();
   if (!stack.Enter(name)) return;
   if (stack.GetDepth() > LayoutBuildStack::kMaxDepth) __builtin_trap();
-  std::string bytes;
   UiLib::CLayoutMarkup markup;
-  if (UiLib::ReadLayoutFile(name, &bytes) && markup.LoadFromMem(bytes.data(), bytes.size()) &&
-      markup.GetRoot().IsValid()) {
+  const std::shared_ptr<const std::string> bytes = stack.Read(name);
+  if (bytes && markup.LoadFromMem(bytes->data(), bytes->size()) && markup.GetRoot().IsValid()) {
     CLayoutMarkupNode root = markup.GetRoot();
+    // The root's resource elements are registered, each in the build's budget.
+    for (CLayoutMarkupNode node = root.GetChild(); node.IsValid(); node = node.GetSibling()) {
+      const std::u16string_view tag = node.GetName();
+      if ((tag == u"Image" || tag == u"Font" || tag == u"Default") && !stack.CountResource()) {
+        break;
+      }
+    }
     for (int i = 0; i < root.GetAttributeCount(); ++i) {
       UiLib::WindowAttributeValue a;
       if (!UiLib::DecodeWindowAttribute(root.GetAttributeName(i), root.GetAttributeValue(i), &a)) {

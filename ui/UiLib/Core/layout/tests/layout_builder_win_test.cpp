@@ -21,6 +21,7 @@
 #include "ui/UiLib/Core/resources/res_package_writer.h"
 #include "testing/test_support.h"
 #include "ui/UiLib/Core/testing/fake_paint_manager.h"
+#include "ui/UiLib/Core/testing/paint_manager_test_support.h"
 #include "ui/UiLib/Core/testing/virtual_file_set.h"
 #include "ui/UiLib/Core/layout/simple_fragment.h"
 
@@ -128,6 +129,7 @@ class LayoutBuilderTest : public ::testing::Test {
   void SetUp() override {
     CDPI::GetInstance()->InitWithScreenDpi(96, 96);
     SetLayoutFileReader([this](const CUiString& name, std::string* bytes) {
+      ++reads_[name.GetData()];
       auto it = files_.find(name.GetData());
       if (it == files_.end()) return false;
       *bytes = it->second;
@@ -169,6 +171,7 @@ class LayoutBuilderTest : public ::testing::Test {
   }
 
   std::map<std::u16string, std::string> files_;
+  std::map<std::u16string, int> reads_;
   testing::FakePaintManager pm_;
   std::vector<std::string> log_lines_;
 };
@@ -483,6 +486,12 @@ TEST_F(LayoutBuilderTest, ABuildPastItsBudgetFailsAsAWhole) {
       {many, "more than 100000 controls", 400},  // 1,000 x 200
       {R"(<Window><Include source="x.xml" count="1000"/></Window>)", "more than 2000 file reads",
        1},
+      // One probe in 1 MB of text, parsed once per include.
+      {"<Window><Probe/>" + std::string(1 << 20, ' ') + "</Window>",
+       "more than 16777216 bytes of layout text", 15},
+      // A small one, 20 KB, parsed a thousand times.
+      {"<Window><Probe/>" + std::string(20 << 10, ' ') + "</Window>",
+       "more than 16777216 bytes of layout text", 800},
   };
   for (const Case& c : cases) {
     log_lines_.clear();
@@ -503,6 +512,103 @@ TEST_F(LayoutBuilderTest, ABuildPastItsBudgetFailsAsAWhole) {
     CControlUI* fine = Build(u"main.xml");
     ASSERT_NE(fine, nullptr) << c.line;
     delete fine;
+    pm_.ProcessCleanup();
+  }
+}
+
+// A default attribute list of the root is copied into every control of its tag: the text the
+// controls of one build are given is capped, the lists' and styles' included.
+TEST_F(LayoutBuilderTest, TheTextGivenToABuildsControlsIsCapped) {
+  const std::string list =
+      R"(<Default name="Probe" value="text=&quot;)" + std::string(64 << 10, 'x') + R"(&quot;"/>)";
+  File(u"leaf.xml", "<Window><Probe/></Window>");
+  for (const auto& [count, fails] : {std::pair{300, true}, std::pair{200, false}}) {
+    SCOPED_TRACE(count);
+    log_lines_.clear();
+    File(u"main.xml", "<Window>" + list +
+                          R"(<HorizontalLayout><Include source="leaf.xml" count=")" +
+                          std::to_string(count) + R"("/></HorizontalLayout></Window>)");
+    CContainerUI parent;
+    CControlUI* root = Build(u"main.xml", &parent);
+    EXPECT_EQ(root == nullptr, fails);
+    if (fails) {
+      EXPECT_EQ(parent.GetCount(), 0);
+      ASSERT_EQ(log_lines_.size(), 1u);
+      EXPECT_NE(log_lines_[0].find("more than 16777216 units of attribute text"), std::string::npos)
+          << log_lines_[0];
+    }
+    parent.RemoveAll();
+    pm_.ProcessCleanup();
+    EXPECT_EQ(Probe::alive, 0);
+  }
+}
+
+// Resource elements count in the build's budget wherever they sit: a small layout that
+// includes a file of a hundred fonts a thousand times fails at the budget with one log line,
+// and the window's manager can still make fonts afterwards.
+TEST_F(LayoutBuilderTest, ResourceElementsOfIncludesCountInTheBuildBudget) {
+  std::string fonts = "<Window>";
+  for (int size = 1; size <= 100; ++size) {
+    fonts += R"(<Font name="Tahoma" size=")" + std::to_string(size) + R"("/>)";
+  }
+  File(u"fonts.xml", fonts + "<Probe/></Window>");
+  File(u"main.xml", R"(<Window><HorizontalLayout><Include source="fonts.xml" count="1000"/>)"
+                    R"(</HorizontalLayout></Window>)");
+  testing::HostWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, u"fonts", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
+  CLayoutBuilder builder;
+  EXPECT_EQ(builder.Create(u"main.xml", nullptr, nullptr, &wnd.pm, nullptr), nullptr);
+  ASSERT_EQ(log_lines_.size(), 1u);
+  EXPECT_NE(log_lines_[0].find("more than 1000 resource elements"), std::string::npos)
+      << log_lines_[0];
+  EXPECT_NE(wnd.pm.AddFont(u"Tahoma", 200, false, false, false), nullptr);
+  // Within the budget the same file builds.
+  File(u"main.xml", R"(<Window><HorizontalLayout><Include source="fonts.xml" count="10"/>)"
+                    R"(</HorizontalLayout></Window>)");
+  CControlUI* root = builder.Create(u"main.xml", nullptr, nullptr, &wnd.pm, nullptr);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(static_cast<CContainerUI*>(root)->GetCount(), 10);
+  wnd.pm.AttachDialog(root);
+}
+
+// Includes at the top level add straight to the caller's parent; when the build fails later,
+// what the finished includes added goes too, two include levels down included.
+TEST_F(LayoutBuilderTest, AFailedBuildTakesBackWhatItsFinishedIncludesAdded) {
+  std::string leaf = "<Window>";
+  for (int i = 0; i < 200; ++i) leaf += "<Probe/>";
+  File(u"leaf.xml", leaf + "</Window>");
+  File(u"mid.xml", R"(<Window><Probe/><Include source="leaf.xml" count="3"/></Window>)");
+  for (const char* main :
+       {R"(<Window><Include source="leaf.xml" count="1000"/></Window>)",
+        R"(<Window><Probe/><Include source="mid.xml" count="1000"/></Window>)"}) {
+    SCOPED_TRACE(main);
+    log_lines_.clear();
+    File(u"main.xml", main);
+    CContainerUI parent;
+    CControlUI* kept = new CControlUI;
+    parent.Add(kept);
+    EXPECT_EQ(Build(u"main.xml", &parent), nullptr);
+    pm_.ProcessCleanup();
+    ASSERT_EQ(parent.GetCount(), 1);
+    EXPECT_EQ(parent.GetItemAt(0), kept);
+    EXPECT_EQ(Probe::alive, 0);
+    ASSERT_EQ(log_lines_.size(), 1u);
+    EXPECT_NE(log_lines_[0].find("more than 100000 controls"), std::string::npos) << log_lines_[0];
+  }
+}
+
+// A file is read once per outermost build, however often it is included; the next build
+// reads it again.
+TEST_F(LayoutBuilderTest, EachFileIsReadOncePerBuild) {
+  File(u"main.xml", R"(<Window><HorizontalLayout><Include source="leaf.xml" count="5"/>)"
+                    R"(<Include source="leaf.xml"/></HorizontalLayout></Window>)");
+  File(u"leaf.xml", "<Window><Probe/></Window>");
+  for (int build = 1; build <= 2; ++build) {
+    CControlUI* root = Build(u"main.xml");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(static_cast<CContainerUI*>(root)->GetCount(), 6);
+    EXPECT_EQ(reads_[u"leaf.xml"], build);
+    delete root;
     pm_.ProcessCleanup();
   }
 }

@@ -130,6 +130,80 @@ TEST_F(InputTest, DpiChangeToTheCurrentScaleChangesNothing) {
   EXPECT_FLOAT_EQ(wnd.pm.GetWindowScale(), 2.0f * dpi / 96);
 }
 
+// A child window that counts the notifications reflected back to it.
+int g_reflected = 0;
+LRESULT CALLBACK ReflectProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == 8192 + WM_NOTIFY) ++g_reflected;
+  return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+struct ForeignSend {
+  HWND window;
+  UINT msg;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+
+DWORD WINAPI SendFromAnotherThread(void* param) {
+  const auto* send = static_cast<const ForeignSend*>(param);
+  SendMessageW(send->window, send->msg, send->wparam, send->lparam);
+  return 0;
+}
+
+// Pointer parameters are read only when this thread sent them: anyone may post these messages
+// with any number, and another thread's pointers are not this one's to read.
+TEST_F(InputTest, PointerMessagesNotSentByThisThreadAreIgnored) {
+  WNDCLASSW cls{};
+  cls.lpfnWndProc = ReflectProc;
+  cls.hInstance = GetModuleHandleW(nullptr);
+  cls.lpszClassName = u"UiLibReflectProbe";
+  RegisterClassW(&cls);
+  HWND child = CreateWindowExW(0, u"UiLibReflectProbe", u"", WS_CHILD, 0, 0, 10, 10, wnd, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(child, nullptr);
+  wnd.pm.InitScale();
+  const float scale = wnd.pm.GetWindowScale();
+  void* gone = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  ASSERT_NE(gone, nullptr);
+  VirtualFree(gone, 0, MEM_RELEASE);
+  const LPARAM bad[] = {0x10, reinterpret_cast<LPARAM>(gone),
+                        reinterpret_cast<LPARAM>(gone) + 4090};
+  g_reflected = 0;
+  for (LPARAM lparam : bad) {
+    ASSERT_TRUE(PostMessageW(wnd, WM_NOTIFY, 0, lparam));
+    ASSERT_TRUE(PostMessageW(wnd, WM_DPICHANGED, MAKEWPARAM(97, 97), lparam));
+  }
+  // A readable notification naming a window of no one here reflects nowhere.
+  NMHDR stray{reinterpret_cast<HWND>(0x10), 0, 0};
+  ASSERT_TRUE(PostMessageW(wnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&stray)));
+  testing::PumpMessages();
+  EXPECT_TRUE(IsWindow(wnd));
+  EXPECT_EQ(wnd.pm.GetWindowScale(), scale);
+
+  // Another thread's send with pointers of this process is ignored as well.
+  RECT rc{0, 0, 300, 200};
+  NMHDR header{child, 0, 0};
+  for (ForeignSend send :
+       {ForeignSend{wnd, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&rc)},
+        ForeignSend{wnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header)}}) {
+    HANDLE thread = CreateThread(nullptr, 0, SendFromAnotherThread, &send, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT) != WAIT_OBJECT_0) {
+      testing::PumpMessages();
+    }
+    CloseHandle(thread);
+  }
+  EXPECT_EQ(wnd.pm.GetWindowScale(), scale);
+  EXPECT_EQ(g_reflected, 0);
+
+  // This thread's own sends are handled.
+  SendMessageW(wnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  EXPECT_EQ(g_reflected, 1);
+  SendMessageW(wnd, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&rc));
+  EXPECT_FLOAT_EQ(wnd.pm.GetWindowScale(), 2.0f);
+  DestroyWindow(child);
+}
+
 TEST(PaintManagerTouchIds, TenAreHeldAndLaterIdsMoveDown) {
   CPaintManagerUI pm;
   for (int id = 0; id < CPaintManagerUI::kMaxTouchIds; ++id) ASSERT_TRUE(pm.AddTouchId(id));

@@ -331,5 +331,35 @@ TEST_F(PaintManagerResources, AfterADpiChangeFontsAndImagesComeBackAtTheNewScale
   EXPECT_EQ(recorder.loads.back().args.window_scale, 2.0f);
 }
 
+// Layouts may add the same font again and again: equal fonts share one GDI handle while each
+// call keeps its own index, through a scale change and the removal of the fonts.
+TEST_F(PaintManagerResources, EqualFontsShareOneHandle) {
+  testing::HostWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, u"fonts", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
+  wnd.pm.AttachDialog(new CControlUI());
+  wnd.pm.InitScale();
+  HFONT first = wnd.pm.AddFont(u"DejaVu Sans", 12, true, false, false);
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_EQ(wnd.pm.AddFont(u"dejavu sans", 12, true, false, false), first);
+  }
+  HFONT other = wnd.pm.AddFont(u"DejaVu Sans", 13, true, false, false);
+  EXPECT_NE(other, first);
+  EXPECT_EQ(wnd.pm.GetFontInfoByRef(ThemeFontValue(20000))->font, first);
+  EXPECT_EQ(wnd.pm.GetFontInfoByRef(ThemeFontValue(20001))->size, 13);
+
+  ASSERT_TRUE(wnd.pm.OnDpiChanged(192, nullptr));
+  HFONT scaled = wnd.pm.GetFontInfoByRef(ThemeFontValue(0))->font;
+  EXPECT_NE(scaled, first);
+  EXPECT_EQ(GetObjectType(first), 0u) << "the old handle is deleted";
+  EXPECT_EQ(wnd.pm.GetFontInfoByRef(ThemeFontValue(20000))->font, scaled);
+  EXPECT_EQ(wnd.pm.GetFontInfoByRef(ThemeFontValue(20000))->size, 24);
+  HFONT scaled_other = wnd.pm.GetFontInfoByRef(ThemeFontValue(20001))->font;
+  EXPECT_EQ(GetObjectType(scaled), static_cast<DWORD>(OBJ_FONT));
+  wnd.pm.RemoveAllFonts();
+  EXPECT_EQ(GetObjectType(scaled), 0u);
+  EXPECT_EQ(GetObjectType(scaled_other), 0u);
+}
+
 }  // namespace
 }  // namespace UiLib

@@ -15,6 +15,7 @@ namespace UiLib {
 namespace {
 
 std::u16string Text(const CUiString& s) { return s.GetData(); }
+std::u16string Ascii(const std::string& s) { return {s.begin(), s.end()}; }
 
 // Records attributes in the order they are set.
 class RecordingTarget : public IStyleTarget {
@@ -134,6 +135,38 @@ TEST_F(ThemeTest, StylesReplaceInheritAndStopAtCycles) {
   target.set.clear();
   theme.GetStyle(CUiString(u"self"))->ApplyTo(&target);
   EXPECT_EQ(target.set.size(), 1u);
+}
+
+// Each style names the next one as its parent, 100,000 links down: applying the first one
+// sets the attributes of the nearest kMaxThemeApplyNesting styles, farthest first, and says
+// once that it stopped.
+TEST_F(ThemeTest, ALongParentChainAppliesItsNearestStyles) {
+  constexpr int kLinks = 100000;
+  std::string xml = "<Theme>";
+  for (int i = 0; i < kLinks; ++i) {
+    xml += "<Style id=\"s" + std::to_string(i) + "\" parent=\"@style:s" + std::to_string(i + 1) +
+           "\" a" + std::to_string(i) + "=\"1\"/>";
+  }
+  File(u"chain.xml", xml + "</Theme>");
+  Theme theme;
+  ASSERT_TRUE(theme.Load(CUiString(u"chain.xml")));
+  RecordingTarget target;
+  theme.GetStyle(CUiString(u"s0"))->ApplyTo(&target);
+  ASSERT_EQ(target.set.size(), static_cast<size_t>(kMaxThemeApplyNesting));
+  EXPECT_EQ(target.set.front().first, Ascii("a" + std::to_string(kMaxThemeApplyNesting - 1)));
+  EXPECT_EQ(target.set.back().first, u"a0");
+  EXPECT_EQ(std::count_if(g_log_lines.begin(), g_log_lines.end(),
+                          [](const std::string& line) {
+                            return line.find("parent chain of style s0") != std::string::npos;
+                          }),
+            1);
+  // A chain of exactly the cap is applied whole and quietly.
+  target.set.clear();
+  g_log_lines.clear();
+  const std::string last = "s" + std::to_string(kLinks - kMaxThemeApplyNesting);
+  theme.GetStyle(CUiString(Ascii(last).c_str()))->ApplyTo(&target);
+  EXPECT_EQ(target.set.size(), static_cast<size_t>(kMaxThemeApplyNesting));
+  EXPECT_TRUE(g_log_lines.empty());
 }
 
 // Takes "style" and "image" as a control does: the named style or multi-status image is
@@ -324,7 +357,7 @@ TEST_F(ThemeTest, IncludesThatFanOutStopAtTheLoadsBudget) {
   });
   Theme theme;
   EXPECT_FALSE(theme.Load(CUiString(u"f0")));
-  EXPECT_EQ(reads, Theme::kMaxFilesPerLoad);
+  EXPECT_EQ(reads, 13);  // each file read once, its bytes parsed again for every include
   ASSERT_EQ(g_log_lines.size(), 1u);
   EXPECT_NE(g_log_lines[0].find("512"), std::string::npos) << g_log_lines[0];
   EXPECT_TRUE(theme.GetColorEntry(CUiString(u"l0")));  // what was read stays
@@ -333,8 +366,41 @@ TEST_F(ThemeTest, IncludesThatFanOutStopAtTheLoadsBudget) {
   g_log_lines.clear();
   Theme small;
   EXPECT_TRUE(small.Load(CUiString(u"f9")));
-  EXPECT_EQ(reads, 1 + 4 + 16 + 64);
+  EXPECT_EQ(reads, 4);
   EXPECT_TRUE(g_log_lines.empty());
+  // And reads its files afresh.
+  reads = 0;
+  EXPECT_TRUE(small.Load(CUiString(u"f9")));
+  EXPECT_EQ(reads, 4);
+}
+
+// The bytes parsed by one load are capped, each include of a file counted again: one large
+// file included many times, and many includes of a smaller one, stop there with one log line.
+TEST_F(ThemeTest, IncludesStopAtTheLoadsByteBudget) {
+  const struct {
+    size_t bytes;
+    int includes;
+  } cases[] = {{1100 * 1024, 512}, {40 * 1024, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::string big = "<T><Color id=\"big\" color=\"#FF000001\"/>";
+    while (big.size() < c.bytes) big += "<Color id=\"filler\" color=\"#FF000002\"/>";
+    std::string top = "<T>";
+    for (int i = 0; i < c.includes; ++i) top += "<IncludeTheme source=\"big.xml\"/>";
+    std::map<std::u16string, int> reads;
+    SetThemeFileReader([&](const CUiString& path, std::string* bytes) {
+      ++reads[Text(path)];
+      *bytes = Text(path) == u"big.xml" ? big + "</T>" : top + "</T>";
+      return true;
+    });
+    g_log_lines.clear();
+    Theme theme;
+    EXPECT_FALSE(theme.Load(CUiString(u"top.xml")));
+    EXPECT_EQ(reads[u"big.xml"], 1);
+    ASSERT_EQ(g_log_lines.size(), 1u);
+    EXPECT_NE(g_log_lines[0].find("bytes"), std::string::npos) << g_log_lines[0];
+    EXPECT_TRUE(theme.GetColorEntry(CUiString(u"big")));  // what was read stays
+  }
 }
 
 TEST_F(ThemeTest, LoadFailuresKeepWhatWasRead) {
