@@ -62,9 +62,10 @@ class InputMethod:
         return fields[1] if fields else "?"
 
     def renderer(self):
-        """The renderer messages the status bar received: (code, value)."""
+        """The renderer messages the status bar received so far: (code, value)."""
+        start = len(self.run.seen)
         self.ask("renderer", "renderer_done")
-        return [(int(f[1]), int(f[2])) for f in self.run.seen if f[0] == "renderer"]
+        return [(int(f[1]), int(f[2])) for f in self.run.seen[start:] if f[0] == "renderer"]
 
     def end(self):
         try:
@@ -158,6 +159,14 @@ def walk(road, ime):
         time.sleep(0.2)
     road.check(sent, "the settings window's status-bar switch told the converter server",
                sent[0] if sent else "nothing sent")
+    # The stand-in starts with the bar shown: the press hides it, which the server hears as
+    # "not shown" and the renderer as (9, 0).
+    road.check(sent and "status_switch: false" in sent[0],
+               "hiding the status bar told the converter server it is not shown",
+               sent[0] if sent else "nothing sent")
+    renderer = ime.renderer()
+    road.check(renderer[-1:] == [(9, 0)],
+               "hiding the status bar sent the renderer message (9, 0)", str(renderer))
     time.sleep(0.5)
     shot = screenshot(road, "demo_settings_window", settings)
     road.menu["shots"].append(("the settings window after the switch", shot))

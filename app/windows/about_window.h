@@ -3,11 +3,14 @@
 // client with its progress, checks its MD5 against the offer and starts it silently; the
 // installer's report to the hub window leads to the latest-version state or a reboot prompt.
 // Every failure on the way (a refused or failed download, a wrong digest, an installer that
-// cannot start, reports failure or ends without reporting success) leaves the window in the
-// download-failed state, closable and ready for another try. Closing it after a started
-// download ends the program two seconds later (event 6).
+// cannot start, reports failure or reports nothing within the deadline) leaves the window in
+// the download-failed state, closable and ready for another try. An installer that ends
+// before its report (it handed over to a process of its own) is still waited for. Closing it
+// after a started download, or once the installer's success came, ends the program two
+// seconds later (event 6).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,7 +65,8 @@ class AboutWindow : public TableWindow, public EventHandler {
   void Refresh();
   // The update button: downloads the offer's installer to the setup path.
   void StartUpdate();
-  // The hub's message 1690: the installed or the reboot-needed state.
+  // The hub's message 1690: the installed or the reboot-needed state, in which a close ends
+  // the program, even when the installer had ended or its deadline had passed before.
   void OnSetupFinish();
   // The hub's message 1691 while installing: the download-failed state.
   void OnSetupFailed();
@@ -73,6 +77,8 @@ class AboutWindow : public TableWindow, public EventHandler {
   AboutState state() const { return state_; }
   bool updating() const { return updating_; }
   bool updateFailed() const { return update_failed_; }
+  // A started installer is watched until it ends.
+  bool watchingInstaller() const { return installer_ != nullptr; }
 
  private:
   void InitControls();
@@ -81,6 +87,8 @@ class AboutWindow : public TableWindow, public EventHandler {
   void ShowDownloadFailed();
   void StartInstaller(const std::u16string& path);
   void OnInstallerEnded(DWORD exit_code);
+  // The installer's time to report has passed: the download-failed state while installing.
+  void OnSetupDeadline();
   void StopWatchingInstaller();
   void RebootNow();
   void ResizeHeight(int height_dp);
@@ -134,6 +142,8 @@ std::u16string PrivacyPolicyAddress();
 #if PAVOKE_TEST_HOOKS
 // Replaces the reboot (ExitWindowsEx) that follows the privilege request; null restores it.
 void SetRebootForTest(std::function<bool()> reboot);
+// How long a started installer may take to report (10 minutes); 0 restores that.
+void SetSetupDeadlineForTest(std::chrono::milliseconds deadline);
 #endif
 
 }  // namespace pavoke::app

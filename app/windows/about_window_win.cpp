@@ -4,6 +4,7 @@
 #include "app/windows/about_window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ constexpr UINT kTextLatest = 116;
 
 // Sent to the window, from the wait on the installer, when the installer has ended.
 constexpr UINT kMsgInstallerEnded = WM_APP + 1;
+// The window's own timer, above the engine's ids (0 to 254): the installer's time is up.
+constexpr UINT_PTR kSetupDeadlineTimer = 0x1000;
+// How long a started installer may take to report its success.
+constexpr std::chrono::milliseconds kSetupDeadline = std::chrono::minutes(10);
 
 constexpr int kWidthDp = 510;
 constexpr int kBaseHeightDp = 430;
@@ -62,7 +67,15 @@ std::function<bool()>& RebootForTest() {
   static std::function<bool()> reboot;
   return reboot;
 }
+std::chrono::milliseconds g_setup_deadline_for_test{0};
 #endif
+
+std::chrono::milliseconds SetupDeadline() {
+#if PAVOKE_TEST_HOOKS
+  if (g_setup_deadline_for_test.count() > 0) return g_setup_deadline_for_test;
+#endif
+  return kSetupDeadline;
+}
 
 bool Reboot() {
 #if PAVOKE_TEST_HOOKS
@@ -139,6 +152,9 @@ std::u16string PrivacyPolicyAddress() {
 
 #if PAVOKE_TEST_HOOKS
 void SetRebootForTest(std::function<bool()> reboot) { RebootForTest() = std::move(reboot); }
+void SetSetupDeadlineForTest(std::chrono::milliseconds deadline) {
+  g_setup_deadline_for_test = deadline;
+}
 #endif
 
 AboutWindow::AboutWindow() : TableWindow(CompanionWindow::kAbout) { CreateCompanionWindow(spec()); }
@@ -155,6 +171,11 @@ LRESULT AboutWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     if (installer_ != nullptr) GetExitCodeProcess(installer_, &code);
     StopWatchingInstaller();
     OnInstallerEnded(code);
+    return 0;
+  }
+  if (msg == WM_TIMER && wparam == kSetupDeadlineTimer) {
+    KillTimer(hwnd_, kSetupDeadlineTimer);
+    OnSetupDeadline();
     return 0;
   }
   return BaseWindow::HandleMessage(msg, wparam, lparam);
@@ -366,6 +387,8 @@ void AboutWindow::StartInstaller(const std::u16string& path) {
     ShowDownloadFailed();
     return;
   }
+  // Only the installer's reports and this deadline decide; its own end does not.
+  SetTimer(hwnd_, kSetupDeadlineTimer, static_cast<UINT>(SetupDeadline().count()), nullptr);
   installer_ = info.hProcess;
   // Without a process handle (the shell handed the file on) nobody tells its end.
   if (installer_ != nullptr &&
@@ -384,12 +407,24 @@ void AboutWindow::StopWatchingInstaller() {
 }
 
 void AboutWindow::OnInstallerEnded(DWORD exit_code) {
-  PV_LOG(kLogInfo, kModule, "AboutWindow::HandleMessage", "installer ended with {}", exit_code);
-  // Its message 1690 comes before its end; without it the installation did not happen.
-  if (state_ == AboutState::kInstalling) ShowDownloadFailed();
+  // An installer may hand the work to a process of its own and end before 1690 comes: the
+  // window waits on for its report until the deadline.
+  PV_LOG(kLogInfo, kModule, "AboutWindow::HandleMessage", "installer ended with {} in state {}",
+         exit_code, AboutStateName(state_));
+}
+
+void AboutWindow::OnSetupDeadline() {
+  if (state_ != AboutState::kInstalling) return;
+  PV_LOG(kLogWarning, kModule, "AboutWindow::HandleMessage",
+         "the installer reported nothing within {} ms", SetupDeadline().count());
+  ShowDownloadFailed();
 }
 
 void AboutWindow::OnSetupFinish() {
+  KillTimer(hwnd_, kSetupDeadlineTimer);
+  // Installed, whatever came before (an installer that ended first, a deadline that passed):
+  // closing the window now ends the program.
+  updating_ = true;
   const UpdateInfo offer = Offer();
   if (offer.need_reboot) {
     state_ = AboutState::kRebootNeeded;
@@ -415,7 +450,9 @@ void AboutWindow::OnSetupFinish() {
 }
 
 void AboutWindow::OnSetupFailed() {
-  if (state_ == AboutState::kInstalling) ShowDownloadFailed();
+  if (state_ != AboutState::kInstalling) return;
+  KillTimer(hwnd_, kSetupDeadlineTimer);
+  ShowDownloadFailed();
 }
 
 void AboutWindow::CloseWindow() {

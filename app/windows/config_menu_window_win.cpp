@@ -127,13 +127,16 @@ void ConfigMenuWindow::InitControls() {
     about_tip_label_->SetText(LoadText(update_offered ? kAboutUpdateText : kAboutText).c_str());
   }
 
-  // A query: no value. The switch is on while the status bar is hidden.
+  // A query: no value. The answer says whether the status bar is shown, and an answer
+  // without it means hidden; the switch is on while the bar is hidden. With no answer at all
+  // the switch stays off.
   Input input;
   input.set_type(Input::STATUS_SWITCH);
   Output output;
-  SendToServer(input, &output);
+  const bool answered = SendToServer(input, &output);
   if (status_switch_btn_ != nullptr) {
-    status_switch_btn_->SetCheck(output.has_status_switch() && output.status_switch());
+    const bool shown = output.has_status_switch() && output.status_switch();
+    status_switch_btn_->SetCheck(answered && !shown);
   }
   ReportAppAction(kScene, sorq::commands::pk_pc_app_action_exposure);
 }
@@ -142,7 +145,7 @@ void ConfigMenuWindow::OnStatusSwitchClick() {
   if (status_switch_btn_ == nullptr) return;
   const bool hidden = !status_switch_btn_->GetCheck();
   status_switch_btn_->SetCheck(hidden);
-  SendStatusSwitch(EventCenter::getInstance()->client(), hidden);
+  SendStatusSwitch(EventCenter::getInstance()->client(), !hidden);
   // The settings window's own switch follows.
   EventRecord record;
   record.id = kEventStatusBarSwitched;

@@ -136,7 +136,8 @@ void SettingWindow::OnFinalMessage(HWND hwnd) {
 }
 
 void SettingWindow::eventProc(int32_t id, int64_t, EventParam*) {
-  if (id != kEventStatusBarSwitched || status_bar_switch_ == nullptr) return;
+  // An unread switch shows nothing the menu's toggle could flip.
+  if (id != kEventStatusBarSwitched || status_bar_switch_ == nullptr || !config_read_) return;
   status_bar_switch_->SetCheck(!status_bar_switch_->GetCheck());
 }
 
@@ -175,7 +176,8 @@ void SettingWindow::Refresh() {
     enable(symbol_switches_[i]);
   }
   if (status_bar_switch_ != nullptr) {
-    status_bar_switch_->SetCheck(output.status_switch());
+    // The server's field says the bar is shown; the switch is on while it is hidden.
+    status_bar_switch_->SetCheck(config_read_ && !output.status_switch());
     enable(status_bar_switch_);
   }
   for (int i = 0; i < kSettingCheckBoxCount; ++i) {
@@ -241,7 +243,7 @@ void SettingWindow::OnStatusBarClick() {
   if (status_bar_switch_ == nullptr) return;
   const bool hidden = !status_bar_switch_->GetCheck();
   status_bar_switch_->SetCheck(hidden);
-  SendStatusSwitch(EventCenter::getInstance()->client(), hidden);
+  SendStatusSwitch(EventCenter::getInstance()->client(), !hidden);
   ReportAppAction(kScene, hidden ? sorq::commands::pk_pc_app_action_close_status_window
                                  : sorq::commands::pk_pc_app_action_open_status_window);
 }

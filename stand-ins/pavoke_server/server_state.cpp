@@ -79,6 +79,8 @@ Switches ParseSwitches(const std::string& text) {
       while (std::getline(fields, field, ',')) switches.config_on.push_back(field);
     } else if (name == "fuzzy_pinyin_absent") {
       switches.fuzzy_pinyin_absent = value == "1";
+    } else if (name == "status_switch_absent") {
+      switches.status_switch_absent = value == "1";
     } else if (name == "dict" || name == "hot_dict") {
       std::istringstream fields(value);
       std::string dict_name, version, id;
@@ -117,6 +119,7 @@ ServerState::ServerState(Switches switches, uint64_t first_session_id)
       config_.GetReflection()->SetBool(&config_, Output::descriptor()->FindFieldByName(field), on);
     }
   } else {
+    // The status bar shown.
     config_.set_status_switch(true);
     config_.set_symbol_transfer(false);
     config_.set_symbol_pair(true);
@@ -177,7 +180,7 @@ void ServerState::Handle(const Input& input, Output* output) {
     case Input::STATUS_SWITCH:
       if (input.has_status_switch()) {
         config_.set_status_switch(input.status_switch());
-      } else {
+      } else if (!switches_.status_switch_absent) {
         output->set_status_switch(config_.status_switch());
       }
       return;

@@ -42,8 +42,11 @@ struct Switches {
   // "fuzzy_pinyin_absent=1": the fuzzy-pinyin query and GET_ALL_CONFIG are answered without
   // a record.
   bool fuzzy_pinyin_absent = false;
+  // "status_switch_absent=1": the status-bar query is answered without `status_switch`.
+  bool status_switch_absent = false;
   // "config=<field>,<field>,...": the options GET_ALL_CONFIG starts with, those Output fields
-  // on and the other options off. Without it a mixed set (see ServerState).
+  // on and the other options off ("status_switch" on: the status bar is shown). Without it
+  // a mixed set (see ServerState).
   bool config_given = false;
   std::vector<std::string> config_on;
 };

@@ -6,9 +6,13 @@
  *         exits with 1690;
  *   1691  posts "Setup Failed" (1691) to that window and exits with 1691;
  *   hang  waits until it is killed;
+ *   handover  starts a copy of itself that carries on as "1690" and exits with 0 at once, as
+ *         an installer that hands its work to a process of its own;
  *   0 or nothing: exits with 0 without a message.
- * PAVOKE_SETUP_WAIT_MS, when set, is a time it spends first, as an installation would. Just
- * before it exits it appends the line "exit" and its exit code. */
+ * PAVOKE_SETUP_WAIT_MS, when set, is a time it spends first, as an installation would. The
+ * copy a hand-over starts posts to the hub window it was given (PAVOKE_SETUP_HUB), and only
+ * once the file PAVOKE_SETUP_GO names exists when that is set. Just before it exits it
+ * appends the line "exit" and its exit code. */
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -76,10 +80,52 @@ static void Journal(const char* outcome) {
   AppendLine(line);
 }
 
+/* The copy of a hand-over: this program again, told the hub window and "1690". */
+static BOOL HandOver(void) {
+  WCHAR module[MAX_PATH];
+  WCHAR hub[24];
+  STARTUPINFOW startup;
+  PROCESS_INFORMATION process;
+  struct search s = {0, NULL};
+  s.pid = ParentProcessId();
+  EnumWindows(FindHub, (LPARAM)&s);
+  if (s.found == NULL || !GetModuleFileNameW(NULL, module, MAX_PATH)) return FALSE;
+  wsprintfW(hub, L"%lu", (unsigned long)(ULONG_PTR)s.found);
+  SetEnvironmentVariableW(L"PAVOKE_SETUP_HUB", hub);
+  SetEnvironmentVariableW(L"PAVOKE_SETUP_EXIT", L"1690");
+  ZeroMemory(&startup, sizeof(startup));
+  startup.cb = sizeof(startup);
+  if (!CreateProcessW(module, GetCommandLineW(), NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                      &process)) {
+    return FALSE;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return TRUE;
+}
+
+/* The hub window to report to: the one a hand-over gave, or the parent's. */
+static HWND Hub(void) {
+  char given[24];
+  struct search s = {0, NULL};
+  if (GetEnvironmentVariableA("PAVOKE_SETUP_HUB", given, sizeof(given))) {
+    return (HWND)(ULONG_PTR)strtoul(given, NULL, 10);
+  }
+  s.pid = ParentProcessId();
+  EnumWindows(FindHub, (LPARAM)&s);
+  return s.found;
+}
+
+static void WaitForGo(void) {
+  WCHAR go[MAX_PATH];
+  if (!GetEnvironmentVariableW(L"PAVOKE_SETUP_GO", go, MAX_PATH)) return;
+  while (GetFileAttributesW(go) == INVALID_FILE_ATTRIBUTES) Sleep(20);
+}
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR command_line, int show) {
   char asked[16] = "0";
   char wait[16] = "0";
-  struct search s = {0, NULL};
+  HWND hub;
   UINT code;
   GetEnvironmentVariableA("PAVOKE_SETUP_EXIT", asked, sizeof(asked));
   GetEnvironmentVariableA("PAVOKE_SETUP_WAIT_MS", wait, sizeof(wait));
@@ -89,11 +135,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR command_line,
     Sleep(INFINITE);
     return 0;
   }
+  if (strcmp(asked, "handover") == 0) {
+    code = HandOver() ? 0 : 1;
+    wsprintfA(asked, "exit\t%u", code);
+    AppendLine(asked);
+    return (int)code;
+  }
   code = (UINT)strtoul(asked, NULL, 10);
   if (code == SETUP_FINISH || code == SETUP_FAILED) {
-    s.pid = ParentProcessId();
-    EnumWindows(FindHub, (LPARAM)&s);
-    if (s.found != NULL) PostMessageW(s.found, code, 0, 0);
+    hub = Hub();
+    WaitForGo();
+    if (hub != NULL) PostMessageW(hub, code, 0, 0);
   }
   wsprintfA(asked, "exit\t%u", code);
   AppendLine(asked);

@@ -167,12 +167,15 @@ class AboutWindowTest : public ::testing::Test {
     std::filesystem::remove(server_dir_ / "hold");
     if (AboutWindow* about = GetAboutWindow()) DestroyWindow(about->GetHWND());
     windowstest::PumpEngine();
+    KillHungInstallers();
     // The clicks leave the pointer over where the window was.
     pavoke::testing::RestPointer();
     DeleteFileW(tip_.c_str());
 #if PAVOKE_TEST_HOOKS
     SetRebootForTest(nullptr);
+    SetSetupDeadlineForTest(std::chrono::milliseconds(0));
 #endif
+    SetEnvironmentVariableW(u"PAVOKE_SETUP_GO", nullptr);
   }
 
   std::string Url(const std::string& file) const {
@@ -232,6 +235,18 @@ class AboutWindowTest : public ::testing::Test {
     EXPECT_GE(quit.events[0].tick - clicked, 1999u);
     EXPECT_LT(quit.events[0].tick - clicked, 2000u + testing::ScaledMs(1500));
   }
+  // The close button closes the window, and no event 6 follows.
+  static void ClickClosesWithoutQuit(AboutWindow& about, const EventLog& quit) {
+    Click(about, u"close_btn");
+    ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
+      windowstest::PumpEngine();
+      return GetAboutWindow() == nullptr;
+    }));
+    EXPECT_FALSE(testing::WaitFor("no event 6", std::chrono::milliseconds(2600), [&] {
+      windowstest::PumpEngine();
+      return !quit.events.empty();
+    }));
+  }
   // A left click on the control, given as real input at its centre on the screen.
   static void Click(AboutWindow& about, const char16_t* name) {
     windowstest::PumpEngine();
@@ -268,6 +283,26 @@ class AboutWindowTest : public ::testing::Test {
       if (!fields.empty() && fields[0] != "exit") runs.push_back(fields);
     }
     return runs;
+  }
+  // The exit codes the installer stand-in's runs wrote, in order.
+  std::vector<std::string> SetupExits() const {
+    std::vector<std::string> codes;
+    std::ifstream in(setup_journal_);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("exit\t", 0) == 0) codes.push_back(line.substr(5));
+    }
+    return codes;
+  }
+  // Ends the installer stand-in's runs that were asked to hang.
+  void KillHungInstallers() const {
+    for (const auto& run : SetupRuns()) {
+      if (run.size() != 3 || run[1] != "hang") continue;
+      if (HANDLE installer = OpenProcess(PROCESS_TERMINATE, FALSE, std::stoul(run[2]))) {
+        TerminateProcess(installer, 9);
+        CloseHandle(installer);
+      }
+    }
   }
   bool ServerJournalHas(const std::string& event) const {
     std::ifstream in(server_dir_ / "journal.txt");
@@ -484,19 +519,16 @@ TEST_F(AboutWindowTest, AWrongDigestFailsStartsNothingAndTheRetryReportsTheFaile
   ASSERT_TRUE(WaitState(about, AboutState::kDownloadFailed));
   // Closing a failed window does not end the program.
   EventLog quit({kEventQuit});
-  Click(about, u"close_btn");
-  ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
-    windowstest::PumpEngine();
-    return GetAboutWindow() == nullptr;
-  }));
-  EXPECT_FALSE(testing::WaitFor("no event 6", std::chrono::milliseconds(2600), [&] {
-    windowstest::PumpEngine();
-    return !quit.events.empty();
-  }));
+  ASSERT_NO_FATAL_FAILURE(ClickClosesWithoutQuit(about, quit));
 }
 
 // Each way an update can fail after the click ends in the failed state, closable.
 TEST_F(AboutWindowTest, EveryFailureAfterTheClickLeavesTheWindowClosable) {
+#if PAVOKE_TEST_HOOKS
+  SetSetupDeadlineForTest(std::chrono::milliseconds(testing::ScaledMs(1500)));
+#else
+  GTEST_SKIP() << "the installer's deadline is shortened through a test hook";
+#endif
   struct Case {
     const char* what;
     std::string url;
@@ -509,7 +541,8 @@ TEST_F(AboutWindowTest, EveryFailureAfterTheClickLeavesTheWindowClosable) {
       {"a download the server does not have", Url("Missing.exe"), md5_, "1690", 0},
       {"an installer that cannot be started", Url("Broken.exe"), broken_md5_, "1690", 0},
       {"an installer that reports failure (1691)", Url("PavokeSetup.exe"), md5_, "1691", 1},
-      {"an installer that ends without a report", Url("PavokeSetup.exe"), md5_, "0", 1},
+      {"an installer that ends and reports nothing until the deadline", Url("PavokeSetup.exe"),
+       md5_, "0", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -594,20 +627,86 @@ TEST_F(AboutWindowTest, TheDownloadRunsOffTheUiThreadAndTheProgressReachesEighty
   EXPECT_EQ(bar.left, whole.left);
   EXPECT_EQ(bar.right - bar.left, 192);
 
-  // The installer hangs until it is killed; its end without a report fails the update.
+  // The installer hangs until the end of the test kills it.
   ASSERT_TRUE(testing::WaitFor("the installer's start", seconds(10), [&] {
     windowstest::PumpEngine();
     return !SetupRuns().empty();
   }));
+  EXPECT_EQ(SetupRuns().size(), 1u);
+}
+
+// An installer that hands its work to a process of its own ends before its report comes: the
+// window goes on waiting, and the report that follows is the installed state, whose close ends
+// the program.
+TEST_F(AboutWindowTest, AnInstallerThatEndsBeforeItsReportIsWaitedForAndItsSuccessStillQuits) {
+  Installer("handover");
+  // The copy reports only once this file exists.
+  const std::filesystem::path go = dir_.path() / "go";
+  SetEnvironmentVariableW(u"PAVOKE_SETUP_GO", testing::WinPath(go).c_str());
+  Offered(GoodOffer());
+  EventLog quit({kEventQuit});
+  AboutWindow& about = Show();
+  Click(about, u"update_btn");
+  ASSERT_TRUE(WaitState(about, AboutState::kInstalling));
+  ASSERT_TRUE(testing::WaitFor("the first installer's end, seen by the window", seconds(20), [&] {
+    windowstest::PumpEngine();
+    return SetupExits() == std::vector<std::string>{"0"} && !about.watchingInstaller();
+  }));
+  windowstest::PumpEngine();
+  EXPECT_EQ(about.state(), AboutState::kInstalling);
+  EXPECT_TRUE(about.updating());
+  EXPECT_FALSE(Find(about, u"close_btn")->IsEnabled());
+  SendMessageW(about.GetHWND(), WM_CLOSE, 0, 0);
+  windowstest::PumpEngine();
+  ASSERT_EQ(GetAboutWindow(), &about);
+
+  std::ofstream(go) << "go";
+  ASSERT_TRUE(WaitState(about, AboutState::kInstalled));
   const auto runs = SetupRuns();
-  ASSERT_EQ(runs.size(), 1u);
-  ASSERT_EQ(runs[0].size(), 3u);
-  HANDLE installer = OpenProcess(PROCESS_TERMINATE, FALSE, std::stoul(runs[0][2]));
-  ASSERT_NE(installer, nullptr);
-  TerminateProcess(installer, 9);
-  CloseHandle(installer);
-  ASSERT_TRUE(WaitState(about, AboutState::kDownloadFailed));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0][1], "handover");
+  EXPECT_EQ(runs[1][1], "1690");
+  EXPECT_EQ(runs[1][0], runs[0][0]);
+  EXPECT_TRUE(about.updating());
+  EXPECT_EQ(Text(about, u"rest_progress_label"), "当前已是最新版本");
   EXPECT_TRUE(Find(about, u"close_btn")->IsEnabled());
+  ASSERT_NO_FATAL_FAILURE(ClickClosesThenQuits(about, u"close_btn", quit));
+  EXPECT_EQ(quit.events.size(), 1u);
+}
+
+// An installer that never reports fails at the deadline, counted from its start: the window
+// can then be closed, and closing it does not end the program.
+TEST_F(AboutWindowTest, AnInstallerThatHangsFailsAtTheDeadlineAndTheWindowCloses) {
+#if !PAVOKE_TEST_HOOKS
+  GTEST_SKIP() << "the installer's deadline is shortened through a test hook";
+#else
+  const uint32_t deadline_ms = testing::ScaledMs(2000);
+  SetSetupDeadlineForTest(std::chrono::milliseconds(deadline_ms));
+  Installer("hang");
+  Offered(GoodOffer());
+  EventLog quit({kEventQuit});
+  AboutWindow& about = Show();
+  const ULONGLONG clicked = GetTickCount64();
+  Click(about, u"update_btn");
+  ASSERT_TRUE(WaitState(about, AboutState::kInstalling));
+  const ULONGLONG installing = GetTickCount64();
+  EXPECT_FALSE(Find(about, u"close_btn")->IsEnabled());
+  SendMessageW(about.GetHWND(), WM_CLOSE, 0, 0);
+  windowstest::PumpEngine();
+  ASSERT_EQ(GetAboutWindow(), &about);
+
+  ASSERT_TRUE(WaitState(about, AboutState::kDownloadFailed, seconds(30)));
+  const ULONGLONG failed = GetTickCount64();
+  EXPECT_GE(failed - clicked, deadline_ms);
+  EXPECT_LT(failed - installing, deadline_ms + testing::ScaledMs(1500));
+  EXPECT_TRUE(about.watchingInstaller());
+  EXPECT_FALSE(about.updating());
+  EXPECT_TRUE(Find(about, u"close_btn")->IsEnabled());
+  EXPECT_EQ(Text(about, u"update_btn"), "更新未成功 · 请重试");
+  EXPECT_TRUE(Reported(pb::pk_pc_app_scene_update_failed, pb::pk_pc_app_action_exposure));
+
+  ASSERT_NO_FATAL_FAILURE(ClickClosesWithoutQuit(about, quit));
+#endif
 }
 
 // The description's frame shows at most four whole lines, sized by the lines' own pitch: it

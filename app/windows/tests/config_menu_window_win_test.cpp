@@ -27,6 +27,7 @@
 #include "app/windows/switch_button.h"
 #include "app/windows/tests/companion_window.h"
 #include "app/windows/tests/hub_reports.h"
+#include "app/windows/tests/real_click.h"
 #include "app/windows/tests/server_stand_in.h"
 #include "app/windows/tests/window_picture.h"
 #include "app/windows/open_url.h"
@@ -165,10 +166,10 @@ TEST_F(ConfigMenuWindowTest, OpensTopmostAtThePointWithoutActivationAndAnOpenMen
   EXPECT_EQ(r.bottom - r.top, 184);
   EXPECT_NE(GetActiveWindow(), hwnd);
   EXPECT_NE(GetConfigMenuHook(), nullptr);
-  // The server's status bar is hidden: the switch is on. One query, without a value.
+  // The server's status bar is shown: the switch is off. One query, without a value.
   ASSERT_EQ(StatusRequests().size(), 1u);
   EXPECT_FALSE(StatusRequests()[0].has_status_switch());
-  EXPECT_TRUE(Switch(menu)->GetCheck());
+  EXPECT_FALSE(Switch(menu)->GetCheck());
   EXPECT_EQ(Count(kExposure), 1);
   ASSERT_TRUE(testing::WaitFor("the switch at rest", seconds(5), [&] {
     PumpEngine();
@@ -327,17 +328,17 @@ TEST_F(ConfigMenuWindowTest, TheSettingsEntryOpensTheWindowWhoseSwitchFollowsThe
   auto* mirror = dynamic_cast<UiLib::qvSwitchButtonUI*>(
       setting->GetPaintManager().FindControl(u"hide_status_bar_switch_btn"));
   ASSERT_NE(mirror, nullptr);
-  // The server's status bar is hidden: both switches on.
-  EXPECT_TRUE(mirror->GetCheck());
+  // The server's status bar is shown: both switches off.
+  EXPECT_FALSE(mirror->GetCheck());
 
   ConfigMenuWindow& menu = Show({40, 60});
-  ASSERT_TRUE(Switch(menu)->GetCheck());
+  ASSERT_FALSE(Switch(menu)->GetCheck());
   ASSERT_TRUE(windowstest::PostClick(menu, u"status_layout_btn"));
-  ASSERT_TRUE(testing::WaitFor("the settings window's switch off", seconds(5), [&] {
+  ASSERT_TRUE(testing::WaitFor("the settings window's switch on", seconds(5), [&] {
     PumpEngine();
-    return !mirror->GetCheck();
+    return mirror->GetCheck();
   }));
-  EXPECT_FALSE(Switch(menu)->GetCheck());
+  EXPECT_TRUE(Switch(menu)->GetCheck());
   EXPECT_EQ(GetConfigMenuWindow(), &menu);
   EXPECT_TRUE(IsWindowVisible(menu.GetHWND()));
   ASSERT_TRUE(testing::WaitFor("the switches at rest", seconds(5), [&] {
@@ -351,30 +352,30 @@ TEST_F(ConfigMenuWindowTest, TheStatusSwitchTellsServerAndRendererPostsEvent7And
   StatusBarEvents events;
   ConfigMenuWindow& menu = Show({40, 60});
   const HHOOK hook = GetConfigMenuHook();
-  ASSERT_TRUE(Switch(menu)->GetCheck());
+  // The server shows the status bar.
+  ASSERT_FALSE(Switch(menu)->GetCheck());
 
+  // Clicked with the real pointer: the first click hides the bar, so it says "not shown" to
+  // the server and 0 to the renderer; the second shows it again.
   struct Step {
     bool hidden;
     int action;
   };
   int step = 0;
-  for (const Step& s : {Step{false, 33}, Step{true, 34}}) {
+  for (const Step& s : {Step{true, 34}, Step{false, 33}}) {
     ++step;
     SCOPED_TRACE(step);
-    ASSERT_TRUE(windowstest::PostClick(menu, u"status_layout_btn"));
-    ASSERT_TRUE(testing::WaitFor("event 7", seconds(5), [&] {
-      PumpEngine();
-      return events.count == step;
-    }));
+    ASSERT_TRUE(
+        windowstest::ClickUntil(menu, u"status_layout_btn", [&] { return events.count == step; }));
     EXPECT_EQ(GetConfigMenuWindow(), &menu);
     EXPECT_EQ(GetConfigMenuHook(), hook);
     EXPECT_EQ(Switch(menu)->GetCheck(), s.hidden);
     const auto requests = StatusRequests();
     ASSERT_EQ(requests.size(), size_t(1 + step));
     ASSERT_TRUE(requests.back().has_status_switch());
-    EXPECT_EQ(requests.back().status_switch(), s.hidden);
+    EXPECT_EQ(requests.back().status_switch(), !s.hidden);
     ASSERT_FALSE(hubtest::RendererMessages().empty());
-    EXPECT_EQ(hubtest::RendererMessages().back(), (hubtest::RendererMessage{9, s.hidden ? 1 : 0}));
+    EXPECT_EQ(hubtest::RendererMessages().back(), (hubtest::RendererMessage{9, s.hidden ? 0 : 1}));
     EXPECT_EQ(Count({kScene, s.action}), 1);
   }
   EXPECT_TRUE(events.flags_ok);
@@ -485,6 +486,58 @@ TEST_F(ConfigMenuWindowTest144, PicturesTheMenuWithAnUpdateOffered) {
   }));
   ASSERT_TRUE(windowstest::Picture(menu, "config_menu_window_update_offered_144"));
 }
+
+// What the menu's switch shows of the server's answer to its status query: the answer says
+// whether the status bar is shown, an answer without it means hidden, and no answer leaves the
+// switch off.
+struct StatusQuery {
+  const char* what;
+  const char* switches;
+  bool on;
+  // Journalled queries: an unanswered session sends none.
+  size_t queries;
+};
+
+void PrintTo(const StatusQuery& query, std::ostream* out) { *out << query.what; }
+
+class ConfigMenuWindowStatusQuery : public ::testing::TestWithParam<StatusQuery> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine_.HasPackages());
+    ASSERT_TRUE(hub_.Started());
+  }
+  void TearDown() override {
+    DestroyConfigMenuWindow();
+    PumpEngine();
+  }
+
+  windowstest::CompanionEngine engine_{96};
+  windowstest::ServerStandIn server_{GetParam().switches};
+  windowstest::HubReports hub_;
+};
+
+TEST_P(ConfigMenuWindowStatusQuery, TheSwitchIsOnWhileTheBarIsHidden) {
+  const POINT at{40, 60};
+  ShowConfigMenuWindow(&at);
+  PumpEngine();
+  ConfigMenuWindow* menu = GetConfigMenuWindow();
+  ASSERT_NE(menu, nullptr);
+  auto* sw = dynamic_cast<UiLib::qvSwitchButtonUI*>(
+      menu->GetPaintManager().FindControl(u"status_switch_btn"));
+  ASSERT_NE(sw, nullptr);
+  EXPECT_EQ(sw->GetCheck(), GetParam().on);
+  const auto queries = server_.Requests(Input::STATUS_SWITCH);
+  EXPECT_EQ(queries.size(), GetParam().queries);
+  for (const Input& query : queries) EXPECT_FALSE(query.has_status_switch());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ConfigMenuWindowStatusQuery,
+    ::testing::Values(StatusQuery{"shown", "config=status_switch\n", false, 1},
+                      StatusQuery{"hidden", "config=\n", true, 1},
+                      StatusQuery{"absent", "status_switch_absent=1\n", true, 1},
+                      StatusQuery{"unanswered", "garbage=1\n", false, 0}),
+    [](const ::testing::TestParamInfo<StatusQuery>& info) { return info.param.what; });
 
 }  // namespace
 }  // namespace pavoke::app

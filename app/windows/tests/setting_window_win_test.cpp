@@ -52,11 +52,13 @@ constexpr POINT kPlace144{460, 200};
 struct Shown {
   const char16_t* name;
   const char* field;
+  // On while the field is off: the field says the status bar is shown, the switch hides it.
+  bool inverse = false;
 };
 constexpr Shown kShown[] = {
     {u"symbol_transfer_switch_btn", "symbol_transfer"},
     {u"symbol_pair_switch_btn", "symbol_pair"},
-    {u"hide_status_bar_switch_btn", "status_switch"},
+    {u"hide_status_bar_switch_btn", "status_switch", true},
     {u"ch_en_radio_btn", "ch_en_switch"},
     {u"half_full_radio_btn", "half_full_switch"},
     {u"use_en_punctuation_radio_btn", "use_en_punctuation_switch"},
@@ -65,6 +67,20 @@ constexpr Shown kShown[] = {
     {u"comma_period_btn", "comma_period_switch"},
     {u"shift_tab_radio_btn", "shift_tab_switch"},
     {u"spell_plus_switch_btn", "spell_plus_switch"},
+};
+
+// Counts the menu's event 7, which the window hears in the same dispatch.
+class StatusBarEvents : public EventHandler {
+ public:
+  StatusBarEvents() {
+    EventCenter::getInstance()->regEventProc(registrations_, kEventStatusBarSwitched, this);
+  }
+  ~StatusBarEvents() override { unregEvents(registrations_); }
+  void eventProc(int32_t, int64_t, EventParam*) override { ++count; }
+  int count = 0;
+
+ private:
+  EventRegList registrations_;
 };
 
 class SettingWindowTest : public ::testing::Test {
@@ -199,7 +215,7 @@ TEST_F(SettingWindowTest, OpensWithTheServersOptionsReadOnce) {
   for (const Shown& s : kShown) {
     bool want = false;
     for (const auto& field : on) want = want || field == s.field;
-    EXPECT_EQ(Checked(window, s.name), want) << s.field;
+    EXPECT_EQ(Checked(window, s.name), want != s.inverse) << s.field;
     EXPECT_TRUE(window.GetPaintManager().FindControl(s.name)->IsEnabled()) << s.field;
   }
   EXPECT_FALSE(window.GetPaintManager().FindControl(u"read_error_label")->IsVisible());
@@ -231,8 +247,8 @@ struct Click {
 };
 
 TEST_F(SettingWindowTest, EachClickSendsItsCommandWithTheNewValue) {
-  // Every option off but the status bar hidden and the "," and "." paging.
-  windowstest::ServerStandIn server("config=status_switch,comma_period_switch\n");
+  // Every option off, so the status bar hidden, but the "," and "." paging.
+  windowstest::ServerStandIn server("config=comma_period_switch\n");
   windowstest::HubReports hub;
   ASSERT_TRUE(hub.Started());
   BecomeThePeer();
@@ -255,9 +271,10 @@ TEST_F(SettingWindowTest, EachClickSendsItsCommandWithTheNewValue) {
       {u"comma_period_btn", Input::COMMA_PERIOD_SWITCH, "comma_period_switch", true, 21, 0},
       {u"shift_tab_radio_btn", Input::SHIFT_TAB_SWITCH, "shift_tab_switch", true, 23, 0},
       {u"shift_tab_radio_btn", Input::SHIFT_TAB_SWITCH, "shift_tab_switch", false, 24, 0},
-      // The status bar is hidden: the first click shows it.
-      {u"hide_status_bar_switch_btn", Input::STATUS_SWITCH, "status_switch", false, 33, 9},
-      {u"hide_status_bar_switch_btn", Input::STATUS_SWITCH, "status_switch", true, 34, 9},
+      // The status bar is hidden: the first click shows it, the second hides it again and
+      // says "not shown".
+      {u"hide_status_bar_switch_btn", Input::STATUS_SWITCH, "status_switch", true, 33, 9},
+      {u"hide_status_bar_switch_btn", Input::STATUS_SWITCH, "status_switch", false, 34, 9},
   };
   std::vector<std::pair<int, int>> reports = {{9, 1}};
   for (const Click& c : clicks) {
@@ -270,10 +287,12 @@ TEST_F(SettingWindowTest, EachClickSendsItsCommandWithTheNewValue) {
     EXPECT_EQ(requests.back().type(), c.command);
     EXPECT_TRUE(HasField(requests.back(), c.field));
     EXPECT_EQ(Field(requests.back(), c.field), c.value);
-    // The control shows the new state once the click is through.
+    // The control shows the new state once the click is through; the status-bar switch is
+    // on while the bar is not shown.
+    const bool checked = c.command == Input::STATUS_SWITCH ? !c.value : c.value;
     ASSERT_TRUE(testing::WaitFor("the control's new state", std::chrono::seconds(5), [&] {
       windowstest::PumpEngine();
-      return Checked(window, c.name) == c.value;
+      return Checked(window, c.name) == checked;
     }));
     reports.emplace_back(9, c.action);
     EXPECT_EQ(hub.Reports(), reports);
@@ -355,7 +374,8 @@ TEST_F(SettingWindowTest, SmartSpellingGoesOffOnlyThroughTheConfirmation) {
 }
 
 TEST_F(SettingWindowTest, TheMenusStatusToggleFlipsTheSwitchAndSendsNothing) {
-  windowstest::ServerStandIn server("config=status_switch\n");
+  // The status bar hidden.
+  windowstest::ServerStandIn server("config=\n");
   SettingWindow& window = Show();
   ASSERT_TRUE(Checked(window, u"hide_status_bar_switch_btn"));
   const size_t requests = server.Requests().size();
@@ -415,6 +435,13 @@ TEST_F(SettingWindowTest, UnreadOptionsAreDisabledSaySoAndSendNothing) {
     window.Notify(click);
   }
   windowstest::PumpEngine();
+  // Nor does the menu's toggle flip the unread status-bar switch.
+  StatusBarEvents seen;
+  EventCenter::getInstance()->postEvent({kEventStatusBarSwitched, 1, nullptr});
+  ASSERT_TRUE(testing::WaitFor("event 7", std::chrono::seconds(5), [&] {
+    windowstest::PumpEngine();
+    return seen.count == 1;
+  }));
   EXPECT_EQ(server.Requests().size(), requests);
   EXPECT_EQ(GetConfirmWindow(), nullptr);
   for (const Shown& s : kShown) EXPECT_FALSE(Checked(window, s.name)) << s.field;
