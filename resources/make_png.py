@@ -4,7 +4,8 @@ comment) into a folder, as flat RGBA images, so that no image is kept in the tre
 field "shadow=N" makes a drop shadow instead: the colour fills the rectangle N pixels inside
 the edges and fades out over the N pixels around it, with rounded corners. The word "svg" in
 place of the colour rasterises the drawing of the same name (".svg", without a "Res@...x"
-folder) from the folder at that size, with rsvg-convert (librsvg2-bin)."""
+folder) from the folder at that size, with rsvg-convert (librsvg2-bin); a fifth field after
+"svg" names another drawing of the folder to rasterise instead."""
 import math
 import os
 import re
@@ -44,8 +45,9 @@ def shadow_rows(width, height, rgba, extent):
     return rows
 
 
-def rasterise(folder, name, width, height, where):
-    drawing = re.sub(r"^Res@[0-9.]+x\\", "", name)[:-len(".png")] + ".svg"
+def rasterise(folder, name, width, height, where, drawing=None):
+    if drawing is None:
+        drawing = re.sub(r"^Res@[0-9.]+x\\", "", name)[:-len(".png")] + ".svg"
     source = os.path.join(folder, *drawing.split("\\"))
     path = os.path.join(folder, *name.split("\\"))
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -63,8 +65,9 @@ def main(listing, folder):
             if not line:
                 continue
             parts = line.split()
-            if len(parts) == 4 and parts[3] == "svg":
-                rasterise(folder, parts[0], int(parts[1]), int(parts[2]), f"{listing}:{number}")
+            if len(parts) in (4, 5) and parts[3] == "svg":
+                rasterise(folder, parts[0], int(parts[1]), int(parts[2]), f"{listing}:{number}",
+                          parts[4] if len(parts) == 5 else None)
                 continue
             shadow = len(parts) == 5 and parts[4].startswith("shadow=")
             if len(parts) not in (4, 5) or len(parts[3]) != 8 or (len(parts) == 5 and not shadow):

@@ -1,10 +1,10 @@
 // The gallery window under Wine with the engine's shipped package, driven by the real pointer
 // (SendInput): each tab clicked in turn shows its fragment's page, whose screen picture is
-// written under the artefacts and compared with its reference in references/. Run with
+// written under the artefacts and compared with its reference in references/, the loading
+// rings included (their animation stands still at its start). Run with
 // PAVOKE_UPDATE_REFERENCES=1 to write the references anew from the pictures taken.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iterator>
@@ -16,7 +16,7 @@
 #include "testing/screen_capture_win.h"
 #include "testing/wait.h"
 #include "tools/lumo_gallery/gallery_window.h"
-#include "ui/LumoComponents/src/indicators/progress_indicators.h"
+#include "ui/UiLib/Animation/animation.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/layout/fragment_pager_ui.h"
 #include "ui/UiLib/Core/resources/theme.h"
@@ -74,11 +74,24 @@ class CountingGallery : public GalleryWindow {
   int clicks = 0;
 };
 
+// The window's animation clock jumps whole turns of the loading rings at every reading: every
+// animation of a set length is over at its next tick and the rings stand at their start angle,
+// so that two pictures of a page agree and match the reference.
+uint64_t WholeTurns() {
+  static uint64_t now = 0;
+  return now += 100 * 800;
+}
+
+const UiLib::CPaintManagerUI::AnimationManagerMaker kFrozenRings{
+    []() -> UiLib::AnimationManager* { return new UiLib::AnimationManager(WholeTurns); },
+    [](UiLib::AnimationManager* manager) { delete manager; }};
+
 class GalleryLooks : public ::testing::Test {
  protected:
   void SetUp() override {
     UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
     ASSERT_TRUE(engine_.HasPackage());
+    UiLib::CPaintManagerUI::SetAnimationManagerMaker(&kFrozenRings);
     UiLib::UseDefaultThemeAsGlobal(&app_theme_);
     GetCursorPos(&pointer_before_);
     SendMouse(kAway, 0);
@@ -94,6 +107,7 @@ class GalleryLooks : public ::testing::Test {
     PumpEngine();
     SendMouse(pointer_before_, 0);
     UiLib::UseDefaultThemeAsGlobal(nullptr);
+    UiLib::InstallAnimationManagerMaker();
   }
 
   // The control's centre on the screen.
@@ -118,8 +132,7 @@ class GalleryLooks : public ::testing::Test {
       return window_->GetPaintManager().GetHoverControl() == nullptr;
     });
   }
-  // The client area as the screen shows it, with the loading rings (which never stand still)
-  // covered in one colour, so that two pictures of the same page compare equal.
+  // The client area as the screen shows it.
   std::vector<uint32_t> Shot(RECT* client_on_screen) {
     RECT client{};
     GetClientRect(hwnd_, &client);
@@ -132,26 +145,7 @@ class GalleryLooks : public ::testing::Test {
       for (int x = 0; x < client.right; ++x)
         pixels[size_t(y) * client.right + x] = capture.at(x, y);
     }
-    std::vector<UiLib::CControlUI*> rings;
-    Collect(window_->GetPaintManager().GetRoot(), &rings);
-    for (UiLib::CControlUI* ring : rings) {
-      if (!ring->IsVisible()) continue;
-      const RECT r = ring->GetPos();
-      for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, client.bottom); ++y) {
-        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, client.right); ++x) {
-          pixels[size_t(y) * client.right + x] = 0xFFFF00FFu;
-        }
-      }
-    }
     return pixels;
-  }
-  // The visible loading rings below `control` (the icon page's spinner among them).
-  static void Collect(UiLib::CControlUI* control, std::vector<UiLib::CControlUI*>* rings) {
-    if (control == nullptr || !control->IsVisible()) return;
-    if (dynamic_cast<lumo::PictureArcLoadingUI*>(control) != nullptr) rings->push_back(control);
-    auto* children = static_cast<UiLib::IContainerUI*>(control->GetInterface(u"IContainer"));
-    if (children == nullptr) return;
-    for (int i = 0; i < children->GetCount(); ++i) Collect(children->GetItemAt(i), rings);
   }
 
   UiLib::testing::ShippedEngine engine_;

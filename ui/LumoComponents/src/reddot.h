@@ -30,6 +30,9 @@ class Reddot : public UiLib::CContainerUI {
 
   // The content fills the inner area; the badge goes at its position, by its own estimate.
   void SetPos(RECT rect) override;
+  // The container's estimate, except that content without a size of its own in a direction
+  // (it fills its parent) takes all the room offered there.
+  SIZE EstimateSize(SIZE available) override;
   // "dotvisible", "dotposition", "smalldot", "dottext", "dottextcolor", "dotpadding"; the
   // rest goes to the container.
   void SetAttribute(const char16_t* name, const char16_t* value) override;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -102,6 +103,23 @@ void Reddot::SetPos(RECT rect) {
   };
   const Corner at = corners[position_];
   badge_->SetPos({at.x, at.y, at.x + size.cx, at.y + size.cy});
+}
+
+SIZE Reddot::EstimateSize(SIZE available) {
+  SIZE size = CContainerUI::EstimateSize(available);
+  // Left to the badge alone, a red dot that wraps its content is as high as the badge, and
+  // content that fills it (a label) is cut to the dot's 8 pixels.
+  for (int i = 0; i < GetCount(); ++i) {
+    const CControlUI* child = GetItemAt(i);
+    if (child == badge_ || !child->IsVisible() || child->IsFloat()) continue;
+    if (child->GetWidthMode() == UiLib::kSizeFixed && child->GetFixedWidth() <= 0) {
+      size.cx = std::max<LONG>(size.cx, available.cx);
+    }
+    if (child->GetHeightMode() == UiLib::kSizeFixed && child->GetFixedHeight() <= 0) {
+      size.cy = std::max<LONG>(size.cy, available.cy);
+    }
+  }
+  return size;
 }
 
 void Reddot::SetAttribute(const char16_t* name, const char16_t* value) {

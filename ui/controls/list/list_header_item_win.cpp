@@ -198,7 +198,9 @@ void CListHeaderItemUI::PaintStatusImageGdi(HDC dc) {
   if (sep_image_.IsEmpty()) return;
   RECT thumb = GetThumbRect();
   OffsetRect(&thumb, -item_.left, -item_.top);
-  sep_dest_.SmallFormat(u"dest='%d,%d,%d,%d'", thumb.left, thumb.top, thumb.right, thumb.bottom);
+  // The image reader takes unmarked "dest" numbers for dp; the thumb is in pixels already.
+  sep_dest_.SmallFormat(u"dest='%dpx,%dpx,%dpx,%dpx'", thumb.left, thumb.top, thumb.right,
+                        thumb.bottom);
   if (!DrawImage(dc, sep_image_, sep_dest_.GetData())) sep_image_.Empty();
 }
 

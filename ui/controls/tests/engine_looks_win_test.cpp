@@ -11,6 +11,8 @@
 #include "testing/pixel_probe.h"
 #include "testing/reference_image.h"
 #include "testing/screen_capture_win.h"
+#include "ui/LumoComponents/src/reddot.h"
+#include "ui/controls/label/label.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/layout/layout_builder_document.h"
 #include "ui/UiLib/Core/resources/theme.h"
@@ -294,6 +296,28 @@ TEST_P(EngineLooks, RedDotsHaveTheirRedBackground) {
   for (const char16_t* name : {u"dot", u"count", u"many"}) {
     EXPECT_GT(Count(PosOf(name), Reddish), 12) << CUiString(name).ToUtf8() << " " << Artefact();
   }
+}
+
+// A badge wider than it is high ("...") is the red pill between its round ends in every column
+// (the art stretches there, with no stripe or seam), and the label beside a small dot has the
+// row's height, not the dot's.
+TEST_P(EngineLooks, AWideBadgeIsRedAllAlongAndTheLabelBesideADotIsWhole) {
+  auto* many = static_cast<lumo::Reddot*>(pm().FindControl(u"many"));
+  ASSERT_NE(many, nullptr);
+  const RECT b = many->GetBadge()->GetPos();
+  const int h = b.bottom - b.top;
+  ASSERT_GT(b.right - b.left, h);
+  const PixelView view = View();
+  for (int x = b.left + h / 2; x < b.right - h / 2; ++x) {
+    for (int y = b.top + 2; y < b.top + h / 4; ++y) {
+      EXPECT_TRUE(Reddish(pavoke::testing::PixelAt(view, x, y)))
+          << x << "," << y << " " << Artefact();
+    }
+  }
+  auto* dot = static_cast<lumo::Reddot*>(pm().FindControl(u"dot"));
+  ASSERT_NE(dot, nullptr);
+  const RECT label = dot->GetItemAt(0)->GetPos();
+  EXPECT_EQ(label.bottom - label.top, CDPI::GetInstance()->ScaleY(24));
 }
 
 // A window of the backdrop colour under the layered window, so that what lies behind is known.

@@ -20,7 +20,7 @@ constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <Window size="360,270">
   <Font name="WenQuanYi Micro Hei" size="13" default="true"/>
   <Default name="Progress" value="bkcolor=&quot;#FFE5E6EB&quot; foreimage=&quot;lumo\Buttons\common_button_primary_default.png&quot;"/>
-  <Default name="ImageButton" value="width=&quot;76&quot; imagewidth=&quot;16&quot; imageheight=&quot;16&quot; imagepadding=&quot;0,0,4,0&quot; normalimage=&quot;lumo\icons\icon_done.png&quot; hotimage=&quot;lumo\icons\icon_warn.png&quot; pushedimage=&quot;lumo\Composition\pic\richedit_close_normal.png&quot; bkcolor=&quot;#FFF2F3F5&quot; hotbkcolor=&quot;#FFE5E6EB&quot; pushedbkcolor=&quot;#FFD0D3D9&quot; textcolor=&quot;#FF1F2329&quot;"/>
+  <Default name="ImageButton" value="width=&quot;76&quot; imagewidth=&quot;16&quot; imageheight=&quot;16&quot; imagepadding=&quot;0,0,4,0&quot; normalimage=&quot;lumo\icons\icon_done.png&quot; hotimage=&quot;lumo\icons\icon_warn.png&quot; pushedimage=&quot;lumo\Buttons\common_button_primary_click.png&quot; bkcolor=&quot;#FFF2F3F5&quot; hotbkcolor=&quot;#FFE5E6EB&quot; pushedbkcolor=&quot;#FFD0D3D9&quot; textcolor=&quot;#FF1F2329&quot;"/>
   <VerticalLayout bkcolor="#FFFFFFFF" inset="20,16,20,16" childpadding="14">
     <HorizontalLayout height="64" childpadding="24">
       <VerticalLayout width="240" childpadding="10">
@@ -96,7 +96,7 @@ TEST_F(StandardControlsInWindow, EachControlInItsStates) {
   struct Button {
     const char16_t* name;
     uint32_t image;
-  } const buttons[] = {{u"normal", 0x34C724}, {u"hot", 0xFF8800}, {u"pushed", 0xF54A45}};
+  } const buttons[] = {{u"normal", 0x34C724}, {u"hot", 0xFF8800}, {u"pushed", 0x19387F}};
   for (const Button& b : buttons) {
     const RECT image = Find<CImageButtonUI>(b.name)->GetImageRect();
     EXPECT_GT(Count(shot, image, b.image), 100) << CUiString(b.name).ToUtf8() << " " << file;

@@ -192,6 +192,7 @@ void ParagraphLayout::itemize() {
     Face face;
   };
   std::vector<Chosen> chosen(std::bit_ceil(std::clamp<size_t>(len / 16, 16, 1024)));
+  bool previousEmoji = false;
   for (size_t g = 0; g < len; g = grapheme(g, 1)) {
     while (spanIndex + 1 < spans_.size() && spans_[spanIndex].end <= g) ++spanIndex;
     const TextStyle& st = spans_[spanIndex].style;
@@ -215,13 +216,19 @@ void ParagraphLayout::itemize() {
       }
     }
     Face face;
-    if (cur && cur->span == spanIndex && blank && cur->placeholder < 0) {
+    // A blank stays in the run before it, except after an emoji: the emoji's font (a colour
+    // one, or a text font that also draws emoji) is not the text's, and its space can be as
+    // wide as an emoji. A blank there is the text's own.
+    const bool afterEmoji = previousEmoji || (cur && cur->face && cur->face->colourBitmaps());
+    previousEmoji = cp >= 0 && u_hasBinaryProperty(UChar32(cp), UCHAR_EMOJI_PRESENTATION);
+    if (cur && cur->span == spanIndex && blank && cur->placeholder < 0 && !afterEmoji) {
       face = cur->face;
     } else if (Chosen& c = chosen[size_t(cp) & (chosen.size() - 1)];
                cp >= 0 && c.cp == cp && c.span == spanIndex) {
       face = c.face;
     } else {
       for (const Face& f : faces) {
+        if (blank && f->colourBitmaps()) continue;
         if (f->glyphOf(cp)) {
           face = f;
           break;

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "ui/qvRender/gdi/cpu_features.h"
 #include "ui/qvRender/gdi/gdi_renderer.h"
 #include "ui/qvRender/gdi/offscreen_dc.h"
@@ -45,13 +47,25 @@ void CGdiRenderer::DrawText(HDC dc, GdiPaintHost* host, RECT& rc, const char16_t
   HDC mem = CreateCompatibleDC(dc);
   HGDIOBJ old_bitmap = SelectObject(mem, bitmap);
   HGDIOBJ old_font = SelectObject(mem, hfont);
-  // White on opaque black: the blue byte is the coverage.
+  // The coverage of the text as GDI blends it onto a window: Wine's (as Windows') smoothing
+  // lends light text on dark more coverage than dark text on light, so white on black gave
+  // dark text about three times the ink it has on a plain window. Dark text is drawn black
+  // on white and its coverage read inverted; light text white on black.
+  const uint32_t luma =
+      (299 * ((argb >> 16) & 0xFF) + 587 * ((argb >> 8) & 0xFF) + 114 * (argb & 0xFF)) / 1000;
+  const bool dark = luma < 128;
   SetBkMode(mem, OPAQUE);
-  SetBkColor(mem, RGB(0, 0, 0));
-  SetTextColor(mem, RGB(255, 255, 255));
+  SetBkColor(mem, dark ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  SetTextColor(mem, dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
   RECT local = {0, 0, width, height};
+  // The opaque background covers only the text's own box: the rest is made white too.
+  if (dark) memset(bits, 0xFF, size_t(width) * height * 4);
   DrawTextW(mem, text, -1, &local, style);
   GdiFlush();
+  if (dark) {
+    uint32_t* px = static_cast<uint32_t*>(bits);
+    for (size_t i = 0, n = size_t(width) * height; i < n; ++i) px[i] = ~px[i];
+  }
   ColorizeTextCoverage(static_cast<uint32_t*>(bits), static_cast<size_t>(width) * height, argb,
                        CpuHasSse2());
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(argb >> 24), AC_SRC_ALPHA};

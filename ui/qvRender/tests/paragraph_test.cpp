@@ -275,6 +275,35 @@ TEST(Paragraph, EmojiClusterIsNeverSplit) {
   EXPECT_EQ(lines[1], "x");
 }
 
+// The space after an emoji is the text font's: as wide as the mono face's column, whether the
+// emoji came from a fallback font (DejaVu Sans draws this one) or from the text's own emoji
+// family (a colour font).
+TEST(Paragraph, TheSpaceAfterAnEmojiIsTheTextFonts) {
+  const std::string text = "\xF0\x9F\x98\x80 x";
+  TextStyle with_emoji = Mono();
+  with_emoji.fontFamilies = {kMono, "Segoe UI Emoji", kCjk};
+  for (const TextStyle& style : {Mono(), with_emoji}) {
+    SCOPED_TRACE(style.fontFamilies.size());
+    auto p = Build(text, {}, kNoRanges, style);
+    p->layout(1000);
+    float space_at = -1, x_at = -1;
+    p->visit([&](int, const TextParagraph::VisitorInfo* info) {
+      for (int32_t i = 0; i < info->count; ++i) {
+        const uint32_t at = info->utf8Starts[i];
+        const float x = info->origin.x + info->positions[i].x;
+        if (at == 4) {
+          space_at = x;
+          EXPECT_EQ(info->font->getTypeface()->getFamilyName(), kMono);
+        }
+        if (at == 5) x_at = x;
+      }
+    });
+    ASSERT_GE(space_at, 0);
+    ASSERT_GE(x_at, 0);
+    EXPECT_NEAR(x_at - space_at, kColumn, 0.01);
+  }
+}
+
 TEST(Paragraph, LetterSpacingIsNotCarriedOver) {
   TextStyle spaced = Mono();
   spaced.letterSpacing = 2;

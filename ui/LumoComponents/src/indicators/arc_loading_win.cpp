@@ -25,9 +25,17 @@ PictureArcLoadingUI::~PictureArcLoadingUI() = default;
 uint32_t PictureArcLoadingUI::SegmentColor(uint32_t color, int k) {
   // The alpha climbs slowly over the first half turn, faster over the third quarter and
   // steeply over the last, so the ring fades from its head. Segment j starts at 3.6 j degrees.
-  double alpha = 0;
-  for (int j = 1; j <= k; ++j) alpha += j < 50 ? 0.53 : j < 75 ? 1.0 : 3.0;
-  return color + uint32_t(std::lround(alpha)) * 0x1000000u;
+  // The steps are shares of the colour's own alpha: the tail is transparent, the head is the
+  // colour as the theme gives it (an opaque theme colour plus the steps would wrap).
+  auto rise = [](int upto) {
+    double sum = 0;
+    for (int j = 1; j <= upto; ++j) sum += j < 50 ? 0.53 : j < 75 ? 1.0 : 3.0;
+    return sum;
+  };
+  static const double kWhole = rise(kSegments - 1);
+  const double share = rise(std::clamp(k, 0, kSegments - 1)) / kWhole;
+  const uint32_t alpha = uint32_t(std::lround(double(color >> 24) * share));
+  return (color & 0x00FFFFFFu) | (alpha << 24);
 }
 
 void PictureArcLoadingUI::SetAttribute(const char16_t* name, const char16_t* value) {

@@ -73,8 +73,8 @@ class PictureArcLoadingUI : public UiLib::CControlUI {
 
   float GetCurrentAngle() const { return angle_; }
   const UiLib::AnimationCallbackController* GetAnimation() const { return animation_.get(); }
-  // Segment k's colour: the colour with its alpha raised step by step towards the head, the
-  // 32-bit sum wrapping.
+  // Segment k's colour (k from 0, the tail, to 99, the head): the colour with its alpha
+  // rising step by step from 0 to the colour's own alpha.
   static uint32_t SegmentColor(uint32_t color, int k);
 
  private:
@@ -82,7 +82,8 @@ class PictureArcLoadingUI : public UiLib::CControlUI {
   void FollowVisibility();
 
   float angle_ = 270;
-  UiLib::ThemeColorValue color_{uint32_t(0x00606060)};
+  // Without "arccolor" the ring is grey rising to alpha 0x7E.
+  UiLib::ThemeColorValue color_{uint32_t(0x7E606060)};
   float pen_width_ = 1.75f;
   std::unique_ptr<UiLib::AnimationCallbackController> animation_;
   float start_angle_ = 0;

@@ -14,6 +14,9 @@
 #include "ui/controls/list/list_header_item.h"
 #include "ui/controls/testing/control_test_support.h"
 #include "ui/controls/testing/skin_window_test_support.h"
+#include "ui/controls/testing/shadow_test_support.h"
+#include "ui/qvRender/gdi/control_gdi_adapter.h"
+#include "ui/qvRender/gdi/gdi_renderer.h"
 
 namespace UiLib {
 namespace {
@@ -374,6 +377,54 @@ TEST(ListHeaderItem, SeparatorWidthsReadAsClampedDecimals) {
     item.SetAttribute(u"sepwidth", c.value);
     EXPECT_EQ(item.GetSepWidth(), c.want) << CUiString(c.value).ToUtf8();
   }
+}
+
+// A window's manager that serves one opaque blue image for every name, as the engine's
+// manager serves its images.
+class BlueImageManager : public testing::FakePaintManager, public testing::OneFontHost {
+ public:
+  BlueImageManager() {
+    gdi_host = this;
+    const std::vector<uint8_t> png =
+        testing::MakePng(4, 4, std::vector<testing::Rgba>(16, {0, 0, 255, 255}));
+    blue_ = CGdiRenderer::LoadImageFromMemory(png.data(), png.size(), false, 0, 0, 0, 0, 0, false);
+  }
+  ~BlueImageManager() override { CGdiRenderer::FreeImage(blue_); }
+  const GdiImageRecord* GetImage(const CUiString&) override { return blue_; }
+  const GdiImageRecord* AddImage(const CUiString&, const CUiString&, DWORD, DWORD, bool, int,
+                                 int) override {
+    return blue_;
+  }
+
+ private:
+  GdiImageRecord* blue_ = nullptr;
+};
+
+// The separator image covers the thumb at the item's right edge, which is in pixels at every
+// DPI: at 144 DPI a 150-pixel item's 4-pixel thumb.
+TEST(ListHeaderItem, TheSeparatorImageCoversTheThumbAtEveryDpi) {
+  RegisterControlGdiHelpers();
+  for (int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    CDPI::GetInstance()->InitWithScreenDpi(dpi, dpi);
+    BlueImageManager manager;
+    CListHeaderItemUI item;
+    item.SetManager(&manager, nullptr, false);
+    item.SetAttribute(u"sepwidth", u"4");
+    item.SetAttribute(u"sepimage", u"file='sep.png'");
+    item.SetPos({30, 10, 180, 40});
+    testing::Surface surface(200, 50);
+    item.DoPaint(surface.dc(), {0, 0, 200, 50});
+    GdiFlush();
+    auto blue = [&](int x, int y) { return (surface.pixels()[y * 200 + x] & 0xFFFFFF) == 0xFF; };
+    for (int y : {10, 25, 39}) {
+      for (int x = 176; x < 180; ++x) EXPECT_TRUE(blue(x, y)) << x << "," << y;
+      EXPECT_FALSE(blue(175, y)) << y;
+      EXPECT_FALSE(blue(180, y)) << y;
+    }
+  }
+  SetControlGdiHelpers(nullptr);
+  CDPI::GetInstance()->InitWithScreenDpi(96, 96);
 }
 
 }  // namespace

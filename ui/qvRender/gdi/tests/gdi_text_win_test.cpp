@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "ui/UiLib/Core/base/dpi.h"
@@ -90,6 +91,52 @@ TEST_F(GdiText, DrawTextPlainAndLayered) {
     CGdiRenderer::DrawText(s.dc(), &host, rc, u"Hello", 0x00FF0000, ThemeFontValue(0),
                            DT_SINGLELINE);
     EXPECT_TRUE(s.UnchangedOutside({0, 0, 0, 0}, kWhite));
+  }
+}
+
+// The fake host with a smoothed font of the given pixel height, as the windows' fonts are
+// (the default quality).
+class SmoothHost : public FakePaintHost {
+ public:
+  explicit SmoothHost(int height) {
+    info_.font =
+        CreateFontW(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, u"WenQuanYi Micro Hei");
+  }
+  ~SmoothHost() { DeleteObject(info_.font); }
+  const GdiFontInfo* GetFontInfoByRef(const ThemeFontValue&) override { return &info_; }
+
+ private:
+  GdiFontInfo info_;
+};
+
+// Text on a layered window carries the ink the same text has on a plain window, at every
+// size the layouts use at 96 and 144 DPI: dark text as on a light window, light text as on
+// a dark one.
+TEST_F(GdiText, LayeredTextHasTheInkOfPlainText) {
+  const struct {
+    uint32_t text, background;
+  } cases[] = {{0xFF1F2329, 0xFFFFFFFF}, {0xFF000000, 0xFFF2F3F5}, {0xFFFFFFFF, 0xFF1F2329}};
+  for (int height : {11, 12, 13, 14, 16, 18, 20, 21, 24}) {
+    SmoothHost smooth(height);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(height) + " px, text " + std::to_string(c.text));
+      long ink[2] = {};
+      for (bool layered : {false, true}) {
+        smooth.layered = layered;
+        Surface s(200, 32, c.background);
+        RECT rc = {0, 0, 200, 32};
+        CGdiRenderer::DrawText(s.dc(), &smooth, rc, u"模糊拼音 Edit", c.text, ThemeFontValue(0),
+                               DT_SINGLELINE);
+        for (int y = 0; y < 32; ++y) {
+          for (int x = 0; x < 200; ++x) {
+            ink[layered] += std::abs(Channel(s.At(x, y), 8) - Channel(c.background, 8));
+          }
+        }
+      }
+      ASSERT_GT(ink[0], 1000);
+      EXPECT_NEAR(double(ink[1]) / double(ink[0]), 1.0, 0.12) << ink[1] << " / " << ink[0];
+    }
   }
 }
 

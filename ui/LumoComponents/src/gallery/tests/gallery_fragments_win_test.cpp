@@ -12,6 +12,7 @@
 #include "testing/screen_capture_win.h"
 #include "testing/wait.h"
 #include "ui/LumoComponents/src/layouts/axis_layouts.h"
+#include "ui/LumoComponents/src/layouts/overflow_hidden_wrapper.h"
 #include "ui/LumoComponents/src/dialogs/common_dialog.h"
 #include "ui/LumoComponents/src/toasts/common_toast.h"
 #include "ui/LumoComponents/src/gallery/gallery_fragments.h"
@@ -445,6 +446,36 @@ TEST_F(GalleryPage, TheLayoutCombosAlignBothLayoutsAndPickThePage) {
   EXPECT_EQ(page->GetRowLayout()->GetItemAt(0)->GetPos().left, row.left + 12) << "the inset";
   ASSERT_TRUE(pages->SelectItem(1, false));
   EXPECT_EQ(page->GetTabLayout()->GetCurSel(), 1);
+}
+
+// The tab layout's overflow page: the labels that do not fit the row are hidden and the "more"
+// indicator stands after the last one shown, inside the wrapper.
+TEST_F(GalleryPage, TheOverflowPageHidesWhatDoesNotFitAndShowsItsIndicator) {
+  auto* page = Open<LayoutExampleFragment>("LayoutExampleFragment");
+  ASSERT_NE(page, nullptr);
+  auto* pages = Find<UiLib::CComboUI>(u"layout_combo");
+  ASSERT_NE(pages, nullptr);
+  ASSERT_TRUE(pages->SelectItem(1, false));
+  Settle();
+  auto* wrapper = Find<COverflowHiddenWrapperUI>(u"overflow_demo");
+  ASSERT_NE(wrapper, nullptr);
+  ASSERT_TRUE(wrapper->IsVisible());
+  auto* row = static_cast<UiLib::CContainerUI*>(wrapper->GetItemAt(0)->GetInterface(u"Container"));
+  ASSERT_NE(row, nullptr);
+  const int labels = row->GetCount() - 1;
+  ASSERT_GT(wrapper->GetHiddenCount(), 0);
+  ASSERT_LT(wrapper->GetHiddenCount(), labels);
+  EXPECT_EQ(wrapper->GetFirstHiddenIndex(), labels - wrapper->GetHiddenCount());
+  const RECT box = wrapper->GetPos();
+  for (int i = 0; i < labels; ++i) {
+    EXPECT_EQ(row->GetItemAt(i)->IsVisible(), i < wrapper->GetFirstHiddenIndex()) << i;
+  }
+  UiLib::CControlUI* indicator = row->GetItemAt(labels);
+  ASSERT_TRUE(indicator->IsVisible());
+  const RECT last = row->GetItemAt(wrapper->GetFirstHiddenIndex() - 1)->GetPos();
+  EXPECT_GT(indicator->GetPos().left, last.right - 1);
+  EXPECT_LE(indicator->GetPos().right, box.right);
+  packaged_.Shoot("gallery_layout_overflow_page.png", 660, 560);
 }
 
 TEST_F(GalleryPage, TheLayoutAndButtonPagesFindTheirControls) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "ui/UiLib/Animation/animation.h"
 #include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/resources/theme.h"
 #include "ui/LumoComponents/src/indicators/progress_indicators.h"
 #include "ui/controls/testing/control_test_support.h"
 
@@ -71,13 +73,26 @@ TEST_F(Indicators, ArcProgressColourWords) {
   EXPECT_EQ(arc.GetArcColor(), 0xFF112233u);
 }
 
-TEST_F(Indicators, LoadingRingAlphaStepsAndStartAngle) {
-  const uint32_t base = 0x10606060;
-  EXPECT_EQ(PictureArcLoadingUI::SegmentColor(base, 0), base);
-  EXPECT_EQ(PictureArcLoadingUI::SegmentColor(base, 49), base + 26 * 0x1000000u);
-  EXPECT_EQ(PictureArcLoadingUI::SegmentColor(base, 74), base + 51 * 0x1000000u);
-  EXPECT_EQ(PictureArcLoadingUI::SegmentColor(base, 99), base + 126 * 0x1000000u);
-  EXPECT_EQ(PictureArcLoadingUI::SegmentColor(0xFF606060, 99), 0x7D606060u);  // wraps
+TEST_F(Indicators, LoadingRingAlphaRisesFromTransparentToTheColoursOwnAlpha) {
+  // Shares of the colour's alpha: 26, 51 and 126 of 126 steps at segments 49, 74 and 99.
+  struct Case {
+    uint32_t color;
+    int segment;
+    uint32_t expected;
+  } cases[] = {
+      {0xFF3370FF, 0, 0x003370FFu},  {0xFF3370FF, 49, 0x353370FFu}, {0xFF3370FF, 74, 0x673370FFu},
+      {0xFF3370FF, 99, 0xFF3370FFu}, {0x7E606060, 49, 0x1A606060u}, {0x7E606060, 74, 0x33606060u},
+      {0x7E606060, 99, 0x7E606060u}, {0x80FFFFFF, 99, 0x80FFFFFFu}, {0x00606060, 99, 0x00606060u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PictureArcLoadingUI::SegmentColor(c.color, c.segment), c.expected)
+        << std::hex << c.color << " segment " << std::dec << c.segment;
+  }
+  for (int k = 1; k < 100; ++k) {
+    EXPECT_GE(PictureArcLoadingUI::SegmentColor(0xFF000000, k) >> 24,
+              PictureArcLoadingUI::SegmentColor(0xFF000000, k - 1) >> 24)
+        << k;
+  }
 
   PictureArcLoadingUI ring;
   ring.SetAttribute(u"startAngle", u"450");
@@ -117,6 +132,44 @@ TEST_F(Indicators, LoadingRingTurnsAndPausesWhileHidden) {
   EXPECT_FLOAT_EQ(ring.GetCurrentAngle(), 45.0f);
   surface.Draw(ring);  // later paints make no second animation
   EXPECT_TRUE(ring.GetAnimation()->IsRunning());
+}
+
+// The ring on the canvas, read along its centre line from the tail (at the start angle, the
+// top) clockwise to the head: nearly transparent after the tail, never fading on the way, and
+// the opaque theme colour at the head.
+TEST_F(Indicators, LoadingRingFadesInAlongTheArcToTheOpaqueThemeColour) {
+  UiLib::SetThemeFileReader([](const UiLib::CUiString&, std::string* bytes) {
+    *bytes = R"(<Theme><Color id="Brand" color="#3370FF"/></Theme>)";
+    return true;
+  });
+  UiLib::Theme theme;
+  ASSERT_TRUE(theme.Load(UiLib::CUiString(u"theme.xml")));
+  UiLib::UseDefaultThemeAsGlobal(&theme);
+  PictureArcLoadingUI ring;
+  ring.SetAttribute(u"arccolor", u"brand");
+  ring.SetPos({0, 0, kSide, kSide});
+  CanvasSurface surface;
+  surface.Draw(ring);
+  UiLib::UseDefaultThemeAsGlobal(nullptr);
+  UiLib::ReleaseProcessThemes();
+  UiLib::SetThemeFileReader(nullptr);
+
+  const double radius = (kSide - kSide * 1.75 / 20) / 2;
+  auto middle_of = [&](int segment) {
+    const double degrees = 270 + 3.6 * segment + 1.8;
+    const double a = degrees * M_PI / 180;
+    return surface.At(int(std::floor(50 + radius * std::cos(a))),
+                      int(std::floor(50 + radius * std::sin(a))));
+  };
+  // The head's round cap reaches over the first segments; from the fourth on the tail shows.
+  EXPECT_LT(middle_of(3) >> 24, 0x20u);
+  uint32_t last = 0;
+  for (int k = 3; k < 100; ++k) {
+    const uint32_t alpha = middle_of(k) >> 24;
+    EXPECT_GE(alpha + 3, last) << "segment " << k;  // pixel centres sit off the line
+    last = alpha;
+  }
+  EXPECT_EQ(middle_of(98), 0xFF3370FFu);
 }
 
 // Nothing here starts GDI+: the arcs start it themselves.
