@@ -109,7 +109,7 @@ CrashText ComposeCrashText(HANDLE process, const CrashBlockCopy& block, const Ca
   keys[u"TIME"] = time;
   keys[u"Exception"] = helpers.exception_name ? helpers.exception_name(block) : std::u16string();
   keys[u"CALLSTACK"] = call_stack;
-  keys[u"CONTEXT"] = FormatRegisters(block, reader);
+  keys[u"CONTEXT"] = UnreadablePointersNote(reader, block) + FormatRegisters(block, reader);
   keys[u"MODULES"] = ListModules(reader, block, helpers, log);
   keys[u"WINDOWS"] = ListWindows(block.U32(field::kProcessId));
 
