@@ -103,22 +103,23 @@ std::string BuildDetailZip(const DetailSources& sources, const UploadLog& log) {
 
 bool CopyLogFiles(const std::u16string& program_path, const std::u16string& report_folder,
                   std::u16string& out) {
-  std::u16string title;
-  if (program_path.empty() || !GetFileTitleText(title, program_path)) return false;
-  const std::u16string name = title + u".tlg";
+  if (program_path.empty()) return false;
   WCHAR roaming[MAX_PATH] = {};
   if (SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, roaming) != S_OK) {
     return false;
   }
-  std::u16string source = reinterpret_cast<const char16_t*>(roaming);
-  if (source.empty() || source.back() != u'\\') source += u'\\';
-  source += u"Veltrix\\Logs\\" + name;
-  if (!IsFile(source)) return false;
+  std::u16string logs = reinterpret_cast<const char16_t*>(roaming);
+  if (logs.empty() || logs.back() != u'\\') logs += u'\\';
+  logs += u"Veltrix\\Logs\\";
+  // The title is the crashed process's claim: named by the report files' rules, both the log
+  // read and its copy stay files of their folders (no stream, no device, no climbing out).
+  const std::u16string source = ReportFileNameIn(logs, program_path.c_str(), 0, true, u".tlg");
+  if (!IsFileInFolder(logs, source) || !IsFile(source)) return false;
   out = source;
   if (report_folder.empty()) return true;
   std::u16string folder = report_folder;
   if (folder.back() != u'\\') folder += u'\\';
-  out = folder + name;
+  out = ReportFileIn(folder, program_path.c_str(), 0, true, u".tlg");
   DeleteFileW(W(out));
   return CopyFileW(W(source), W(out), FALSE) != FALSE;
 }

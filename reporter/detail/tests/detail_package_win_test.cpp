@@ -165,6 +165,36 @@ TEST(DetailZip, LogRulesAddTheRecordsOfTheirModuleWhenTheyMatchTheCrash) {
   EXPECT_THAT(ReadBack(BuildDetailZip(sources, {}), dir.path() / "plain"), ElementsAre("KX.txt"));
 }
 
+TEST(CopyLogFiles, TitlesAreNamedByTheReportFileRules) {
+  pavoke::testing::TempDir dir;
+  WCHAR roaming[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, roaming, CSIDL_APPDATA, TRUE));
+  const std::u16string logs = std::u16string(roaming) + u"\\Veltrix\\Logs\\";
+  CreateDirectoryW((std::u16string(roaming) + u"\\Veltrix").c_str(), nullptr);
+  CreateDirectoryW(logs.c_str(), nullptr);
+  const std::u16string id = DecimalText(uint64_t{GetCurrentProcessId()});
+  // ':' would name a stream of another file; a device or ".." no file at all.
+  const std::u16string colon = u"C:\\x\\log" + id + u":stream.exe";
+  const std::u16string copied_name = u"log" + id + u"_stream.tlg";
+  HANDLE file = CreateFileW((logs + copied_name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ::WriteFile(file, "the log", 7, &written, nullptr);
+  CloseHandle(file);
+  std::u16string out;
+  EXPECT_TRUE(CopyLogFiles(colon, WinPath(dir.path()), out));
+  EXPECT_EQ(out, WinPath(dir.path()) + u"\\" + copied_name);
+  EXPECT_EQ(ReadFile(dir.path() / ToUtf8(copied_name)), "the log");
+  for (const char16_t* program :
+       {u"C:\\x\\con.exe", u"C:\\x\\nul", u"C:\\x\\..", u"C:\\x\\aux.tlg"}) {
+    std::u16string ignored;
+    EXPECT_FALSE(CopyLogFiles(program, WinPath(dir.path() / "devices"), ignored));
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "devices"));
+  DeleteFileW((logs + copied_name).c_str());
+}
+
 TEST(CopyLogFiles, CopiesTheProgramsRoamingLogIntoTheReportFolder) {
   pavoke::testing::TempDir dir;
   // A log of this test's own name in the prefix's roaming folder.

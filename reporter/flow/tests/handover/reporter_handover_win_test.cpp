@@ -730,6 +730,47 @@ TEST_F(ReporterOnOwnBlock, AProgramPathClimbingOutOfTheReportFolderWritesOnlyInI
   fs::remove_all(victim, ec);
 }
 
+TEST_F(ReporterOnOwnBlock, ProgramNamesOfAnyLengthStillGiveEveryReportFile) {
+  const struct {
+    const char* name;
+    std::u16string title;
+    std::string stem;  // a pattern of the files' stem
+  } cases[] = {
+      // Cut to fit the report folder's path: every file keeps the same cut stem.
+      {"40000 units", std::u16string(40000, u'n'), "n+"},
+      // Short enough in units, too long in the bytes of the file system underneath.
+      {"300 Chinese characters", std::u16string(300, u'崩'), "CrashReport"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(ReporterLog(), ec);
+    for (const char* stem : {"n+", "CrashReport"}) {
+      for (const fs::path& file : ReportFiles(stem, "")) fs::remove(file, ec);
+    }
+    const std::u16string program = u"C:\\app\\" + c.title + u".exe";
+    const Run run = StartReporter(Block(0, program.c_str()));
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_TRUE(run.released);
+    ReporterLines(u"通知崩溃进程退出");
+    const std::vector<fs::path> texts = ReportFiles(c.stem, ".txt");
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string stem = texts[0].stem().string();
+    for (const char* kind : {".dmp", "MidDump.dmp"}) {
+      const std::vector<fs::path> dumps = ReportFiles(c.stem, kind);
+      ASSERT_EQ(dumps.size(), 1u) << kind;
+      EXPECT_EQ(dumps[0].filename().string(), stem + kind);
+      EXPECT_EQ(ReadFile(dumps[0]).substr(0, 4), "MDMP");
+    }
+    // The inventory's thread is not joined before the release.
+    EXPECT_TRUE(pavoke::testing::WaitFor("the inventory", std::chrono::seconds(20), [&] {
+      return ReportFiles(c.stem, "FMD5.txt").size() == 1;
+    }));
+    // Folder, name and the longest suffix within MAX_PATH.
+    EXPECT_LE(ReportFolderWin().size() + 1 + stem.size() + std::strlen("FullDump.dmp"), 259u);
+  }
+}
+
 TEST_F(ReporterOnOwnBlock, WithoutItsReportFolderTheReporterLogsWhyAndEnds34) {
   // A file where the folder belongs: the folder can be neither found nor made.
   const fs::path folder = Unix(ReportFolderWin());
