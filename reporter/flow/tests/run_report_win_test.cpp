@@ -357,6 +357,7 @@ class Restart : public ReportFlow {
                     DUPLICATE_SAME_ACCESS);
     BugInfo held;
     held.process = reinterpret_cast<uintptr_t>(process);
+    held.process_id = crashed_.dwProcessId;
     info.process.Attach(held);
     const bool started = RestartCrashProcess(info);
     WaitForSingleObject(info.inventory_thread, 10000);

@@ -712,6 +712,17 @@ TEST_F(ReporterOnOwnBlock, ExceptionPointersThatCannotBeTakenStillGiveTheWholeRe
   }
 }
 
+TEST_F(ReporterOnOwnBlock, AHandleThatIsNotTheCrashedProcessIsRefused) {
+  // -1 is the reporter's own process to the reporter: its memory, its dumps.
+  const Run run = StartReporter(Block(0), nullptr, reinterpret_cast<HANDLE>(-1));
+  EXPECT_EQ(run.exit_code, 2u);
+  EXPECT_FALSE(run.released);
+  const std::vector<std::string> lines = ReporterLines(u"Read process bug info size failed");
+  EXPECT_THAT(lines, Contains(HasSubstr("open process handle failed, cmd line=")));
+  EXPECT_THAT(lines, Contains(HasSubstr("bReadBugReportInfoSizeSucc:0,")));
+  EXPECT_THAT(ReportFiles("app", ""), ::testing::IsEmpty());
+}
+
 TEST_F(ReporterOnOwnBlock, AProgramPathClimbingOutOfTheReportFolderWritesOnlyInIt) {
   // "<report folder>x/../../../Victim/victim.txt" would be AppData\Victim\victim.txt.
   const fs::path victim = fs::path(Unix(ReportFolderWin())).parent_path().parent_path() / "Victim";
