@@ -23,6 +23,9 @@ namespace {
 constexpr GUID kLocalAppDataLow = {
     0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}};
 constexpr DWORD kZipEntryLimit = 5242880;  // 5 MiB
+// Internal mode lifts that limit, up to what a 32-bit reporter can still hold and pack (the
+// file, its deflated bytes and the zip's copy of them) beside its dumps.
+constexpr LONGLONG kInternalZipEntryLimit = 64ll << 20;
 
 std::atomic<bool> g_no_time_stamp{false};
 std::atomic<uint32_t> g_tick_count{0};
@@ -257,7 +260,10 @@ bool AddFileToZip(ZipWriter& zip, const std::u16string& path, std::string_view e
     ReportLog(u"add zip. file size over 5M, [" + path + u"]");
     return false;
   }
-  if (size.QuadPart > 0x7FFFFFFF) return false;  // more than one read and one zip entry hold
+  if (size.QuadPart > kInternalZipEntryLimit) {
+    ReportLog(u"add zip. file size over 64M, [" + path + u"]");
+    return false;
+  }
   std::string bytes;
   try {
     bytes.resize(static_cast<size_t>(size.QuadPart));

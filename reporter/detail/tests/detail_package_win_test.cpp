@@ -165,6 +165,31 @@ TEST(DetailZip, LogRulesAddTheRecordsOfTheirModuleWhenTheyMatchTheCrash) {
   EXPECT_THAT(ReadBack(BuildDetailZip(sources, {}), dir.path() / "plain"), ElementsAre("KX.txt"));
 }
 
+TEST(DetailZip, LogRulesReadOnlyTheLogsTailOfSixteenMebibytes) {
+  pavoke::testing::TempDir dir;
+  const fs::path log_file = dir.path() / "KX.tlg";
+  // A record before the tail, then filler of another session past the limit, then the newest.
+  std::vector<std::vector<uint8_t>> records = {Record(7, u"KXNet", u"before the tail")};
+  const std::vector<uint8_t> filler = Record(8, u"Other", std::u16string(3000, u'f'));
+  size_t size = records[0].size();
+  while (size < kCopiedLogTailLimit + 4096) {
+    records.push_back(filler);
+    size += filler.size();
+  }
+  records.push_back(Record(7, u"KXNet", u"in the tail"));
+  ASSERT_TRUE(AppendTlgRecords(log_file, records));
+  DetailSources sources;
+  sources.app_name = u"KX";
+  sources.apply_log_filters = true;
+  sources.call_stack = "NetMod.dll!Send\r\n";
+  sources.session = 7;
+  sources.copied_log = [&] { return WinPath(log_file); };
+  sources.log_filters = {LogFilter{"KXNet", 5, {"netmod.dll"}, {}, {}}};
+  EXPECT_THAT(ReadBack(BuildDetailZip(sources, {}), dir.path() / "out"), ElementsAre("KXNet.tlg"));
+  EXPECT_EQ(TlgMessages(ReadFile(dir.path() / "out" / "0")),
+            std::vector<std::u16string>{u"in the tail"});
+}
+
 TEST(CopyLogFiles, TitlesAreNamedByTheReportFileRules) {
   pavoke::testing::TempDir dir;
   WCHAR roaming[MAX_PATH] = {};
