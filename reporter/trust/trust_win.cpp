@@ -297,9 +297,14 @@ bool OpenUrlWithIEInternal(const std::u16string& url, const UploadLog& log) {
   std::u16string path = U(folder);
   if (!path.empty() && path.back() != u'\\') path += u'\\';
   path += u"Internet Explorer\\IEXPLORE.EXE";
-  if (!FileExists(path)) path = u"iexplore.exe";
+  // Never a bare name: it would be searched for from the current folder on.
+  if (folder[0] == 0 || !FileExists(path)) {
+    Log(log, "OpenUrlWithIEInternal: no Internet Explorer at " + Utf8(path));
+    return false;
+  }
+  const std::u16string argument = QuotedLinkArgument(url);
   const HINSTANCE result = ShellExecuteW(GetDesktopWindow(), W(u"open"), W(path.c_str()),
-                                         W(url.c_str()), nullptr, SW_SHOW);
+                                         W(argument.c_str()), nullptr, SW_SHOW);
   return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
