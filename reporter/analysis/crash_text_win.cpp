@@ -72,15 +72,28 @@ std::u16string ListModules(CrashedProcess& process, const CrashBlockCopy& block,
   std::u16string third_party;
   modules.reserve(kModuleSectionReserve);
   third_party.reserve(kModuleSectionReserve);
+  const auto now = [&helpers]() -> uint64_t {
+    return helpers.now_ms ? helpers.now_ms() : GetTickCount64();
+  };
+  const uint64_t start = now();
+  bool over_time = false;
   for (const LoaderModule& module :
        ReadLoaderModules(process, block.Word(field::kProcessPeb), block.layout(), log)) {
+    if (!over_time && now() - start > helpers.module_info_ms) {
+      over_time = true;
+      log(u"module list over " + WidenBytes(DecimalDigits(helpers.module_info_ms)) +
+          u" ms: the rest without file information");
+    }
+    // A network or device path would have the reporter reach out while the program waits.
+    const bool opened = !over_time && IsDriveLetterPath(module.full_path);
     std::u16string copyright, signer;
     bool untrusted = false;
     const std::u16string info =
-        helpers.file_info ? helpers.file_info(module.full_path, &copyright, &signer, &untrusted)
-                          : std::u16string();
+        opened && helpers.file_info
+            ? helpers.file_info(module.full_path, &copyright, &signer, &untrusted)
+            : std::u16string();
     modules += ModuleLine(module.base, module.size, module.full_path, info,
-                          FileSizeOf(module.full_path), block.layout());
+                          opened ? FileSizeOf(module.full_path) : 0, block.layout());
     if (untrusted) third_party += ThirdPartyLine(module.full_path, copyright, signer);
   }
   return modules + u"\r\nThirdPartyModules:\r\n" + third_party;
@@ -109,7 +122,7 @@ CrashText ComposeCrashText(HANDLE process, const CrashBlockCopy& block, const Ca
   keys[u"TIME"] = time;
   keys[u"Exception"] = helpers.exception_name ? helpers.exception_name(block) : std::u16string();
   keys[u"CALLSTACK"] = call_stack;
-  keys[u"CONTEXT"] = FormatRegisters(block, reader);
+  keys[u"CONTEXT"] = UnreadablePointersNote(reader, block) + FormatRegisters(block, reader);
   keys[u"MODULES"] = ListModules(reader, block, helpers, log);
   keys[u"WINDOWS"] = ListWindows(block.U32(field::kProcessId));
 

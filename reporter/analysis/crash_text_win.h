@@ -23,6 +23,13 @@ struct CrashTextHelpers {
       file_info;
   // Writes the text as UTF-8 with a byte-order mark, replacing an older file.
   std::function<bool(const std::u16string& path, const std::u16string& text)> create_txt_file;
+  // The module list opens files for their information while the crashed program waits: past
+  // this long the remaining modules are listed without it. `now_ms` (null: the tick count)
+  // tells the time.
+  uint32_t module_info_ms = kModuleInfoBudgetMs;
+  std::function<uint64_t()> now_ms;
+
+  static constexpr uint32_t kModuleInfoBudgetMs = 10000;
 };
 
 struct CrashText {

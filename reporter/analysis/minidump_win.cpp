@@ -1,5 +1,6 @@
 #include "reporter/analysis/minidump_win.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -82,6 +83,26 @@ class FileHandle {
 
  private:
   HANDLE handle_;
+};
+
+// The exception as the block copied it, in this process, for the writer.
+struct LocalException {
+  EXCEPTION_RECORD record{};
+  CONTEXT context{};
+  EXCEPTION_POINTERS pointers{};
+
+  void Fill(const CrashBlockCopy& block) {
+    static_assert(sizeof(EXCEPTION_RECORD) ==
+                  (sizeof(void*) == 8 ? kExceptionRecordBytes64 : kExceptionRecordBytes32));
+    static_assert(sizeof(CONTEXT) == (sizeof(void*) == 8 ? kContextBytes64 : kContextBytes32));
+    std::memcpy(&record, block.Bytes(field::kExceptionRecord), sizeof record);
+    std::memcpy(&context, block.Bytes(field::kContext), sizeof context);
+    record.ExceptionRecord = nullptr;
+    record.NumberParameters =
+        std::min<DWORD>(record.NumberParameters, EXCEPTION_MAXIMUM_PARAMETERS);
+    pointers.ExceptionRecord = &record;
+    pointers.ContextRecord = &context;
+  }
 };
 
 }  // namespace
@@ -227,11 +248,24 @@ bool WriteDump(const DumpRequest& request) {
   exception.ExceptionPointers = reinterpret_cast<PEXCEPTION_POINTERS>(
       static_cast<uintptr_t>(block.Word(field::kExceptionPointers)));
   exception.ClientPointers = TRUE;  // the pointers are the crashed process's
+  HandleProcess reader(request.process);
+  LocalException local;
+  if (!ExceptionPointersReadable(reader, block)) {
+    // The writer copies the record's parameters by the count it reads: unreadable pointers
+    // would have it copy whatever its buffers held. The block's copies stand in.
+    if (request.log) {
+      request.log(u"exception pointers at " +
+                  WidenBytes(PointerText(block.Word(field::kExceptionPointers), kBuildLayout)) +
+                  u" unreadable: the dump takes the crash block's record and context");
+    }
+    local.Fill(block);
+    exception.ExceptionPointers = &local.pointers;
+    exception.ClientPointers = FALSE;
+  }
 
   DumpPreparation prep(block.layout());
   AddCrashRanges(prep, ContextRip(block), ExceptionOf(block));
   if (TakesProgramRanges(request.type)) {
-    HandleProcess reader(request.process);
     for (const MemoryRange& range :
          ReadProgramRanges(reader, block.Word(field::kMemoryRangeList), block.layout())) {
       prep.AddMemoryRange(range.address, range.size);

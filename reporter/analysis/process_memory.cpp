@@ -91,6 +91,31 @@ ExceptionFacts ExceptionOf(const CrashBlockCopy& block) {
   return facts;
 }
 
+bool ExceptionPointersReadable(CrashedProcess& process, const CrashBlockCopy& block) {
+  const BlockLayout layout = block.layout();
+  const size_t word = WordSize(layout);
+  const uint64_t pointers = block.Word(field::kExceptionPointers);
+  if (pointers == 0) return false;
+  const std::optional<uint64_t> record = ReadWord(process, pointers, layout);
+  const std::optional<uint64_t> context = ReadWord(process, pointers + word, layout);
+  if (!record || !context || *record == 0 || *context == 0) return false;
+  const bool wide = layout == BlockLayout::k64;
+  std::vector<uint8_t> bytes(wide ? kExceptionRecordBytes64 : kExceptionRecordBytes32);
+  if (process.Read(*record, bytes.data(), bytes.size()) != bytes.size()) return false;
+  uint32_t count = 0;
+  std::memcpy(&count, bytes.data() + 8 + 2 * word, 4);
+  if (count > 15) return false;
+  bytes.resize(wide ? kContextBytes64 : kContextBytes32);
+  return process.Read(*context, bytes.data(), bytes.size()) == bytes.size();
+}
+
+std::u16string UnreadablePointersNote(CrashedProcess& process, const CrashBlockCopy& block) {
+  if (ExceptionPointersReadable(process, block)) return {};
+  return u"ExceptionPointers=" +
+         WidenBytes(PointerText(block.Word(field::kExceptionPointers), block.layout())) +
+         u" unreadable: the exception record and the registers are the crash block's copy\r\n";
+}
+
 std::u16string PointerWordsText(CrashedProcess& process, uint64_t address, size_t count,
                                 BlockLayout layout) {
   const size_t word = WordSize(layout);

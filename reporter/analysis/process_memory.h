@@ -42,6 +42,17 @@ struct ExceptionFacts {
 };
 ExceptionFacts ExceptionOf(const CrashBlockCopy& block);
 
+// Whether the exception pointers the block names can be handed to the system's dump writer as
+// the crashed process's own: the pointer pair at the block's address, the record and the
+// context it points to all read whole, and the record's parameter count within its 15 slots.
+// The writer takes every word it reads there on trust (a failed read leaves its buffers as
+// they were), so pointers that fail this are never handed to it.
+bool ExceptionPointersReadable(CrashedProcess& process, const CrashBlockCopy& block);
+
+// The line the crash text starts its register section with when the pointers are not readable:
+// the record and the registers shown are then the block's copies. Empty when they are readable.
+std::u16string UnreadablePointersNote(CrashedProcess& process, const CrashBlockCopy& block);
+
 struct LoaderModule {
   uint64_t base = 0;
   uint32_t size = 0;

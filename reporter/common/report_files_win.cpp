@@ -23,6 +23,9 @@ namespace {
 constexpr GUID kLocalAppDataLow = {
     0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}};
 constexpr DWORD kZipEntryLimit = 5242880;  // 5 MiB
+// Internal mode lifts that limit, up to what a 32-bit reporter can still hold and pack (the
+// file, its deflated bytes and the zip's copy of them) beside its dumps.
+constexpr LONGLONG kInternalZipEntryLimit = 64ll << 20;
 
 std::atomic<bool> g_no_time_stamp{false};
 std::atomic<uint32_t> g_tick_count{0};
@@ -129,15 +132,42 @@ uint32_t GetLcidPreference() { return g_lcid.load(); }
 
 std::u16string BuildReportFileName(const char16_t* program, std::u16string_view suffix) {
   if (program == nullptr) return {};
-  const std::u16string folder = GetReportFolder();
-  std::u16string path =
-      ReportFileNameIn(folder, program, g_tick_count.load(), g_no_time_stamp.load(), suffix);
+  return ReportFileIn(GetReportFolder(), program, g_tick_count.load(), g_no_time_stamp.load(),
+                      suffix);
+}
+
+std::u16string ReportFileIn(const std::u16string& folder, const char16_t* program,
+                            uint32_t tick_count, bool no_time_stamp, std::u16string_view suffix) {
+  if (program == nullptr) return {};
+  std::u16string path = ReportFileNameIn(folder, program, tick_count, no_time_stamp, suffix);
   // The reporter deletes and replaces these files: whatever the name became, it must resolve
   // to a file of the report folder itself.
   if (!IsFileInFolder(FullPath(folder), FullPath(path))) {
     ReportLog(u"report file name outside the report folder: " + path);
-    path = ReportFileNameIn(folder, kReportFallbackStem, g_tick_count.load(),
-                            g_no_time_stamp.load(), suffix);
+    return ReportFileNameIn(folder, kReportFallbackStem, tick_count, no_time_stamp, suffix);
+  }
+  // A name the file system still refuses (too long in its own units, reserved) would lose the
+  // file, and one it shortens (Wine cuts names at 255 bytes of UTF-8) would put every report
+  // file into one: the fallback stands in.
+  const HANDLE probe = CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return path;
+    ReportLog(u"report file " + path + u" cannot be created (" + ErrorText(error, true) +
+              u"): named " + kReportFallbackStem);
+    return ReportFileNameIn(folder, kReportFallbackStem, tick_count, no_time_stamp, suffix);
+  }
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileW(W(path), &found);
+  const std::u16string wanted = path.substr(path.find_last_of(u"\\/") + 1);
+  const bool same = find != INVALID_HANDLE_VALUE && U(found.cFileName) == wanted;
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+  CloseHandle(probe);
+  if (!same) {
+    ReportLog(u"report file " + path + u" is not kept under its name: named " +
+              kReportFallbackStem);
+    return ReportFileNameIn(folder, kReportFallbackStem, tick_count, no_time_stamp, suffix);
   }
   return path;
 }
@@ -230,7 +260,10 @@ bool AddFileToZip(ZipWriter& zip, const std::u16string& path, std::string_view e
     ReportLog(u"add zip. file size over 5M, [" + path + u"]");
     return false;
   }
-  if (size.QuadPart > 0x7FFFFFFF) return false;  // more than one read and one zip entry hold
+  if (size.QuadPart > kInternalZipEntryLimit) {
+    ReportLog(u"add zip. file size over 64M, [" + path + u"]");
+    return false;
+  }
   std::string bytes;
   try {
     bytes.resize(static_cast<size_t>(size.QuadPart));

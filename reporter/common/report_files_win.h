@@ -24,8 +24,13 @@ bool SetLcidPreference(uint32_t lcid);
 uint32_t GetLcidPreference();
 
 // The report folder + the program's file title + the tick count in hexadecimal (unless the
-// no-time-stamp flag is set) + suffix; empty for a null program.
+// no-time-stamp flag is set) + suffix, as ReportFileNameIn makes it; empty for a null
+// program. ReportFileIn's fallbacks apply.
 std::u16string BuildReportFileName(const char16_t* program, std::u16string_view suffix);
+// ReportFileNameIn in `folder` (ending in '\'), with the fallback stem when the name does not
+// resolve to a file of the folder itself, or when no file of that name can be created there.
+std::u16string ReportFileIn(const std::u16string& folder, const char16_t* program,
+                            uint32_t tick_count, bool no_time_stamp, std::u16string_view suffix);
 // Built on the first call and kept for the process; later calls ignore `program`.
 std::u16string GetTxtReportPath(const char16_t* program);
 // Types 32 (mini), 2400 (mid) and 2407 (full); empty for any other type.

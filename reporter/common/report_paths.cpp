@@ -1,5 +1,8 @@
 #include "reporter/common/report_paths.h"
 
+#include <algorithm>
+#include <string>
+
 namespace pavoke::reporter {
 namespace {
 
@@ -24,10 +27,15 @@ bool IsDeviceName(std::u16string_view stem) {
   return EqualsNoCase(stem.substr(0, 3), u"com") || EqualsNoCase(stem.substr(0, 3), u"lpt");
 }
 
-// The crashed program's title made fit to be one file name in the report folder.
-std::u16string SafeStem(std::u16string_view program, bool stem_stands_alone) {
+// The crashed program's title made fit to be one file name of at most `room` units in the
+// report folder.
+std::u16string SafeStem(std::u16string_view program, bool stem_stands_alone, size_t room) {
   std::u16string stem;
   GetFileTitleText(stem, program);
+  if (stem.size() > room) {
+    stem.resize(room);
+    if (!stem.empty() && stem.back() >= 0xD800 && stem.back() <= 0xDBFF) stem.pop_back();
+  }
   for (char16_t& c : stem) {
     if (c < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos) {
       c = u'_';
@@ -59,8 +67,12 @@ std::u16string ReportFileNameIn(std::u16string_view folder, const char16_t* prog
                                 uint32_t tick_count, bool no_time_stamp,
                                 std::u16string_view suffix) {
   if (program == nullptr) return {};
+  constexpr size_t kTail =
+      kLongestTickUnits + std::char_traits<char16_t>::length(kLongestReportSuffix);
+  const size_t used = folder.size() + kTail;
+  const size_t room = used >= kPathUnits ? 0 : std::min(kComponentUnits - kTail, kPathUnits - used);
   std::u16string out(folder);
-  out += SafeStem(program, no_time_stamp);
+  out += SafeStem(program, no_time_stamp, room);
   if (!no_time_stamp) {
     static constexpr char16_t kDigits[] = u"0123456789abcdef";
     std::u16string hex;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace pavoke::reporter {
 namespace {
@@ -181,6 +182,48 @@ std::string SelectTlgRecords(std::string_view bytes, uint32_t session,
   std::string result;
   for (std::string_view r : kept) result += r;
   return result;
+}
+
+namespace {
+
+// The size of the sound record at `at` (its size, its head and its offsets within bounds), or 0.
+size_t SoundRecordAt(std::string_view bytes, size_t at) {
+  if (bytes.size() - at < kTlgHeadSize) return 0;
+  const auto* r = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+  const uint32_t size = Get<uint32_t>(r);
+  if (size < kTlgHeadSize || size > kTlgLargestRecord || size > bytes.size() - at) return 0;
+  if (Get<uint16_t>(r + 56) >= size || Get<uint16_t>(r + 58) >= size ||
+      Get<uint16_t>(r + 60) >= size || Get<uint16_t>(r + 62) > size) {
+    return 0;
+  }
+  return size;
+}
+
+}  // namespace
+
+std::string_view TlgTailRecords(std::string_view bytes) {
+  // Each offset's answer, found once: whether the records from it run on to the end.
+  enum : uint8_t { kUnknown, kToTheEnd, kBroken };
+  std::vector<uint8_t> state(bytes.size() + 1, kUnknown);
+  state[bytes.size()] = kToTheEnd;
+  std::vector<size_t> path;
+  for (size_t start = 0; start < bytes.size(); ++start) {
+    path.clear();
+    size_t at = start;
+    while (state[at] == kUnknown) {
+      path.push_back(at);
+      const size_t size = SoundRecordAt(bytes, at);
+      if (size == 0) {
+        state[at] = kBroken;
+        break;
+      }
+      at += size;
+    }
+    const uint8_t answer = state[at];
+    for (size_t p : path) state[p] = answer;
+    if (state[start] == kToTheEnd) return bytes.substr(start);
+  }
+  return {};
 }
 
 std::vector<std::u16string> TlgMessages(std::string_view records) {

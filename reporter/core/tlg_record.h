@@ -55,6 +55,10 @@ std::string ReadTlgRecords(const std::filesystem::path& log, uint32_t session,
 // The same selection over the bytes of a log.
 std::string SelectTlgRecords(std::string_view bytes, uint32_t session,
                              std::u16string_view module_filter, size_t max);
+// The records at the end of bytes read from a log's tail, which may begin inside a record: the
+// bytes from the first offset whose records, each whole and sound, run on to exactly the end.
+// Empty when there is no such offset. Linear in the bytes.
+std::string_view TlgTailRecords(std::string_view bytes);
 
 // The unscrambled message texts of records back to back (as ReadTlgRecords gives them), up to
 // the first record whose size or message offset is impossible.

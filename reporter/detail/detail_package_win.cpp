@@ -1,5 +1,6 @@
 #include "reporter/detail/detail_package_win.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/win32.h"
@@ -37,18 +38,32 @@ std::u16string FileNameOf(const std::u16string& path) {
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-// Empty when the file cannot be read.
-std::string ReadWholeFile(const std::u16string& path) {
+// The records of the log's last kCopiedLogTailLimit bytes (the whole log when it is no
+// longer); empty when the file cannot be read. The rules want the latest records only.
+std::string ReadLogTail(const std::u16string& path) {
   std::string bytes;
   if (path.empty()) return bytes;
   HANDLE file = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return bytes;
-  char chunk[65536];
-  DWORD read = 0;
-  while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read != 0)
-    bytes.append(chunk, read);
+  LARGE_INTEGER size{};
+  const bool cut = GetFileSizeEx(file, &size) && size.QuadPart > LONGLONG{kCopiedLogTailLimit};
+  LARGE_INTEGER start{};
+  start.QuadPart = cut ? size.QuadPart - LONGLONG{kCopiedLogTailLimit} : 0;
+  if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    char chunk[65536];
+    DWORD read = 0;
+    while (bytes.size() < kCopiedLogTailLimit &&
+           ReadFile(file, chunk,
+                    static_cast<DWORD>(std::min(sizeof(chunk), kCopiedLogTailLimit - bytes.size())),
+                    &read, nullptr) &&
+           read != 0) {
+      bytes.append(chunk, read);
+    }
+  }
   CloseHandle(file);
+  // Read from inside the log: its records start where a chain of sound records runs to the end.
+  if (cut) bytes = std::string(TlgTailRecords(bytes));
   return bytes;
 }
 
@@ -62,7 +77,7 @@ void AddLogRules(ZipWriter& zip, const DetailSources& sources, const UploadLog& 
       continue;
     }
     if (!copied_known) {
-      if (sources.copied_log) log_bytes = ReadWholeFile(sources.copied_log());
+      if (sources.copied_log) log_bytes = ReadLogTail(sources.copied_log());
       copied_known = true;
     }
     const std::string records = SelectTlgRecords(
@@ -103,22 +118,23 @@ std::string BuildDetailZip(const DetailSources& sources, const UploadLog& log) {
 
 bool CopyLogFiles(const std::u16string& program_path, const std::u16string& report_folder,
                   std::u16string& out) {
-  std::u16string title;
-  if (program_path.empty() || !GetFileTitleText(title, program_path)) return false;
-  const std::u16string name = title + u".tlg";
+  if (program_path.empty()) return false;
   WCHAR roaming[MAX_PATH] = {};
   if (SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, roaming) != S_OK) {
     return false;
   }
-  std::u16string source = reinterpret_cast<const char16_t*>(roaming);
-  if (source.empty() || source.back() != u'\\') source += u'\\';
-  source += u"Veltrix\\Logs\\" + name;
-  if (!IsFile(source)) return false;
+  std::u16string logs = reinterpret_cast<const char16_t*>(roaming);
+  if (logs.empty() || logs.back() != u'\\') logs += u'\\';
+  logs += u"Veltrix\\Logs\\";
+  // The title is the crashed process's claim: named by the report files' rules, both the log
+  // read and its copy stay files of their folders (no stream, no device, no climbing out).
+  const std::u16string source = ReportFileNameIn(logs, program_path.c_str(), 0, true, u".tlg");
+  if (!IsFileInFolder(logs, source) || !IsFile(source)) return false;
   out = source;
   if (report_folder.empty()) return true;
   std::u16string folder = report_folder;
   if (folder.back() != u'\\') folder += u'\\';
-  out = folder + name;
+  out = ReportFileIn(folder, program_path.c_str(), 0, true, u".tlg");
   DeleteFileW(W(out));
   return CopyFileW(W(source), W(out), FALSE) != FALSE;
 }

@@ -40,6 +40,9 @@ struct DetailSources {
   std::vector<std::u16string> extra_files;     // "ExtRptFile"
 };
 
+// The most of the crashed program's copied log that the log rules read: its tail.
+inline constexpr size_t kCopiedLogTailLimit = 16u << 20;
+
 // The finished zip; empty when no entry could be added.
 std::string BuildDetailZip(const DetailSources& sources, const UploadLog& log);
 

@@ -14,6 +14,7 @@
 #include "reporter/core/crash_block_copy.h"
 #include "reporter/core/intake.h"
 #include "reporter/flow/crashed_process.h"
+#include "reporter/flow/life_bound.h"
 #include "reporter/flow/report_steps.h"
 
 namespace pavoke::reporter {
@@ -28,6 +29,13 @@ struct FlowSettings {
   uint32_t ack_rounds = 20;
   uint32_t ack_round_ms = 500;
   uint32_t summary_join_ms = 2000;
+  // The reporter's life after the release, on the silent road, or after the report dialog has
+  // closed (the user's own time is not bounded): past it the process ends with code 0, whatever
+  // it still waits for. Above the longest silent road: the details' deadline and the detail
+  // package's wait for the inventory (122 s).
+  uint32_t life_after_release_ms = 300000;
+  // How the bound ends the process; null: EndReporterProcess.
+  LifeBound::EndFn end_process = nullptr;
   static FlowSettings Defaults();
 };
 
@@ -84,6 +92,8 @@ class CBugReportInfo {
   HANDLE inventory_thread = nullptr;
   ErrorModuleInfo error_module_info;
   HANDLE mid_dump_thread = nullptr;
+  // Armed by the main flow once nothing but the reporter's own work is left.
+  LifeBound life_bound;
 
  private:
   bool PaseCmdLine(std::u16string_view command_line);

@@ -17,7 +17,9 @@ class WinCrashedProcess : public CrashedProcess {
   WinCrashedProcess(const WinCrashedProcess&) = delete;
   WinCrashedProcess& operator=(const WinCrashedProcess&) = delete;
 
-  // The inherited handle of the command line, or the process opened by its id with all access.
+  // The inherited handle of the command line, taken only when it names the command line's
+  // process id (not used, nor closed, otherwise), or the process opened by its id with all
+  // access.
   bool Attach(const BugInfo& info) override;
   // A partial read delivers what was readable.
   size_t Read(uint64_t address, void* out, size_t size) override;

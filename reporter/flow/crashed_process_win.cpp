@@ -12,7 +12,15 @@ bool WinCrashedProcess::Attach(const BugInfo& info) {
   if (handle_ != nullptr) CloseHandle(handle_);
   handle_ = nullptr;
   if (info.process != 0) {
-    handle_ = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(info.process));
+    // A handle of another process (or -1, this very process) would have the reporter read,
+    // dump and write the wrong process: it must name the process of the command line.
+    const HANDLE given = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(info.process));
+    const DWORD named = GetProcessId(given);
+    if (named == 0 || named != info.process_id) {
+      last_error_ = named == 0 ? GetLastError() : ERROR_INVALID_HANDLE;
+      return false;
+    }
+    handle_ = given;
     return true;
   }
   handle_ = OpenProcess(PROCESS_ALL_ACCESS, FALSE, info.process_id);

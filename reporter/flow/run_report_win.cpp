@@ -55,6 +55,11 @@ int RunReport(CBugReportInfo& info) {
 
   LogWrite(kModule, u"通知崩溃进程退出");
   info.SignalCrashedProcess();
+  const auto arm_life_bound = [&info] {
+    info.life_bound.Arm(info.settings.life_after_release_ms, info.settings.end_process,
+                        kExitReported);
+  };
+  if (silent) arm_life_bound();
   if (summary != nullptr) {
     WaitForSingleObject(summary, info.settings.summary_join_ms);
     CloseHandle(summary);
@@ -62,7 +67,9 @@ int RunReport(CBugReportInfo& info) {
 
   const bool restart = (flags & app::kCrashFlagNoRestart) == 0;
   if (!silent) {
-    if (info.steps.ShowReportDialog(info, restart)) RestartCrashProcess(info);
+    const bool restart_chosen = info.steps.ShowReportDialog(info, restart);
+    arm_life_bound();
+    if (restart_chosen) RestartCrashProcess(info);
     return 1;
   }
   const std::optional<int> result = info.steps.ConfigResult();

@@ -160,7 +160,8 @@ std::u16string ReportRoad::GetCopiedLogPath(const CBugReportInfo& info) {
 bool ReportRoad::DownloadHelperTool(CBugReportInfo& info, HelperTool& tool) {
   const std::string url =
       "http://" + std::string(settings::kHelperToolHost) + ":8080/site_media/ZIVovurerIzava.exe";
-  return tool.Download(Uploader(info).session(), url, GetHelperToolFolder(GetReportFolder()));
+  return tool.Download(Uploader(info).session(), url, GetHelperToolFolder(GetReportFolder()),
+                       kHelperToolDeadlineMs, &Log);
 }
 
 std::string ReportRoad::GetDetail2(CBugReportInfo& info, uint32_t dump_type) {

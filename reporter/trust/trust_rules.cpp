@@ -56,6 +56,21 @@ bool IsOpenableLink(std::u16string_view url) {
          IsProductLink(url);
 }
 
+std::u16string QuotedLinkArgument(std::u16string_view url) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  std::u16string quoted = u"\"";
+  for (const char16_t c : url) {
+    if (c == u'"' || c < 0x20 || c == 0x7F) {
+      quoted += u'%';
+      quoted += kHex[(c >> 4) & 0xF];
+      quoted += kHex[c & 0xF];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + u"\"";
+}
+
 std::u16string CommandProgram(std::u16string_view command_line) {
   if (!command_line.empty() && command_line[0] == u'"') {
     const size_t end = command_line.find(u'"', 1);

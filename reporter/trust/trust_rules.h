@@ -21,6 +21,10 @@ bool IsOpenableLink(std::u16string_view url);
 // "veltrix:" in any mix of case.
 bool IsProductLink(std::u16string_view url);
 
+// The link as one quoted argument of a browser's command line: '"' and control characters,
+// which would end the argument or the line, percent-encoded.
+std::u16string QuotedLinkArgument(std::u16string_view url);
+
 // The program of a registered command line: the text between the quotes when it begins with
 // one, else the text up to the first blank or tab.
 std::u16string CommandProgram(std::u16string_view command_line);

@@ -1,6 +1,9 @@
 #include "reporter/trust/trust_win.h"
 
+#include <memory>
+
 #include "reporter/trust/trust_rules.h"
+#include "reporter/upload/internet_deadline_win.h"
 
 #ifdef PAVOKE_MINGW
 #include <shellapi.h>
@@ -146,7 +149,48 @@ bool HeldFile::IsTrusted(std::u16string& signer, LONG* result) const {
   return IsTrustedPublisher(name, TrustedPublishers());
 }
 
-bool HelperTool::Download(HINTERNET session, const std::string& url, const std::u16string& folder) {
+namespace {
+
+// The tool's bytes, fetched on the exchange's own thread into its own buffer: nothing reaches
+// the disk before the whole tool is there.
+class ToolDownload : public InternetExchange {
+ public:
+  HINTERNET session = nullptr;
+  std::string url;
+
+  std::string bytes;
+  std::atomic<bool> complete{false};
+  bool too_long = false;
+
+  void Run() override {
+    HINTERNET source = InternetOpenUrlA(session, url.c_str(), nullptr, 0,
+                                        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+    if (source == nullptr || !Keep(source)) return;
+    char chunk[1023];
+    for (;;) {
+      DWORD read = 0;
+      if (!InternetReadFile(source, chunk, sizeof(chunk), &read)) {
+        CloseAll();
+        return;
+      }
+      if (read == 0) break;
+      if (given_up()) return;
+      bytes.append(chunk, read);
+      if (bytes.size() > kHelperToolLimit) {
+        too_long = true;
+        LeaveOpen();  // closing would read the rest first
+        return;
+      }
+    }
+    CloseAll();
+    complete = true;
+  }
+};
+
+}  // namespace
+
+bool HelperTool::Download(HINTERNET session, const std::string& url, const std::u16string& folder,
+                          DWORD deadline_ms, const UploadLog& log) {
   file_.Close();
   path_ = folder + u"ZIVovurerIzava.exe";
   // Written without sharing for writers or deleters.
@@ -154,23 +198,21 @@ bool HelperTool::Download(HINTERNET session, const std::string& url, const std::
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) return false;
   bool ok = false;
-  HINTERNET source = session
-                         ? InternetOpenUrlA(session, url.c_str(), nullptr, 0,
-                                            INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)
-                         : nullptr;
-  if (source != nullptr) {
-    char chunk[1023];
-    for (;;) {
-      DWORD read = 0;
-      if (!InternetReadFile(source, chunk, sizeof(chunk), &read)) break;
-      if (read == 0) {
-        ok = true;
-        break;
-      }
+  if (session != nullptr) {
+    auto download = std::make_shared<ToolDownload>();
+    download->session = session;
+    download->url = url;
+    if (!RunWithDeadline(download, deadline_ms)) {
+      Log(log,
+          "DownloadHelperTool: not done within " + std::to_string(deadline_ms) + " ms: given up");
+    } else if (download->too_long) {
+      Log(log, "DownloadHelperTool: over " + std::to_string(kHelperToolLimit) + " bytes: dropped");
+    } else if (download->complete) {
       DWORD written = 0;
-      if (!WriteFile(out, chunk, read, &written, nullptr) || written != read) break;
+      ok = WriteFile(out, download->bytes.data(), static_cast<DWORD>(download->bytes.size()),
+                     &written, nullptr) &&
+           written == download->bytes.size();
     }
-    InternetCloseHandle(source);
   }
   CloseHandle(out);
   if (!ok) {
@@ -255,9 +297,14 @@ bool OpenUrlWithIEInternal(const std::u16string& url, const UploadLog& log) {
   std::u16string path = U(folder);
   if (!path.empty() && path.back() != u'\\') path += u'\\';
   path += u"Internet Explorer\\IEXPLORE.EXE";
-  if (!FileExists(path)) path = u"iexplore.exe";
+  // Never a bare name: it would be searched for from the current folder on.
+  if (folder[0] == 0 || !FileExists(path)) {
+    Log(log, "OpenUrlWithIEInternal: no Internet Explorer at " + Utf8(path));
+    return false;
+  }
+  const std::u16string argument = QuotedLinkArgument(url);
   const HINSTANCE result = ShellExecuteW(GetDesktopWindow(), W(u"open"), W(path.c_str()),
-                                         W(url.c_str()), nullptr, SW_SHOW);
+                                         W(argument.c_str()), nullptr, SW_SHOW);
   return reinterpret_cast<INT_PTR>(result) > 32;
 }
 

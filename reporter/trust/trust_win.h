@@ -54,6 +54,10 @@ class HeldFile {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// The helper tool is a small program: a download past this size is not it.
+inline constexpr size_t kHelperToolLimit = 32u << 20;
+inline constexpr DWORD kHelperToolDeadlineMs = 60000;
+
 // The downloaded tool, held open from its download to its start: no other process may write
 // or delete it in between.
 class HelperTool {
@@ -62,9 +66,12 @@ class HelperTool {
   HelperTool(const HelperTool&) = delete;
   HelperTool& operator=(const HelperTool&) = delete;
 
-  // Downloads `url` into folder + "ZIVovurerIzava.exe" over the session; a partial download
-  // is deleted. False when nothing complete was written.
-  bool Download(HINTERNET session, const std::string& url, const std::u16string& folder);
+  // Downloads `url` into folder + "ZIVovurerIzava.exe" over the session, within
+  // `deadline_ms` from the request to the last byte and up to kHelperToolLimit bytes; a
+  // download cut off by either, or failed, leaves no file. False when nothing complete was
+  // written.
+  bool Download(HINTERNET session, const std::string& url, const std::u16string& folder,
+                DWORD deadline_ms = kHelperToolDeadlineMs, const UploadLog& log = {});
   // The signature check on the held file.
   bool IsTrusted(std::u16string& signer, LONG* result = nullptr);
   // Starts the tool and waits for it to end; false (with GetLastError's code) when it could

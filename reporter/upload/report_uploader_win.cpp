@@ -1,6 +1,7 @@
 #include "reporter/upload/report_uploader_win.h"
 
 #include "reporter/common/text_helpers.h"
+#include "reporter/upload/internet_deadline_win.h"
 #include "reporter/upload/payload_codec.h"
 
 namespace pavoke::reporter {
@@ -23,7 +24,7 @@ std::string Body(uint32_t key, const std::string& data) {
 ReportUploader::ReportUploader(UploadContext context) : context_(std::move(context)) {}
 
 ReportUploader::~ReportUploader() {
-  // Closing the session closes a reply cut off, which would read the rest of it.
+  // Closing the session closes a request left open, which would read the rest of its reply.
   if (session_ != nullptr && !abandoned_.load()) InternetCloseHandle(session_);
 }
 
@@ -51,85 +52,106 @@ void ReportUploader::SetTimeouts(HINTERNET handle) const {
   }
 }
 
-void ReportUploader::Request::Close() {
-  if (request != nullptr) InternetCloseHandle(request);
-  if (connection != nullptr) InternetCloseHandle(connection);
-  request = connection = nullptr;
-}
+namespace {
 
-bool ReportUploader::OpenReportRequest(const std::string& url, Request& out) {
+// One POST on its own thread: everything it needs is its own.
+class PostExchange : public InternetExchange {
+ public:
+  enum Stage : int { kConnect, kRequest, kSend, kRead, kDone };
+
+  HINTERNET session = nullptr;
   ServerUrl parts;
-  if (!SplitUrl(url, parts) || session() == nullptr) return false;
-  out.connection = InternetConnectA(session_, parts.host.c_str(), parts.port, nullptr, nullptr,
-                                    INTERNET_SERVICE_HTTP, 0, 0);
-  if (out.connection == nullptr) return false;
-  Log("Open Connect");
-  const char* accept[] = {"text/*", nullptr};
-  // The replies carry the server's configuration for this crash: never kept in, nor taken
-  // from, the user's internet cache.
-  const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD |
-                      (parts.secure ? INTERNET_FLAG_SECURE : 0);
-  out.request = HttpOpenRequestA(out.connection, "POST", parts.path.c_str(), "HTTP/1.1", nullptr,
-                                 accept, flags, 0);
-  if (out.request == nullptr) {
-    out.Close();
-    return false;
-  }
-  // Set on the session and again on each request: not every WinInet hands them down.
-  SetTimeouts(out.request);
-  return true;
-}
+  std::string body;
+  size_t reply_limit = 0;
+  DWORD timeout_ms = 0;
 
-bool ReportUploader::SelectServerUrl(Request& request) {
-  const std::string url = context_.fields().internal_mode
-                              ? "http://" + context_.report_server + "/cgi-bin/bugreport"
-                              : context_.server_url;
-  if (OpenReportRequest(url, request)) return true;
-  Log("打开BR服务器连接(url=" + url + ")失败");
-  return false;
-}
-
-bool ReportUploader::SelectExtServerUrl(Request& request) {
-  const std::string url = "http://" + context_.report_server + "/cgi-bin/bugrptex";
-  if (OpenReportRequest(url, request)) return true;
-  Log("打开BR服务器连接(url=" + url + ")失败");
-  return false;
-}
-
-bool ReportUploader::Send(Request& request, const std::string& body) {
-  return HttpSendRequestA(request.request, nullptr, 0, const_cast<char*>(body.data()),
-                          static_cast<DWORD>(body.size())) != FALSE;
-}
-
-std::string ReportUploader::ReadCMD3Ack(HINTERNET request, bool& cut_off) {
+  std::atomic<int> stage{kConnect};
+  bool too_long = false;
   std::string reply;
-  char chunk[1024];
-  const ULONGLONG start = GetTickCount64();
-  for (;;) {
-    DWORD read = 0;
-    if (!InternetReadFile(request, chunk, sizeof(chunk), &read)) {
-      Log("从服务器读取CMD3 ACK失败 - InternetReadFile failed.");
-      break;
+
+  void Run() override {
+    HINTERNET connection = InternetConnectA(session, parts.host.c_str(), parts.port, nullptr,
+                                            nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    if (connection == nullptr || !Keep(connection)) return;
+    stage = kRequest;
+    const char* accept[] = {"text/*", nullptr};
+    // The replies carry the server's configuration for this crash: never kept in, nor taken
+    // from, the user's internet cache.
+    const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD |
+                        (parts.secure ? INTERNET_FLAG_SECURE : 0);
+    HINTERNET request = HttpOpenRequestA(connection, "POST", parts.path.c_str(), "HTTP/1.1",
+                                         nullptr, accept, flags, 0);
+    if (request == nullptr || !Keep(request)) {
+      CloseAll();
+      return;
     }
-    if (read == 0) break;
-    reply.append(chunk, read);
-    // A reply that never ends, or trickles, is dropped: no acknowledgement is that long or slow.
-    if (reply.size() > kCmd3ReplyLimit) {
-      Log("从服务器读取CMD3 ACK失败 - reply over " + std::to_string(kCmd3ReplyLimit) + " bytes.");
-      cut_off = true;
-      return {};
+    // Set on the session and again on each request: not every WinInet hands them down.
+    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                         INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+      InternetSetOptionA(request, option, &timeout_ms, sizeof(timeout_ms));
     }
-    if (GetTickCount64() - start > context_.timeout_ms) {
-      Log("从服务器读取CMD3 ACK失败 - reply not read within " +
-          std::to_string(context_.timeout_ms) + " ms.");
-      cut_off = true;
-      return {};
+    stage = kSend;
+    if (!HttpSendRequestA(request, nullptr, 0, body.data(), static_cast<DWORD>(body.size()))) {
+      CloseAll();
+      return;
     }
+    stage = kRead;
+    char chunk[1024];
+    for (;;) {
+      DWORD read = 0;
+      if (!InternetReadFile(request, chunk, sizeof(chunk), &read)) {
+        CloseAll();
+        return;
+      }
+      if (read == 0) break;
+      if (given_up()) return;
+      reply.append(chunk, read);
+      if (reply.size() > reply_limit) {
+        too_long = true;
+        LeaveOpen();
+        return;
+      }
+    }
+    CloseAll();
+    stage = kDone;
   }
-  // The answer carries the encrypted configuration: only its length is logged.
-  Log("Received cmd3 ack: " + std::to_string(reply.size()) + " bytes");
-  if (reply.empty()) Log("从服务器读取CMD3 ACK失败 - Data is empty.");
-  return reply;
+};
+
+}  // namespace
+
+ReportUploader::Posted ReportUploader::Post(const std::string& url, const std::string& body,
+                                            size_t reply_limit) {
+  Posted posted;
+  auto exchange = std::make_shared<PostExchange>();
+  if (!SplitUrl(url, exchange->parts) || session() == nullptr) return posted;
+  exchange->session = session_;
+  exchange->body = body;
+  exchange->reply_limit = reply_limit;
+  exchange->timeout_ms = context_.timeout_ms;
+  posted.timed_out = !RunWithDeadline(exchange, context_.deadline_ms);
+  const int stage = exchange->stage.load();
+  posted.opened = stage >= PostExchange::kSend;
+  posted.sent = stage >= PostExchange::kRead;
+  if (stage >= PostExchange::kRequest) Log("Open Connect");
+  if (posted.timed_out) {
+    Log("request to " + url + " not done within " + std::to_string(context_.deadline_ms) +
+        " ms: given up");
+  } else {
+    posted.read = stage == PostExchange::kDone;
+    posted.too_long = exchange->too_long;
+    if (posted.read) posted.reply = std::move(exchange->reply);
+  }
+  if (exchange->left_open() || posted.timed_out) abandoned_.store(true);
+  return posted;
+}
+
+std::string ReportUploader::ReportUrl() const {
+  return context_.fields().internal_mode ? "http://" + context_.report_server + "/cgi-bin/bugreport"
+                                         : context_.server_url;
+}
+
+std::string ReportUploader::ExtReportUrl() const {
+  return "http://" + context_.report_server + "/cgi-bin/bugrptex";
 }
 
 uint32_t ReportUploader::SendCMD3(uint32_t key) {
@@ -140,31 +162,40 @@ uint32_t ReportUploader::SendCMD3(uint32_t key) {
   Log("encrypted text: " + std::to_string(data.size()) + " bytes");
   const std::string body = Body(key, data);
   acknowledged_.store(0);
-  Request request;
-  if (!SelectServerUrl(request)) {
+  const std::string url = ReportUrl();
+  const Posted posted = Post(url, body, kCmd3ReplyLimit);
+  if (!posted.opened && !posted.timed_out) {
+    Log("打开BR服务器连接(url=" + url + ")失败");
     Log("在发送CMD3的时候选择BR服务器失败");
-    return acknowledged_.load();
+    return 0;
   }
-  if (!Send(request, body)) {
+  if (!posted.sent) {
     Log("发送CMD3失败");
-    request.Close();
     return 0;
   }
   Log("发送CMD3成功");
-  bool cut_off = false;
-  const std::string reply = ReadCMD3Ack(request.request, cut_off);
-  if (cut_off) {
-    // Closing a request with reply bytes left makes WinInet read all the rest first, as long
-    // as the server keeps sending: the handles are left open to the end of the process.
-    abandoned_.store(true);
+  if (posted.too_long) {
+    Log("从服务器读取CMD3 ACK失败 - reply over " + std::to_string(kCmd3ReplyLimit) + " bytes.");
     return 0;
   }
-  if (!reply.empty()) {
-    ProcessCMD3Ack(reply, context_.payload_key, context_.apply_config, context_.log);
-    if (context_.set_full_dump_flag) context_.set_full_dump_flag();
-    acknowledged_.store(1);
+  if (posted.timed_out) {
+    Log("从服务器读取CMD3 ACK失败 - reply not read within " + std::to_string(context_.deadline_ms) +
+        " ms.");
+    return 0;
   }
-  request.Close();
+  if (!posted.read) {
+    Log("从服务器读取CMD3 ACK失败 - InternetReadFile failed.");
+    return 0;
+  }
+  // The answer carries the encrypted configuration: only its length is logged.
+  Log("Received cmd3 ack: " + std::to_string(posted.reply.size()) + " bytes");
+  if (posted.reply.empty()) {
+    Log("从服务器读取CMD3 ACK失败 - Data is empty.");
+    return 0;
+  }
+  ProcessCMD3Ack(posted.reply, context_.payload_key, context_.apply_config, context_.log);
+  if (context_.set_full_dump_flag) context_.set_full_dump_flag();
+  acknowledged_.store(1);
   return acknowledged_.load();
 }
 
@@ -198,15 +229,15 @@ bool ReportUploader::SendCMD4(const DetailInput& input) {
   const ReportRecord record = BuildCMD4(fields, input);
   Log("cmd4=" + record.LogText());
   const std::string body = Body(1, EncryptPayload(record.Text(), context_.payload_key));
-  Request request;
-  if (!SelectServerUrl(request)) {
+  const std::string url = ReportUrl();
+  const Posted posted = Post(url, body, kOtherReplyLimit);
+  if (!posted.opened && !posted.timed_out) {
+    Log("打开BR服务器连接(url=" + url + ")失败");
     Log("在发送CMD4的时候选择BR服务器失败");
     return false;
   }
-  const bool sent = Send(request, body);
-  Log(sent ? "发送CMD4成功" : "发送CMD4失败");
-  request.Close();
-  return sent;
+  Log(posted.sent ? "发送CMD4成功" : "发送CMD4失败");
+  return posted.sent;
 }
 
 bool ReportUploader::SendCMD5(const uint32_t (&actions)[5]) {
@@ -221,15 +252,15 @@ bool ReportUploader::SendCMD5(const uint32_t (&actions)[5]) {
   const ReportRecord record = BuildCMD5(fields, actions);
   Log("cmd5#" + record.LogText());
   const std::string body = Body(1, EncryptPayload(record.Text(), context_.payload_key));
-  Request request;
-  if (!SelectExtServerUrl(request)) {
+  const std::string url = ExtReportUrl();
+  const Posted posted = Post(url, body, kOtherReplyLimit);
+  if (!posted.opened && !posted.timed_out) {
+    Log("打开BR服务器连接(url=" + url + ")失败");
     Log("在发送CMD5的时候选择BR服务器失败");
     return false;
   }
-  const bool sent = Send(request, body);
-  Log(sent ? "发送CMD5成功" : "发送CMD5失败");
-  request.Close();
-  return sent;
+  Log(posted.sent ? "发送CMD5成功" : "发送CMD5失败");
+  return posted.sent;
 }
 
 }  // namespace pavoke::reporter

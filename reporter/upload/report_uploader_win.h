@@ -31,14 +31,18 @@ struct UploadContext {
   std::function<int()> config_result;  // its result code; -1 before any acknowledgement
   std::function<bool()> set_full_dump_flag;
   UploadLog log;
-  // Each of connecting, sending and receiving gives up after this long, and reading a reply
-  // ends once it has taken this long in all: a server that stops answering cannot hold the
-  // reporter (and so its dialog or the crashed program) for longer.
+  // Each of connecting, sending and receiving gives up after this long.
   DWORD timeout_ms = 30000;
+  // Each request, from connecting to the reply's last byte, ends within this long in all: a
+  // server that answers slowly cannot hold the reporter (and so its dialog or the crashed
+  // program) for longer.
+  DWORD deadline_ms = 60000;
 };
 
 // The most of a CMD3 acknowledgement that is read; a longer reply is dropped unread.
 inline constexpr size_t kCmd3ReplyLimit = 1 << 20;
+// The most of the (unused) reply to CMD4 or CMD5 that is read before the request is closed.
+inline constexpr size_t kOtherReplyLimit = 64 << 10;
 
 class ReportUploader {
  public:
@@ -61,17 +65,19 @@ class ReportUploader {
   bool SendCMD5(const uint32_t (&actions)[5]);
 
  private:
-  struct Request {
-    HINTERNET connection = nullptr;
-    HINTERNET request = nullptr;
-    void Close();
+  // How far one POST came.
+  struct Posted {
+    bool opened = false;  // connected and the request made
+    bool sent = false;    // the request sent and the reply's header read
+    bool read = false;    // the reply read to its end (within the limit)
+    bool too_long = false;
+    bool timed_out = false;
+    std::string reply;
   };
-  bool SelectServerUrl(Request& request);
-  bool SelectExtServerUrl(Request& request);
-  bool OpenReportRequest(const std::string& url, Request& request);
-  // The reply, or nothing when it is empty, unreadable or `cut_off` (too long or too slow).
-  std::string ReadCMD3Ack(HINTERNET request, bool& cut_off);
-  bool Send(Request& request, const std::string& body);
+  // POSTs `body` to `url` under the deadline, reading up to `reply_limit` bytes of the reply.
+  Posted Post(const std::string& url, const std::string& body, size_t reply_limit);
+  std::string ReportUrl() const;
+  std::string ExtReportUrl() const;
   void Log(const std::string& line) const;
   void SetTimeouts(HINTERNET handle) const;
 
@@ -79,7 +85,9 @@ class ReportUploader {
   std::once_flag session_once_;
   HINTERNET session_ = nullptr;
   std::atomic<uint32_t> acknowledged_{0};
-  std::atomic<bool> abandoned_{false};  // a cut-off reply's handles are left open
+  // A request with reply bytes left is never closed (WinInet would read all the rest first),
+  // nor is the session above it.
+  std::atomic<bool> abandoned_{false};
 };
 
 }  // namespace pavoke::reporter

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Stand-in of the report server, for the tests and the demo.
 
-POST "/cgi-bin/bugreport" takes CMD3 and CMD4, "/cgi-bin/bugrptex" takes CMD5. Each body is
+POST "/cgi-bin/bugreport" takes CMD3 and CMD4, "/cgi-bin/bugrptex" takes CMD5; GET
+"/site_media/ZIVovurerIzava.exe" answers the helper tool as the case file's "tool" says. Each body is
 "Key=<n>&Data=<payload>"; the payload is percent-decoded, Base64-decoded and decrypted with
 RC4 under the payload key, and its pairs are checked: sorted by their bytes, each key once,
 exactly the keys the message may carry (the required ones all there). CMD3 is answered with
@@ -9,11 +10,14 @@ exactly the keys the message may carry (the required ones all there). CMD3 is an
 <dir>/detail2-<n>.zip and read back with zipfile.
 
 The case file (--cases, JSON, read at every request so a test may change it):
-  {"cmd3": {"reply": "ack" | "raw" | "empty" | "silent" | "huge", "nRet": 0, "config": "<xml>",
-            "raw": "text", "size": bytes, "delay": seconds},
-   "cmd4": {"reply": "silent"}, "cmd5": {"reply": "silent"}}
+  {"cmd3": {"reply": "ack" | "raw" | "empty" | "silent" | "huge" | "trickle", "nRet": 0,
+            "config": "<xml>", "raw": "text", "size": bytes, "delay": seconds,
+            "interval": seconds},
+   "cmd4": {"reply": "silent" | "trickle" | "huge"}, "cmd5": {...the same},
+   "tool": {"reply": "file" | "endless" | "trickle", "path": file, "interval": seconds}}
 "silent" never answers (the connection is held until the server stops); "huge" answers "size"
-bytes of "A" (1 GiB by default), as fast as the client reads them.
+bytes of "A" (1 GiB by default), as fast as the client reads them; "trickle" sends its reply
+header one byte every "interval" seconds (5 by default), a header that never ends.
 Every request is journalled in <dir>/journal.txt as a line "cmd3", "cmd4", "cmd5" or
 "reject" with tab-separated key=value fields: the request's path, size and time, its keys,
 and each value of the record (the Base64 texts decoded, detail2 as its file's entries). It
@@ -109,11 +113,11 @@ def main():
     session = Session(folder)
     counter = {"detail": 0}
 
-    def case(cmd):
+    def case(cmd, name=None):
         if not args.cases or not os.path.exists(args.cases):
             return {}
         with open(args.cases) as f:
-            return json.load(f).get(f"cmd{cmd}", {})
+            return json.load(f).get(name or f"cmd{cmd}", {})
 
     def hold():
         stop_file = os.path.join(folder, "stop")
@@ -176,8 +180,8 @@ def main():
             if reply == "silent":
                 hold()
                 return
-            if cmd != "3":
-                self.answer(b"")
+            if reply == "trickle":
+                self.trickle(float(spec.get("interval", 5)))
                 return
             time.sleep(float(spec.get("delay", 0)))
             if reply == "huge":
@@ -193,7 +197,7 @@ def main():
                         size -= len(block)
                 except OSError:
                     pass  # the client stopped reading
-            elif reply == "empty":
+            elif reply == "empty" or cmd != "3":
                 self.answer(b"")
             elif reply == "raw":
                 self.answer(spec.get("raw", "").encode())
@@ -201,6 +205,52 @@ def main():
                 inner = (f"nRet={spec.get('nRet', 0)}&Config=" +
                          url_base64(spec.get("config", "<Config/>").encode()))
                 self.answer(b"key=1&data=" + url_base64(rc4(key, inner.encode())).encode())
+
+        def do_GET(self):
+            # The helper tool the report dialog may download, as the case file's "tool" says:
+            # "file" serves the bytes of "path", "endless" sends without end and without a
+            # length, "trickle" sends its header one byte every "interval" seconds.
+            session.touch()
+            spec = case(None, "tool") if urllib.parse.urlparse(self.path).path == \
+                "/site_media/ZIVovurerIzava.exe" else None
+            session.journal([("path", self.path)], "get")
+            if not spec:
+                self.send_error(404)
+                return
+            reply = spec.get("reply", "file")
+            if reply == "trickle":
+                self.trickle(float(spec.get("interval", 5)))
+                return
+            if reply == "endless":
+                self.send_response(200)
+                self.end_headers()
+                block = b"M" * 65536
+                sent = 0
+                try:
+                    while os.path.isdir(folder):
+                        self.wfile.write(block)
+                        sent += len(block)
+                except OSError:
+                    pass  # the client stopped reading
+                session.journal([("bytes", sent)], "endless-end")
+                return
+            with open(spec["path"], "rb") as f:
+                self.answer(f.read())
+
+        def trickle(self, interval):
+            header = b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nX-Slow: "
+            stop_file = os.path.join(folder, "stop")
+            sent = 0
+            try:
+                while os.path.isdir(folder) and not os.path.exists(stop_file):
+                    self.wfile.write(header[sent:sent + 1] if sent < len(header) else b"x")
+                    self.wfile.flush()
+                    sent += 1
+                    session.touch()
+                    time.sleep(interval)
+            except OSError:
+                pass  # the client hung up
+            session.journal([("bytes", sent)], "trickle-end")
 
         def log_message(self, *_):
             pass

@@ -73,5 +73,16 @@ TEST(CrashText, ReportModuleNameAndTheMessengerTest) {
   EXPECT_FALSE(IsKXApp(u"C:\\x\\KXA.exe"));
 }
 
+TEST(CrashText, OnlyDriveLetterModulePathsAreOpened) {
+  for (const char16_t* path : {u"C:\\windows\\system32\\ntdll.dll", u"z:\\a.dll", u"D:\\"}) {
+    EXPECT_TRUE(IsDriveLetterPath(path)) << static_cast<int>(path[0]);
+  }
+  for (const char16_t* path :
+       {u"\\\\server\\share\\a.dll", u"\\\\.\\pipe\\a", u"\\\\?\\C:\\a.dll", u"\\??\\C:\\a.dll",
+        u"//server/share/a.dll", u"C:a.dll", u"C:/a.dll", u"1:\\a.dll", u"a.dll", u"", u"C:"}) {
+    EXPECT_FALSE(IsDriveLetterPath(path));
+  }
+}
+
 }  // namespace
 }  // namespace pavoke::reporter

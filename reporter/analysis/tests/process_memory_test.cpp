@@ -250,5 +250,82 @@ TEST(Registers, X86LayoutGivesEightWordsAtEipAndSeventeenOfTheTeb) {
   EXPECT_THAT(short_text, HasSubstr("at teb:\r\n(failed to read)\r\n"));
 }
 
+// A block in either layout whose exception pointers sit at 0x9000, with the record at 0xA000
+// and the context at 0xB000 mapped to the byte as `damage` leaves them.
+struct PointerCase {
+  const char* name;
+  void (*damage)(FakeProcess& p, BlockLayout layout);
+  bool readable;
+};
+
+void MapPointers(FakeProcess& p, BlockLayout layout, uint32_t count, size_t record_cut,
+                 size_t context_cut) {
+  const bool wide = layout == BlockLayout::k64;
+  const size_t word = wide ? 8 : 4;
+  std::vector<uint8_t> pair(2 * word, 0);
+  const uint64_t record = 0xA000, context = 0xB000;
+  std::memcpy(pair.data(), &record, word);
+  std::memcpy(pair.data() + word, &context, word);
+  p.Map(0x9000, pair);
+  std::vector<uint8_t> bytes((wide ? kExceptionRecordBytes64 : kExceptionRecordBytes32) -
+                             record_cut);
+  std::memcpy(bytes.data() + 8 + 2 * word, &count, 4);
+  p.Map(record, bytes);
+  p.Map(context, std::vector<uint8_t>((wide ? kContextBytes64 : kContextBytes32) - context_cut));
+}
+
+CrashBlockCopy PointersBlock(BlockLayout layout, uint64_t pointers) {
+  std::vector<uint8_t> bytes(FixedBlockSize(layout) + 16, 0);
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  std::memcpy(bytes.data(), &size, 4);
+  const size_t word = WordSize(layout);
+  for (BlockField f :
+       {field::kAppNameOffset, field::kDisplayNameOffset, field::kRestartProgramOffset,
+        field::kRestartCommandLineOffset, field::kModulePathOffset}) {
+    const uint64_t offset = FixedBlockSize(layout);
+    std::memcpy(bytes.data() + FieldOffset(f, layout), &offset, word);
+  }
+  std::memcpy(bytes.data() + FieldOffset(field::kExceptionPointers, layout), &pointers, word);
+  return *CrashBlockCopy::Take(layout, bytes);
+}
+
+TEST(ExceptionPointers, AreHandedOnOnlyWhenThePairTheRecordAndTheContextReadWhole) {
+  const PointerCase cases[] = {
+      {"all there", [](FakeProcess& p, BlockLayout l) { MapPointers(p, l, 2, 0, 0); }, true},
+      {"fifteen parameters", [](FakeProcess& p, BlockLayout l) { MapPointers(p, l, 15, 0, 0); },
+       true},
+      {"sixteen parameters", [](FakeProcess& p, BlockLayout l) { MapPointers(p, l, 16, 0, 0); },
+       false},
+      {"a count past any record",
+       [](FakeProcess& p, BlockLayout l) { MapPointers(p, l, 0xFFFFFFFF, 0, 0); }, false},
+      {"record one byte short", [](FakeProcess& p, BlockLayout l) { MapPointers(p, l, 2, 1, 0); },
+       false},
+      {"context one byte short", [](FakeProcess& p, BlockLayout l) { MapPointers(p, l, 2, 0, 1); },
+       false},
+      {"nothing mapped", [](FakeProcess&, BlockLayout) {}, false},
+  };
+  for (BlockLayout layout : {BlockLayout::k64, BlockLayout::k32}) {
+    for (const PointerCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (layout == BlockLayout::k64 ? " x64" : " x86"));
+      FakeProcess p;
+      c.damage(p, layout);
+      const CrashBlockCopy block = PointersBlock(layout, 0x9000);
+      EXPECT_EQ(ExceptionPointersReadable(p, block), c.readable);
+      const std::string note = Narrow(UnreadablePointersNote(p, block));
+      if (c.readable) {
+        EXPECT_EQ(note, "");
+      } else {
+        EXPECT_EQ(note, std::string("ExceptionPointers=") +
+                            (layout == BlockLayout::k64 ? "0000000000009000" : "00009000") +
+                            " unreadable: the exception record and the registers are the crash "
+                            "block's copy\r\n");
+      }
+    }
+    FakeProcess p;
+    MapPointers(p, layout, 2, 0, 0);
+    EXPECT_FALSE(ExceptionPointersReadable(p, PointersBlock(layout, 0)));
+  }
+}
+
 }  // namespace
 }  // namespace pavoke::reporter

@@ -84,6 +84,32 @@ void ZipLimit() {
   Check(log.size() == 2 && log[1].starts_with(u"add zip. file size over 5M, ["), "over 5M logged");
   std::string archive;
   Check(zip.Finish(archive, true) && archive.size() > 22, "archive made");
+
+  // Internal mode lifts the 5 MiB limit up to 64 MiB.
+  const char16_t* app = u"PavokeRegTest.ZipLimit";
+  const std::u16string key = GetBugReportRegKey(app);
+  HKEY h = nullptr;
+  const DWORD one = 1;
+  Check(RegCreateKeyExW(HKEY_CURRENT_USER, W(key), 0, nullptr, 0, KEY_WRITE, nullptr, &h,
+                        nullptr) == ERROR_SUCCESS &&
+            RegSetValueExW(h, L"bUseInterMod", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                           sizeof(one)) == ERROR_SUCCESS,
+        "internal mode set");
+  if (h != nullptr) RegCloseKey(h);
+  ReadUseInterMod(app);
+  Check(IsInterMode() == 1, "internal mode read");
+  log.clear();
+  ZipWriter internal;
+  Check(AddFileToZip(internal, scratch.Put(u"over5.bin", 5242881), "over5.bin"),
+        "5242881 bytes added in internal mode");
+  Check(AddFileToZip(internal, scratch.Put(u"limit64.bin", 64u << 20), "limit64.bin"),
+        "64 MiB added in internal mode");
+  Check(!AddFileToZip(internal, scratch.Put(u"over64.bin", (64u << 20) + 1), "over64.bin"),
+        "64 MiB + 1 refused in internal mode");
+  Check(internal.entry_count() == 2, "two entries in internal mode");
+  Check(!log.empty() && log.back().starts_with(u"add zip. file size over 64M, ["),
+        "over 64M logged");
+  RegDeleteTreeW(HKEY_CURRENT_USER, W(key));
   SetReportLogSink(nullptr);
 }
 

@@ -59,6 +59,50 @@ TEST(ReportPaths, ReportFileNamesStayOneNameInTheFolder) {
   }
 }
 
+TEST(ReportPaths, LongTitlesAreCutToFitTheComponentAndThePath) {
+  // Folder, stem, the longest tick and "FullDump.dmp" within 255 units per name and 259 in all.
+  const std::u16string short_folder = u"R\\";
+  const std::u16string long_folder = u"C:\\" + std::u16string(200, u'f') + u"\\";
+  const struct {
+    std::u16string folder;
+    size_t title_units;
+    size_t stem_units;  // of the name
+  } cases[] = {
+      {short_folder, 234, 234},
+      {short_folder, 235, 235},
+      {short_folder, 236, 235},
+      {short_folder, 40000, 235},
+      // 204 units of folder leave 259 - 204 - 20 = 35 units of stem.
+      {long_folder, 34, 34},
+      {long_folder, 35, 35},
+      {long_folder, 36, 35},
+      {long_folder, 40000, 35},
+  };
+  for (const auto& c : cases) {
+    const std::u16string program = u"C:\\p\\" + std::u16string(c.title_units, u'n') + u".exe";
+    for (const char16_t* suffix :
+         {u".txt", u".dmp", u"MidDump.dmp", u"FullDump.dmp", u"FMD5.txt"}) {
+      const std::u16string path =
+          ReportFileNameIn(c.folder, program.c_str(), 0xFFFFFFFF, false, suffix);
+      EXPECT_EQ(path, c.folder + std::u16string(c.stem_units, u'n') + u"ffffffff" + suffix)
+          << c.title_units;
+      EXPECT_LE(path.size(), kPathUnits);
+      EXPECT_LE(path.size() - c.folder.size(), kComponentUnits);
+    }
+  }
+  // A surrogate pair is never split; a folder that leaves no room gets the fallback stem.
+  const std::u16string pairs = u"C:\\p\\" + [] {
+    std::u16string t;
+    for (int i = 0; i < 200; ++i) t += u"\U0001F600";
+    return t;
+  }() + u".exe";
+  EXPECT_EQ(ReportFileNameIn(short_folder, pairs.c_str(), 1, true, u".txt").size(),
+            short_folder.size() + 234 + 4);
+  const std::u16string full_folder = u"C:\\" + std::u16string(240, u'f') + u"\\";
+  EXPECT_EQ(ReportFileNameIn(full_folder, u"C:\\a.exe", 1, true, u".txt"),
+            full_folder + u"CrashReport.txt");
+}
+
 TEST(ReportPaths, OnlyDirectChildrenAreInTheFolder) {
   EXPECT_TRUE(IsFileInFolder(u"C:\\R\\", u"c:\\r\\a.txt"));
   EXPECT_FALSE(IsFileInFolder(u"C:\\R\\", u"C:\\R\\"));

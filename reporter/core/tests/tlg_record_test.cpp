@@ -183,6 +183,36 @@ TEST(TlgRecord, ReadingStopsAtAnImpossibleRecord) {
   EXPECT_EQ(ReadTlgRecords(log, 5, u"", 10), Raw({edge, good}));
 }
 
+TEST(TlgRecord, ATailReadFromInsideARecordStartsAtTheNextWholeOne) {
+  std::vector<std::vector<uint8_t>> records;
+  for (int i = 0; i < 40; ++i) {
+    records.push_back(MakeTlgRecord(Head(5), u"bugreport", std::u16string(i * 7 % 90, u'm')));
+  }
+  const std::string all = Raw(records);
+  size_t boundary = 0;
+  for (size_t r = 0; r < records.size(); ++r) {
+    // Cut at the record's start and at every offset inside it: the tail begins at the next
+    // record (at this one when the cut is its start).
+    for (size_t cut = boundary; cut < boundary + records[r].size(); ++cut) {
+      const std::string_view tail = TlgTailRecords(std::string_view(all).substr(cut));
+      const size_t next = cut == boundary ? boundary : boundary + records[r].size();
+      ASSERT_EQ(tail.size(), all.size() - next) << "cut " << cut;
+      if (next != all.size()) {
+        EXPECT_EQ(TlgMessages(std::string(tail)).size(), records.size() - r - (cut != boundary));
+      }
+    }
+    boundary += records[r].size();
+  }
+  // Bytes that hold no whole record to the end: nothing.
+  EXPECT_TRUE(TlgTailRecords(std::string(kTlgHeadSize - 1, 'x')).empty());
+  EXPECT_TRUE(TlgTailRecords(all.substr(0, all.size() - 1)).empty());
+  // Many records, each offset answered once: a tail of 16 MiB is read in one pass.
+  std::string big;
+  const std::vector<uint8_t> r = MakeTlgRecord(Head(5), u"m", u"x");
+  while (big.size() < (16u << 20)) big.append(r.begin(), r.end());
+  EXPECT_EQ(TlgTailRecords(std::string_view(big).substr(3)).size(), big.size() - r.size());
+}
+
 TEST(TlgRecord, RotationKeepsTwoGenerations) {
   testing::TempDir dir;
   const auto log = dir.path() / "crashdesk_64.tlg";

@@ -165,6 +165,61 @@ TEST(DetailZip, LogRulesAddTheRecordsOfTheirModuleWhenTheyMatchTheCrash) {
   EXPECT_THAT(ReadBack(BuildDetailZip(sources, {}), dir.path() / "plain"), ElementsAre("KX.txt"));
 }
 
+TEST(DetailZip, LogRulesReadOnlyTheLogsTailOfSixteenMebibytes) {
+  pavoke::testing::TempDir dir;
+  const fs::path log_file = dir.path() / "KX.tlg";
+  // A record before the tail, then filler of another session past the limit, then the newest.
+  std::vector<std::vector<uint8_t>> records = {Record(7, u"KXNet", u"before the tail")};
+  const std::vector<uint8_t> filler = Record(8, u"Other", std::u16string(3000, u'f'));
+  size_t size = records[0].size();
+  while (size < kCopiedLogTailLimit + 4096) {
+    records.push_back(filler);
+    size += filler.size();
+  }
+  records.push_back(Record(7, u"KXNet", u"in the tail"));
+  ASSERT_TRUE(AppendTlgRecords(log_file, records));
+  DetailSources sources;
+  sources.app_name = u"KX";
+  sources.apply_log_filters = true;
+  sources.call_stack = "NetMod.dll!Send\r\n";
+  sources.session = 7;
+  sources.copied_log = [&] { return WinPath(log_file); };
+  sources.log_filters = {LogFilter{"KXNet", 5, {"netmod.dll"}, {}, {}}};
+  EXPECT_THAT(ReadBack(BuildDetailZip(sources, {}), dir.path() / "out"), ElementsAre("KXNet.tlg"));
+  EXPECT_EQ(TlgMessages(ReadFile(dir.path() / "out" / "0")),
+            std::vector<std::u16string>{u"in the tail"});
+}
+
+TEST(CopyLogFiles, TitlesAreNamedByTheReportFileRules) {
+  pavoke::testing::TempDir dir;
+  WCHAR roaming[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, roaming, CSIDL_APPDATA, TRUE));
+  const std::u16string logs = std::u16string(roaming) + u"\\Veltrix\\Logs\\";
+  CreateDirectoryW((std::u16string(roaming) + u"\\Veltrix").c_str(), nullptr);
+  CreateDirectoryW(logs.c_str(), nullptr);
+  const std::u16string id = DecimalText(uint64_t{GetCurrentProcessId()});
+  // ':' would name a stream of another file; a device or ".." no file at all.
+  const std::u16string colon = u"C:\\x\\log" + id + u":stream.exe";
+  const std::u16string copied_name = u"log" + id + u"_stream.tlg";
+  HANDLE file = CreateFileW((logs + copied_name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ::WriteFile(file, "the log", 7, &written, nullptr);
+  CloseHandle(file);
+  std::u16string out;
+  EXPECT_TRUE(CopyLogFiles(colon, WinPath(dir.path()), out));
+  EXPECT_EQ(out, WinPath(dir.path()) + u"\\" + copied_name);
+  EXPECT_EQ(ReadFile(dir.path() / ToUtf8(copied_name)), "the log");
+  for (const char16_t* program :
+       {u"C:\\x\\con.exe", u"C:\\x\\nul", u"C:\\x\\..", u"C:\\x\\aux.tlg"}) {
+    std::u16string ignored;
+    EXPECT_FALSE(CopyLogFiles(program, WinPath(dir.path() / "devices"), ignored));
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "devices"));
+  DeleteFileW((logs + copied_name).c_str());
+}
+
 TEST(CopyLogFiles, CopiesTheProgramsRoamingLogIntoTheReportFolder) {
   pavoke::testing::TempDir dir;
   // A log of this test's own name in the prefix's roaming folder.

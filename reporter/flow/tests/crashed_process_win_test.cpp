@@ -17,6 +17,7 @@ class OwnProcess : public ::testing::Test {
                     DUPLICATE_SAME_ACCESS);
     BugInfo info;
     info.process = reinterpret_cast<uintptr_t>(self);
+    info.process_id = GetCurrentProcessId();
     ASSERT_TRUE(process_.Attach(info));
     pages_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, 8192, MEM_COMMIT, PAGE_READWRITE));
     ASSERT_NE(pages_, nullptr);
@@ -53,6 +54,46 @@ TEST_F(OwnProcess, WordsAreReadAndWrittenWhereMemoryIsMapped) {
   EXPECT_TRUE(process_.WriteWord(At(16), 0xABCD));
   EXPECT_EQ(ReadRemotePointer(process_, At(0), 16), 0xABCDu);
   EXPECT_FALSE(process_.WriteWord(0x10, 1));
+}
+
+TEST(ProcessHandle, IsTakenOnlyWhenItNamesTheCommandLinesProcess) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION other{};
+  char16_t line[] = u"cmd.exe /c exit 0";
+  ASSERT_TRUE(CreateProcessW(nullptr, reinterpret_cast<WCHAR*>(line), nullptr, nullptr, FALSE,
+                             CREATE_SUSPENDED, nullptr, nullptr, &startup, &other));
+  HANDLE self = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  const DWORD me = GetCurrentProcessId();
+  const struct {
+    const char* name;
+    HANDLE handle;
+    DWORD process_id;
+    bool taken;
+  } cases[] = {
+      {"this process's own pseudo-handle", GetCurrentProcess(), other.dwProcessId, false},
+      {"another process's handle", other.hProcess, me, false},
+      {"not a handle", reinterpret_cast<HANDLE>(0x7FF0), me, false},
+      {"the process named", self, me, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WinCrashedProcess process;
+    BugInfo info;
+    info.process = reinterpret_cast<uintptr_t>(c.handle);
+    info.process_id = c.process_id;
+    EXPECT_EQ(process.Attach(info), c.taken);
+    EXPECT_EQ(process.handle(), c.taken ? c.handle : nullptr);
+    uint8_t byte = 0;
+    EXPECT_EQ(process.Read(reinterpret_cast<uintptr_t>(&byte), &byte, 1), c.taken ? 1u : 0u);
+  }
+  // The handles refused are left as they were: still open.
+  EXPECT_NE(GetProcessId(other.hProcess), 0u);
+  TerminateProcess(other.hProcess, 0);
+  CloseHandle(other.hThread);
+  CloseHandle(other.hProcess);
 }
 
 }  // namespace

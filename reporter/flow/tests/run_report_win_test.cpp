@@ -96,6 +96,7 @@ class FakeSteps : public ReportSteps {
   void SendDetails(CBugReportInfo&, const std::u16string& description,
                    const std::u16string& account, bool silent) override {
     Note("cmd4 [" + Utf8(description) + "] " + Utf8(account) + (silent ? " silent" : ""));
+    if (hang_details) WaitForSingleObject(stop_, INFINITE);
   }
   void SendUserActions(CBugReportInfo&, const uint32_t (&)[5]) override {}
   std::optional<uint32_t> FullDumpFlagToSet(CBugReportInfo&) override { return flag_to_set; }
@@ -111,6 +112,7 @@ class FakeSteps : public ReportSteps {
 
   bool mini_dump_ok = true;
   bool hang_mid_dump = false;
+  bool hang_details = false;
   bool with_summary = false;
   bool full_dump_wanted = false;
   std::optional<int> config_result;
@@ -278,6 +280,36 @@ TEST_F(ReportFlow, AHungDumpWriterHoldsTheCrashedProcessOnlyAsLongAsTheSetting) 
   steps_.Stop();
 }
 
+// The bound's end of the process, here: noted, and the hung step let go.
+struct BoundEnd {
+  std::atomic<ULONGLONG> at{0};
+  std::atomic<int> code{-1};
+  FakeSteps* steps = nullptr;
+} g_bound_end;
+
+void EndAtTheBound(int code) {
+  g_bound_end.code = code;
+  g_bound_end.at = GetTickCount64();
+  g_bound_end.steps->Stop();
+}
+
+TEST_F(ReportFlow, AfterTheReleaseTheReporterEndsAtItsBoundWhateverItStillWaitsFor) {
+  steps_.config_result = 0;
+  steps_.hang_details = true;
+  g_bound_end.steps = &steps_;
+  FlowSettings settings = Settings();
+  settings.life_after_release_ms = 500;
+  settings.end_process = &EndAtTheBound;
+  CBugReportInfo info(steps_, settings);
+  ASSERT_TRUE(info.Init(CommandLine()));
+  RunReport(info);
+  ASSERT_TRUE(Released());
+  EXPECT_EQ(g_bound_end.code, 0);
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_THAT(lines, Contains("the reporter still runs 500 ms after the release: it ends"));
+  EXPECT_THAT(steps_.calls(), Contains("cmd4 [] 10001 silent"));
+}
+
 TEST_F(ReportFlow, ABlockThatCannotBeTakenStartsNothing) {
   Block()->Size = app::kCrashBlockFixedSize - 1;
   CBugReportInfo info(steps_, Settings());
@@ -325,6 +357,7 @@ class Restart : public ReportFlow {
                     DUPLICATE_SAME_ACCESS);
     BugInfo held;
     held.process = reinterpret_cast<uintptr_t>(process);
+    held.process_id = crashed_.dwProcessId;
     info.process.Attach(held);
     const bool started = RestartCrashProcess(info);
     WaitForSingleObject(info.inventory_thread, 10000);

@@ -45,6 +45,21 @@ TEST(TrustRules, BrowserProgramOfTheCommandLine) {
   EXPECT_FALSE(IsInternetExplorer(u"firefox.exe"));
 }
 
+TEST(TrustRules, ALinkIsOneQuotedArgumentWhateverItHolds) {
+  const struct {
+    const char16_t* url;
+    const char16_t* argument;
+  } cases[] = {
+      {u"http://a.example/x?y=1 z", u"\"http://a.example/x?y=1 z\""},
+      // A quote would end the argument and start the browser's next one.
+      {u"http://a\" -new-window file:///C:/x", u"\"http://a%22 -new-window file:///C:/x\""},
+      {u"http://a\r\n\x7F\t", u"\"http://a%0D%0A%7F%09\""},
+      {u"", u"\"\""},
+      {u"https://例子.测试/路径", u"\"https://例子.测试/路径\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuotedLinkArgument(c.url), c.argument);
+}
+
 TEST(TrustRules, HelperToolCommandLineAndAddress) {
   EXPECT_EQ(HelperToolCommandLine(u"C:\\a b\\ZIVovurerIzava.exe", 4294967295u, u"AB12"),
             u"\"C:\\a b\\ZIVovurerIzava.exe\" 4294967295 AB12");

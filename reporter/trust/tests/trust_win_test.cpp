@@ -1,6 +1,7 @@
 // The signature check, the helper tool's download and hold, and the refused links under Wine.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,6 +102,66 @@ TEST(HelperTool, DownloadedToolIsHeldUntilStartedAndUnsignedIsRefused) {
   // is free again.
   EXPECT_TRUE(tool.Run(HelperToolCommandLine(tool.path(), 1237, u"HASH") + u" /c exit 0"));
   EXPECT_TRUE(DeleteFileW(reinterpret_cast<const WCHAR*>(tool.path().c_str())));
+}
+
+// stand-ins/report_server answering the helper tool's download as `tool_case` says.
+class ToolServer {
+ public:
+  ToolServer(const std::filesystem::path& folder, const std::string& tool_case) : folder_(folder) {
+    std::filesystem::create_directories(folder_);
+    pavoke::testing::WriteFile(folder_ / "cases.json", "{\"tool\": " + tool_case + "}");
+    const auto script =
+        pavoke::testing::SourceDir() / "stand-ins" / "report_server" / "report_server.py";
+    const std::string tail = script.string() + "\" --dir \"" + folder_.string() + "\" --cases \"" +
+                             (folder_ / "cases.json").string() + "\" --idle-exit 60";
+    port_ = pavoke::testing::StartPortServer(
+        u"\"" + WinPath("/usr/bin/python3") + u"\" \"" + std::u16string(tail.begin(), tail.end()),
+        folder_);
+  }
+  ~ToolServer() { std::ofstream(folder_ / "stop") << "stop"; }
+  std::string url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/site_media/ZIVovurerIzava.exe";
+  }
+  int port() const { return port_; }
+
+ private:
+  std::filesystem::path folder_;
+  int port_ = 0;
+};
+
+TEST(HelperTool, ADownloadPastItsSizeOrItsDeadlineIsCutAndLeavesNoFile) {
+  const struct {
+    const char* name;
+    const char* tool_case;
+    DWORD deadline_ms;
+    const char* logged;
+  } cases[] = {
+      {"sent without end", R"({"reply": "endless"})", kHelperToolDeadlineMs,
+       "DownloadHelperTool: over 33554432 bytes: dropped"},
+      {"header one byte a second", R"({"reply": "trickle", "interval": 1})", 3000,
+       "DownloadHelperTool: not done within 3000 ms: given up"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ToolServer server(dir.path() / "server", c.tool_case);
+    ASSERT_NE(server.port(), 0);
+    const std::u16string folder = WinPath(dir.path()) + u"\\";
+    std::vector<std::string> lines;
+    Session session;
+    HelperTool tool;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(tool.Download(session.handle, server.url(), folder, c.deadline_ms,
+                               [&](const std::string& line) { lines.push_back(line); }));
+    const ULONGLONG took = GetTickCount64() - start;
+    std::printf("%s: %llu ms\n", c.name, static_cast<unsigned long long>(took));
+    EXPECT_LT(took, c.deadline_ms + 2000u);
+    EXPECT_EQ(lines, std::vector<std::string>{c.logged});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "ZIVovurerIzava.exe"));
+    std::u16string signer;
+    EXPECT_FALSE(tool.IsTrusted(signer));
+    EXPECT_FALSE(tool.Run(u"x"));
+  }
 }
 
 TEST(HelperTool, FailedDownloadLeavesNoFile) {

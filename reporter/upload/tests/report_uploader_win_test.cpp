@@ -1,7 +1,9 @@
 // The upload against the report-server stand-in: every message decoded and checked there.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -248,6 +250,75 @@ TEST(ReportUploader, AServerThatNeverAnswersOrAnswersWithoutEndIsLeftInTime) {
   EXPECT_LT(GetTickCount64() - start, 4 * context.timeout_ms);
   EXPECT_TRUE(h.Logged("发送CMD4失败"));
   EXPECT_FALSE(CacheHolds(h.server.host()));
+}
+
+TEST(ReportUploader, EachRequestEndsWithinItsDeadlineHoweverSlowlyTheServerAnswers) {
+  Harness h;
+  ASSERT_NE(h.server.port(), 0);
+  h.result = 0;
+  UploadContext context = h.Context(1237);  // a sampled account: CMD5 is sent too
+  // No single operation waits long enough for WinInet's own time-outs: only the deadline ends
+  // a header sent one byte every half second.
+  context.timeout_ms = 30000;
+  context.deadline_ms = 3000;
+  DetailInput input;
+  input.description = u"desc";
+  const uint32_t actions[5] = {1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  struct Case {
+    const char* json;
+    std::function<bool(ReportUploader&)> send;
+    const char* logged;
+  } cases[] = {
+      {R"({"cmd3": {"reply": "trickle", "interval": 0.5}})",
+       [](ReportUploader& u) { return u.SendCMD3(1) != 0; }, "发送CMD3失败"},
+      {R"({"cmd4": {"reply": "trickle", "interval": 0.5}})",
+       [&](ReportUploader& u) { return u.SendCMD4(input); }, "发送CMD4失败"},
+      {R"({"cmd5": {"reply": "trickle", "interval": 0.5}})",
+       [&](ReportUploader& u) { return u.SendCMD5(actions); }, "发送CMD5失败"},
+  };
+  for (const Case& c : cases) {
+    h.server.SetCase(c.json);
+    h.lines.clear();
+    const ULONGLONG start = GetTickCount64();
+    {
+      ReportUploader uploader(context);
+      EXPECT_FALSE(c.send(uploader)) << c.json;
+    }
+    const ULONGLONG took = GetTickCount64() - start;
+    std::printf("%s: %llu ms\n", c.json, static_cast<unsigned long long>(took));
+    EXPECT_GE(took, context.deadline_ms) << c.json;
+    EXPECT_LT(took, context.deadline_ms + 2000) << c.json;
+    EXPECT_TRUE(h.Logged(c.logged)) << c.json << h.Joined();
+    EXPECT_NE(h.Joined().find(" not done within 3000 ms: given up"), std::string::npos) << c.json;
+  }
+}
+
+TEST(ReportUploader, ARequestLeftWithItsReplyUnreadIsNeverDrained) {
+  // 1 GiB as fast as it is read, to CMD3 (cut at its limit) and to CMD4 (whose reply is not
+  // wanted): the uploader, and closing it, take no longer than the deadline.
+  Harness h;
+  ASSERT_NE(h.server.port(), 0);
+  h.result = 0;
+  UploadContext context = h.Context();
+  context.deadline_ms = 10000;
+  DetailInput input;
+  input.description = u"desc";
+  for (const char* json : {R"({"cmd3": {"reply": "huge"}})", R"({"cmd4": {"reply": "huge"}})"}) {
+    h.server.SetCase(json);
+    const ULONGLONG start = GetTickCount64();
+    {
+      ReportUploader uploader(context);
+      if (std::string(json).find("cmd3") != std::string::npos) {
+        EXPECT_EQ(uploader.SendCMD3(1), 0u);
+        EXPECT_TRUE(h.Logged("从服务器读取CMD3 ACK失败 - reply over 1048576 bytes."));
+      } else {
+        EXPECT_TRUE(uploader.SendCMD4(input));
+      }
+    }
+    const ULONGLONG took = GetTickCount64() - start;
+    std::printf("%s: %llu ms\n", json, static_cast<unsigned long long>(took));
+    EXPECT_LT(took, context.deadline_ms) << json;
+  }
 }
 
 TEST(ReportUploader, AcknowledgementsAreNotCached) {

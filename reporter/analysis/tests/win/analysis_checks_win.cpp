@@ -25,6 +25,7 @@
 #include "reporter/analysis/x86_stack_walk.h"
 #include "reporter/analysis/x86_stack_walk_win.h"
 #endif
+#include "reporter/analysis/tests/fake_process.h"
 #include "reporter/analysis/text_format.h"
 #include "reporter/core/intake.h"
 
@@ -439,6 +440,80 @@ int CheckStreams() {
   return g_failures == 0 ? 0 : 1;
 }
 
+// The module list over a loader list of this build's layout: only drive-letter paths are
+// opened for their information, and only until the time budget is spent.
+int CheckModules() {
+  const bool wide = kBuildLayout == BlockLayout::k64;
+  const size_t word = wide ? 8 : 4;
+  const uint64_t peb = 0x7000, ldr = 0x8000, head = ldr + (wide ? 0x10 : 0x0C);
+  FakeProcess p;
+  auto put_word = [&](uint64_t at, uint64_t value) {
+    std::vector<uint8_t> bytes(word);
+    std::memcpy(bytes.data(), &value, word);
+    p.Map(at, bytes);
+  };
+  put_word(peb + (wide ? 0x18 : 0x0C), ldr);
+  const std::vector<std::u16string> paths = {u"C:\\windows\\system32\\kernel32.dll",
+                                             u"\\\\server\\share\\net.dll",
+                                             u"\\\\.\\pipe\\dev.dll",
+                                             u"\\\\?\\C:\\long.dll",
+                                             u"\\??\\C:\\nt.dll",
+                                             u"relative.dll",
+                                             u"d:\\late1.dll",
+                                             u"D:\\late2.dll"};
+  put_word(head, 0x10000);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const uint64_t at = 0x10000 + i * 0x1000;
+    std::vector<uint8_t> entry(wide ? 0x68 : 72, 0);
+    const uint64_t next = i + 1 < paths.size() ? at + 0x1000 : head;
+    const uint64_t base = 0x400000 + i * 0x10000;
+    const uint16_t bytes = static_cast<uint16_t>(paths[i].size() * 2);
+    const uint64_t text = at + 0x100;
+    std::memcpy(entry.data(), &next, word);
+    std::memcpy(entry.data() + (wide ? 0x30 : 0x18), &base, word);
+    for (size_t name : {wide ? size_t{0x48} : size_t{0x24}, wide ? size_t{0x58} : size_t{0x2C}}) {
+      std::memcpy(entry.data() + name, &bytes, 2);
+      std::memcpy(entry.data() + name + word, &text, word);
+    }
+    p.Map(at, entry);
+    p.MapText(text, paths[i]);
+  }
+  std::vector<uint8_t> block_bytes(FixedBlockSize(kBuildLayout) + 16, 0);
+  const uint32_t size = static_cast<uint32_t>(block_bytes.size());
+  std::memcpy(block_bytes.data(), &size, 4);
+  for (BlockField f :
+       {field::kAppNameOffset, field::kDisplayNameOffset, field::kRestartProgramOffset,
+        field::kRestartCommandLineOffset, field::kModulePathOffset}) {
+    const uint64_t offset = FixedBlockSize(kBuildLayout);
+    std::memcpy(block_bytes.data() + FieldOffset(f, kBuildLayout), &offset, word);
+  }
+  std::memcpy(block_bytes.data() + FieldOffset(field::kProcessPeb, kBuildLayout), &peb, word);
+  const std::optional<CrashBlockCopy> block = CrashBlockCopy::Take(kBuildLayout, block_bytes);
+  CHECK(block.has_value());
+  if (!block) return 1;
+
+  std::vector<std::u16string> opened;
+  uint64_t clock = 0;
+  CrashTextHelpers helpers;
+  helpers.file_info = [&](const std::u16string& path, std::u16string*, std::u16string*, bool*) {
+    opened.push_back(path);
+    clock += 6000;  // each file takes 6 s: the third opened starts past the 10 s budget
+    return std::u16string(u"info");
+  };
+  helpers.now_ms = [&] { return clock; };
+  g_log.clear();
+  const std::u16string text = ListModules(p, *block, helpers, kLog);
+  CHECK(opened.size() == 2);
+  CHECK(opened.size() == 2 && opened[0] == paths[0] && opened[1] == paths[6]);
+  // Every module is listed, the unopened ones without information.
+  for (const std::u16string& path : paths) CHECK(text.find(path) != std::u16string::npos);
+  CHECK(text.find(u"\\\\server\\share\\net.dll [] [0]") != std::u16string::npos);
+  CHECK(text.find(u"D:\\late2.dll [] [0]") != std::u16string::npos);
+  CHECK(std::count(g_log.begin(), g_log.end(),
+                   u"module list over 10000 ms: the rest without file information") == 1);
+  return g_failures == 0 ? 0 : 1;
+}
+
 #if defined(__i386__)
 struct IdleThread {
   HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -495,6 +570,7 @@ int main(int argc, char** argv) {
   if (what == "callback") return CheckCallback();
   if (what == "retry" && argc > 2) return CheckRetry(argv[2]);
   if (what == "streams") return CheckStreams();
+  if (what == "modules") return CheckModules();
 #if defined(__i386__)
   if (what == "other_thread") return CheckOtherThread();
 #endif

@@ -145,10 +145,14 @@ TEST(ReporterDialogHandOver, OkOnTheHelperToolOfferDownloadsTheToolFromItsHost) 
       pavoke::testing::WaitForProcessWindow(started.dwProcessId, u"#32770", 120000));
   ASSERT_NE(dialog, nullptr);
   // The acknowledgement has come once the summary is journalled and a moment has passed for
-  // timer 200; OK acts on the offer box, ticked from the start.
-  dialog_testing::WaitUntil(
-      [&] { return !pavoke::testing::JournalEvents(report.journal(), "cmd3").empty(); }, 30000);
-  EXPECT_EQ(IsDlgButtonChecked(dialog, id::kOffer), static_cast<UINT>(BST_CHECKED));
+  // timer 200; OK acts on the offer box, ticked from the start: the window may be found before
+  // its initialisation has ticked it.
+  EXPECT_TRUE(dialog_testing::WaitUntil(
+      [&] {
+        return !pavoke::testing::JournalEvents(report.journal(), "cmd3").empty() &&
+               IsDlgButtonChecked(dialog, id::kOffer) == BST_CHECKED;
+      },
+      30000));
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   EXPECT_EQ(WaitForSingleObject(started.hProcess, 120000), static_cast<DWORD>(WAIT_OBJECT_0));
   DWORD code = 1;

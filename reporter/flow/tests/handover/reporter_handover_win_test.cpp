@@ -441,13 +441,15 @@ TEST_F(ReporterHandOver, TheSilentRoadSendsTheSummaryThenTheDetailsWithTheFullDu
   EXPECT_EQ(Utf8(RegistryText(key, u"HASH")), signature[1].str());
 }
 
-TEST_F(ReporterHandOver, TheX86ReporterTakesA32BitCrashDownTheSilentRoad) {
-  // Set by the Wine environment (scripts/with-wine.sh): a kernel without IA32 emulation runs
-  // no 32-bit program, Windows or not.
+// Set by the Wine environment (scripts/with-wine.sh): a kernel without IA32 emulation runs no
+// 32-bit program, Windows or not.
+bool Runs32Bit() {
   const char* runs_32bit = std::getenv("PAVOKE_RUNS_32BIT");
-  if (runs_32bit != nullptr && std::strcmp(runs_32bit, "0") == 0) {
-    GTEST_SKIP() << "this machine runs no 32-bit programs";
-  }
+  return runs_32bit == nullptr || std::strcmp(runs_32bit, "0") != 0;
+}
+
+TEST_F(ReporterHandOver, TheX86ReporterTakesA32BitCrashDownTheSilentRoad) {
+  if (!Runs32Bit()) GTEST_SKIP() << "this machine runs no 32-bit programs";
   ReportServer server(temp_.path() / "server",
                       R"({"cmd3": {"reply": "ack", "nRet": 0, "config": )"
                       R"("<C><FDUMP><FLAG>2</FLAG><REGFLAG>1</REGFLAG></FDUMP></C>"}})");
@@ -525,6 +527,46 @@ TEST_F(ReporterHandOver, TheX86ReporterTakesA32BitCrashDownTheSilentRoad) {
   EXPECT_THAT(cmd4.at("detail1"), HasSubstr("Crash Signature: " + signature));
 }
 
+TEST_F(ReporterHandOver, TheX86ReporterReportsAndReleasesACrashWhoseExceptionPointersAreUnmapped) {
+  if (!Runs32Bit()) GTEST_SKIP() << "this machine runs no 32-bit programs";
+  ReportServer server(temp_.path() / "server", R"({"cmd3": {"reply": "ack", "nRet": 0}})");
+  ASSERT_EQ(server.port(), ReportServer::kPort);
+  fs::copy_file(PAVOKE_REPORTER_PE_X86, install_ / "crashdesk_32.exe");
+  fs::copy_file(PAVOKE_REPORTER_CRASHER_X86, app_ / "x86crasher.exe");
+  const Crash crash = CrashWith(u"bad-pointers", "x86crasher.exe");
+  ASSERT_TRUE(crash.result.started);
+  ASSERT_FALSE(crash.result.timed_out);
+  // Only a release ends the crasher with the exception's code: a reporter that just ends
+  // leaves it to the system's handling.
+  EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+  std::printf("crash to the crashed process's end: %.0f ms\n", crash.crash_to_end_ms);
+
+  const std::vector<std::string> lines = ReporterLines(u"发送CMD4成功", "crashdesk_32.tlg");
+  EXPECT_THAT(lines, Contains(::testing::ContainsRegex(
+                         "^exception pointers at [0-9A-F]{8} unreadable: the dump takes the")));
+  for (const char* failed :
+       {"[2]创建mini dump文件失败", "[2]创建bug info txt文件失败", "[2]创建mid dump文件失败"}) {
+    EXPECT_THAT(lines, Not(Contains(failed)));
+  }
+  EXPECT_THAT(lines, Contains("发送CMD3成功"));
+  EXPECT_THAT(lines, Contains("通知崩溃进程退出"));
+  const std::vector<fs::path> texts = ReportFiles("x86crasher", ".txt");
+  ASSERT_EQ(texts.size(), 1u);
+  ExpectTextReport(texts[0],
+                   {"Type: EXCEPTION_ACCESS_VIOLATION", "\r\nCallStack:\r\nx86crasher + 0x",
+                    " unreadable: the exception record and the registers are the crash block's "
+                    "copy\r\nRegs:\r\nEAX="},
+                   lines);
+  for (const char* kind : {".dmp", "MidDump.dmp"}) {
+    const std::vector<fs::path> dumps = ReportFiles("x86crasher", kind);
+    ASSERT_EQ(dumps.size(), 1u) << kind;
+    EXPECT_EQ(ReadFile(dumps[0]).substr(0, 4), "MDMP");
+  }
+  const std::optional<SentReport> sent = SummaryThenDetails(server);
+  ASSERT_TRUE(sent);
+  EXPECT_THAT(sent->details.at("detail1"), HasSubstr(" unreadable: the exception record"));
+}
+
 TEST_F(ReporterHandOver, ABlockOneByteShortIsRefusedAndTheProgramStillEnds) {
   const Crash crash = CrashWith(u"short-block");
   ASSERT_FALSE(crash.result.timed_out);
@@ -557,7 +599,9 @@ class ReporterOnOwnBlock : public ReporterHandOver {
     uint32_t exit_code = 0;
     bool released = false;
   };
-  Run StartReporter(const std::vector<uint8_t>& block_bytes, const void* ext_info = nullptr) {
+  // `process` stands in for this process's handle on the command line when given.
+  Run StartReporter(const std::vector<uint8_t>& block_bytes, const void* ext_info = nullptr,
+                    std::optional<HANDLE> process = std::nullopt) {
     block_ = block_bytes;
     SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
     HANDLE event = CreateEventW(&inheritable, TRUE, FALSE, nullptr);
@@ -566,8 +610,9 @@ class ReporterOnOwnBlock : public ReporterHandOver {
                     DUPLICATE_SAME_ACCESS);
     const std::u16string reporter = WinPath(install_ / "crashdesk_64.exe");
     char16_t command_line[512];
-    app::FormatReporterCommandLine(command_line, 512, reporter.c_str(), event, self, block_.data(),
-                                   GetCurrentProcessId(), ext_info);
+    app::FormatReporterCommandLine(command_line, 512, reporter.c_str(), event,
+                                   process.value_or(self), block_.data(), GetCurrentProcessId(),
+                                   ext_info);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started{};
@@ -622,6 +667,62 @@ TEST_F(ReporterOnOwnBlock, ExitCodesTellWhetherTheBlockWasTaken) {
               Not(Contains("通知崩溃进程退出")));
 }
 
+TEST_F(ReporterOnOwnBlock, ExceptionPointersThatCannotBeTakenStillGiveTheWholeReport) {
+  // A record whose parameter count runs past its 15 slots, behind readable pointers.
+  EXCEPTION_RECORD damaged{};
+  damaged.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+  damaged.NumberParameters = 0x7FFFFFFF;
+  CONTEXT context{};
+  EXCEPTION_POINTERS damaged_pointers{&damaged, &context};
+  void* region = VirtualAlloc(nullptr, 0x10000, MEM_RESERVE, PAGE_NOACCESS);
+  VirtualFree(region, 0, MEM_RELEASE);
+  const struct {
+    const char* name;
+    uintptr_t pointers;
+  } cases[] = {
+      {"unmapped", reinterpret_cast<uintptr_t>(region) + 0x100},
+      {"parameter count past the record", reinterpret_cast<uintptr_t>(&damaged_pointers)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(ReporterLog(), ec);
+    for (const fs::path& file : ReportFiles("app", "")) fs::remove(file, ec);
+    std::vector<uint8_t> bytes = Block(0);
+    auto* block = reinterpret_cast<app::CrashReportBlock*>(bytes.data());
+    block->ExceptionPointersAddress = c.pointers;
+    block->CrashThreadId = GetCurrentThreadId();
+    const Run run = StartReporter(bytes);
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_TRUE(run.released);
+    const std::vector<std::string> lines = ReporterLines(u"通知崩溃进程退出");
+    EXPECT_THAT(lines, Contains(HasSubstr(" unreadable: the dump takes the crash block's record")));
+    EXPECT_THAT(lines, Not(Contains("[2]创建mini dump文件失败")));
+    EXPECT_THAT(lines, Not(Contains("[2]创建mid dump文件失败")));
+    const std::vector<fs::path> texts = ReportFiles("app", ".txt");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_THAT(ReadFile(texts[0]),
+                HasSubstr(" unreadable: the exception record and the registers are the crash "
+                          "block's copy\r\nRegs:\r\nRAX="));
+    for (const char* kind : {".dmp", "MidDump.dmp"}) {
+      const std::vector<fs::path> dumps = ReportFiles("app", kind);
+      ASSERT_EQ(dumps.size(), 1u) << kind;
+      EXPECT_EQ(ReadFile(dumps[0]).substr(0, 4), "MDMP");
+    }
+  }
+}
+
+TEST_F(ReporterOnOwnBlock, AHandleThatIsNotTheCrashedProcessIsRefused) {
+  // -1 is the reporter's own process to the reporter: its memory, its dumps.
+  const Run run = StartReporter(Block(0), nullptr, reinterpret_cast<HANDLE>(-1));
+  EXPECT_EQ(run.exit_code, 2u);
+  EXPECT_FALSE(run.released);
+  const std::vector<std::string> lines = ReporterLines(u"Read process bug info size failed");
+  EXPECT_THAT(lines, Contains(HasSubstr("open process handle failed, cmd line=")));
+  EXPECT_THAT(lines, Contains(HasSubstr("bReadBugReportInfoSizeSucc:0,")));
+  EXPECT_THAT(ReportFiles("app", ""), ::testing::IsEmpty());
+}
+
 TEST_F(ReporterOnOwnBlock, AProgramPathClimbingOutOfTheReportFolderWritesOnlyInIt) {
   // "<report folder>x/../../../Victim/victim.txt" would be AppData\Victim\victim.txt.
   const fs::path victim = fs::path(Unix(ReportFolderWin())).parent_path().parent_path() / "Victim";
@@ -638,6 +739,47 @@ TEST_F(ReporterOnOwnBlock, AProgramPathClimbingOutOfTheReportFolderWritesOnlyInI
   EXPECT_EQ(ReadFile(victim / "victim.dmp"), "the user's own");
   EXPECT_THAT(ReportFiles("victim", ".txt"), ::testing::SizeIs(1));
   fs::remove_all(victim, ec);
+}
+
+TEST_F(ReporterOnOwnBlock, ProgramNamesOfAnyLengthStillGiveEveryReportFile) {
+  const struct {
+    const char* name;
+    std::u16string title;
+    std::string stem;  // a pattern of the files' stem
+  } cases[] = {
+      // Cut to fit the report folder's path: every file keeps the same cut stem.
+      {"40000 units", std::u16string(40000, u'n'), "n+"},
+      // Short enough in units, too long in the bytes of the file system underneath.
+      {"300 Chinese characters", std::u16string(300, u'崩'), "CrashReport"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(ReporterLog(), ec);
+    for (const char* stem : {"n+", "CrashReport"}) {
+      for (const fs::path& file : ReportFiles(stem, "")) fs::remove(file, ec);
+    }
+    const std::u16string program = u"C:\\app\\" + c.title + u".exe";
+    const Run run = StartReporter(Block(0, program.c_str()));
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_TRUE(run.released);
+    ReporterLines(u"通知崩溃进程退出");
+    const std::vector<fs::path> texts = ReportFiles(c.stem, ".txt");
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string stem = texts[0].stem().string();
+    for (const char* kind : {".dmp", "MidDump.dmp"}) {
+      const std::vector<fs::path> dumps = ReportFiles(c.stem, kind);
+      ASSERT_EQ(dumps.size(), 1u) << kind;
+      EXPECT_EQ(dumps[0].filename().string(), stem + kind);
+      EXPECT_EQ(ReadFile(dumps[0]).substr(0, 4), "MDMP");
+    }
+    // The inventory's thread is not joined before the release.
+    EXPECT_TRUE(pavoke::testing::WaitFor("the inventory", std::chrono::seconds(20), [&] {
+      return ReportFiles(c.stem, "FMD5.txt").size() == 1;
+    }));
+    // Folder, name and the longest suffix within MAX_PATH.
+    EXPECT_LE(ReportFolderWin().size() + 1 + stem.size() + std::strlen("FullDump.dmp"), 259u);
+  }
 }
 
 TEST_F(ReporterOnOwnBlock, WithoutItsReportFolderTheReporterLogsWhyAndEnds34) {

@@ -33,8 +33,8 @@ inline void NoteCrashTime(const WCHAR* stamp_file) {
 }
 
 // Runs the command line: `set_up(mode)` installs the crash client for the mode and is false
-// when it cannot, or not for that mode (exit 3). The modes: "access-violation" and
-// "short-block" write to address 0, "stack-overflow" recurses until the stack is gone. Exit 2
+// when it cannot, or not for that mode (exit 3). The modes: "access-violation", "short-block"
+// and "bad-pointers" write to address 0, "stack-overflow" recurses until the stack is gone. Exit 2
 // for a short command line, 4 when the mode made no fault.
 template <typename SetUp>
 int RunCrasher(int argc, WCHAR** argv, SetUp set_up) {
@@ -42,7 +42,7 @@ int RunCrasher(int argc, WCHAR** argv, SetUp set_up) {
   const std::u16string mode = reinterpret_cast<const char16_t*>(argv[1]);
   if (!set_up(mode)) return 3;
   NoteCrashTime(argv[2]);
-  if (mode == u"access-violation" || mode == u"short-block") {
+  if (mode == u"access-violation" || mode == u"short-block" || mode == u"bad-pointers") {
     *static_cast<volatile int*>(nullptr) = 1;
   } else if (mode == u"stack-overflow") {
     return Recurse(0);

@@ -2,7 +2,8 @@
 // block in the 32-bit layout built at start-up, and at the crash the block completed, the
 // reporter from the install folder started with the block's address and two inheritable
 // handles, the wait, and the end with the exception code once the reporter releases it. Its
-// one mode is "access-violation" (crasher_start.h).
+// modes are "access-violation" and "bad-pointers", the same crash with a block whose
+// exception-pointers address is unmapped (crasher_start.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -87,6 +88,14 @@ uint32_t CurrentPeb() {
 }
 
 CrashReportBlock32* g_block = nullptr;
+// "bad-pointers": the block names exception pointers at an address where nothing is mapped.
+bool g_bad_pointers = false;
+
+uint32_t UnmappedAddress() {
+  void* region = VirtualAlloc(nullptr, 0x10000, MEM_RESERVE, PAGE_NOACCESS);
+  VirtualFree(region, 0, MEM_RELEASE);
+  return reinterpret_cast<uintptr_t>(region) + 0x100;
+}
 char16_t g_reporter[pavoke::app::kReporterPathUnits] = {};
 
 // The range list: a word of capacity and a word of count, then (address, size) words.
@@ -153,7 +162,8 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
   // Its address goes into the block; this frame waits until the reporter is done.
   const char16_t extended_text[1] = {u'\0'};
   g_block->CrashThreadTeb = CurrentTeb();
-  g_block->ExceptionPointersAddress = reinterpret_cast<uintptr_t>(pointers);
+  g_block->ExceptionPointersAddress =
+      g_bad_pointers ? UnmappedAddress() : reinterpret_cast<uintptr_t>(pointers);
   std::memcpy(g_block->ExceptionRecord, pointers->ExceptionRecord, sizeof(EXCEPTION_RECORD));
   std::memcpy(g_block->Context, pointers->ContextRecord, sizeof(CONTEXT));
   g_block->ExtendedTextAddress = reinterpret_cast<uintptr_t>(extended_text);
@@ -198,7 +208,8 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
 
 int wmain(int argc, WCHAR** argv) {
   return pavoke::reporter::crasher::RunCrasher(argc, argv, [](const std::u16string& mode) {
-    if (mode != u"access-violation") return false;
+    if (mode != u"access-violation" && mode != u"bad-pointers") return false;
+    g_bad_pointers = mode == u"bad-pointers";
     InstallBlock();
     FindReporter();
     SetUnhandledExceptionFilter(&CrashFilter);

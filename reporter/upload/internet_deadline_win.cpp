@@ -1,0 +1,91 @@
+#include "reporter/upload/internet_deadline_win.h"
+
+namespace pavoke::reporter {
+namespace {
+
+DWORD WINAPI ExchangeThread(void* parameter) {
+  auto* owner = static_cast<std::shared_ptr<InternetExchange>*>(parameter);
+  (*owner)->Run();
+  delete owner;
+  return 0;
+}
+
+DWORD WINAPI CloseThread(void* parameter) {
+  auto* handles = static_cast<std::vector<HINTERNET>*>(parameter);
+  for (auto h = handles->rbegin(); h != handles->rend(); ++h) InternetCloseHandle(*h);
+  delete handles;
+  return 0;
+}
+
+class Hold {
+ public:
+  explicit Hold(SRWLOCK* lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
+  ~Hold() { ReleaseSRWLockExclusive(lock_); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  SRWLOCK* lock_;
+};
+
+}  // namespace
+
+bool InternetExchange::Keep(HINTERNET handle) {
+  Hold hold(&lock_);
+  if (given_up_.load()) {
+    InternetCloseHandle(handle);
+    return false;
+  }
+  handles_.push_back(handle);
+  return true;
+}
+
+void InternetExchange::CloseAll() {
+  std::vector<HINTERNET> handles;
+  {
+    Hold hold(&lock_);
+    handles.swap(handles_);
+  }
+  for (auto h = handles.rbegin(); h != handles.rend(); ++h) InternetCloseHandle(*h);
+}
+
+void InternetExchange::LeaveOpen() {
+  Hold hold(&lock_);
+  if (!handles_.empty()) left_open_.store(true);
+  handles_.clear();
+}
+
+void InternetExchange::GiveUp() {
+  auto* handles = new std::vector<HINTERNET>;
+  {
+    Hold hold(&lock_);
+    given_up_.store(true);
+    handles->swap(handles_);
+  }
+  if (handles->empty()) {
+    delete handles;
+    return;
+  }
+  left_open_.store(true);
+  HANDLE closer = CreateThread(nullptr, 0, CloseThread, handles, 0, nullptr);
+  if (closer != nullptr) {
+    CloseHandle(closer);
+  } else {
+    delete handles;  // left open: the process's end closes them
+  }
+}
+
+bool RunWithDeadline(const std::shared_ptr<InternetExchange>& exchange, DWORD deadline_ms) {
+  auto* owner = new std::shared_ptr<InternetExchange>(exchange);
+  HANDLE thread = CreateThread(nullptr, 0, ExchangeThread, owner, 0, nullptr);
+  if (thread == nullptr) {
+    delete owner;
+    return false;
+  }
+  const bool done = WaitForSingleObject(thread, deadline_ms) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  if (!done) exchange->GiveUp();
+  return done;
+}
+
+}  // namespace pavoke::reporter

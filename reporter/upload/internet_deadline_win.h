@@ -1,0 +1,56 @@
+// One WinInet exchange (connect, send, reply header and body) under one deadline, kept from
+// outside the blocked call: WinInet's own time-outs are per operation, so a server that
+// answers one byte at a time would otherwise hold the caller as long as it likes.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/win32.h"
+
+#ifdef PAVOKE_MINGW
+#include <wininet.h>
+#endif
+
+namespace pavoke::reporter {
+
+// The work of one exchange. It runs on a thread of its own and may outlive the caller's wait,
+// so it owns everything it touches (no references to the caller, no logging).
+class InternetExchange {
+ public:
+  virtual ~InternetExchange() = default;
+  // Runs on the exchange's thread.
+  virtual void Run() = 0;
+
+  // Records a handle Run opened; false once the deadline has passed (the handle is then closed
+  // at once and Run should stop).
+  bool Keep(HINTERNET handle);
+  // Closes the handles Run kept, the last first, unless the deadline took them. Only for a
+  // request whose reply was read to its end or never came: closing one with reply bytes left
+  // makes WinInet read all the rest first.
+  void CloseAll();
+  // Leaves the kept handles open to the end of the process (a reply cut off).
+  void LeaveOpen();
+  bool given_up() const { return given_up_.load(); }
+  bool left_open() const { return left_open_.load(); }
+
+ private:
+  friend bool RunWithDeadline(const std::shared_ptr<InternetExchange>& exchange, DWORD deadline_ms);
+  // At the deadline: the handles are taken from Run and closed from outside, on a thread of
+  // their own so that whatever the close waits for holds nobody.
+  void GiveUp();
+
+  // (MinGW's win32 thread model has no std::mutex.)
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  std::vector<HINTERNET> handles_;
+  std::atomic<bool> given_up_{false};
+  std::atomic<bool> left_open_{false};
+};
+
+// Runs the exchange on a thread of its own and waits for it at most `deadline_ms`. False when
+// the deadline passed first (or no thread started): the exchange is then given up and left to
+// end by itself, and nothing it wrote may be read.
+bool RunWithDeadline(const std::shared_ptr<InternetExchange>& exchange, DWORD deadline_ms);
+
+}  // namespace pavoke::reporter
