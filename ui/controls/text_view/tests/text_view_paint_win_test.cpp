@@ -330,7 +330,7 @@ TEST(TextViewOnScreen, ScriptsAndColourEmoji) {
   do {
     shot = std::make_unique<pavoke::testing::ScreenCapture>(kLeft, kTop, kW, kH);
     coloured = count(*shot, &dark);
-  } while (coloured < 400 && std::chrono::steady_clock::now() < deadline);
+  } while ((coloured < 400 || dark < 400) && std::chrono::steady_clock::now() < deadline);
   const auto file = shot->SaveArtefact("text_view_scripts.png");
   EXPECT_GT(coloured, 400) << file;
   EXPECT_GT(dark, 400) << file;
