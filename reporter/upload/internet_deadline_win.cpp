@@ -10,9 +10,14 @@ DWORD WINAPI ExchangeThread(void* parameter) {
   return 0;
 }
 
+// The newest first: a request before the connection it was opened on.
+void CloseNewestFirst(const std::vector<HINTERNET>& handles) {
+  for (auto h = handles.rbegin(); h != handles.rend(); ++h) InternetCloseHandle(*h);
+}
+
 DWORD WINAPI CloseThread(void* parameter) {
   auto* handles = static_cast<std::vector<HINTERNET>*>(parameter);
-  for (auto h = handles->rbegin(); h != handles->rend(); ++h) InternetCloseHandle(*h);
+  CloseNewestFirst(*handles);
   delete handles;
   return 0;
 }
@@ -46,7 +51,7 @@ void InternetExchange::CloseAll() {
     Hold hold(&lock_);
     handles.swap(handles_);
   }
-  for (auto h = handles.rbegin(); h != handles.rend(); ++h) InternetCloseHandle(*h);
+  CloseNewestFirst(handles);
 }
 
 void InternetExchange::LeaveOpen() {
