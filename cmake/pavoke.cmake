@@ -23,6 +23,9 @@ function(pavoke_target_options target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
     -Wno-missing-field-initializers)
+  # Debug information names the tree relative to itself, so that clones of the project share
+  # compiled objects through ccache (scripts/build.sh).
+  target_compile_options(${target} PRIVATE -fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.)
   if(PAVOKE_WINELIB)
     target_compile_definitions(${target} PUBLIC PAVOKE_WINELIB=1)
   elseif(PAVOKE_MINGW)

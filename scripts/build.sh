@@ -13,10 +13,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${PAVOKE_JOBS:-$(nproc)}
 what=${1:-all}
-# Worktrees of one machine share compiled objects through ccache where it is installed.
+# Worktrees of one machine share compiled objects through ccache where it is installed. The
+# base folder makes ccache hash the tree's paths relative to the build folder, and the debug
+# prefix maps (cmake/pavoke.cmake) keep the tree's own folder out of the debug information, so
+# a second clone hits what the first one compiled.
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$root"
 fi
 
 case "$what" in
