@@ -66,7 +66,8 @@ class AboutWindow : public TableWindow, public EventHandler {
   // The update button: downloads the offer's installer to the setup path.
   void StartUpdate();
   // The hub's message 1690: the installed or the reboot-needed state, in which a close ends
-  // the program, even when the installer had ended or its deadline had passed before.
+  // the program, even when the installer had ended or its deadline had passed before. Only
+  // while an installer this window started has not reported yet; otherwise nothing changes.
   void OnSetupFinish();
   // The hub's message 1691 while installing: the download-failed state.
   void OnSetupFailed();
@@ -99,6 +100,8 @@ class AboutWindow : public TableWindow, public EventHandler {
   bool updating_ = false;
   bool progress_reported_ = false;
   bool update_failed_ = false;
+  // An installer this window started has not reported yet (1690 or 1691).
+  bool awaiting_report_ = false;
   AboutState state_ = AboutState::kNoOffer;
   EventRegList registrations_;
   // The started installer, watched until it ends.

@@ -291,6 +291,8 @@ void AboutWindow::Refresh() {
 }
 
 void AboutWindow::StartUpdate() {
+  // A new attempt: the report of an earlier installer no longer belongs to it.
+  awaiting_report_ = false;
   updating_ = true;
   state_ = AboutState::kDownloading;
   const UpdateInfo offer = Offer();
@@ -388,6 +390,7 @@ void AboutWindow::StartInstaller(const std::u16string& path) {
     return;
   }
   // Only the installer's reports and this deadline decide; its own end does not.
+  awaiting_report_ = true;
   SetTimer(hwnd_, kSetupDeadlineTimer, static_cast<UINT>(SetupDeadline().count()), nullptr);
   installer_ = info.hProcess;
   // Without a process handle (the shell handed the file on) nobody tells its end.
@@ -421,6 +424,14 @@ void AboutWindow::OnSetupDeadline() {
 }
 
 void AboutWindow::OnSetupFinish() {
+  // Any process can post 1690, and an installer of an earlier session may still: only the
+  // report of the installer this window started counts.
+  if (!awaiting_report_) {
+    PV_LOG(kLogWarning, kModule, "AboutWindow::OnSetupFinish",
+           "a setup report with no installer waited for, in state {}", AboutStateName(state_));
+    return;
+  }
+  awaiting_report_ = false;
   KillTimer(hwnd_, kSetupDeadlineTimer);
   // Installed, whatever came before (an installer that ended first, a deadline that passed):
   // closing the window now ends the program.
@@ -451,6 +462,7 @@ void AboutWindow::OnSetupFinish() {
 
 void AboutWindow::OnSetupFailed() {
   if (state_ != AboutState::kInstalling) return;
+  awaiting_report_ = false;
   KillTimer(hwnd_, kSetupDeadlineTimer);
   ShowDownloadFailed();
 }

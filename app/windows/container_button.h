@@ -31,6 +31,9 @@ class qvContainerButtonUI : public CContainerUI {
   bool Activate() override;
   // One leaf for assistive technology.
   int GetChildCount() const override { return 0; }
+  // A push button named by its first shown text; an entry that holds a switch is a check
+  // button, checked while its switch is on.
+  void GetAxNodeData(AxNodeData* node) override;
   // With child tooltips on, that of the control under the cursor below the last child that
   // has one; else the button's own.
   const CUiString& GetToolTip() const override;

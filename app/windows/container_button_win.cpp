@@ -1,5 +1,7 @@
 #include "app/windows/container_button.h"
 
+#include "app/windows/switch_button.h"
+#include "ui/UiLib/Core/ax/ax_node_data.h"
 #include "ui/UiLib/Core/base/attribute_text_win.h"
 #include "ui/UiLib/Core/base/theme_value.h"
 #include "ui/UiLib/Core/control/control_gdi_helpers.h"
@@ -40,6 +42,32 @@ uint32_t ParsePlainHex(const char16_t* value) {
   return result;
 }
 
+// The first shown text among the control's descendants, depth first.
+CUiString FirstText(CContainerUI* box) {
+  for (int i = 0; i < box->GetCount(); ++i) {
+    CControlUI* child = box->GetItemAt(i);
+    if (child == nullptr || !child->IsVisible()) continue;
+    if (!child->GetText().IsEmpty()) return child->GetText();
+    if (auto* inner = dynamic_cast<CContainerUI*>(child)) {
+      CUiString text = FirstText(inner);
+      if (!text.IsEmpty()) return text;
+    }
+  }
+  return CUiString();
+}
+
+// The switch the entry holds, when it holds one: a click of the entry flips it.
+qvSwitchButtonUI* HeldSwitch(CContainerUI* box) {
+  for (int i = 0; i < box->GetCount(); ++i) {
+    CControlUI* child = box->GetItemAt(i);
+    if (auto* held = dynamic_cast<qvSwitchButtonUI*>(child)) return held;
+    if (auto* inner = dynamic_cast<CContainerUI*>(child)) {
+      if (qvSwitchButtonUI* held = HeldSwitch(inner)) return held;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 qvContainerButtonUI::qvContainerButtonUI() { SetMouseChildEnabled(false); }
@@ -53,6 +81,22 @@ void* qvContainerButtonUI::GetInterface(const char16_t* name) {
 
 uint32_t qvContainerButtonUI::GetControlFlags() const {
   return (IsKeyboardEnabled() ? 1u : 0u) | (IsEnabled() ? 2u : 0u);
+}
+
+void qvContainerButtonUI::GetAxNodeData(AxNodeData* node) {
+  CContainerUI::GetAxNodeData(node);
+  if (node == nullptr) return;
+  if (accessibility_name_.IsEmpty() && GetText().IsEmpty()) {
+    const CUiString text = FirstText(this);
+    if (!text.IsEmpty()) node->SetName(text);
+  }
+  if (qvSwitchButtonUI* held = HeldSwitch(this)) {
+    node->role = kAxRoleCheckButton;
+    if (held->GetCheck()) node->AddState(kAxStateChecked);
+  } else {
+    node->role = kAxRolePushButton;
+  }
+  if ((state_ & kStatePushed) != 0) node->AddState(kAxStatePressed);
 }
 
 bool qvContainerButtonUI::Activate() {

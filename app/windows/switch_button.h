@@ -19,8 +19,11 @@ class qvSwitchButtonUI : public CControlUI {
   uint32_t GetControlFlags() const override;
   // Sends "click"; false when hidden or disabled.
   bool Activate() override;
-  // A check button, checked while on.
+  // A check button, checked while on, named by its row when it has no name of its own.
   void GetAxNodeData(AxNodeData* node) override;
+  // The text of the nearest control before the switch in its row that shows one: the row's
+  // label. Empty when there is none.
+  CUiString RowLabel() const;
   void DoEvent(UiEvent& event) override;
   void SetAttribute(const char16_t* name, const char16_t* value) override;
   void PaintStatusImageGdi(HDC dc) override;

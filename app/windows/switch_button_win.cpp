@@ -6,6 +6,7 @@
 #include "ui/UiLib/Core/base/attribute_text_win.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/base/theme_value.h"
+#include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/paint/ui_event.h"
 
@@ -69,7 +70,21 @@ void qvSwitchButtonUI::GetAxNodeData(AxNodeData* node) {
   CControlUI::GetAxNodeData(node);
   if (node == nullptr) return;
   node->role = kAxRoleCheckButton;
+  if (accessibility_name_.IsEmpty() && GetText().IsEmpty()) {
+    const CUiString label = RowLabel();
+    if (!label.IsEmpty()) node->SetName(label);
+  }
   if (on_) node->AddState(kAxStateChecked);
+}
+
+CUiString qvSwitchButtonUI::RowLabel() const {
+  auto* row = dynamic_cast<CContainerUI*>(GetParent());
+  if (row == nullptr) return CUiString();
+  for (int i = row->GetItemIndex(const_cast<qvSwitchButtonUI*>(this)) - 1; i >= 0; --i) {
+    CControlUI* before = row->GetItemAt(i);
+    if (before != nullptr && !before->GetText().IsEmpty()) return before->GetText();
+  }
+  return CUiString();
 }
 
 void qvSwitchButtonUI::SetCheck(bool on) {

@@ -140,9 +140,10 @@ void CScrollBarUI::SetPos(RECT rect) {
     button1_.rect = along(begin, b1_end, button1_.shown ? T : 0);
     button2_.rect = along(b2_start, finish, button2_.shown ? T : 0);
     if (range_ > 0) {
-      // In 64 bits: lengths and ranges of a million pixels or more overflow the products.
-      const int n = std::max(static_cast<int>(int64_t{L} * K / (int64_t{L} + range_)),
-                             horizontal_ ? T : thumb_min_);
+      // In 64 bits: lengths and ranges of a million pixels or more overflow the products. The
+      // minimum gives way to a short track: a thumb of at most half of it still moves.
+      const int least = horizontal_ ? T : std::min(thumb_min_, K / 2);
+      const int n = std::max(static_cast<int>(int64_t{L} * K / (int64_t{L} + range_)), least);
       int start = b1_end + static_cast<int>(int64_t{K - n} * pos_ / range_);
       if (start + n > b2_start) start = b2_start - n;
       thumb_.rect = along(start, start + n, T);

@@ -709,6 +709,80 @@ TEST_F(AboutWindowTest, AnInstallerThatHangsFailsAtTheDeadlineAndTheWindowCloses
 #endif
 }
 
+// Any process can post 1690 to the hub window, and an installer of an earlier session may: in
+// every state without an installer of this window's waiting for its report, the window's state
+// stays, a later offer is still shown, and a close does not end the program. The report of the
+// window's own installer, after such a stray one, is still the installed state.
+TEST_F(AboutWindowTest, AStraySetupReportChangesNothingUnlessItsInstallerIsWaitedFor) {
+  struct Case {
+    const char* what;
+    bool offer;
+    std::string md5;  // empty: no click on the update button
+    AboutState state;
+  };
+  const Case cases[] = {
+      {"no offer", false, "", AboutState::kNoOffer},
+      {"an offer", true, "", AboutState::kOffered},
+      {"a download that failed its digest", true, std::string(32, '0'),
+       AboutState::kDownloadFailed},
+  };
+  const auto stray = [] {
+    ASSERT_TRUE(PostMessageW(GetUtilWindow()->GetHWND(), kMsgSetupFinish, 0, 0));
+    windowstest::PumpEngine();
+    SendMessageW(GetUtilWindow()->GetHWND(), WM_NULL, 0, 0);
+    windowstest::PumpEngine();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.offer) {
+      Offer offer = GoodOffer();
+      if (!c.md5.empty()) offer.md5 = c.md5;
+      Offered(offer);
+    }
+    EventLog quit({kEventQuit});
+    AboutWindow& about = Show();
+    if (!c.md5.empty()) {
+      Click(about, u"update_btn");
+      ASSERT_TRUE(WaitState(about, c.state));
+    }
+    ASSERT_EQ(about.state(), c.state);
+    const std::string version = Text(about, u"version_desc_label");
+    ASSERT_NO_FATAL_FAILURE(stray());
+    EXPECT_EQ(about.state(), c.state);
+    EXPECT_FALSE(about.updating());
+    EXPECT_EQ(Text(about, u"version_desc_label"), version);
+    EXPECT_FALSE(Find(about, u"reboot_layout")->IsVisible());
+    EXPECT_TRUE(Find(about, u"close_btn")->IsEnabled());
+    if (c.md5.empty()) {
+      // The next offer is shown.
+      Offered(GoodOffer());
+      ShowAboutWindow();
+      windowstest::PumpEngine();
+      EXPECT_EQ(about.state(), AboutState::kOffered);
+    }
+    ASSERT_NO_FATAL_FAILURE(ClickClosesWithoutQuit(about, quit));
+    std::filesystem::remove(setup_journal_);
+  }
+
+  // While the download runs, a stray report changes nothing either; the installer's own report
+  // that follows is the installed state.
+  Offered(GoodOffer());
+  AboutWindow& about = Show();
+  std::ofstream(server_dir_ / "hold") << "hold";
+  Click(about, u"update_btn");
+  ASSERT_TRUE(testing::WaitFor("the held transfer", seconds(20), [&] {
+    windowstest::PumpEngine();
+    return ServerJournalHas("held");
+  }));
+  ASSERT_NO_FATAL_FAILURE(stray());
+  EXPECT_EQ(about.state(), AboutState::kDownloading);
+  EXPECT_FALSE(Find(about, u"close_btn")->IsEnabled());
+  std::filesystem::remove(server_dir_ / "hold");
+  ASSERT_TRUE(WaitState(about, AboutState::kInstalled));
+  EXPECT_EQ(SetupRuns().size(), 1u);
+  EXPECT_TRUE(about.updating());
+}
+
 // The description's frame shows at most four whole lines, sized by the lines' own pitch: it
 // ends between two lines, its card ends with it, and a frame with more to show keeps its
 // scroll bar drawn.

@@ -3,6 +3,7 @@
 // test artefacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -254,6 +255,111 @@ TEST_P(LayoutsTest, HoldEveryNamedControlAndArePictured) {
       std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts" / ("companion_" + NameOf(look) + ".png");
   std::filesystem::create_directories(file.parent_path());
   ASSERT_TRUE(testing::WritePng(view, file)) << file;
+}
+
+// What a screen reader finds of a window: every object's role and name, read through
+// IAccessible from the window's client object down.
+struct AxSeen {
+  LONG role;
+  std::string name;
+};
+
+VARIANT AxSelf() {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_I4;
+  V_I4(&v) = CHILDID_SELF;
+  return v;
+}
+
+void CollectAx(IAccessible* acc, std::vector<AxSeen>* seen, int depth = 0) {
+  ASSERT_LT(depth, 64);
+  VARIANT role;
+  VariantInit(&role);
+  BSTR name = nullptr;
+  acc->get_accName(AxSelf(), &name);
+  const std::u16string text =
+      name != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(name), SysStringLen(name))
+                      : std::u16string();
+  SysFreeString(name);
+  const LONG r =
+      acc->get_accRole(AxSelf(), &role) == S_OK && V_VT(&role) == VT_I4 ? V_I4(&role) : -1;
+  seen->push_back({r, UiLib::CUiString(text.c_str()).ToUtf8()});
+  LONG count = 0;
+  if (acc->get_accChildCount(&count) != S_OK) return;
+  for (LONG i = 1; i <= count; ++i) {
+    VARIANT id;
+    VariantInit(&id);
+    V_VT(&id) = VT_I4;
+    V_I4(&id) = i;
+    IDispatch* dispatch = nullptr;
+    if (acc->get_accChild(id, &dispatch) != S_OK || dispatch == nullptr) continue;
+    IAccessible* child = nullptr;
+    dispatch->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&child));
+    dispatch->Release();
+    if (child == nullptr) continue;
+    CollectAx(child, seen, depth + 1);
+    child->Release();
+  }
+}
+
+// The names the switches and icon buttons of each window must have: a switch is named by its
+// row's label, an icon button by what it does.
+std::vector<std::string> NamedByPurpose(CompanionWindow window) {
+  switch (window) {
+    case CompanionWindow::kSetting:
+      return {"智能拼写",         "符号自动转换",     "符号自动配对", "隐藏状态栏",
+              "符号自动转换说明", "打开模糊拼音设置", "显示账号",     "立即上报统计",
+              "词库调试信息",     "最小化",           "关闭"};
+    case CompanionWindow::kFuzzyPinYin:
+      return {"模糊拼音", "z = zh", "an = ang", "huang = wang", "关闭"};
+    case CompanionWindow::kConfigMenu:
+      return {"关于", "设置", "帮助与反馈", "隐藏状态栏"};
+    case CompanionWindow::kDebug:
+      return {"Debug network", "Minimize", "Close"};
+    default:
+      return {};
+  }
+}
+
+// Every push button and check button (the switches are check buttons) a screen reader finds
+// has a name, and the switches and icon buttons have theirs.
+TEST_P(LayoutsTest, NameEveryButtonAndSwitchForScreenReaders) {
+  const Look look = GetParam();
+  windowstest::CompanionEngine engine(look.dpi);
+  ASSERT_TRUE(engine.HasPackages());
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  {
+    windowstest::CompanionWindow wnd(GetWindowSpec(look.window));
+    ASSERT_NE(wnd.Open({16, 16}, nullptr, false), nullptr);
+    IAccessible* client = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(wnd.GetHWND(), OBJID_CLIENT, IID_IAccessible,
+                                         reinterpret_cast<void**>(&client)),
+              S_OK);
+    std::vector<AxSeen> seen;
+    CollectAx(client, &seen);
+    client->Release();
+    int buttons = 0;
+    std::vector<std::string> names;
+    for (const AxSeen& s : seen) {
+      if (s.role != ROLE_SYSTEM_PUSHBUTTON && s.role != ROLE_SYSTEM_CHECKBUTTON) continue;
+      ++buttons;
+      EXPECT_FALSE(s.name.empty())
+          << "a nameless " << (s.role == ROLE_SYSTEM_CHECKBUTTON ? "check" : "push") << " button";
+      names.push_back(s.name);
+    }
+    EXPECT_GT(buttons, 0);
+    for (const std::string& want : NamedByPurpose(look.window)) {
+      EXPECT_NE(std::find(names.begin(), names.end(), want), names.end())
+          << want << " among " << ::testing::PrintToString(names);
+    }
+    if (look.window == CompanionWindow::kFuzzyPinYin) {
+      int switches = 0;
+      for (const AxSeen& s : seen) switches += s.role == ROLE_SYSTEM_CHECKBUTTON;
+      EXPECT_EQ(switches, 20);
+    }
+  }
+  CoUninitialize();
 }
 
 std::vector<Look> AllLooks() {

@@ -36,8 +36,9 @@ class CSliderUI : public CProgressUI, public IMessageFilterUI {
   void SetInternVisible(bool visible) override;
   // Hidden itself, likewise.
   void SetVisible(bool visible) override;
-  // Disabled, the slider forgets its hot and captured state; until enabled again, neither a
-  // press on the thumb or the track nor the wheel changes its value.
+  // Disabled, the slider forgets its hot and captured state and closes its bubble; until
+  // enabled again, neither a press on the thumb or the track nor the wheel changes its value,
+  // and no bubble shows.
   void SetEnabled(bool enabled) override;
   // With a bubble mode the slider follows its window's moves as a message filter.
   void DoInit() override;
@@ -54,8 +55,8 @@ class CSliderUI : public CProgressUI, public IMessageFilterUI {
   // The value under a pointer coordinate along the slider's axis (not rounded to the step).
   int ValueAt(POINT pt) const;
   // Shows (creating, moving and refreshing) or closes and deletes the bubble; nothing
-  // without a bubble mode. Only a visible slider in a visible window shows it, without
-  // activating it.
+  // without a bubble mode. Only a visible, enabled slider in a visible window shows it,
+  // without activating it.
   void ShowValueWnd(bool show);
   // The bubble's text for a value: "+5", "0", "-3".
   static CUiString BubbleText(int value);

@@ -72,7 +72,10 @@ void CSliderUI::SetVisible(bool visible) {
 
 void CSliderUI::SetEnabled(bool enabled) {
   CProgressUI::SetEnabled(enabled);
-  if (!IsEnabled()) state_ = 0;
+  if (IsEnabled()) return;
+  state_ = 0;
+  // A disabled slider hears no leave that would close its bubble later.
+  if (bubble_mode_ != 0) ShowValueWnd(false);
 }
 
 void CSliderUI::DoInit() {
@@ -255,7 +258,7 @@ void CSliderUI::DoEvent(UiEvent& event) {
 
 void CSliderUI::ShowValueWnd(bool show) {
   if (bubble_mode_ == 0) return;
-  if (!show || !IsVisible()) {
+  if (!show || !IsVisible() || !IsEnabled()) {
     if (bubble_ != nullptr) {
       SendMessageW(bubble_->GetHWND(), WM_CLOSE, 0, 0);
       bubble_.reset();

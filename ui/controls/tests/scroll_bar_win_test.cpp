@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -57,6 +58,34 @@ TEST_F(ScrollBar, ThumbLengthFollowsTheRangeAndItsMinimum) {
   horizontal.SetPos({0, 0, 200, 16});
   EXPECT_EQ(horizontal.GetThumbRect().right - horizontal.GetThumbRect().left, 67);
   EXPECT_EQ(horizontal.GetThumbRect().bottom, 16);
+}
+
+// A vertical track shorter than twice the 80-px minimum shrinks the minimum to half the track:
+// the thumb fits and travels at least half the track from one end of the range to the other.
+// From 160 px on, the minimum stands.
+TEST_F(ScrollBar, TheMinimumThumbGivesWayToAShortTrack) {
+  bar_->SetShowButton1(false);
+  bar_->SetShowButton2(false);
+  for (int track : {20, 40, 79, 80, 81, 120, 159, 160, 161, 300}) {
+    for (int range : {1, 40, 81, 5000}) {
+      SCOPED_TRACE(::testing::Message() << "track " << track << ", range " << range);
+      bar_->SetScrollPos(0);
+      bar_->SetScrollRange(range);
+      bar_->SetPos({0, 0, 8, track});
+      const RECT first = bar_->GetThumbRect();
+      const int length = first.bottom - first.top;
+      const int proportional = track * track / (track + range);
+      EXPECT_EQ(first.top, 0);
+      EXPECT_LE(length, std::max(proportional, track / 2));
+      EXPECT_GE(length, std::min(80, track / 2));
+      if (track >= 160) EXPECT_GE(length, 80);
+      bar_->SetScrollPos(range);
+      const RECT last = bar_->GetThumbRect();
+      EXPECT_EQ(last.bottom, track);
+      EXPECT_EQ(last.top - first.top, track - length);
+      if (proportional <= track / 2) EXPECT_GE(last.top - first.top, track - track / 2);
+    }
+  }
 }
 
 // Products of lengths and ranges of millions of pixels once wrapped around int.

@@ -1,7 +1,8 @@
 // The engine's standard message and confirmation dialog: a skinned shadow window whose
 // layout follows the dialog type, whose body is a fragment in the fragment stack
 // "dialog_content", and which has up to three buttons ("primary_button", "cancel_button",
-// "secondary_button"). The result (accepted, which button) reaches the caller's callback once,
+// "secondary_button"); a button whose text is empty (none in the info, no default of the body)
+// is hidden. The result (accepted, which button) reaches the caller's callback once,
 // when the dialog is gone. UI thread only.
 #pragma once
 
@@ -87,7 +88,7 @@ class CommonDialog : public UiLib::ShadowWnd,
   UiLib::CUiString GetNonClientBarFile() override { return UiLib::CUiString(); }
   // Maximising (also a caption double click) is swallowed.
   LRESULT OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
-  // Ctrl+Enter acts as the primary button, while there is one and it is enabled.
+  // Ctrl+Enter acts as the primary button, while there is one, shown and enabled.
   LRESULT OnKeyDown(UINT msg, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
   // A click of a dialog button; the shadow window's caption buttons are not handled.
   void OnCaptionClick(UiLib::UiNotification& msg) override;

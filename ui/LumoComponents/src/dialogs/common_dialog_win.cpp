@@ -164,7 +164,11 @@ void CommonDialog::InitWindow() {
   }
   for (UiLib::CButtonUI* button : {primary_, cancel_, secondary_}) {
     if (button == nullptr) continue;
-    button->SetText(GetButtonText(button->GetName()).c_str());
+    const std::u16string text = GetButtonText(button->GetName());
+    // A button with nothing to say is no answer: a layout's second button stays out when the
+    // caller gave one text and the body has no default for the other.
+    if (text.empty()) button->SetVisible(false);
+    button->SetText(text.c_str());
     if (info_.dark) button->SetTextColor(UiLib::ThemeColorValue(UiLib::CUiString(u"Text_1")));
   }
 
@@ -206,7 +210,7 @@ LRESULT CommonDialog::OnKeyDown(UINT, WPARAM wparam, LPARAM, BOOL& handled) {
   handled = FALSE;
   // Only as a click of the primary button would: a missing or disabled one takes no key.
   if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && wparam == VK_RETURN && primary_ != nullptr &&
-      primary_->IsEnabled()) {
+      primary_->IsVisible() && primary_->IsEnabled()) {
     pressed_ = kDialogButtonPrimary;
     accepted_ = true;
     if (fragment_ != nullptr) {

@@ -185,6 +185,48 @@ TEST_F(SliderInWindow, ADisabledSliderIgnoresTrackThumbAndWheel) {
   EXPECT_EQ(off->GetState(), 0u);
 }
 
+// A slider disabled while the real pointer shows its bubble (hovering, or holding the thumb)
+// closes the bubble at once, and shows none while disabled; enabled again, it shows it again.
+TEST_F(SliderInWindow, ASliderDisabledWhileItsBubbleShowsClosesIt) {
+  Open(R"(<Slider name="hover" value="20" show_value_type="hover_show"/>
+    <Slider name="held" value="60" show_value_type="capture_show"/>)",
+       {820, 190});
+  for (const char16_t* name : {u"hover", u"held"}) {
+    SCOPED_TRACE(CUiString(name).ToUtf8());
+    auto* slider = wnd_->Find<CSliderUI>(name);
+    ASSERT_NE(slider, nullptr);
+    const bool hold = slider->GetBubbleMode() == CSliderUI::kBubbleWhileCaptured;
+    const POINT thumb = ThumbCentre(slider);
+    PointerTo(thumb);
+    if (hold) Button(thumb, MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(WaitFor("the bubble", [&] { return slider->GetValueWnd() != nullptr; }));
+    HWND bubble = slider->GetValueWnd()->GetHWND();
+    ASSERT_TRUE(IsWindowVisible(bubble));
+
+    slider->SetEnabled(false);
+    EXPECT_EQ(slider->GetValueWnd(), nullptr);
+    EXPECT_FALSE(IsWindow(bubble));
+    // Neither the paint, the release nor the pointer's going and coming back brings it back.
+    if (hold) Button(thumb, MOUSEEVENTF_LEFTUP);
+    PointerTo({5, 5});
+    PointerTo(thumb);
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    UpdateWindow(hwnd_);
+    SkinWindow::Pump();
+    EXPECT_EQ(slider->GetValueWnd(), nullptr);
+    EXPECT_EQ(FindWindowW(SliderValueWnd::kClassName, nullptr), nullptr);
+
+    slider->SetEnabled(true);
+    PointerTo({5, 5});
+    PointerTo(thumb);
+    if (hold) Button(thumb, MOUSEEVENTF_LEFTDOWN);
+    EXPECT_TRUE(WaitFor("the bubble again", [&] { return slider->GetValueWnd() != nullptr; }));
+    if (hold) Button(thumb, MOUSEEVENTF_LEFTUP);
+    PointerTo({5, 5});
+    EXPECT_TRUE(WaitFor("the bubble closed", [&] { return slider->GetValueWnd() == nullptr; }));
+  }
+}
+
 TEST_F(SliderInWindow, AnAlwaysShownBubbleFollowsItsWindowAndGoesWithIt) {
   Open(R"(<Slider value="0" show_value_type="always_show"/>
     <Slider value="5" default_point_pos="50" default_point_size="4,20" default_point_image="lumo\icons\icon_warn.png" show_value_type="always_show"/>)",

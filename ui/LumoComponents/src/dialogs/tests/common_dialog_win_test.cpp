@@ -2,10 +2,12 @@
 // the system's pointer and keyboard on the dialog in the foreground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -193,6 +195,75 @@ TEST_F(CommonDialogTest, CtrlEnterTakesNoDisabledPrimaryButton) {
   Dialog(hwnd)->EnableDialogButton(kDialogButtonPrimary, false);
   Press(hwnd, VK_RETURN, true);
   // Keys come in order: the Esc after it closes what Ctrl+Enter left open.
+  Press(hwnd, VK_ESCAPE, false);
+  ASSERT_TRUE(WaitForResult());
+  EXPECT_EQ(*result_, std::make_pair(false, kDialogButtonNone));
+}
+
+// Every layout shows the buttons that have a text, from the caller (the text body has no
+// defaults), and no blank one; a hidden primary button takes no Ctrl+Enter.
+TEST_F(CommonDialogTest, OnlyButtonsWithATextAreShown) {
+  constexpr DialogButtonId P = kDialogButtonPrimary, C = kDialogButtonCancel,
+                           S = kDialogButtonSecondary;
+  const struct {
+    DialogType type;
+    std::vector<DialogButtonId> given;
+  } cases[] = {
+      {1, {P}}, {1, {C}},    {1, {P, C}}, {2, {P}}, {3, {P}},
+      {4, {P}}, {4, {P, S}}, {5, {S}},    {0, {P}}, {0, {}},
+  };
+  const std::unordered_map<int, std::u16string> texts = {{P, u"删除"}, {C, u"取消"}, {S, u"稍后"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << ", " << c.given.size() << " given");
+    CommonDialogInfo info = Info(c.type);
+    info.button_texts.clear();
+    for (DialogButtonId id : c.given) info.button_texts[id] = texts.at(id);
+    HWND hwnd = Open(info);
+    ASSERT_NE(hwnd, nullptr);
+    CommonDialog* dialog = Dialog(hwnd);
+    int shown = 0;
+    for (DialogButtonId id : {P, C, S}) {
+      UiLib::CButtonUI* button = dialog->GetDialogButton(id);
+      if (button == nullptr) continue;
+      const bool given = std::find(c.given.begin(), c.given.end(), id) != c.given.end();
+      EXPECT_EQ(button->IsVisible(), given) << "button " << id;
+      if (button->IsVisible()) {
+        ++shown;
+        EXPECT_EQ(button->GetText(), texts.at(id).c_str());
+      }
+    }
+    EXPECT_LE(shown, static_cast<int>(c.given.size()));
+    DestroyWindow(hwnd);
+    PumpEngine();
+  }
+
+  // The one answer of a confirmation is at its place and answers a real click.
+  CommonDialogInfo one = Info(1);
+  one.button_texts = {{P, u"我知道了"}};
+  HWND hwnd = Open(one);
+  ASSERT_NE(hwnd, nullptr);
+  UiLib::CButtonUI* primary = Dialog(hwnd)->GetDialogButton(P);
+  const RECT at = primary->GetPos();
+  EXPECT_GT(at.right - at.left, 0);
+  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  ASSERT_TRUE(pavoke::testing::WaitForScreenColour("the dialog's panel on the screen", r.left + 6,
+                                                   (r.top + r.bottom) / 2, 0xFFF5F6F7u, 0));
+  pavoke::testing::ScreenCapture(r.left - 16, r.top - 16, r.right - r.left + 32,
+                                 r.bottom - r.top + 32)
+      .SaveArtefact("dialog_confirm_one_button.png");
+  Click(hwnd, primary);
+  ASSERT_TRUE(WaitForResult());
+  EXPECT_EQ(*result_, std::make_pair(true, P));
+
+  // Only the cancel text: Ctrl+Enter does not reach the hidden primary button.
+  result_.reset();
+  CommonDialogInfo cancel_only = Info(1);
+  cancel_only.button_texts = {{C, u"取消"}};
+  hwnd = Open(cancel_only);
+  ASSERT_NE(hwnd, nullptr);
+  Press(hwnd, VK_RETURN, true);
   Press(hwnd, VK_ESCAPE, false);
   ASSERT_TRUE(WaitForResult());
   EXPECT_EQ(*result_, std::make_pair(false, kDialogButtonNone));
