@@ -563,8 +563,7 @@ void ShowAboutWindow() {
   } else {
     g_about_window = new AboutWindow();
   }
-  g_about_window->ShowWindow(true, true);
-  BringWindowToFront(g_about_window->GetHWND());
+  g_about_window->ShowInFront();
 }
 
 AboutWindow* GetAboutWindow() { return g_about_window; }

@@ -35,10 +35,23 @@ class BaseWindow : public UiLib::WindowImplBase, public UiLib::ITranslateAcceler
   // style WS_MINIMIZEBOX alone, at (0, 0) with the scaled size; then layered painting and the
   // icons. "windowinit" has run when it returns.
   HWND CreateCompanionWindow(const WindowSpec& spec, HWND owner = nullptr);
+
+  // Shows the window without activating it, then brings it to the front with the keyboard
+  // (BringWindowToFront). While the keyboard is on no control or on a caption button (the
+  // first paint gives it the first tab stop, the minimise button), it goes to the first
+  // control that does something (FirstActionControl).
+  void ShowInFront();
+  // The first enabled, shown tab stop that is no caption button (minimise, close); null when
+  // there is none.
+  UiLib::CControlUI* FirstActionControl();
 };
 
 // Topmost and back, so the window comes above all others without staying on top; then
-// restored when minimised, made the foreground window and raised.
+// restored when minimised, painted, made the foreground window with the keyboard focus and
+// raised. A layered window reaches the X server only with its first picture, and Wine's X11
+// driver moves the X input focus only when the Win32 focus changes: activated before that
+// picture, the window gets Wine's foreground while the X focus, and with it the keys of the
+// real keyboard, stays with the application that was in front.
 void BringWindowToFront(HWND hwnd);
 
 // HTCLIENT when the screen point of `lparam` lies on one of the named controls, else HTCAPTION

@@ -21,6 +21,17 @@ bool Inside(const RECT& r, POINT pt) {
   return pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom;
 }
 
+bool IsCaptionButton(const UiLib::CControlUI* control) {
+  return control != nullptr &&
+         (NameIs(control->GetName(), u"min_btn") || NameIs(control->GetName(), u"close_btn"));
+}
+
+// A tab stop, as the engine's Tab walks them, that is no caption button.
+UiLib::CControlUI* FirstActionStop(UiLib::CControlUI* control, void*) {
+  const bool stop = (control->GetControlFlags() & 1) != 0;
+  return stop && !IsCaptionButton(control) ? control : nullptr;
+}
+
 }  // namespace
 
 BaseWindow::BaseWindow() { pm_.AddTranslateAccelerator(this); }
@@ -56,13 +67,36 @@ HWND BaseWindow::CreateCompanionWindow(const WindowSpec& spec, HWND owner) {
   return hwnd;
 }
 
+void BaseWindow::ShowInFront() {
+  ShowWindow(true, false);
+  BringWindowToFront(hwnd_);
+  UiLib::CControlUI* focus = pm_.GetFocus();
+  if (focus != nullptr && !IsCaptionButton(focus)) return;
+  if (UiLib::CControlUI* first = FirstActionControl()) pm_.SetFocusNeeded(first);
+}
+
+UiLib::CControlUI* BaseWindow::FirstActionControl() {
+  UiLib::CControlUI* root = pm_.GetRoot();
+  if (root == nullptr) return nullptr;
+  return root->FindControl(
+      FirstActionStop, nullptr,
+      UiLib::kFindVisible | UiLib::kFindEnabled | UiLib::kFindTabSearch | UiLib::kFindMeFirst);
+}
+
 void BringWindowToFront(HWND hwnd) {
   constexpr UINT kKeep = SWP_NOMOVE | SWP_NOSIZE;
-  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, kKeep);
-  SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
+  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, kKeep | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, kKeep | SWP_NOACTIVATE);
   if (!IsWindow(hwnd)) return;
   if (IsIconic(hwnd)) SendMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  // The first picture maps a layered window at the X server: the focus change that follows
+  // can then give it the X input focus.
+  UpdateWindow(hwnd);
   SetForegroundWindow(hwnd);
+  // Wine's X11 driver moves the X input focus only when the Win32 focus changes; a window that
+  // already had it (activated while hidden, or before its first picture) takes it again.
+  if (GetFocus() == hwnd) SetFocus(nullptr);
+  SetFocus(hwnd);
   BringWindowToTop(hwnd);
 }
 

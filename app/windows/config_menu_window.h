@@ -38,6 +38,10 @@ class ConfigMenuWindow : public UiLib::WindowImplBase {
   // Empties the holder, which deletes the window.
   void OnFinalMessage(HWND hwnd) override;
   void Notify(UiLib::UiNotification& msg) override;
+  // Hides the menu at once and closes it (the close is posted). A show that comes before the
+  // posted close makes a new menu instead of showing this one again.
+  void CloseMenu();
+  bool closing() const { return closing_; }
 
  private:
   void InitControls();
@@ -50,6 +54,7 @@ class ConfigMenuWindow : public UiLib::WindowImplBase {
   UiLib::qvContainerButtonUI* settings_btn_ = nullptr;
   UiLib::qvContainerButtonUI* status_layout_btn_ = nullptr;
   UiLib::qvSwitchButtonUI* status_switch_btn_ = nullptr;
+  bool closing_ = false;
 };
 
 // Images and texts of the about entry.

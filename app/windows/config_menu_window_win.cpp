@@ -167,26 +167,38 @@ void ConfigMenuWindow::Notify(UiLib::UiNotification& msg) {
     ShowAboutWindow();
     UpdateCheck::Badge() = false;
     ReportAppAction(kScene, sorq::commands::pk_pc_app_action_click_about);
-    Close(1);
+    CloseMenu();
   } else if (NameIs(name, u"settings_btn")) {
     ShowSettingWindow();
     ReportAppAction(kScene, sorq::commands::pk_pc_app_action_click_setting);
-    Close(1);
+    CloseMenu();
   } else if (NameIs(name, u"feedback_btn")) {
     OpenSupportPage();
     ReportAppAction(kScene, sorq::commands::pk_pc_app_action_click_help_and_feedback);
-    Close(1);
+    CloseMenu();
   } else if (NameIs(name, u"status_layout_btn")) {
     OnStatusSwitchClick();
   }
 }
 
+void ConfigMenuWindow::CloseMenu() {
+  closing_ = true;
+  ShowWindow(false, false);
+  Close(1);
+}
+
 void ShowConfigMenuWindow(const POINT* point) {
+  // A menu whose close is still queued would go right after this show, and the press meant
+  // for it with it: it goes now, and a new one opens.
+  if (Holder() && Holder()->closing()) DestroyConfigMenuWindow();
   if (!Holder()) Holder() = std::make_shared<ConfigMenuWindow>();
   std::shared_ptr<ConfigMenuWindow> menu = Holder();
   const POINT at = point != nullptr ? *point : POINT{0, 0};
   SetWindowPos(menu->GetHWND(), HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE);
   menu->ShowWindow(true, false);
+  // Laid out and painted before any press can come: a press on a menu not yet laid out finds
+  // no entry, and a layered window reaches the X server only with its first picture.
+  UpdateWindow(menu->GetHWND());
 }
 
 void ShowConfigMenuWindowAt(const MenuPoint& point) {
@@ -213,7 +225,7 @@ LRESULT CALLBACK ConfigMenuMouseHookProc(int code, WPARAM message, LPARAM event)
       const POINT pt = reinterpret_cast<const MSLLHOOKSTRUCT*>(event)->pt;
       RECT rect{};
       ::GetWindowRect(hwnd, &rect);
-      if (!PtInRect(&rect, pt)) menu->Close(1);
+      if (!PtInRect(&rect, pt)) menu->CloseMenu();
     }
   }
   return CallNextHookEx(nullptr, code, message, event);

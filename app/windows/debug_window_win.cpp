@@ -162,8 +162,7 @@ void DebugWindow::Notify(UiLib::UiNotification& msg) {
 void ShowDebugWindow(const std::string& text) {
   if (Holder() == nullptr) Holder() = new DebugWindow();
   Holder()->SetText(text);
-  Holder()->ShowWindow(true, true);
-  BringWindowToFront(Holder()->GetHWND());
+  Holder()->ShowInFront();
 }
 
 DebugWindow* GetDebugWindow() { return Holder(); }

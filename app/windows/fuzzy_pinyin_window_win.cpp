@@ -175,8 +175,7 @@ void ShowFuzzyPinYinWindow() {
   window->ReadFromServer();
   window->Refresh();
   ReportAppAction(kSceneVagueInput, sorq::commands::pk_pc_app_action_exposure);
-  window->ShowWindow(true, true);
-  BringWindowToFront(window->GetHWND());
+  window->ShowInFront();
 }
 
 FuzzyPinYinWindow* GetFuzzyPinYinWindow() { return Holder().get(); }

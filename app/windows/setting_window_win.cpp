@@ -335,8 +335,7 @@ void SettingWindow::Notify(UiLib::UiNotification& msg) {
 
 void ShowSettingWindow() {
   if (Holder() == nullptr) Holder() = new SettingWindow();
-  Holder()->ShowWindow(true, true);
-  BringWindowToFront(Holder()->GetHWND());
+  Holder()->ShowInFront();
 }
 
 SettingWindow* GetSettingWindow() { return Holder(); }

@@ -73,8 +73,7 @@ void SymbolAutoTransferWindow::Notify(UiLib::UiNotification& msg) {
 
 void ShowSymbolAutoTransferWindow() {
   if (Holder() == nullptr) Holder() = new SymbolAutoTransferWindow();
-  Holder()->ShowWindow(true, true);
-  BringWindowToFront(Holder()->GetHWND());
+  Holder()->ShowInFront();
 }
 
 SymbolAutoTransferWindow* GetSymbolAutoTransferWindow() { return Holder(); }

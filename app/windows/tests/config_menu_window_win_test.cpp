@@ -30,8 +30,10 @@
 #include "app/windows/tests/real_click.h"
 #include "app/windows/tests/server_stand_in.h"
 #include "app/windows/tests/window_picture.h"
+#include "app/windows/tests/x_keyboard.h"
 #include "app/windows/open_url.h"
 #include "generated/settings.h"
+#include "testing/mouse_input_win.h"
 #include "testing/wait.h"
 #include "ui/controls/label/label.h"
 
@@ -474,6 +476,97 @@ TEST_F(ConfigMenuWindowTest, RealPressesNeverActivateTheMenu) {
   EXPECT_EQ(GetForegroundWindow(), front);
   EXPECT_EQ(GetConfigMenuHook(), nullptr);
   DestroyWindow(front);
+}
+
+// Another application (a plain X window of the test's own) is in front with the X input focus,
+// where the keys of the real keyboard go. A window opened by a real click in the menu takes
+// that focus: Escape from the keyboard, given to the X server as a hand gives it, closes it,
+// with no focus given by hand; so does Escape through SendInput. Its keyboard starts on its
+// first control that does something, never on the minimise button.
+TEST_F(ConfigMenuWindowTest, AWindowOpenedFromTheMenuTakesTheKeyboardFromTheApplicationInFront) {
+  windowstest::XKeyboard x;
+  ASSERT_TRUE(x.Usable());
+  const struct {
+    const char16_t* entry;
+    UiLib::WindowImplBase* (*window)();
+    const char16_t* first_control;
+    bool through_x;
+  } cases[] = {
+      {u"settings_btn", [] -> UiLib::WindowImplBase* { return GetSettingWindow(); },
+       u"spell_plus_switch_btn", true},
+      {u"about_btn", [] -> UiLib::WindowImplBase* { return GetAboutWindow(); },
+       u"user_protocol_btn", true},
+      {u"settings_btn", [] -> UiLib::WindowImplBase* { return GetSettingWindow(); },
+       u"spell_plus_switch_btn", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << UiLib::CUiString(c.entry).ToUtf8()
+                                      << (c.through_x ? ", X keyboard" : ", SendInput"));
+    ASSERT_TRUE(testing::WaitFor("the other application with the X focus", seconds(5), [&] {
+      PumpEngine();
+      return x.FrontTakesFocus({420, 120, 820, 420});
+    }));
+    ConfigMenuWindow& menu = Show({40, 60});
+    ASSERT_TRUE(windowstest::ClickUntil(menu, c.entry, [&] {
+      return c.window() != nullptr && IsWindowVisible(c.window()->GetHWND());
+    }));
+    UiLib::WindowImplBase* window = c.window();
+    HWND hwnd = window->GetHWND();
+    EXPECT_TRUE(testing::WaitFor("the window's first control focused", seconds(5),
+                                 [&] {
+                                   PumpEngine();
+                                   UiLib::CControlUI* focus = window->GetPaintManager().GetFocus();
+                                   return focus != nullptr && focus->GetName() == c.first_control;
+                                 }))
+        << (window->GetPaintManager().GetFocus() != nullptr
+                ? window->GetPaintManager().GetFocus()->GetName().ToUtf8()
+                : "no control");
+    EXPECT_EQ(GetForegroundWindow(), hwnd);
+    const unsigned long x_focus = x.Focus();
+    if (c.through_x) {
+      x.Key(0xFF1B);
+    } else {
+      pavoke::testing::SendKey(VK_ESCAPE);
+    }
+    EXPECT_TRUE(testing::WaitFor("the window closed by Escape", seconds(5),
+                                 [&] {
+                                   PumpEngine();
+                                   return c.window() == nullptr;
+                                 }))
+        << "the X focus was on " << std::hex << x_focus << ", the other application's is "
+        << x.front();
+    if (c.window() != nullptr) DestroyWindow(c.window()->GetHWND());
+    PumpEngine();
+    pavoke::testing::RestPointer();
+  }
+}
+
+// The input method opens the menu again at once after an entry closed it: its command comes
+// as a sent message, before the entry's queued close. The menu shown then stays, and a real
+// click on its entry acts.
+TEST_F(ConfigMenuWindowTest, AMenuOpenedAgainBeforeTheLastOnesCloseTakesTheNextClick) {
+  ConfigMenuWindow& first = Show({40, 60});
+  ASSERT_TRUE(windowstest::RealClick(first, u"about_btn"));
+  // The queue is run one message at a time up to the click's effect, as a message loop does,
+  // and the next show comes right then.
+  ASSERT_TRUE(testing::WaitFor("the about window", seconds(10), [&] {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    return GetAboutWindow() != nullptr && IsWindowVisible(GetAboutWindow()->GetHWND());
+  }));
+  const POINT at{40, 60};
+  ShowConfigMenuWindow(&at);
+  PumpEngine();
+  ConfigMenuWindow* again = GetConfigMenuWindow();
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(IsWindowVisible(again->GetHWND()));
+  ASSERT_TRUE(windowstest::ClickUntil(*again, u"settings_btn", [&] {
+    return GetSettingWindow() != nullptr && IsWindowVisible(GetSettingWindow()->GetHWND());
+  }));
+  EXPECT_TRUE(WaitClosed());
 }
 
 TEST_F(ConfigMenuWindowTest144, PicturesTheMenuWithAnUpdateOffered) {
