@@ -45,6 +45,7 @@
 #include "ui/UiLib/Core/control/scroll_bar.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/button.h"
+#include "ui/controls/scroll_bar.h"
 #include "ui/controls/label/label.h"
 #include "ui/controls/text_view/text_view.h"
 
@@ -362,6 +363,7 @@ class AboutWindowTest : public ::testing::Test {
       if (frame->GetVerticalScrollBar() != nullptr) last_rows.right -= 12;
       EXPECT_GE(windowstest::DarkestIn(pixels, last_rows), 0xF0);
 
+      ASSERT_TRUE(windowstest::Picture(about, std::string("about_window_") + c.name + suffix));
       UiLib::CScrollBarBase* bar = frame->GetVerticalScrollBar();
       if (c.lines > 4) {
         ASSERT_NE(bar, nullptr);
@@ -370,10 +372,39 @@ class AboutWindowTest : public ::testing::Test {
         EXPECT_EQ(frame->GetHorizontalScrollBar(), nullptr);
         // The thumb is drawn with the pointer elsewhere.
         EXPECT_LT(windowstest::DarkestIn(pixels, bar->GetPos()), 0xE8);
+        // It is as long as the share of the text the frame shows (the long bars' minimum gives
+        // way to the short track), and the real wheel over the text moves it to the track's
+        // end.
+        auto* concrete = dynamic_cast<UiLib::CScrollBarUI*>(bar);
+        ASSERT_NE(concrete, nullptr);
+        const RECT track = bar->GetPos();
+        const int length = track.bottom - track.top;
+        const RECT top = concrete->GetThumbRect();
+        const int thumb = top.bottom - top.top;
+        EXPECT_LE(thumb, length * length / (length + bar->GetScrollRange()) + 1)
+            << thumb << " of " << length;
+        EXPECT_EQ(top.top, track.top);
+        POINT over{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+        ClientToScreen(about.GetHWND(), &over);
+        ASSERT_TRUE(testing::MoveOver(about.GetHWND(), over, [] { windowstest::PumpEngine(); }));
+        for (int notch = 0; notch < 8 && bar->GetScrollPos() < bar->GetScrollRange(); ++notch) {
+          testing::SendWheel(-1);
+          testing::WaitFor("the text scrolled", seconds(2), [&] {
+            windowstest::PumpEngine();
+            return concrete->GetThumbRect().top != top.top ||
+                   bar->GetScrollPos() == bar->GetScrollRange();
+          });
+        }
+        EXPECT_EQ(bar->GetScrollPos(), bar->GetScrollRange());
+        const RECT end = concrete->GetThumbRect();
+        EXPECT_EQ(end.bottom, track.bottom);
+        EXPECT_EQ(end.top - top.top, length - thumb);
+        testing::RestPointer();
+        ASSERT_TRUE(
+            windowstest::Picture(about, std::string("about_window_") + c.name + "_end" + suffix));
       } else {
         EXPECT_TRUE(bar == nullptr || !bar->IsVisible());
       }
-      ASSERT_TRUE(windowstest::Picture(about, std::string("about_window_") + c.name + suffix));
       DestroyWindow(about.GetHWND());
       windowstest::PumpEngine();
     }
