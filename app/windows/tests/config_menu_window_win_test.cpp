@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -478,11 +479,47 @@ TEST_F(ConfigMenuWindowTest, RealPressesNeverActivateTheMenu) {
   DestroyWindow(front);
 }
 
-// Another application (a plain X window of the test's own) is in front with the X input focus,
-// where the keys of the real keyboard go. A window opened by a real click in the menu takes
-// that focus: Escape from the keyboard, given to the X server as a hand gives it, closes it,
-// with no focus given by hand; so does Escape through SendInput. Its keyboard starts on its
-// first control that does something, never on the minimise button.
+// A window in front on a thread of its own, with its own input queue, as another program's.
+class FrontThread {
+ public:
+  FrontThread() {
+    ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, &FrontThread::Run, this, 0, &thread_id_);
+    WaitForSingleObject(ready_, 10000);
+  }
+  ~FrontThread() {
+    PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+    WaitForSingleObject(thread_, 10000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+  }
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  static DWORD WINAPI Run(void* self_pointer) {
+    auto* self = static_cast<FrontThread*>(self_pointer);
+    self->hwnd_ =
+        CreateWindowExW(0, u"STATIC", u"front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 420, 120, 400,
+                        300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetForegroundWindow(self->hwnd_);
+    SetEvent(self->ready_);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    DestroyWindow(self->hwnd_);
+    return 0;
+  }
+
+  HANDLE ready_ = nullptr;
+  HANDLE thread_ = nullptr;
+  DWORD thread_id_ = 0;
+  HWND hwnd_ = nullptr;
+};
+
+// Another application (a plain X window of the test's own, or a Wine window on a thread of its
+// own) is in front with the X input focus, where the keys of the real keyboard go. A window opened
+// by a real click in the menu takes that focus: Escape from the keyboard, given to the X server as
+// a hand gives it, closes it, with no focus given by hand; so does Escape through SendInput. Its
+// keyboard starts on its first control that does something, never on the minimise button.
 TEST_F(ConfigMenuWindowTest, AWindowOpenedFromTheMenuTakesTheKeyboardFromTheApplicationInFront) {
   windowstest::XKeyboard x;
   ASSERT_TRUE(x.Usable());
@@ -491,21 +528,36 @@ TEST_F(ConfigMenuWindowTest, AWindowOpenedFromTheMenuTakesTheKeyboardFromTheAppl
     UiLib::WindowImplBase* (*window)();
     const char16_t* first_control;
     bool through_x;
+    // A Wine window on a thread of its own (an input queue apart) in front instead of the
+    // plain X window.
+    bool wine_front;
   } cases[] = {
       {u"settings_btn", [] -> UiLib::WindowImplBase* { return GetSettingWindow(); },
-       u"spell_plus_switch_btn", true},
+       u"spell_plus_switch_btn", true, false},
       {u"about_btn", [] -> UiLib::WindowImplBase* { return GetAboutWindow(); },
-       u"user_protocol_btn", true},
+       u"user_protocol_btn", true, false},
       {u"settings_btn", [] -> UiLib::WindowImplBase* { return GetSettingWindow(); },
-       u"spell_plus_switch_btn", false},
+       u"spell_plus_switch_btn", false, false},
+      {u"settings_btn", [] -> UiLib::WindowImplBase* { return GetSettingWindow(); },
+       u"spell_plus_switch_btn", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << UiLib::CUiString(c.entry).ToUtf8()
-                                      << (c.through_x ? ", X keyboard" : ", SendInput"));
-    ASSERT_TRUE(testing::WaitFor("the other application with the X focus", seconds(5), [&] {
-      PumpEngine();
-      return x.FrontTakesFocus({420, 120, 820, 420});
-    }));
+                                      << (c.through_x ? ", X keyboard" : ", SendInput")
+                                      << (c.wine_front ? ", Wine window in front" : ""));
+    std::unique_ptr<FrontThread> wine_front;
+    if (c.wine_front) {
+      wine_front = std::make_unique<FrontThread>();
+      ASSERT_TRUE(testing::WaitFor("the other thread's window in front", seconds(5), [&] {
+        PumpEngine();
+        return wine_front->hwnd() != nullptr && GetForegroundWindow() == wine_front->hwnd();
+      }));
+    } else {
+      ASSERT_TRUE(testing::WaitFor("the other application with the X focus", seconds(5), [&] {
+        PumpEngine();
+        return x.FrontTakesFocus({420, 120, 820, 420});
+      }));
+    }
     ConfigMenuWindow& menu = Show({40, 60});
     ASSERT_TRUE(windowstest::ClickUntil(menu, c.entry, [&] {
       return c.window() != nullptr && IsWindowVisible(c.window()->GetHWND());
