@@ -16,6 +16,7 @@
 #include "app/windows/tests/hub_reports.h"
 #include "app/windows/tests/real_click.h"
 #include "app/windows/tests/window_picture.h"
+#include "app/windows/tests/x_keyboard.h"
 #include "testing/wait.h"
 
 namespace pavoke::app {
@@ -112,6 +113,66 @@ TEST_P(ConfirmWindowTest, AnswersThroughTheCallbackAndReturnsAfterClosing) {
   }
   EXPECT_EQ(GetConfirmWindow(), nullptr);
   EXPECT_TRUE(IsWindowEnabled(owner_));
+}
+
+// What the timers saw of the confirmation opened while another application (a plain X window
+// of the test's own) held the X input focus.
+struct EscapeInsideLoop {
+  windowstest::XKeyboard* x = nullptr;
+  bool pressed = false;
+  bool forced = false;
+  std::string focused;
+};
+EscapeInsideLoop* g_escape = nullptr;
+
+void CALLBACK EscapeWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
+  ConfirmWindow* window = GetConfirmWindow();
+  if (window == nullptr || !IsWindowVisible(window->GetHWND()) || g_escape->pressed) return;
+  KillTimer(nullptr, id);
+  g_escape->pressed = true;
+  UiLib::CControlUI* focus = window->GetPaintManager().GetFocus();
+  g_escape->focused = focus != nullptr ? focus->GetName().ToUtf8() : "";
+  // The real keyboard's Escape, through the X server.
+  g_escape->x->Key(0xFF1B);
+}
+
+// Closes a window that the key never reached, so that the loop ends and the test fails.
+void CALLBACK ForceClose(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (ConfirmWindow* window = GetConfirmWindow()) {
+    g_escape->forced = true;
+    window->Close(1);
+  }
+}
+
+// The confirmation takes the real keyboard from the application in front as it opens: Escape
+// from the keyboard closes it, and its keyboard starts on its first button ("取消").
+TEST_F(ConfirmWindowTest, TakesTheKeyboardFromTheApplicationInFront) {
+  windowstest::XKeyboard x;
+  ASSERT_TRUE(x.Usable());
+  ASSERT_TRUE(
+      testing::WaitFor("the other application with the X focus", std::chrono::seconds(5), [&] {
+        return x.FrontTakesFocus({420, 300, 820, 600});
+      }));
+  EscapeInsideLoop inside;
+  inside.x = &x;
+  g_escape = &inside;
+  Answered answered;
+  ConfirmInfo info{u"关闭「智能拼写」",
+                   u"关闭后，将无法为你提供更精准的候选推荐",
+                   u"关闭",
+                   u"取消",
+                   &Record,
+                   &answered};
+  SetTimer(nullptr, 0, 20, &EscapeWhenShown);
+  SetTimer(nullptr, 0, testing::ScaledMs(5000), &ForceClose);
+  ShowConfirmWindow(owner_, info);
+  g_escape = nullptr;
+  EXPECT_TRUE(inside.pressed);
+  EXPECT_FALSE(inside.forced) << "Escape never reached the confirmation";
+  EXPECT_EQ(inside.focused, "second_btn");
+  EXPECT_EQ(answered.calls, 0);
+  EXPECT_EQ(GetConfirmWindow(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
