@@ -113,6 +113,8 @@ DictUpdateMgr::Env ProcessEnv() {
     return ime::WideString(file.c_str()).RemoveFile();
   };
   env.min_retry_seconds = settings::kDictMinRetrySeconds;
+  env.max_download_bytes = settings::kDictDownloadMaxBytes;
+  env.max_list_items = settings::kDictListMaxItems;
   env.dict_delete_delay_ms = DictDeleteDelayMs();
   return env;
 }
