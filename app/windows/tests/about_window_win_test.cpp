@@ -24,6 +24,7 @@
 
 #include "app/DictUpdate/file_md5.h"
 #include "app/event/event_center.h"
+#include "app/http_client/curl_http_client.h"
 #include "app/http_client/http_client.h"
 #include "app/hub/util_window.h"
 #include "app/update/update_check.h"
@@ -543,7 +544,14 @@ TEST_F(AboutWindowTest, EveryFailureAfterTheClickLeavesTheWindowClosable) {
       {"an installer that reports failure (1691)", Url("PavokeSetup.exe"), md5_, "1691", 1},
       {"an installer that ends and reports nothing until the deadline", Url("PavokeSetup.exe"),
        md5_, "0", 1},
+      // Over the installer's limit: a declared 10 GiB before its body, an endless body at the
+      // ceiling the client's settings set here.
+      {"a download that announces 10 GiB", Url(".huge"), md5_, "1690", 0},
+      {"a download that never ends", Url(".endless"), md5_, "1690", 0},
   };
+  TransferSettings settings;
+  settings.max_get_bytes = 8 << 20;
+  SetTransferSettings(settings);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(setup_journal_);
