@@ -1,5 +1,8 @@
 #include "app/DictUpdate/dict_update_mgr.h"
 
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
+
 #include <algorithm>
 #include <ctime>
 #include <set>
@@ -441,6 +444,22 @@ void DictUpdateMgr::CompleteIfDone(List list) {
   Output output;
   env_.send_command(input, &output);
   env_.hub->delayPostEvent(env_.dict_delete_delay_ms, kEventDictDelete, 0, nullptr);
+}
+
+bool DictUpdateMgr::ListReplyFits(const char* data, int32_t length, uint32_t max_items) {
+  using google::protobuf::internal::WireFormatLite;
+  if (data == nullptr || length <= 0) return true;
+  google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(data), length);
+  uint64_t items = 0;
+  // A reply that stops making sense is left to the parser, which keeps what it can.
+  for (uint32_t tag = in.ReadTag(); tag != 0; tag = in.ReadTag()) {
+    if (!WireFormatLite::SkipField(&in, tag)) break;
+    if (tag == WireFormatLite::MakeTag(1, WireFormatLite::WIRETYPE_LENGTH_DELIMITED) &&
+        ++items > max_items) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string DictUpdateMgr::DumpNextUpdateTime() {

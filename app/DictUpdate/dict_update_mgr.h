@@ -103,6 +103,11 @@ class DictUpdateMgr : public EventHandler {
   void RequestHotDictConfig(bool manual);
   void eventProc(int32_t id, int64_t flag, EventParam* param) override;
 
+  // False when the serialised list reply (either list's: their items are field 1) carries more
+  // than `max_items` items; counted without parsing them, so that a reply that is refused
+  // costs no more than reading its bytes once.
+  static bool ListReplyFits(const char* data, int32_t length, uint32_t max_items);
+
   std::string DumpNextUpdateTime();
   std::string DumpCellDictInfo();
   std::string DumpHotDictInfo();

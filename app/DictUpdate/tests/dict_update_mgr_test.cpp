@@ -562,6 +562,43 @@ TEST_F(DictUpdateTest, LongRepliesGoInSlicesAndTooLongOnesAreRefused) {
   }
 }
 
+// Counted without parsing: over the limit by one item, small or large, or the other list's
+// message; other fields and broken tails do not count.
+TEST(DictListReply, ItemsAreCountedUpToTheLimit) {
+  const auto normal = [](int items, size_t name_size) {
+    pavoke::update::GetImeDictListConfigResp reply;
+    for (int i = 0; i < items; ++i) reply.add_dictitemlist()->set_name(std::string(name_size, 'n'));
+    reply.set_interval(60);
+    return reply.SerializeAsString();
+  };
+  pavoke::update::GetImeNewHotDictConfigResp hot;
+  for (int i = 0; i < 11; ++i) hot.add_dictitem()->set_version(i);
+  const std::string hot_bytes = hot.SerializeAsString();
+  const std::string broken = normal(10, 4) + std::string("\x0a\xff\xff", 3);
+  const struct {
+    std::string bytes;
+    bool fits;
+  } cases[] = {
+      {"", true},
+      {normal(0, 1), true},
+      {normal(9, 1), true},
+      {normal(10, 1), true},
+      {normal(11, 1), false},
+      {normal(11, 100000), false},
+      {normal(10, 100000), true},
+      {hot_bytes, false},
+      {broken, true},
+      {std::string(64, '\xff'), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        DictUpdateMgr::ListReplyFits(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), 10),
+        c.fits)
+        << c.bytes.size() << " bytes";
+  }
+  EXPECT_TRUE(DictUpdateMgr::ListReplyFits(nullptr, 5, 0));
+}
+
 TEST_F(DictUpdateTest, StartRequestsDueListsAndWaitsForOthersWithoutFiringEarly) {
   store[kNormalDictNextUpdateTimeKey] = kNow - 1;
   store[kHotDictNextUpdateTimeKey] = kNow + 60 * 86400;  // longer than one timer can wait

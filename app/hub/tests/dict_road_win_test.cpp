@@ -202,7 +202,8 @@ TEST_F(DictRoad, BodiesOverTheLimitStopThereAndTheInstalledVersionIsAnnounced) {
              {"road_c", 1, Url("/.unsized")},
              {"road_d", 1, Url("/road_d")}});
   ASSERT_NE(StartHub(), nullptr);
-  ASSERT_TRUE(Pump("DICT_UPDATE", std::chrono::seconds(60), [&] { return !DictUpdates().empty(); }));
+  ASSERT_TRUE(
+      Pump("DICT_UPDATE", std::chrono::seconds(60), [&] { return !DictUpdates().empty(); }));
   const auto updates = DictUpdates();
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(Names(updates[0]), (NameList{{"road_a", 1}, {"road_d", 1}, {"road_x", 3}}));
@@ -227,7 +228,8 @@ TEST_F(DictRoad, TheBuildSettingIsTheDictionariesLimit) {
   LogLines log;
   ListReply({{"road_a", 2, Url("/.huge")}});
   ASSERT_NE(StartHub(), nullptr);
-  ASSERT_TRUE(Pump("DICT_UPDATE", std::chrono::seconds(60), [&] { return !DictUpdates().empty(); }));
+  ASSERT_TRUE(
+      Pump("DICT_UPDATE", std::chrono::seconds(60), [&] { return !DictUpdates().empty(); }));
   EXPECT_EQ(Names(DictUpdates()[0]), (NameList{{"road_a", 1}, {"road_x", 3}}));
   EXPECT_EQ(LogLines::Count("body over the limit of " +
                             std::to_string(settings::kDictDownloadMaxBytes) + " bytes"),
@@ -251,11 +253,11 @@ TEST_F(DictRoad, ASecondReplyDuringTheDownloadAnnouncesTheNewVersion) {
     return LogLines::Count("already downloading, taken over") == 1 || !DictUpdates().empty();
   }));
   fs::remove(downloads_ / "hold");
-  ASSERT_TRUE(Pump("DICT_UPDATE", std::chrono::seconds(30), [&] { return !DictUpdates().empty(); }));
+  ASSERT_TRUE(
+      Pump("DICT_UPDATE", std::chrono::seconds(30), [&] { return !DictUpdates().empty(); }));
   // Nothing more is on its way that could send another.
-  ASSERT_TRUE(Pump("the download's end", std::chrono::seconds(30), [&] {
-    return LogLines::Count("http download end") == 1;
-  }));
+  ASSERT_TRUE(Pump("the download's end", std::chrono::seconds(30),
+                   [&] { return LogLines::Count("http download end") == 1; }));
   Pump("the events", std::chrono::milliseconds(0), [] { return true; });
   const auto updates = DictUpdates();
   ASSERT_EQ(updates.size(), 1u);
@@ -337,7 +339,8 @@ TEST_F(DictRoad, ALongListLeavesTheHubAnsweringEveryReport) {
   ASSERT_NE(hub, nullptr);
   ReportSender sender(hub->GetHWND());
   const auto begin = GetTickCount64();
-  ASSERT_TRUE(Pump("DICT_UPDATE", std::chrono::seconds(120), [&] { return !DictUpdates().empty(); }));
+  ASSERT_TRUE(
+      Pump("DICT_UPDATE", std::chrono::seconds(120), [&] { return !DictUpdates().empty(); }));
   const uint64_t round_ms = GetTickCount64() - begin;
   sender.Stop();
   RecordProperty("round_ms", std::to_string(round_ms));
@@ -346,8 +349,7 @@ TEST_F(DictRoad, ALongListLeavesTheHubAnsweringEveryReport) {
   EXPECT_EQ(LogLines::Count("http download start"), static_cast<size_t>(kItems));
   EXPECT_EQ(sender.unanswered(), 0);
   EXPECT_LT(sender.longest_ms(), testing::ScaledMs(kBudgetMs));
-  const auto reports =
-      testing::JournalEvents(dir_.path() / "business.txt", "report").size();
+  const auto reports = testing::JournalEvents(dir_.path() / "business.txt", "report").size();
   EXPECT_EQ(reports, static_cast<size_t>(sender.sent()));
   EXPECT_EQ(Names(DictUpdates()[0]), (NameList{{"road_a", 1}, {"road_x", 3}}));
   // No folder of the failed downloads stays.
