@@ -85,8 +85,7 @@ TEST_F(OfferRoad, AHundredMebibyteDescriptionShowsCutWithTheMemoryBounded) {
     pavoke::update::GetKBFeaturesRsp reply;
     reply.set_synckey(5);
     reply.set_features("{\"win_config\":" + JsonString(inner) + "}");
-    pavoke::testing::WriteFile(dir_.path() / "backend" / "reply_13.bin",
-                               reply.SerializeAsString());
+    pavoke::testing::WriteFile(dir_.path() / "backend" / "reply_13.bin", reply.SerializeAsString());
   }
   pavoke::testing::BackendStandIn backend(dir_.path() / "backend");
   ASSERT_TRUE(backend.started());
@@ -100,8 +99,8 @@ TEST_F(OfferRoad, AHundredMebibyteDescriptionShowsCutWithTheMemoryBounded) {
   const std::u16string exe =
       pavoke::testing::WinPath(pavoke::testing::InstallBin() / "PavokeUpdate.exe");
   ASSERT_TRUE(pavoke::testing::StartProgram(exe, &program_));
-  HWND hub = static_cast<HWND>(
-      pavoke::testing::WaitForProcessWindow(program_.pid, u"UtilWindow", 20000));
+  HWND hub =
+      static_cast<HWND>(pavoke::testing::WaitForProcessWindow(program_.pid, u"UtilWindow", 20000));
   ASSERT_NE(hub, nullptr);
   const Memory idle = MemoryOf(program_.process);
 
@@ -112,8 +111,7 @@ TEST_F(OfferRoad, AHundredMebibyteDescriptionShowsCutWithTheMemoryBounded) {
   const auto answers = [&] {
     DWORD_PTR result = 0;
     const ULONGLONG begin = GetTickCount64();
-    const bool answered =
-        SendMessageTimeoutW(hub, WM_NULL, 0, 0, SMTO_BLOCK, 30000, &result) != 0;
+    const bool answered = SendMessageTimeoutW(hub, WM_NULL, 0, 0, SMTO_BLOCK, 30000, &result) != 0;
     longest_ms = std::max<uint64_t>(longest_ms, GetTickCount64() - begin);
     ++asked;
     return answered;
@@ -126,8 +124,8 @@ TEST_F(OfferRoad, AHundredMebibyteDescriptionShowsCutWithTheMemoryBounded) {
   }));
   ASSERT_NE(about, nullptr);
   // What the log says of the cut, once its flush has written it.
-  const std::string cut_line = "update_desc of " + std::to_string(sent_bytes) + " bytes cut to " +
-                               std::to_string(32766);
+  const std::string cut_line =
+      "update_desc of " + std::to_string(sent_bytes) + " bytes cut to " + std::to_string(32766);
   ASSERT_TRUE(pavoke::testing::WaitFor("the cut in the log", std::chrono::seconds(20), [&] {
     answers();
     std::vector<std::string> errors;

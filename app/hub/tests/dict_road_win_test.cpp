@@ -357,5 +357,30 @@ TEST_F(DictRoad, ALongListLeavesTheHubAnsweringEveryReport) {
   EXPECT_FALSE(fs::exists(profile_dict_ / ("road_many_" + std::to_string(kItems - 1))));
 }
 
+// A reply over the largest item count is refused before its items are read, as one that does
+// not parse: nothing is downloaded, and the hub answers meanwhile.
+TEST_F(DictRoad, AReplyOverTheItemLimitIsRefusedWhole) {
+  LogLines log;
+  std::vector<Listed> items;
+  for (uint32_t i = 0; i <= settings::kDictListMaxItems; ++i) {
+    items.push_back({"road_over_" + std::to_string(i), 1, Url("/missing/" + std::to_string(i))});
+  }
+  ListReply(items);
+  UtilWindow* hub = StartHub();
+  ASSERT_NE(hub, nullptr);
+  ReportSender sender(hub->GetHWND());
+  ASSERT_TRUE(Pump("the refusal", std::chrono::seconds(60), [&] {
+    return LogLines::Count("more than " + std::to_string(settings::kDictListMaxItems) + " items") ==
+               1 &&
+           LogLines::Count("normal dict list: 0 items") == 1;
+  }));
+  sender.Stop();
+  RecordProperty("longest_answer_ms", std::to_string(sender.longest_ms()));
+  EXPECT_EQ(sender.unanswered(), 0);
+  EXPECT_LT(sender.longest_ms(), testing::ScaledMs(250));
+  EXPECT_EQ(LogLines::Count("http download start"), 0u);
+  EXPECT_TRUE(DictUpdates().empty());
+}
+
 }  // namespace
 }  // namespace pavoke::app
