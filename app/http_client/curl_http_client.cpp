@@ -229,7 +229,8 @@ int CurlHttpClient::PerformGet(bool https) {
   if (over_limit_) rc = kCurlTooLarge;
   if (rc != CURLE_OK && g_abort.load()) rc = kCurlAborted;
   if (rc == kCurlTooLarge) {
-    PV_LOG(kLogError, kModule, function, "{} failed, body over the limit of {} bytes", name, limit);
+    // The limit itself is a build setting, which is never logged.
+    PV_LOG(kLogError, kModule, function, "{} failed, body over its limit", name);
   } else if (rc != CURLE_OK) {
     PV_LOG(kLogInfo, kModule, function, "{} failed, errorcode:{}", name, rc);
   } else {

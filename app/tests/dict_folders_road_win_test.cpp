@@ -60,8 +60,7 @@ class DictFoldersRoad : public ::testing::Test {
     RegSetKeyValueW(HKEY_CURRENT_USER, kPavokeKey, u"InstallPath", REG_SZ, folder.c_str(),
                     DWORD((folder.size() + 1) * sizeof(char16_t)));
     // Both lists due: no due time of an earlier run.
-    const fs::path stores =
-        fs::path(Unix(pavoke::ime::GetDataDirectory().ToStdWString())) / "QVKV";
+    const fs::path stores = fs::path(Unix(pavoke::ime::GetDataDirectory().ToStdWString())) / "QVKV";
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(stores, ignored)) {
       if (entry.path().filename().string().rfind("PavokeUpdateDict", 0) == 0) {
@@ -99,9 +98,9 @@ class DictFoldersRoad : public ::testing::Test {
     }
     fs::remove(downloads_ / "hold");
     pavoke::testing::StopPortServer(downloads_);
-    sorq::TerminateServer(sorq::kServerIPCName,
-                          pavoke::platform::Utf16ToUtf8(
-                              pavoke::testing::WinPath(server_dir_ / "pavoke_server.exe")));
+    sorq::TerminateServer(
+        sorq::kServerIPCName,
+        pavoke::platform::Utf16ToUtf8(pavoke::testing::WinPath(server_dir_ / "pavoke_server.exe")));
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kPavokeKey, u"InstallPath");
     RemoveRoadDicts(dict_);
   }
@@ -132,17 +131,17 @@ TEST_F(DictFoldersRoad, AProgramEndingDuringDownloadsLeavesNoVersionFolder) {
 
   ASSERT_TRUE(pavoke::testing::StartProgram(
       pavoke::testing::WinPath(pavoke::testing::InstallBin() / "PavokeUpdate.exe"), &program_));
-  ASSERT_TRUE(pavoke::testing::WaitFor("two transfers held half-way", std::chrono::seconds(40), [&] {
-    return pavoke::testing::JournalEvents(downloads_ / "journal.txt", "held").size() == 2;
-  }));
+  ASSERT_TRUE(
+      pavoke::testing::WaitFor("two transfers held half-way", std::chrono::seconds(40), [&] {
+        return pavoke::testing::JournalEvents(downloads_ / "journal.txt", "held").size() == 2;
+      }));
   // Folders of the two that run; none for the one that waits its turn.
   int folders = 0;
   for (int i = 0; i < 3; ++i) folders += fs::exists(dict_ / ("road_quit_" + std::to_string(i)));
   EXPECT_EQ(folders, 2);
 
   ASSERT_TRUE(PostThreadMessageW(program_.tid, WM_QUIT, 0, 0));
-  ASSERT_EQ(WaitForSingleObject(program_.process, pavoke::testing::ScaledMs(20000)),
-            WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(program_.process, pavoke::testing::ScaledMs(20000)), WAIT_OBJECT_0);
   DWORD code = 1;
   GetExitCodeProcess(program_.process, &code);
   EXPECT_EQ(code, 0u);

@@ -222,19 +222,21 @@ TEST_F(DictRoad, BodiesOverTheLimitStopThereAndTheInstalledVersionIsAnnounced) {
   }
 }
 
-// Without the seam, the build setting is the dictionaries' limit: a declared 10 GiB is refused
-// before its body.
+// Without the seam, the build setting is the dictionaries' limit: a length one byte over it is
+// refused before the body (under the client's ceiling of 1 GiB it would be fetched).
 TEST_F(DictRoad, TheBuildSettingIsTheDictionariesLimit) {
   LogLines log;
-  ListReply({{"road_a", 2, Url("/.huge")}});
+  ListReply({{"road_a", 2, Url("/.sized/" + std::to_string(settings::kDictDownloadMaxBytes + 1))}});
   ASSERT_NE(StartHub(), nullptr);
   ASSERT_TRUE(
       Pump("DICT_UPDATE", std::chrono::seconds(60), [&] { return !DictUpdates().empty(); }));
   EXPECT_EQ(Names(DictUpdates()[0]), (NameList{{"road_a", 1}, {"road_x", 3}}));
-  EXPECT_EQ(LogLines::Count("body over the limit of " +
-                            std::to_string(settings::kDictDownloadMaxBytes) + " bytes"),
-            1u);
+  EXPECT_EQ(LogLines::Count("doHttpGet failed, body over its limit"), 1u);
   EXPECT_FALSE(fs::exists(profile_dict_ / "road_a" / "2"));
+  const auto ended = [&] { return testing::JournalEvents(downloads_ / "journal.txt", "endless"); };
+  ASSERT_TRUE(
+      Pump("the body's end", std::chrono::seconds(20), [&] { return ended().size() == 1; }));
+  EXPECT_LT(std::stoull(ended()[0].at("bytes")), uint64_t{16} << 20);
 }
 
 // A second reply while the first one's download runs (here a manual request, as the debug
