@@ -86,7 +86,7 @@ class DictUpdateMgr : public EventHandler {
     uint32_t max_list_items = 10000;
     // Items of a reply handled in one go on the UI thread; the rest follow in later events, so
     // that the hub answers its messages in between.
-    uint32_t items_per_slice = 64;
+    uint32_t items_per_slice = 32;
   };
 
   // The process's updater (UI thread), wired to the converter server, the business library,
