@@ -121,8 +121,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   // A menu still open goes with its mouse hook.
   pavoke::app::DestroyConfigMenuWindow();
 
-  // Shut-down: the downloads and libcurl. Transfers still running on the pool are not waited for.
-  pavoke::app::HttpClient::ClearDownloadingList();
+  // Shut-down: the downloads and libcurl. Running transfers are ended and, for a short while,
+  // waited for, so that none leaves a partial file or an empty version folder behind.
+  pavoke::app::HttpClient::Shutdown(2000);
   pavoke::app::CurlHttpClient::cleanup();
 
   // Flush and close the key-value stores.

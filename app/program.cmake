@@ -15,7 +15,7 @@ endif()
 file(GLOB app_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
 pavoke_tests(pavoke_app_tests WIN_ONLY
   SOURCES ${app_test_sources}
-  LINK pavoke_app_base pavoke_qlog_decoder -luser32 INSTALLED
+  LINK pavoke_app_base pavoke_qlog_decoder pavoke_ime_protocol pavoke_ime_ipc -luser32 INSTALLED
   LOCKS ${PAVOKE_SESSION_LOCKS} TIMEOUT 90)
 if(PAVOKE_WINELIB)
   # Libraries the hidden hub window never calls load at their first call: GDI+ images, the

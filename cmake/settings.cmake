@@ -18,6 +18,13 @@ set(PAVOKE_DICT_MIN_RETRY_SECONDS 300 CACHE STRING "Minimum dictionary-list retr
 # What one dictionary archive may unpack to: bytes in all and entries; over either it is refused.
 set(PAVOKE_DICT_UNPACK_MAX_BYTES 536870912 CACHE STRING "Largest unpacked dictionary archive (bytes)")
 set(PAVOKE_DICT_UNPACK_MAX_ENTRIES 10000 CACHE STRING "Most entries of a dictionary archive")
+# The largest body one download may bring: a dictionary, and the installer. A transfer that
+# declares or sends more fails and leaves no file.
+set(PAVOKE_DICT_DOWNLOAD_MAX_BYTES 536870912 CACHE STRING "Largest dictionary download (bytes)")
+set(PAVOKE_SETUP_DOWNLOAD_MAX_BYTES 268435456 CACHE STRING "Largest installer download (bytes)")
+# Most items one dictionary-list reply may carry; a longer reply is refused like one that does
+# not parse.
+set(PAVOKE_DICT_LIST_MAX_ITEMS 10000 CACHE STRING "Most items of a dictionary-list reply")
 
 # The crash reporter: how long the release of the crashed process waits for each dump thread;
 # the export whose presence in the executable turns the reporter's logging off, and the class

@@ -1,5 +1,8 @@
 #include "app/DictUpdate/dict_update_mgr.h"
 
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
+
 #include <algorithm>
 #include <ctime>
 #include <set>
@@ -140,8 +143,10 @@ void DictUpdateMgr::Request(List list, bool manual) {
     return;
   }
 
-  c.local.clear();
-  for (const DictItem& item : installed.dict_list()) c.local.push_back(FromInstalled(item));
+  std::vector<LocalDictInfo> local;
+  local.reserve(installed.dict_list_size());
+  for (const DictItem& item : installed.dict_list()) local.push_back(FromInstalled(item));
+  SetLocal(c, std::move(local));
   const std::string request = normal ? BuildListRequest<pavoke::update::GetImeDictListConfigReq>(
                                            installed, kNormalFeatureFlags)
                                      : BuildListRequest<pavoke::update::GetImeNewHotDictConfigReq>(
@@ -157,15 +162,19 @@ void DictUpdateMgr::eventProc(int32_t id, int64_t flag, EventParam* param) {
     case kEventNormalDictList:
     case kEventNormalDictListManual:
       if (auto* reply = dynamic_cast<GetDictInfoResp*>(param)) {
-        OnReply(List::kNormal, id == kEventNormalDictListManual, reply->rsp.dictitemlist(),
+        OnReply(List::kNormal, id == kEventNormalDictListManual, reply->rsp.mutable_dictitemlist(),
                 reply->rsp.has_interval(), reply->rsp.interval());
+      } else if (auto* slice = dynamic_cast<ReplySlice*>(param)) {
+        if (slice->cycle == normal_.number) HandleItems(List::kNormal);
       }
       break;
     case kEventHotDictList:
     case kEventHotDictListManual:
       if (auto* reply = dynamic_cast<GetHotDictInfoResp*>(param)) {
-        OnReply(List::kHot, id == kEventHotDictListManual, reply->rsp.dictitem(),
+        OnReply(List::kHot, id == kEventHotDictListManual, reply->rsp.mutable_dictitem(),
                 reply->rsp.has_interval(), reply->rsp.interval());
+      } else if (auto* slice = dynamic_cast<ReplySlice*>(param)) {
+        if (slice->cycle == hot_.number) HandleItems(List::kHot);
       }
       break;
     case kEventDictDownloaded:
@@ -188,16 +197,27 @@ void DictUpdateMgr::eventProc(int32_t id, int64_t flag, EventParam* param) {
 }
 
 void DictUpdateMgr::OnReply(List list, bool manual,
-                            const google::protobuf::RepeatedPtrField<ImeDictItem>& items,
+                            google::protobuf::RepeatedPtrField<ImeDictItem>* items,
                             bool has_interval, uint32_t interval) {
   const bool normal = list == List::kNormal;
   Cycle& c = cycle(list);
-  c.server.assign(items.begin(), items.end());
+  if (items->size() > static_cast<int>(env_.max_list_items)) {
+    // Refused whole, as a reply that does not parse: no items, no interval.
+    PV_LOG(kLogError, kModule, kEventProc, "{} dict list refused: {} items, more than {}",
+           normal ? "normal" : "hot", items->size(), env_.max_list_items);
+    items->Clear();
+    has_interval = false;
+  }
+  // Taken over rather than copied: a long reply is not copied on the UI thread.
+  c.server.Clear();
+  c.server.Swap(items);
+  ++c.number;
   c.expected = static_cast<int32_t>(c.server.size());
   c.done = 0;
   c.download_outcomes = 0;
+  c.next_item = 0;
   c.completed = false;
-  c.pending.clear();
+  c.listed.clear();
   PV_LOG(kLogInfo, kModule, kEventProc, "{} dict list: {} items, interval {}",
          normal ? "normal" : "hot", c.expected, interval);
 
@@ -208,33 +228,58 @@ void DictUpdateMgr::OnReply(List list, bool manual,
     env_.set_due(normal ? kNormalDictNextUpdateTimeKey : kHotDictNextUpdateTimeKey, due);
     ScheduleCheck(list, due);
   }
+  HandleItems(list);
+}
 
-  // One folder per (name, version), and names that differ only in case share it.
-  std::set<std::pair<std::u16string, int32_t>> listed;
-  for (int32_t i = 0; i < c.expected; ++i) {
-    const ImeDictItem& item = c.server[i];
-    if (item.del()) {
-      ++c.done;
-      continue;
-    }
-    if (!listed.insert({DictNameKey(item.name()), item.version()}).second) {
-      PV_LOG(kLogError, kModule, kEventProc, "dict {} {} listed again, item {} ignored",
-             item.name(), item.version(), i);
-      ++c.done;
-      continue;
-    }
-    const int32_t installed = FindInstalled(c, item.name());
-    if (installed < 0) {
-      DownloadDict(list, item, i, -1);
-    } else if (item.version() > c.local[installed].version) {
-      DownloadDict(list, item, i, installed);
-    } else {
-      // Never downgraded.
-      c.results.push_back(c.local[installed]);
-      ++c.done;
-    }
+void DictUpdateMgr::HandleItems(List list) {
+  Cycle& c = cycle(list);
+  const int32_t end = static_cast<int32_t>(
+      std::min<int64_t>(c.expected, int64_t{c.next_item} + std::max(env_.items_per_slice, 1u)));
+  while (c.next_item < end) HandleItem(list, c.next_item++);
+  if (c.next_item < c.expected) {
+    auto* slice = new ReplySlice;
+    slice->cycle = c.number;
+    env_.hub->postEvent(
+        {list == List::kNormal ? kEventNormalDictList : kEventHotDictList, 1, slice});
+    return;
   }
   CompleteIfDone(list);
+}
+
+void DictUpdateMgr::HandleItem(List list, int32_t i) {
+  Cycle& c = cycle(list);
+  const ImeDictItem& item = c.server[i];
+  if (item.del()) {
+    ++c.done;
+    return;
+  }
+  // One folder per (name, version), and names that differ only in case share it.
+  const DictKey key{DictNameKey(item.name()), item.version()};
+  if (!c.listed.insert(key).second) {
+    PV_LOG(kLogError, kModule, kEventProc, "dict {} {} listed again, item {} ignored", item.name(),
+           item.version(), i);
+    ++c.done;
+    return;
+  }
+  const int32_t installed = FindInstalled(c, item.name());
+  if (installed >= 0 && item.version() <= c.local[installed].version) {
+    // Never downgraded.
+    c.results.push_back(c.local[installed]);
+    ++c.done;
+    return;
+  }
+  auto running = c.pending.find(key);
+  if (running != c.pending.end()) {
+    // Still on its way from an earlier reply: it counts in this cycle, for this item, and its
+    // folder is left alone.
+    PV_LOG(kLogInfo, kModule, kEventProc, "dict {} {} already downloading, taken over", item.name(),
+           item.version());
+    running->second.item_index = i;
+    running->second.local_index = installed;
+    running->second.cycle = c.number;
+    return;
+  }
+  DownloadDict(list, item, i, installed);
 }
 
 void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t item_index,
@@ -256,7 +301,6 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
   const std::string version = std::to_string(item.version());
   const std::u16string folder = root + name + u"\\" + platform::Utf8ToUtf16(version) + u"\\";
   if (!ime::WideString(folder.c_str()).IsSafePath()) return failed("unsafe path");
-  if (!env_.reset_folder(folder, root)) return failed("folder not made");
 
   const bool archive = item.full().algorithm() == pavoke::update::CompressionAlgorithmZlib &&
                        !item.full().compressionmd5().empty();
@@ -275,6 +319,7 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
   request.url = item.has_full() ? platform::Utf8ToUtf16(item.full().cdnurl()) : u"";
   request.toFile = true;
   request.timeoutClass = 2;
+  request.maxBytes = env_.max_download_bytes;
   request.itemIndex = item_index;
   request.localIndex = local_index;
   request.isNormal = list == List::kNormal;
@@ -290,20 +335,25 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
     remove(f, root);
   };
   auto outcome = std::make_shared<InstallOutcome>();
+  // The folder is made when the transfer starts, not while it waits in the queue: a long
+  // list, or a program that ends first, leaves no empty folders behind.
+  request.onStart = [reset = env_.reset_folder, folder, root, outcome] {
+    outcome->started = reset(folder, root);
+    return outcome->started;
+  };
   // Checked and unpacked on the worker, before the response reaches the UI thread.
   request.onComplete = [download, ops, outcome](QVHttpResponse* response) {
     if (response->ok) {
       outcome->installed = InstallDownloadedDict(download, ops);
-    } else {
+    } else if (outcome->started) {
       DiscardFailedDownload(download, ops);
     }
     outcome->checked = true;
   };
-  const auto key = std::make_pair(DictNameKey(item.name()), item.version());
-  c.pending[key] = Pending{item_index, local_index, outcome};
+  const DictKey key{DictNameKey(item.name()), item.version()};
+  c.pending[key] = Pending{item_index, local_index, c.number, outcome};
   if (!env_.download(request)) {
     c.pending.erase(key);
-    env_.remove_folder(folder, root);
     failed("download refused");
   }
 }
@@ -316,13 +366,17 @@ void DictUpdateMgr::OnDownloaded(const QVHttpResponse& response) {
       std::strtol(platform::Utf16ToUtf8(response.requestId).c_str(), nullptr, 10));
   auto pending = c.pending.find({DictNameKey(name), version});
   if (pending == c.pending.end()) {
-    // A download of an earlier cycle: the current one does not stand on it.
-    PV_LOG(kLogInfo, kModule, kEventProc, "ignore download of an earlier cycle : {} {}", name,
-           version);
+    PV_LOG(kLogInfo, kModule, kEventProc, "ignore download not asked for : {} {}", name, version);
     return;
   }
   const Pending done = pending->second;
   c.pending.erase(pending);
+  if (done.cycle != c.number) {
+    // A download of an earlier cycle that the current reply did not list again.
+    PV_LOG(kLogInfo, kModule, kEventProc, "ignore download of an earlier cycle : {} {}", name,
+           version);
+    return;
+  }
 
   bool added = false;
   if (!response.ok) {
@@ -346,11 +400,16 @@ void DictUpdateMgr::OnDownloaded(const QVHttpResponse& response) {
 }
 
 int32_t DictUpdateMgr::FindInstalled(const Cycle& c, const std::string& name) {
-  const std::u16string key = DictNameKey(name);
+  auto found = c.local_by_name.find(DictNameKey(name));
+  return found == c.local_by_name.end() ? -1 : found->second;
+}
+
+void DictUpdateMgr::SetLocal(Cycle& c, std::vector<LocalDictInfo> local) {
+  c.local = std::move(local);
+  c.local_by_name.clear();
   for (size_t j = 0; j < c.local.size(); ++j) {
-    if (DictNameKey(c.local[j].name) == key) return static_cast<int32_t>(j);
+    c.local_by_name.emplace(DictNameKey(c.local[j].name), static_cast<int32_t>(j));
   }
-  return -1;
 }
 
 void DictUpdateMgr::KeepInstalled(Cycle& c, int32_t local_index) {
@@ -385,6 +444,22 @@ void DictUpdateMgr::CompleteIfDone(List list) {
   Output output;
   env_.send_command(input, &output);
   env_.hub->delayPostEvent(env_.dict_delete_delay_ms, kEventDictDelete, 0, nullptr);
+}
+
+bool DictUpdateMgr::ListReplyFits(const char* data, int32_t length, uint32_t max_items) {
+  using google::protobuf::internal::WireFormatLite;
+  if (data == nullptr || length <= 0) return true;
+  google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(data), length);
+  uint64_t items = 0;
+  // A reply that stops making sense is left to the parser, which keeps what it can.
+  for (uint32_t tag = in.ReadTag(); tag != 0; tag = in.ReadTag()) {
+    if (!WireFormatLite::SkipField(&in, tag)) break;
+    if (tag == WireFormatLite::MakeTag(1, WireFormatLite::WIRETYPE_LENGTH_DELIMITED) &&
+        ++items > max_items) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string DictUpdateMgr::DumpNextUpdateTime() {

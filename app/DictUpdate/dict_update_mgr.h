@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,12 +73,20 @@ class DictUpdateMgr : public EventHandler {
     std::function<int64_t()> now;  // Unix seconds
     // The input method's profile folder (no trailing "\"); empty when unknown.
     std::function<std::u16string()> profile_folder;
-    // Empties and re-creates a version folder; acts only strictly inside `dict_root`.
+    // Empties and re-creates a version folder; acts only strictly inside `dict_root`. Runs on
+    // the download's worker when the transfer is about to start.
     std::function<bool(const std::u16string& folder, const std::u16string& dict_root)> reset_folder;
     std::function<bool(const std::u16string& file)> delete_file;
     // After a reply without an interval, or a failed question to the converter server.
     uint32_t min_retry_seconds = 60;
     uint32_t dict_delete_delay_ms = 600000;
+    // Largest body of one dictionary download (0: the HTTP client's ceiling).
+    uint64_t max_download_bytes = 0;
+    // Most items of one list reply; a longer one is refused like a reply that does not parse.
+    uint32_t max_list_items = 10000;
+    // Items of a reply handled in one go on the UI thread; the rest follow in later events, so
+    // that the hub answers its messages in between.
+    uint32_t items_per_slice = 32;
   };
 
   // The process's updater (UI thread), wired to the converter server, the business library,
@@ -93,6 +103,11 @@ class DictUpdateMgr : public EventHandler {
   void RequestHotDictConfig(bool manual);
   void eventProc(int32_t id, int64_t flag, EventParam* param) override;
 
+  // False when the serialised list reply (either list's: their items are field 1) carries more
+  // than `max_items` items; counted without parsing them, so that a reply that is refused
+  // costs no more than reading its bytes once.
+  static bool ListReplyFits(const char* data, int32_t length, uint32_t max_items);
+
   std::string DumpNextUpdateTime();
   std::string DumpCellDictInfo();
   std::string DumpHotDictInfo();
@@ -100,26 +115,40 @@ class DictUpdateMgr : public EventHandler {
 
  private:
   enum class List { kNormal, kHot };
+  using DictKey = std::pair<std::u16string, int32_t>;  // name key, version
   // Written on the download's worker before event 12 is posted, read on the UI thread after.
   struct InstallOutcome {
+    bool started = false;  // its version folder was made
     bool checked = false;
     bool installed = false;
   };
   struct Pending {
     int32_t item_index;
     int32_t local_index;  // the installed entry it replaces, or -1
+    uint64_t cycle;       // the cycle its result counts in
     std::shared_ptr<InstallOutcome> outcome;
   };
   struct Cycle {
+    uint64_t number = 0;  // of the last reply
     int32_t expected = -1;
     int32_t done = -1;
     int32_t download_outcomes = 0;
+    int32_t next_item = 0;  // the first item of the reply not yet handled
     bool completed = false;
     std::vector<LocalDictInfo> results;
-    std::vector<pavoke::update::ImeDictItem> server;
+    google::protobuf::RepeatedPtrField<pavoke::update::ImeDictItem> server;
     std::vector<LocalDictInfo> local;
-    // Downloads of this cycle, by (name key, version).
-    std::map<std::pair<std::u16string, int32_t>, Pending> pending;
+    // The first entry of `local` per name key.
+    std::unordered_map<std::u16string, int32_t> local_by_name;
+    // (name key, version) of the reply's items handled so far.
+    std::set<DictKey> listed;
+    // Downloads queued or running, of this cycle or an earlier one; a later reply that lists
+    // the same name and version takes one over instead of starting it again.
+    std::map<DictKey, Pending> pending;
+  };
+  // Event 8 or 10 carrying this goes on with the reply of that cycle.
+  struct ReplySlice : EventParam {
+    uint64_t cycle = 0;
   };
 
   Cycle& cycle(List list) { return list == List::kNormal ? normal_ : hot_; }
@@ -127,14 +156,18 @@ class DictUpdateMgr : public EventHandler {
   void ScheduleCheck(List list, uint64_t due);
   void OnCheckDue(List list);
   void OnReply(List list, bool manual,
-               const google::protobuf::RepeatedPtrField<pavoke::update::ImeDictItem>& items,
+               google::protobuf::RepeatedPtrField<pavoke::update::ImeDictItem>* items,
                bool has_interval, uint32_t interval);
+  // Handles the next slice of the reply's items, and posts the rest.
+  void HandleItems(List list);
+  void HandleItem(List list, int32_t index);
   void DownloadDict(List list, const pavoke::update::ImeDictItem& item, int32_t item_index,
                     int32_t local_index);
   void OnDownloaded(const QVHttpResponse& response);
   void KeepInstalled(Cycle& c, int32_t local_index);
   // The installed entry of that name (compared as Windows compares file names), or -1.
   static int32_t FindInstalled(const Cycle& c, const std::string& name);
+  static void SetLocal(Cycle& c, std::vector<LocalDictInfo> local);
   void CompleteIfDone(List list);
   std::string DumpDictInfo(int32_t update_type, const char* label, const char* time_label);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/base/log.h"
 #include "app/base/qv_singleton.h"
 #include "app/base/qvkv_utils.h"
 #include "app/business/business_api.h"
@@ -25,8 +26,15 @@ template <typename Param, int32_t kAutomatic, int32_t kManual>
 void PV_BUSINESS_CALL OnListReply(uint64_t context, int32_t, int32_t, const char* data,
                                   int32_t length) {
   auto* param = new Param;
-  // A reply that does not parse keeps what did.
-  if (data != nullptr && length > 0) param->rsp.ParsePartialFromArray(data, length);
+  if (!DictUpdateMgr::ListReplyFits(data, length, settings::kDictListMaxItems)) {
+    // Refused unread, as a reply that does not parse: the list is asked for again later.
+    PV_LOG(kLogError, "DictUpdate", "DictUpdateMgr::OnListReply",
+           "dict list reply of {} bytes refused: more than {} items", length,
+           settings::kDictListMaxItems);
+  } else if (data != nullptr && length > 0) {
+    // A reply that does not parse keeps what did.
+    param->rsp.ParsePartialFromArray(data, length);
+  }
   EventCenter::getInstance()->postEvent({context != 0 ? kManual : kAutomatic, 1, param});
 }
 
@@ -113,6 +121,8 @@ DictUpdateMgr::Env ProcessEnv() {
     return ime::WideString(file.c_str()).RemoveFile();
   };
   env.min_retry_seconds = settings::kDictMinRetrySeconds;
+  env.max_download_bytes = settings::kDictDownloadMaxBytes;
+  env.max_list_items = settings::kDictListMaxItems;
   env.dict_delete_delay_ms = DictDeleteDelayMs();
   return env;
 }

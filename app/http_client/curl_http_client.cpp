@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -22,6 +23,7 @@ constexpr long kMaxRedirects = 5;
 
 std::mutex g_settings_lock;
 TransferSettings g_settings;
+std::atomic<bool> g_abort{false};
 
 uint32_t ClampCount(curl_off_t value) {
   if (value <= 0) return 0;
@@ -94,11 +96,14 @@ TransferSettings CurrentTransferSettings() {
   return g_settings;
 }
 
+void AbortTransfers() { g_abort = true; }
+
 // libcurl's C callbacks; nothing may throw back into libcurl.
 struct CurlCallbacks {
   static size_t Write(char* data, size_t size, size_t count, void* user) {
     auto* self = static_cast<CurlHttpClient*>(user);
     const size_t bytes = size * count;
+    if (g_abort.load()) return 0;
     try {
       // Anything but the full count makes libcurl end the transfer with CURLE_WRITE_ERROR.
       return self->StoreChunk(data, bytes) ? bytes : 0;
@@ -109,6 +114,8 @@ struct CurlCallbacks {
 
   static int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* self = static_cast<CurlHttpClient*>(user);
+    // libcurl calls this at least once a second, also while the server is silent.
+    if (g_abort.load()) return 1;
     if (self->progress_) {
       try {
         self->progress_(ClampCount(dltotal), ClampCount(dlnow));
@@ -130,6 +137,10 @@ CurlHttpClient::CurlHttpClient(TransferSettings settings, detail::CurlLibrary& c
 bool CurlHttpClient::init() { return detail::ProgramCurl().Get() != nullptr; }
 
 void CurlHttpClient::cleanup() { detail::ProgramCurl().Cleanup(); }
+
+uint64_t CurlHttpClient::maxBytes() const {
+  return max_bytes_ == 0 ? settings_.max_get_bytes : std::min(max_bytes_, settings_.max_get_bytes);
+}
 
 bool CurlHttpClient::IsHttpsUrl(std::string_view url) {
   constexpr std::string_view kScheme = "https://";
@@ -174,7 +185,10 @@ int CurlHttpClient::PerformGet(bool https) {
   const char* function = https ? "CurlHttpClient::doHttpsGet" : "CurlHttpClient::doHttpGet";
   const char* name = https ? "doHttpsGet" : "doHttpGet";
   bytes_written_ = 0;
+  received_ = 0;
+  over_limit_ = false;
   body_.clear();
+  if (g_abort.load()) return kCurlAborted;
   EasyHandle easy(curl_.Get());
   if (easy.curl == nullptr) {
     PV_LOG(kLogInfo, kModule, function, "HttpGet curl_easy_init error");
@@ -204,9 +218,20 @@ int CurlHttpClient::PerformGet(bool https) {
   api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.get_connect_ms));
   api.easy_setopt(curl, CURLOPT_TIMEOUT_MS,
                   static_cast<long>(settings_.GetTimeoutMs(timeout_class_)));
+  // A declared length over the limit fails before the body; a chunked or longer body is
+  // stopped by StoreChunk.
+  const uint64_t limit = maxBytes();
+  api.easy_setopt(
+      curl, CURLOPT_MAXFILESIZE_LARGE,
+      static_cast<curl_off_t>(std::min<uint64_t>(limit, std::numeric_limits<curl_off_t>::max())));
 
   int rc = api.easy_perform(curl);
-  if (rc != CURLE_OK) {
+  if (over_limit_) rc = kCurlTooLarge;
+  if (rc != CURLE_OK && g_abort.load()) rc = kCurlAborted;
+  if (rc == kCurlTooLarge) {
+    // The limit itself is a build setting, which is never logged.
+    PV_LOG(kLogError, kModule, function, "{} failed, body over its limit", name);
+  } else if (rc != CURLE_OK) {
     PV_LOG(kLogInfo, kModule, function, "{} failed, errorcode:{}", name, rc);
   } else {
     long status = 0;
@@ -227,6 +252,12 @@ int CurlHttpClient::PerformGet(bool https) {
 
 bool CurlHttpClient::StoreChunk(const char* data, size_t size) {
   if (size == 0) return true;
+  // Checked for POST replies too: the same ceiling bounds what any reply may hold.
+  if (size > maxBytes() - std::min(received_, maxBytes())) {
+    over_limit_ = true;
+    return false;
+  }
+  received_ += size;
   if (target_ != nullptr) {
     if (!target_->Write(data, size, bytes_written_)) return false;
     bytes_written_ += size;
@@ -263,7 +294,10 @@ int CurlHttpClient::PerformPost(bool https, const std::string& body,
   const char* function = https ? "CurlHttpClient::HttpsPost" : "CurlHttpClient::HttpPost";
   const char* name = https ? "HttpsPost" : "HttpPost";
   target_ = nullptr;
+  received_ = 0;
+  over_limit_ = false;
   body_.clear();
+  if (g_abort.load()) return kCurlAborted;
   EasyHandle easy(curl_.Get());
   if (easy.curl == nullptr) return kCurlFailedInit;
   const CurlApi& api = *easy.api;
@@ -285,6 +319,8 @@ int CurlHttpClient::PerformPost(bool https, const std::string& body,
   if (headers.list != nullptr) api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
   int rc = api.easy_perform(curl);
+  if (over_limit_) rc = kCurlTooLarge;
+  if (rc != CURLE_OK && g_abort.load()) rc = kCurlAborted;
   if (rc == CURLE_OK) {
     long status = 0;
     api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

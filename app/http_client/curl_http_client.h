@@ -29,6 +29,9 @@ struct TransferSettings {
   int64_t get_connect_ms = 10'000;
   int64_t post_total_ms = 10'000;
   int64_t post_connect_ms = 3'000;
+  // Ceiling of the body of any GET, over the limit each client is given (setMaxBytes), and
+  // the limit of a client given none.
+  uint64_t max_get_bytes = uint64_t{1} << 30;
 
   int64_t GetTimeoutMs(int32_t timeout_class) const;
 };
@@ -36,6 +39,10 @@ struct TransferSettings {
 // The settings every later CurlHttpClient takes; set before the first transfer.
 void SetTransferSettings(const TransferSettings& settings);
 TransferSettings CurrentTransferSettings();
+
+// From now on every running and later transfer of the process ends at its next callback with
+// kCurlAborted (shut-down: nothing may be left half-written when the process ends).
+void AbortTransfers();
 
 // Bytes expected in total (0 while unknown) and received so far, on the transfer's thread.
 using ProgressFn = std::function<void(uint32_t total, uint32_t received)>;
@@ -60,6 +67,8 @@ inline constexpr int kCurlOk = 0;
 inline constexpr int kCurlFailedInit = 2;   // no libcurl or easy handle, or no target file
 inline constexpr int kCurlHttpStatus = 22;  // the transfer ended with a status other than 200
 inline constexpr int kCurlWriteError = 23;  // a chunk could not be stored
+inline constexpr int kCurlAborted = 42;     // AbortTransfers ended it
+inline constexpr int kCurlTooLarge = 63;    // the body declared or sent more than the limit
 inline constexpr int kCurlGotNothing = 52;  // a GET to file received an empty body
 
 class CurlHttpClient {
@@ -81,6 +90,12 @@ class CurlHttpClient {
 
   // "https://" at the start, in any case.
   static bool IsHttpsUrl(std::string_view url);
+
+  // The largest body a GET of this client may bring, clamped by the settings' ceiling; a
+  // larger declared length fails before the body, a longer body at the chunk that passes it,
+  // both with kCurlTooLarge. 0: the ceiling.
+  void setMaxBytes(uint64_t max_bytes) { max_bytes_ = max_bytes; }
+  uint64_t maxBytes() const;
 
   // Each returns libcurl's result code: 0 only for status 200 with every byte stored.
   // GET into memory; on success `out` holds the body, otherwise it is emptied.
@@ -113,6 +128,9 @@ class CurlHttpClient {
   TransferSettings settings_;
   detail::CurlLibrary& curl_;
   uint64_t bytes_written_ = 0;
+  uint64_t max_bytes_ = 0;
+  uint64_t received_ = 0;  // body bytes of the current GET
+  bool over_limit_ = false;
   DownloadTarget* target_ = nullptr;  // set for a GET to file
   std::string url_;
   std::string body_;  // memory mode

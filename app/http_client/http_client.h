@@ -35,11 +35,16 @@ struct HttpRequest {
   // Not owned; must outlive the transfer. Only OnProgress(total, received, 0, null) is
   // called, on the worker.
   IBindStatusCallback* progress = nullptr;
+  // Called on the worker when the request's turn comes, before the transfer; false fails the
+  // request without one (the response is posted as for a failed transfer).
+  std::function<bool()> onStart;
   // Called on the worker with the response just before it is posted.
   std::function<void(QVHttpResponse*)> onComplete;
   std::string header;  // one raw request-header line, sent with HTTPS GETs only
   std::vector<std::pair<std::string, std::string>> postHeaders;
   int32_t timeoutClass = 0;  // total time of a GET: 1: 60 s, 2: 180 s, 3: 35 s, else 10 s
+  // Largest body of a GET (clamped by TransferSettings::max_get_bytes); 0: that ceiling.
+  uint64_t maxBytes = 0;
   bool isPost = false;
   std::string body;  // POST body, sent whole
 };
@@ -75,15 +80,16 @@ class HttpClient {
 
   // Transfers on the calling thread; true exactly for a complete transfer with status 200.
   // `code` (when given) receives libcurl's result.
+  // `maxBytes` as in HttpRequest.
   static bool doCurlHttpGet(const std::string& url, ime::ByteBuffer& out, const std::string& header,
                             int32_t timeoutClass, IBindStatusCallback* progress,
-                            int* code = nullptr);
+                            int* code = nullptr, uint64_t maxBytes = 0);
   // The file at `path` holds exactly the body afterwards, or is gone; an empty body is a
   // failure. `code` and `bytes` (when given) receive libcurl's result and the bytes written.
   static bool doCurlHttpGet(const std::string& url, const ime::WideString& path,
                             const std::string& header, int32_t timeoutClass,
                             IBindStatusCallback* progress, int* code = nullptr,
-                            uint64_t* bytes = nullptr);
+                            uint64_t* bytes = nullptr, uint64_t maxBytes = 0);
   static bool doCurlHttpPost(const std::string& url, const std::string& body, ime::ByteBuffer& out,
                              const std::vector<std::pair<std::string, std::string>>& postHeaders);
 
@@ -91,7 +97,11 @@ class HttpClient {
   // longer than 20 characters, their last 20 characters; otherwise the URL unchanged.
   static std::string MaskUrl(std::string_view url);
 
-  // Shut-down: forgets the URLs of queued and running requests.
+  // Shut-down: ends the running transfers (their requests fail as usual, so each removes what
+  // it wrote), fails the queued ones without a transfer, waits up to `wait_ms` for the
+  // workers to finish with them, and forgets the URLs. True when none was left running.
+  static bool Shutdown(uint32_t wait_ms);
+  // Forgets the URLs of queued and running requests.
   static void ClearDownloadingList();
 
  private:

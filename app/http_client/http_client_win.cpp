@@ -1,5 +1,7 @@
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/base/log.h"
@@ -18,12 +20,17 @@ namespace {
 constexpr char kModule[] = "HttpClient";
 constexpr char16_t kTempSuffix[] = u"_HttpDLTemp";
 
-// URLs of the requests that are queued or running, compared exactly.
+// URLs of the requests that are queued or running, compared exactly. A set: a long
+// dictionary list queues thousands, each checked against all the others.
 struct DownloadingList {
   DownloadingList() { InitializeCriticalSection(&lock); }
   CRITICAL_SECTION lock;
-  std::vector<std::u16string> urls;
+  std::unordered_set<std::u16string> urls;
 };
+
+// Requests between the pool taking them and their response being posted.
+std::atomic<int32_t> g_in_flight{0};
+std::atomic<bool> g_shut_down{false};
 
 DownloadingList& Downloading() {
   static DownloadingList* const list = new DownloadingList();
@@ -46,12 +53,7 @@ class CriticalSectionGuard {
 void RemoveDownloading(const std::u16string& url) {
   DownloadingList& list = Downloading();
   CriticalSectionGuard guard(list.lock);
-  for (auto it = list.urls.begin(); it != list.urls.end(); ++it) {
-    if (*it == url) {
-      list.urls.erase(it);
-      return;
-    }
-  }
+  list.urls.erase(url);
 }
 
 ime::WideString Wide(const std::u16string& text) {
@@ -127,14 +129,11 @@ bool HttpClient::doHttpDownload(const HttpRequest& request) {
   {
     DownloadingList& list = Downloading();
     CriticalSectionGuard guard(list.lock);
-    for (const std::u16string& busy : list.urls) {
-      if (busy == request.url) {
-        PV_LOG(kLogError, kModule, "HttpClient::doHttpDownload",
-               "Reject request as url is downloading. url:{}", MaskUrl(url));
-        return false;
-      }
+    if (!list.urls.insert(request.url).second) {
+      PV_LOG(kLogError, kModule, "HttpClient::doHttpDownload",
+             "Reject request as url is downloading. url:{}", MaskUrl(url));
+      return false;
     }
-    list.urls.push_back(request.url);
   }
   ThreadPool::getInstance()->Post(
       [](void* task) { HttpClient::RunRequest(static_cast<HttpRequest*>(task)); },
@@ -143,6 +142,7 @@ bool HttpClient::doHttpDownload(const HttpRequest& request) {
 }
 
 void HttpClient::RunRequest(HttpRequest* task) {
+  ++g_in_flight;
   try {
     if (task->isPost) {
       do_post(task);
@@ -155,6 +155,7 @@ void HttpClient::RunRequest(HttpRequest* task) {
            MaskUrl(platform::Utf16ToUtf8(task->url)));
   }
   delete task;
+  --g_in_flight;
 }
 
 void HttpClient::do_download(HttpRequest* task) {
@@ -164,10 +165,17 @@ void HttpClient::do_download(HttpRequest* task) {
   ime::ByteBuffer body;
   int code = kCurlOk;
   uint64_t file_bytes = 0;
-  bool ok = task->toFile
-                ? doCurlHttpGet(url, path, task->header, task->timeoutClass, task->progress, &code,
-                                &file_bytes)
-                : doCurlHttpGet(url, body, task->header, task->timeoutClass, task->progress, &code);
+  bool ok = false;
+  if (g_shut_down.load()) {
+    code = kCurlAborted;
+  } else if (task->onStart && !task->onStart()) {
+    code = kCurlFailedInit;
+  } else {
+    ok = task->toFile ? doCurlHttpGet(url, path, task->header, task->timeoutClass, task->progress,
+                                      &code, &file_bytes, task->maxBytes)
+                      : doCurlHttpGet(url, body, task->header, task->timeoutClass, task->progress,
+                                      &code, task->maxBytes);
+  }
   PV_LOG(kLogInfo, kModule, "HttpClient::do_download",
          "http download end  fileSize = {}, timeConsuming={}, url={}",
          task->toFile ? file_bytes : static_cast<uint64_t>(body.size()), ElapsedMs(start),
@@ -215,8 +223,9 @@ void HttpClient::do_post(HttpRequest* task) {
 
 bool HttpClient::doCurlHttpGet(const std::string& url, ime::ByteBuffer& out,
                                const std::string& header, int32_t timeoutClass,
-                               IBindStatusCallback* progress, int* code) {
+                               IBindStatusCallback* progress, int* code, uint64_t maxBytes) {
   CurlHttpClient client;
+  client.setMaxBytes(maxBytes);
   std::string body;
   const int rc = client.Get(url, header, timeoutClass, ProgressOf(progress), &body);
   if (code != nullptr) *code = rc;
@@ -230,8 +239,10 @@ bool HttpClient::doCurlHttpGet(const std::string& url, ime::ByteBuffer& out,
 
 bool HttpClient::doCurlHttpGet(const std::string& url, const ime::WideString& path,
                                const std::string& header, int32_t timeoutClass,
-                               IBindStatusCallback* progress, int* code, uint64_t* bytes) {
+                               IBindStatusCallback* progress, int* code, uint64_t* bytes,
+                               uint64_t maxBytes) {
   CurlHttpClient client;
+  client.setMaxBytes(maxBytes);
   WinFileTarget target(path);
   const int rc = client.GetToFile(url, &target, header, timeoutClass, ProgressOf(progress));
   if (code != nullptr) *code = rc;
@@ -243,11 +254,28 @@ bool HttpClient::doCurlHttpGet(const std::string& url, const ime::WideString& pa
   return rc == kCurlOk;
 }
 
+bool HttpClient::Shutdown(uint32_t wait_ms) {
+  g_shut_down = true;
+  AbortTransfers();
+  const ULONGLONG end = GetTickCount64() + wait_ms;
+  // Queued requests still pass through RunRequest, each at once.
+  while (g_in_flight.load() > 0 || ThreadPool::getInstance()->queuedCount() > 0) {
+    if (GetTickCount64() >= end) break;
+    Sleep(10);
+  }
+  const bool idle = g_in_flight.load() == 0 && ThreadPool::getInstance()->queuedCount() == 0;
+  if (!idle) {
+    PV_LOG(kLogError, kModule, "HttpClient::Shutdown", "{} requests still running after {} ms",
+           g_in_flight.load(), wait_ms);
+  }
+  ClearDownloadingList();
+  return idle;
+}
+
 void HttpClient::ClearDownloadingList() {
   DownloadingList& list = Downloading();
   CriticalSectionGuard guard(list.lock);
-  list.urls.clear();
-  list.urls.shrink_to_fit();
+  std::unordered_set<std::u16string>().swap(list.urls);
 }
 
 }  // namespace pavoke::app

@@ -49,6 +49,8 @@ class ThreadPool {
   void Post(TaskFunction function, void* argument);
 
   int32_t runningCount() const { return runningCount_.load(); }
+  // Tasks posted and not yet taken by a worker.
+  size_t queuedCount();
 
  private:
   struct Task {

@@ -51,6 +51,11 @@ void ThreadPool::Post(TaskFunction function, void* argument) {
   threads_.push_back(Worker{handle, id});
 }
 
+size_t ThreadPool::queuedCount() {
+  std::lock_guard<std::mutex> lock(queueLock_);
+  return queueLength_;
+}
+
 void ThreadPool::WorkerLoop() {
   // The loop ends only through an exception out of a task: the worker is then gone, and the
   // next Post may start another in its place.

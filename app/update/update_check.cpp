@@ -7,6 +7,15 @@ namespace pavoke::app {
 QueryUpdateInfoResp* ParseFeaturesReply(const char* data, int32_t length) {
   auto* param = new QueryUpdateInfoResp;
   if (data && length > 0) param->rsp.ParsePartialFromArray(data, length);
+  std::string features = std::move(*param->rsp.mutable_features());
+  param->rsp.clear_features();
+  size_t desc_bytes = 0;
+  param->offer = ParseUpdateOffer(std::move(features), &desc_bytes);
+  param->offer_read = true;
+  if (param->offer && desc_bytes > param->offer->update_desc.size()) {
+    PV_LOG(kLogInfo, "UtilWindow", "OnQueryUpdateInfoReply", "update_desc of {} bytes cut to {}",
+           desc_bytes, param->offer->update_desc.size());
+  }
   return param;
 }
 
@@ -31,7 +40,8 @@ void UpdateCheck::OnReply(EventParam* param) {
   auto* reply = dynamic_cast<QueryUpdateInfoResp*>(param);
   if (!reply) return;
   sync_key_ = reply->rsp.synckey();
-  auto offer = ParseUpdateOffer(reply->rsp.features());
+  auto offer =
+      reply->offer_read ? std::move(reply->offer) : ParseUpdateOffer(reply->rsp.features());
   if (!offer) {
     PV_LOG(kLogInfo, "UtilWindow", "UtilWindow::eventProc", "no update offer in the reply");
     return;

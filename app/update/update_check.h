@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/event/event_center.h"
@@ -16,10 +17,15 @@ namespace pavoke::app {
 // Event 4's parameter: one features reply.
 struct QueryUpdateInfoResp : EventParam {
   pavoke::update::GetKBFeaturesRsp rsp;
+  // Set by ParseFeaturesReply, which leaves `rsp` without its features text: the offer in it,
+  // already read. A reply made otherwise has its features read on the UI thread.
+  bool offer_read = false;
+  std::optional<UpdateInfo> offer;
 };
 
-// A reply's bytes as the parameter of event 4; a reply that does not parse is kept as far as
-// it got.
+// A reply's bytes as the parameter of event 4, with the offer read from its features (on the
+// calling thread, the business library's); a reply that does not parse is kept as far as it
+// got. What the event then holds is bounded whatever the reply's size.
 QueryUpdateInfoResp* ParseFeaturesReply(const char* data, int32_t length);
 
 class UpdateCheck {

@@ -17,7 +17,25 @@ struct Member {
   std::string text;
   uint32_t number = 0;
   bool flag = false;
+  size_t sent_bytes = 0;  // of a string, before any cut
 };
+
+// How much of a string member is kept: at most `max` bytes, cut at a character boundary when
+// `cut`, else the member counts as of another type.
+struct TextRule {
+  size_t max;
+  bool cut;
+};
+using TextRules = std::map<std::string, TextRule, std::less<>>;
+
+// The longest prefix of at most `max` bytes that does not end inside a UTF-8 sequence (so
+// its UTF-16 form does not end inside a surrogate pair either).
+size_t CutPoint(const char* s, size_t length, size_t max) {
+  if (length <= max) return length;
+  size_t at = max;
+  while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
 
 // Reads the first value of each member of the root object, and of the first object given as
 // the root's member `nested`, as a DOM lookup would find them. The DOM itself is not built:
@@ -25,18 +43,29 @@ struct Member {
 // allocation, and this reader never touches either (strings are decoded in place).
 class MemberReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberReader> {
  public:
-  explicit MemberReader(const char* nested = "") : nested_(nested) {}
+  // String members keep their text only where a rule names them.
+  MemberReader(TextRules top_rules, const char* nested = "", TextRules nested_rules = {})
+      : nested_(nested), top_rules_(std::move(top_rules)), nested_rules_(std::move(nested_rules)) {}
 
   bool root_is_object() const { return root_is_object_; }
   const Member* top(const char* name) const { return Find(top_, name); }
   const Member* nested(const char* name) const { return Find(nested_members_, name); }
+  // Moves a top-level member's text out.
+  std::string TakeTopText(const char* name) {
+    auto it = top_.find(name);
+    return it == top_.end() ? std::string() : std::move(it->second.text);
+  }
 
   bool Null() { return Take({}); }
   bool Bool(bool b) { return Take({Member::kBool, {}, 0, b}); }
   bool Int(int i) { return i >= 0 ? Uint(static_cast<unsigned>(i)) : Take({}); }
   bool Uint(unsigned u) { return Take({Member::kUint, {}, u, false}); }
   bool String(const char* s, rapidjson::SizeType length, bool) {
-    return Take({Member::kString, std::string(s, length), 0, false});
+    const TextRule* rule = RuleHere();
+    if (rule == nullptr) return Take({Member::kString, {}, 0, false, length});
+    if (length > rule->max && !rule->cut) return Take({});
+    return Take(
+        {Member::kString, std::string(s, CutPoint(s, length, rule->max)), 0, false, length});
   }
   bool Key(const char* s, rapidjson::SizeType length, bool) {
     key_.assign(s, length);
@@ -60,6 +89,15 @@ class MemberReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Memb
     return it == members.end() ? nullptr : &it->second;
   }
 
+  const TextRule* RuleHere() const {
+    const TextRules* rules = nullptr;
+    if (depth_ == 1 && root_is_object_) rules = &top_rules_;
+    if (depth_ == 2 && in_nested_) rules = &nested_rules_;
+    if (rules == nullptr) return nullptr;
+    auto it = rules->find(key_);
+    return it == rules->end() ? nullptr : &it->second;
+  }
+
   // Records a value where it belongs; true when it was the member's first value.
   bool Put(Member value) {
     if (depth_ == 1 && root_is_object_) return top_.emplace(key_, std::move(value)).second;
@@ -78,6 +116,8 @@ class MemberReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Memb
   }
 
   const std::string nested_;
+  const TextRules top_rules_;
+  const TextRules nested_rules_;
   std::string key_;
   int depth_ = 0;
   bool root_is_object_ = false;
@@ -86,9 +126,8 @@ class MemberReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Memb
   std::map<std::string, Member> nested_members_;
 };
 
-// Standard JSON only; the text is parsed in a copy of its own (the decoding is in place).
-bool Read(std::string_view text, MemberReader* handler) {
-  std::string buffer(text);
+// Standard JSON only, decoded in place in `buffer`.
+bool Read(std::string& buffer, MemberReader* handler) {
   rapidjson::InsituStringStream stream(buffer.data());
   rapidjson::Reader reader;
   return !reader.Parse<rapidjson::kParseInsituFlag>(stream, *handler).IsError() &&
@@ -110,13 +149,25 @@ void TakeBool(const Member* m, bool* out) {
 }  // namespace
 
 std::optional<UpdateInfo> ParseUpdateOffer(std::string_view features) {
-  MemberReader outer;
+  return ParseUpdateOffer(std::string(features));
+}
+
+std::optional<UpdateInfo> ParseUpdateOffer(std::string&& features, size_t* desc_bytes) {
+  // The offer's own text is kept whole: it is parsed next and then dropped.
+  MemberReader outer({{"win_config", {features.size(), false}}});
   if (!Read(features, &outer)) return std::nullopt;
   const Member* config = outer.top("win_config");
   if (config == nullptr || config->kind != Member::kString) return std::nullopt;
 
-  MemberReader inner("version_new");
-  if (!Read(config->text, &inner)) return std::nullopt;
+  MemberReader inner({{"update_desc", {kMaxUpdateDescBytes, true}},
+                      {"md5", {kMaxUpdateMd5Bytes, false}},
+                      {"url", {kMaxUpdateUrlBytes, false}}},
+                     "version_new",
+                     {{"version_desc", {kMaxVersionTextBytes, true}},
+                      {"version_joint", {kMaxVersionTextBytes, true}}});
+  std::string config_text = outer.TakeTopText("win_config");
+  std::string().swap(features);  // only the inner text is needed from here on
+  if (!Read(config_text, &inner)) return std::nullopt;
   const Member* version = inner.top("version_new");
   if (version == nullptr || version->kind != Member::kObject) return std::nullopt;
 
@@ -128,6 +179,10 @@ std::optional<UpdateInfo> ParseUpdateOffer(std::string_view features) {
   TakeWord(inner.nested("FileVersionLSHigh"), &info.FileVersionLSHigh);
   TakeWord(inner.nested("FileVersionLSLow"), &info.FileVersionLSLow);
   TakeString(inner.top("update_desc"), &info.update_desc);
+  if (desc_bytes != nullptr) {
+    const Member* desc = inner.top("update_desc");
+    *desc_bytes = desc != nullptr && desc->kind == Member::kString ? desc->sent_bytes : 0;
+  }
   TakeString(inner.top("md5"), &info.md5);
   TakeString(inner.top("url"), &info.url);
   TakeBool(inner.top("need_force_remind"), &info.need_force_remind);

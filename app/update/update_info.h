@@ -29,10 +29,21 @@ struct UpdateInfo {
   }
 };
 
+// Longest texts an offer keeps (UTF-8 bytes). A longer description or version text is cut at
+// the last whole character within the limit; a longer URL or MD5 is no address or digest at
+// all and keeps the default (empty).
+inline constexpr size_t kMaxUpdateDescBytes = 32 << 10;
+inline constexpr size_t kMaxVersionTextBytes = 256;
+inline constexpr size_t kMaxUpdateUrlBytes = 4096;
+inline constexpr size_t kMaxUpdateMd5Bytes = 64;
+
 // The offer in a features JSON text: an object whose "win_config" is a string holding an
 // object with a "version_new" object. Missing members, or members of another type, keep
-// their defaults. Nothing when the text does not carry an offer.
+// their defaults; texts are bounded as above. Nothing when the text does not carry an offer.
 std::optional<UpdateInfo> ParseUpdateOffer(std::string_view features);
+// The same, reading the text in place (it is left changed); `desc_bytes`, when given, receives
+// the length of "update_desc" as sent (0 without one).
+std::optional<UpdateInfo> ParseUpdateOffer(std::string&& features, size_t* desc_bytes = nullptr);
 
 // True when the offered version is greater than the installed one, compared as the tuple
 // (major, minor, build, revision).

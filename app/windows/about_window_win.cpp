@@ -18,6 +18,7 @@
 #include "app/windows/companion_services.h"
 #include "app/windows/download_progress.h"
 #include "app/windows/open_url.h"
+#include "generated/settings.h"
 #include "ime/base/wide_string.h"
 #include "platform/utf.h"
 #include "ui/UiLib/Core/base/dpi.h"
@@ -305,6 +306,7 @@ void AboutWindow::StartUpdate() {
   request.path = setup_path.ToStdWString();
   request.toFile = true;
   request.timeoutClass = 2;
+  request.maxBytes = settings::kSetupDownloadMaxBytes;
   DownloadProgressCallback* progress = DownloadProgressCallback::getInstance();
   progress->Reset();
   request.progress = progress;

@@ -5,7 +5,10 @@ Serves the files of --root by GET (404 for anything else, and for paths that lea
 folder), and journals every request in <dir>/journal.txt as a line "get" followed by
 tab-separated key=value fields.
 While <dir>/hold exists, a transfer stops after the first half of its body and goes on once
-the file is gone. It listens on 127.0.0.1 only, writes its port to <dir>/port, and stops by
+the file is gone. Three paths stand for hostile servers, with bodies that never end until the
+client goes away: /.endless (chunked), /.huge (a Content-Length of 10 GiB), /.sized/N (a
+Content-Length of N) and /.unsized (no length: the body would end with the connection); a
+query after them is ignored. It listens on 127.0.0.1 only, writes its port to <dir>/port, and stops by
 itself when
 <dir>/stop appears or when no request came for --idle-exit seconds (or its folder is gone).
 """
@@ -34,12 +37,39 @@ def main():
     def journal(event, fields):
         session.journal(fields, event)
 
+    block = bytes(i % 251 for i in range(251 * 256))
+    stop = os.path.join(folder, "stop")
+
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.0"
+
+        def endless(self, path, length):
+            heads = {"/.endless": b"Transfer-Encoding: chunked\r\n",
+                     "/.huge": b"Content-Length: %d\r\n" % (10 << 30),
+                     "/.sized": b"Content-Length: %d\r\n" % length,
+                     "/.unsized": b""}
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nConnection: close\r\n" + heads[path] + b"\r\n")
+            chunked = path == "/.endless"
+            sent = 0
+            try:
+                while os.path.isdir(folder) and not os.path.exists(stop):
+                    self.wfile.write(b"%x\r\n" % len(block) + block + b"\r\n" if chunked
+                                     else block)
+                    sent += len(block)
+                    session.touch()
+            except OSError:
+                pass
+            self.close_connection = True
+            journal("endless", [("path", path), ("bytes", sent)])
 
         def do_GET(self):
             session.touch()
             path = urllib.parse.unquote(urllib.parse.urlparse(self.path).path)
+            sized = path.startswith("/.sized/") and path[8:].isdigit()
+            if path in ("/.endless", "/.huge", "/.unsized") or sized:
+                journal("get", [("path", path), ("status", 200), ("bytes", "endless")])
+                self.endless("/.sized" if sized else path, int(path[8:]) if sized else 0)
+                return
             target = os.path.realpath(os.path.join(root, path.lstrip("/")))
             inside = target.startswith(root + os.sep)
             if not inside or not os.path.isfile(target):

@@ -49,7 +49,6 @@ class DictUpdateTest : public ::testing::Test {
     port = owned.get();
     hub = std::make_unique<EventCenter>(std::move(owned));
     hub->init();
-    DictUpdateMgr::Env env;
     env.hub = hub.get();
     env.send_command = [this](const Input& in, Output* out) {
       commands.push_back(in);
@@ -114,6 +113,13 @@ class DictUpdateTest : public ::testing::Test {
     };
     env.min_retry_seconds = 300;
     env.dict_delete_delay_ms = 600000;
+    env.max_download_bytes = 7777;
+    Remake();
+  }
+
+  // A new updater on `env`.
+  void Remake() {
+    mgr.reset();
     mgr = std::make_unique<DictUpdateMgr>(env);
     mgr->RegisterEvents();
   }
@@ -138,10 +144,11 @@ class DictUpdateTest : public ::testing::Test {
     hub->dispatchAllEvent();
   }
 
-  // Completes the download of `index` (in issue order) with `ok`, as the HTTP client does:
-  // onComplete first (on the worker), then event 12.
+  // Runs the download of `index` (in issue order) to its end with `ok`, as the HTTP client
+  // does: onStart when its turn comes, onComplete (on the worker), then event 12.
   void Finish(size_t index, bool ok) {
     const HttpRequest& r = downloads.at(index);
+    if (r.onStart && !r.onStart()) ok = false;
     auto* resp = new QVHttpResponse;
     resp->ok = ok;
     resp->retCode = ok ? 0 : 22;
@@ -179,6 +186,7 @@ class DictUpdateTest : public ::testing::Test {
 
   FakeEventPort* port;
   std::unique_ptr<EventCenter> hub;
+  DictUpdateMgr::Env env;
   std::unique_ptr<DictUpdateMgr> mgr;
   std::vector<Installed> installed;
   bool server_up = true;
@@ -233,13 +241,16 @@ TEST_F(DictUpdateTest, CycleDownloadsNewerAndSendsMergedList) {
   EXPECT_EQ(downloads[0].timeoutClass, 2);
   EXPECT_EQ(downloads[2].path, u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\b2\\1\\b2.zip");
   EXPECT_EQ(downloads[2].extractDir, u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\b2\\1\\");
-  EXPECT_EQ(folders.size(), 3u);
+  EXPECT_EQ(downloads[0].maxBytes, 7777u);
   EXPECT_EQ(store[kNormalDictNextUpdateTimeKey], static_cast<uint64_t>(kNow + 3600));
 
+  // Each version folder is made when its transfer starts.
+  EXPECT_TRUE(folders.empty());
   Finish(0, true);
   Finish(1, false);
   EXPECT_TRUE(Sent(Input::DICT_UPDATE).empty());
   Finish(2, true);
+  EXPECT_EQ(folders.size(), 3u);
   EXPECT_EQ(extracted, std::vector<std::u16string>{downloads[2].path});
   EXPECT_EQ(deleted, std::vector<std::u16string>{downloads[2].path});
 
@@ -322,9 +333,9 @@ TEST_F(DictUpdateTest, UnsafeNamesTouchNothingAndCountAsFailed) {
          {"good", 2}},
         60);
   ASSERT_EQ(downloads.size(), 1u);
+  Finish(0, false);
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_EQ(folders[0], u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\good\\2\\");
-  Finish(0, false);
   const auto updates = Sent(Input::DICT_UPDATE);
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"good", 1}}));
@@ -474,6 +485,118 @@ TEST_F(DictUpdateTest, ResultsOfAnEarlierCycleAreIgnored) {
   const auto updates = Sent(Input::DICT_UPDATE);
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"a", 3}}));
+}
+
+// A reply that comes while the downloads of the previous one run (the business library ready
+// twice, a manual request, a download outlasting the interval) takes them over.
+TEST_F(DictUpdateTest, ASecondReplyTakesOverTheRunningDownloads) {
+  installed = {{"a", 1}};
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList, {{"a", 2}, {"b", 1}}, 60);
+  ASSERT_EQ(downloads.size(), 2u);
+  Finish(0, true);  // a v2 ends before the second reply; the converter server still has v1
+  mgr->RequestNormalDictConfig(true);
+  Reply(kEventNormalDictListManual, {{"c", 1}, {"b", 1}, {"a", 2}}, 60);
+  // c is new and a is again newer than what is installed; b is on its way.
+  ASSERT_EQ(downloads.size(), 4u);
+  EXPECT_EQ(downloads[2].url, u"http://dl/xc");
+  EXPECT_EQ(downloads[3].url, u"http://dl/xa");
+  EXPECT_EQ(folders.size(), 1u);  // b's folder stays as its transfer made it
+  Finish(2, true);
+  Finish(3, true);
+  EXPECT_TRUE(Sent(Input::DICT_UPDATE).empty());
+  Finish(1, true);  // b of the first reply counts for this one, at its new index
+  EXPECT_EQ(folders.size(), 4u);
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  using N = std::vector<std::pair<std::string, int32_t>>;
+  EXPECT_EQ(Names(updates[0]), (N{{"c", 1}, {"a", 2}, {"b", 1}}));
+}
+
+// The reply's items are handled a slice per event, so that the hub's other messages come in
+// between; a reply over the limit is refused whole, also when its items are large.
+TEST_F(DictUpdateTest, LongRepliesGoInSlicesAndTooLongOnesAreRefused) {
+  env.max_list_items = 300;
+  env.items_per_slice = 64;
+  Remake();
+  const auto many = [](size_t count, size_t name_size) {
+    std::vector<Listed> items;
+    for (size_t i = 0; i < count; ++i) {
+      std::string name = "d" + std::to_string(i);
+      name.resize(std::max(name.size(), name_size), 'x');
+      items.push_back({name, 1});
+    }
+    return items;
+  };
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList, many(300, 1), 60);
+  size_t passes = 1;
+  std::vector<size_t> seen = {downloads.size()};
+  while (hub->queuedCount() > 0) {
+    hub->dispatchAllEvent();
+    seen.push_back(downloads.size());
+    ++passes;
+  }
+  EXPECT_EQ(seen, (std::vector<size_t>{64, 128, 192, 256, 300}));
+  for (size_t i = 0; i < 300; ++i) Finish(i, i % 2 == 0);
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].dict_list_size(), 150);
+
+  const struct {
+    size_t count;
+    size_t name_size;
+    bool refused;
+  } cases[] = {{301, 1, true}, {301, 240, true}, {1000, 1, true}, {300, 240, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " items");
+    downloads.clear();
+    store.clear();
+    mgr->RequestNormalDictConfig(false);
+    Reply(kEventNormalDictList, many(c.count, c.name_size), 60);
+    while (hub->queuedCount() > 0) hub->dispatchAllEvent();
+    EXPECT_EQ(downloads.size(), c.refused ? 0u : c.count);
+    // Refused like a reply that did not parse: asked again after the shortest wait.
+    EXPECT_EQ(store[kNormalDictNextUpdateTimeKey],
+              static_cast<uint64_t>(kNow + (c.refused ? 300 : 60)));
+  }
+}
+
+// Counted without parsing: over the limit by one item, small or large, or the other list's
+// message; other fields and broken tails do not count.
+TEST(DictListReply, ItemsAreCountedUpToTheLimit) {
+  const auto normal = [](int items, size_t name_size) {
+    pavoke::update::GetImeDictListConfigResp reply;
+    for (int i = 0; i < items; ++i) reply.add_dictitemlist()->set_name(std::string(name_size, 'n'));
+    reply.set_interval(60);
+    return reply.SerializeAsString();
+  };
+  pavoke::update::GetImeNewHotDictConfigResp hot;
+  for (int i = 0; i < 11; ++i) hot.add_dictitem()->set_version(i);
+  const std::string hot_bytes = hot.SerializeAsString();
+  const std::string broken = normal(10, 4) + std::string("\x0a\xff\xff", 3);
+  const struct {
+    std::string bytes;
+    bool fits;
+  } cases[] = {
+      {"", true},
+      {normal(0, 1), true},
+      {normal(9, 1), true},
+      {normal(10, 1), true},
+      {normal(11, 1), false},
+      {normal(11, 100000), false},
+      {normal(10, 100000), true},
+      {hot_bytes, false},
+      {broken, true},
+      {std::string(64, '\xff'), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        DictUpdateMgr::ListReplyFits(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), 10),
+        c.fits)
+        << c.bytes.size() << " bytes";
+  }
+  EXPECT_TRUE(DictUpdateMgr::ListReplyFits(nullptr, 5, 0));
 }
 
 TEST_F(DictUpdateTest, StartRequestsDueListsAndWaitsForOthersWithoutFiringEarly) {

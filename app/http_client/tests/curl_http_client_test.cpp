@@ -232,6 +232,67 @@ TEST_F(CurlHttpClientTest, RefusedOpenOrWriteFailsTheTransfer) {
   EXPECT_FALSE(fs::exists(file));
 }
 
+// The largest body, declared or sent: the transfer fails at the limit, before the body when
+// its length says so, and leaves no file.
+TEST_F(CurlHttpClientTest, BodiesOverTheLimitFailAtTheLimitAndLeaveNoFile) {
+  constexpr uint64_t kLimit = 100000;
+  const struct {
+    std::string url;
+    int code;
+    bool declared;  // refused on its length, before any byte
+  } cases[] = {
+      {server_.Http("/bytes/100000"), kCurlOk, false},
+      {server_.Http("/bytes/100001"), kCurlTooLarge, true},
+      {server_.Http("/chunks/100000"), kCurlOk, false},
+      {server_.Http("/chunks/100001"), kCurlTooLarge, false},
+      {server_.Http("/endless"), kCurlTooLarge, false},
+      {server_.Https("/endless"), kCurlTooLarge, false},
+      {server_.Http("/huge"), kCurlTooLarge, true},
+      {server_.Http("/unsized"), kCurlTooLarge, false},
+      {server_.Http("/redirect?to=" + server_.Https("/endless")), kCurlTooLarge, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    CurlHttpClient memory(settings_);
+    memory.setMaxBytes(kLimit);
+    std::string body = "stale";
+    EXPECT_EQ(memory.Get(c.url, "", 2, {}, &body), c.code);
+    EXPECT_EQ(body.size(), c.code == kCurlOk ? kLimit : 0u);
+
+    const fs::path file = dir_.path() / "target.bin";
+    WriteFile(file, "old content");
+    TestFile target(file);
+    CurlHttpClient client(settings_);
+    client.setMaxBytes(kLimit);
+    EXPECT_EQ(client.GetToFile(c.url, &target, "", 2, {}), c.code);
+    EXPECT_LE(client.bytesWritten(), kLimit);
+    if (c.declared) {
+      EXPECT_EQ(target.writes, 0);
+    }
+    EXPECT_EQ(target.closes, std::vector<bool>{c.code == kCurlOk});
+    EXPECT_EQ(fs::exists(file), c.code == kCurlOk);
+  }
+}
+
+TEST_F(CurlHttpClientTest, TheSettingsCeilingBoundsEveryLimit) {
+  settings_.max_get_bytes = 5000;
+  const struct {
+    uint64_t asked;
+    uint64_t limit;
+  } cases[] = {{0, 5000}, {4999, 4999}, {5000, 5000}, {5001, 5000}, {~uint64_t{0}, 5000}};
+  for (const auto& c : cases) {
+    CurlHttpClient client(settings_);
+    client.setMaxBytes(c.asked);
+    EXPECT_EQ(client.maxBytes(), c.limit) << c.asked;
+  }
+  CurlHttpClient client(settings_);
+  client.setMaxBytes(1 << 20);
+  std::string body;
+  EXPECT_EQ(client.Get(server_.Http("/bytes/5000"), "", 2, {}, &body), kCurlOk);
+  EXPECT_EQ(client.Get(server_.Http("/chunks/5001"), "", 2, {}, &body), kCurlTooLarge);
+  EXPECT_EQ(TransferSettings{}.max_get_bytes, uint64_t{1} << 30);
+}
+
 TEST_F(CurlHttpClientTest, ProgressRunsInOrderAndEndsAtTheSize) {
   const struct {
     std::string url;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/win32.h"
 #include "log/qlog.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 
 namespace pavoke::app {
 namespace {
@@ -255,6 +257,76 @@ TEST_F(HttpClientTest, FileDownloadLeavesExactlyTheBodyOrNoFile) {
       EXPECT_FALSE(fs::exists(file));
     }
   }
+}
+
+// A body over the request's limit, however it comes, fails the request and leaves no file;
+// the limit is the request's, under the settings' ceiling.
+TEST_F(HttpClientTest, BodyOverTheRequestsLimitFailsAndLeavesNoFile) {
+  const struct {
+    std::string path;
+    uint64_t max_bytes;
+    uint64_t ceiling;
+    bool ok;
+  } cases[] = {
+      {"/endless", 50000, uint64_t{1} << 30, false},
+      {"/huge", 50000, uint64_t{1} << 30, false},
+      {"/unsized", 50000, uint64_t{1} << 30, false},
+      {"/chunks/50000", 50000, uint64_t{1} << 30, true},
+      {"/chunks/50000", 0, 49999, false},  // no limit of its own: the ceiling
+      {"/chunks/50000", 1 << 20, 49999, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.max_bytes) + " " + std::to_string(c.ceiling));
+    TransferSettings settings;
+    settings.ca_file = server_.CaFile();
+    settings.max_get_bytes = c.ceiling;
+    SetTransferSettings(settings);
+    recorder_.seen.clear();
+    const fs::path file = dir_.path() / "dict.zip";
+    HttpRequest request = FileRequest(server_.Https(c.path), file);
+    request.maxBytes = c.max_bytes;
+    int code = -1;
+    request.onComplete = [&code](QVHttpResponse* response) { code = response->retCode; };
+    ASSERT_TRUE(HttpClient::doHttpDownload(request));
+    const Seen s = Await(1)[0];
+    EXPECT_EQ(s.ok, c.ok);
+    EXPECT_EQ(code, c.ok ? kCurlOk : kCurlTooLarge);
+    EXPECT_EQ(fs::exists(file), c.ok);
+  }
+}
+
+// At shut-down the running transfers end at once and the queued ones without a transfer;
+// each fails as usual, so nothing it wrote stays.
+TEST_F(HttpClientTest, ShutdownEndsRunningAndQueuedRequestsAndLeavesNoFile) {
+  std::atomic<int> started{0};
+  std::vector<int> codes(4, -1);  // written on the workers, read after Shutdown
+  for (int i = 0; i < 4; ++i) {
+    const fs::path file = dir_.path() / ("part" + std::to_string(i));
+    HttpRequest request =
+        FileRequest(server_.Http(i < 2 ? "/endless?" : "/stall?") + std::to_string(i), file);
+    request.onStart = [&started] {
+      ++started;
+      return true;
+    };
+    request.onComplete = [&codes, i](QVHttpResponse* response) { codes[i] = response->retCode; };
+    ASSERT_TRUE(HttpClient::doHttpDownload(request));
+  }
+  // Both workers are busy with the first two, which write for as long as they run.
+  ASSERT_TRUE(pavoke::testing::WaitFor("two transfers writing", std::chrono::seconds(20), [&] {
+    return started.load() == 2 && fs::exists(dir_.path() / "part0") &&
+           fs::exists(dir_.path() / "part1") && fs::file_size(dir_.path() / "part0") > 0;
+  }));
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(HttpClient::Shutdown(10000));
+  RecordProperty("shutdown_ms",
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - begin)
+                                    .count()));
+  EXPECT_EQ(started.load(), 2);  // the queued ones never started
+  EXPECT_EQ(codes, (std::vector<int>{kCurlAborted, kCurlAborted, kCurlAborted, kCurlAborted}));
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(fs::exists(dir_.path() / ("part" + std::to_string(i))));
+  const auto& seen = Await(4);
+  for (const Seen& s : seen) EXPECT_FALSE(s.ok);
 }
 
 TEST_F(HttpClientTest, UnknownAuthorityFailsAndLeavesNoFile) {

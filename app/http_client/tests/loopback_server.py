@@ -17,6 +17,10 @@ Routes (GET unless noted; a leading /qvsns/TOKEN is skipped, and queries are ign
   /stall            200 with Content-Length 1000, 10 bytes, then silence
   /short/N          Content-Length N, N/2 bytes, then the connection closes
   /headers          the request's header lines as the body
+  /endless          200, chunked, pattern bytes until the client goes away
+  /huge             200 with Content-Length 10 GiB, pattern bytes until the client goes away
+  /unsized          200 with neither length nor chunks (the body ends with the connection),
+                    pattern bytes until the client goes away
   POST /echo        the request body as the body
   POST /headers     the request's header lines as the body
   POST /status/CODE that status with a body
@@ -89,6 +93,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         stop_event.wait(60)
         self.close_connection = True
 
+    def send_endless(self, chunked):
+        block = pattern_bytes(0, 251 * 256)
+        try:
+            while not stop_event.is_set():
+                if chunked:
+                    self.wfile.write(b"%x\r\n" % len(block) + block + b"\r\n")
+                else:
+                    self.wfile.write(block)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+        self.close_connection = True
+
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         parts = route(url.path)
@@ -139,6 +155,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         elif head == "headers":
             self.send_body(200, bytes(self.headers), "text/plain")
+        elif head == "endless":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.send_endless(True)
+        elif head == "huge":
+            self.send_response(200)
+            self.send_header("Content-Length", str(10 << 30))
+            self.end_headers()
+            self.send_endless(False)
+        elif head == "unsized":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.send_endless(False)
         else:
             self.send_body(404, b"no such route")
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <string>
+
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -153,6 +157,88 @@ TEST(UpdateOffer, DeepOrNulFilledTextIsNoOffer) {
   EXPECT_TRUE(
       ParseUpdateOffer(Features(offer.substr(0, offer.size() - 1) + ",\"a\":" + deep60 + "}"))
           .has_value());
+}
+
+// Each text is bounded where it is read: description and version texts cut at the last whole
+// character within their limit, an over-long URL or MD5 dropped; swept across each edge.
+TEST(UpdateOffer, TextsAreBoundedAtTheirLimits) {
+  const std::string cjk = "\xe6\x9b\xb4";        // one 3-byte character
+  const std::string emoji = "\xf0\x9f\x98\x80";  // 4 bytes, a surrogate pair in UTF-16
+  const auto repeat = [](const std::string& unit, size_t bytes) {
+    std::string out;
+    while (out.size() + unit.size() <= bytes) out += unit;
+    return out;
+  };
+  const size_t desc = kMaxUpdateDescBytes;
+  const size_t version = kMaxVersionTextBytes;
+  const struct Case {
+    const char* member;
+    bool nested;
+    std::string sent;
+    std::string kept;
+  } cases[] = {
+      {"update_desc", false, std::string(desc - 1, 'a'), std::string(desc - 1, 'a')},
+      {"update_desc", false, std::string(desc, 'a'), std::string(desc, 'a')},
+      {"update_desc", false, std::string(desc + 1, 'a'), std::string(desc, 'a')},
+      {"update_desc", false, std::string(10 << 20, 'a'), std::string(desc, 'a')},
+      {"update_desc", false, repeat(cjk, desc + 2), repeat(cjk, desc)},
+      {"update_desc", false, "a" + repeat(emoji, desc), "a" + repeat(emoji, desc - 1)},
+      {"version_desc", true, std::string(version, 'v'), std::string(version, 'v')},
+      {"version_desc", true, std::string(version + 1, 'v'), std::string(version, 'v')},
+      {"version_joint", true, "1" + repeat(cjk, version), "1" + repeat(cjk, version - 1)},
+      {"url", false, std::string(kMaxUpdateUrlBytes, 'u'), std::string(kMaxUpdateUrlBytes, 'u')},
+      {"url", false, std::string(kMaxUpdateUrlBytes + 1, 'u'), ""},
+      {"md5", false, std::string(kMaxUpdateMd5Bytes, 'f'), std::string(kMaxUpdateMd5Bytes, 'f')},
+      {"md5", false, std::string(kMaxUpdateMd5Bytes + 1, 'f'), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + " of " + std::to_string(c.sent.size()) + " bytes");
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("version_new");
+    writer.StartObject();
+    writer.Key("FileVersionMSHigh");
+    writer.Uint(2);
+    if (c.nested) {
+      writer.Key(c.member);
+      writer.String(c.sent.c_str(), static_cast<rapidjson::SizeType>(c.sent.size()));
+    }
+    writer.EndObject();
+    if (!c.nested) {
+      writer.Key(c.member);
+      writer.String(c.sent.c_str(), static_cast<rapidjson::SizeType>(c.sent.size()));
+    }
+    writer.EndObject();
+    size_t desc_bytes = 0;
+    const auto offer = ParseUpdateOffer(Features(buffer.GetString()), &desc_bytes);
+    ASSERT_TRUE(offer.has_value());
+    EXPECT_EQ(offer->FileVersionMSHigh, 2u);
+    const std::map<std::string, std::string> texts = {{"update_desc", offer->update_desc},
+                                                      {"version_desc", offer->version_desc},
+                                                      {"version_joint", offer->version_joint},
+                                                      {"url", offer->url},
+                                                      {"md5", offer->md5}};
+    EXPECT_TRUE(texts.at(c.member) == c.kept) << texts.at(c.member).size() << " bytes kept";
+    EXPECT_EQ(desc_bytes, std::string(c.member) == "update_desc" ? c.sent.size() : 0u);
+  }
+}
+
+// The reply's bytes are read where they arrive: the event then holds the offer, not the text.
+TEST(UpdateOffer, TheRepliesEventHoldsTheOfferWithoutTheFeaturesText) {
+  pavoke::update::GetKBFeaturesRsp rsp;
+  rsp.set_synckey(3);
+  rsp.set_features(Features(Config(
+      {4, 0, 0, 0}, ",\"update_desc\":\"" + std::string(kMaxUpdateDescBytes * 4, 'x') + "\"")));
+  const std::string bytes = rsp.SerializeAsString();
+  std::unique_ptr<QueryUpdateInfoResp> reply(
+      ParseFeaturesReply(bytes.data(), static_cast<int32_t>(bytes.size())));
+  EXPECT_EQ(reply->rsp.synckey(), 3u);
+  EXPECT_FALSE(reply->rsp.has_features());
+  ASSERT_TRUE(reply->offer_read);
+  ASSERT_TRUE(reply->offer.has_value());
+  EXPECT_EQ(reply->offer->update_desc.size(), kMaxUpdateDescBytes);
+  EXPECT_EQ(reply->offer->FileVersionMSHigh, 4u);
 }
 
 TEST(UpdateOffer, VersionsCompareAsTuples) {

@@ -25,6 +25,7 @@
 #include "app/DictUpdate/file_md5.h"
 #include "app/event/event_center.h"
 #include "app/http_client/http_client.h"
+#include "generated/settings.h"
 #include "app/hub/util_window.h"
 #include "app/update/update_check.h"
 #include "app/windows/about_window.h"
@@ -38,6 +39,7 @@
 #include "platform/utf.h"
 #include "testing/mouse_input_win.h"
 #include "testing/process_win.h"
+#include "testing/stand_in_journal.h"
 #include "testing/test_support.h"
 #include "testing/wait.h"
 #include "ui/UiLib/Core/base/dpi.h"
@@ -574,6 +576,9 @@ TEST_F(AboutWindowTest, EveryFailureAfterTheClickLeavesTheWindowClosable) {
       {"an installer that reports failure (1691)", Url("PavokeSetup.exe"), md5_, "1691", 1},
       {"an installer that ends and reports nothing until the deadline", Url("PavokeSetup.exe"),
        md5_, "0", 1},
+      // One byte over the installer's own limit, refused before the body.
+      {"a download over the installer's limit",
+       Url(".sized/" + std::to_string(settings::kSetupDownloadMaxBytes + 1)), md5_, "1690", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -595,6 +600,11 @@ TEST_F(AboutWindowTest, EveryFailureAfterTheClickLeavesTheWindowClosable) {
       return GetAboutWindow() == nullptr;
     }));
   }
+  // The body over the limit was refused on its length: of it, only what the sockets took.
+  const auto sent = [&] { return testing::JournalEvents(server_dir_ / "journal.txt", "endless"); };
+  ASSERT_TRUE(
+      testing::WaitFor("the refused body's end", seconds(20), [&] { return sent().size() == 1; }));
+  EXPECT_LT(std::stoull(sent()[0].at("bytes")), uint64_t{16} << 20);
 }
 
 // The server holds the transfer after half the file: the window still answers and moves, its
