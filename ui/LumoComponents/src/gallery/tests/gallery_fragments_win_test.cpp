@@ -238,8 +238,8 @@ TEST(GalleryDialogResult, NamesTheFlagAndTheButton) {
       {true, kDialogButtonPrimary, "true，点击了primary button"},
       {false, kDialogButtonCancel, "false，点击了cancel button"},
       {true, kDialogButtonSecondary, "true，点击了secondary button"},
-      {false, kDialogButtonNone, "false，点击了unknow button"},
-      {true, 9, "true，点击了unknow button"},
+      {false, kDialogButtonNone, "false，点击了unknown button"},
+      {true, 9, "true，点击了unknown button"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8(DialogExampleFragment::ResultText(c.accepted, c.button)), c.text);
@@ -368,7 +368,7 @@ TEST_F(GalleryDialogs, TheOpenersPickTheirTypesAndIcons) {
   Click(u"closeAllDialog");
   EXPECT_TRUE(page_->GetDialogs().empty());
   for (HWND hwnd : open) ASSERT_TRUE(WaitGone(hwnd));
-  EXPECT_EQ(Result(), "false，点击了unknow button");
+  EXPECT_EQ(Result(), "false，点击了unknown button");
   // A list already closed is empty: a second click closes nothing.
   Click(u"closeAllDialog");
 }
