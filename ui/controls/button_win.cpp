@@ -369,6 +369,10 @@ uint32_t CButtonUI::StateTextColor() const {
   if ((state_ & kStatePushed) && pushed_text_color_.HasColor()) {
     return pushed_text_color_.GetColor();
   }
+  // A text that changes under the pointer (a link) takes one more step when pressed.
+  if ((state_ & kStatePushed) && hot_text_color_.HasColor()) {
+    return DarkerByOneStep(hot_text_color_.GetColor());
+  }
   if ((state_ & kStateHot) && hot_text_color_.HasColor()) return hot_text_color_.GetColor();
   if ((state_ & kStateFocused) && focused_text_color_.HasColor()) {
     return focused_text_color_.GetColor();
