@@ -41,8 +41,7 @@ void CollectButtons(CControlUI* control, std::vector<CControlUI*>* out) {
   const std::u16string_view type = control->GetClass();
   const UiLib::CUiString& name = control->GetName();
   const bool blank = name == u"uin_btn" || name == u"report_btn" || name == u"dict_btn";
-  if ((type == u"ButtonUI" || type == u"qvContainerButtonUI") && control->IsEnabled() &&
-      !blank) {
+  if ((type == u"ButtonUI" || type == u"qvContainerButtonUI") && control->IsEnabled() && !blank) {
     out->push_back(control);
   }
   if (auto* box = dynamic_cast<UiLib::CContainerUI*>(control)) {
