@@ -78,7 +78,8 @@ TEST_P(ButtonKinds, EachKindStepsThroughItsStatesAndStaysApartFromItsCard) {
     const auto take = [&](int state, const char* what) {
       const pavoke::testing::ScreenCapture picture = shot(what);
       for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) row.states[state].push_back(picture.at(x, y) | 0xFF000000u);
+        for (int x = r.left; x < r.right; ++x)
+          row.states[state].push_back(picture.at(x, y) | 0xFF000000u);
       }
       // Inside the corners, clear of the text: the button's own fill.
       return picture.at(r.left + 6, r.top + 6) | 0xFF000000u;
