@@ -76,22 +76,23 @@ TEST_P(TooltipTest, ShowsDarkOverItsControlNotOverTheRowBelow) {
   // Dark, its words light.
   const int inside_x = shown.left + 3;
   const int inside_y = (shown.top + shown.bottom) / 2;
-  EXPECT_TRUE(testing::WaitForScreenColour("the tooltip's colour", inside_x, inside_y,
-                                           0xFF1F2329u, 2));
+  EXPECT_TRUE(
+      testing::WaitForScreenColour("the tooltip's colour", inside_x, inside_y, 0xFF1F2329u, 2));
   const int margin = 24;
-  testing::ScreenCapture(std::min(shown.left, at.left) - margin, shown.top - margin,
-                         std::max(shown.right, at.right) - std::min(shown.left, at.left) +
-                             2 * margin,
-                         at.bottom - shown.top + 2 * margin)
+  testing::ScreenCapture(
+      std::min(shown.left, at.left) - margin, shown.top - margin,
+      std::max(shown.right, at.right) - std::min(shown.left, at.left) + 2 * margin,
+      at.bottom - shown.top + 2 * margin)
       .SaveArtefact(std::string("companion_tooltip_") + c.name + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, TooltipTest,
-    ::testing::Values(Case{u"symbol_transfer_notice_btn", 96, "info_96"},
-                      Case{u"symbol_transfer_notice_btn", 144, "info_144"},
-                      Case{u"close_btn", 96, "close_96"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, TooltipTest,
+                         ::testing::Values(Case{u"symbol_transfer_notice_btn", 96, "info_96"},
+                                           Case{u"symbol_transfer_notice_btn", 144, "info_144"},
+                                           Case{u"close_btn", 96, "close_96"}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace pavoke::app
