@@ -444,8 +444,9 @@ void AboutWindow::OnSetupFinish() {
     ShowControl(progress_layout_, false);
     ShowControl(update_btn_layout_, false);
     ShowControl(reboot_layout_, true);
+    // The version installed, over the button that restarts into it: not "already the latest".
     SetControlText(version_desc_label_,
-                   LoadText(kTextLatest) + u" " + Utf8ToWString(offer.version_joint));
+                   Utf8ToWString(offer.version_desc) + Utf8ToWString(offer.version_joint));
   } else {
     state_ = AboutState::kInstalled;
     ShowControl(progress_layout_, true);

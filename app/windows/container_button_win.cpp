@@ -2,6 +2,8 @@
 
 #include "app/windows/switch_button.h"
 #include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/controls/state_color.h"
+
 #include "ui/UiLib/Core/base/attribute_text_win.h"
 #include "ui/UiLib/Core/base/theme_value.h"
 #include "ui/UiLib/Core/control/control_gdi_helpers.h"
@@ -225,10 +227,10 @@ void qvContainerButtonUI::SetAttribute(const char16_t* name, const char16_t* val
 }
 
 uint32_t qvContainerButtonUI::StateBkColor() const {
-  uint32_t argb = bk_color_argb_;
-  if ((state_ & kStateHot) && hot_bk_color_ != 0) argb = hot_bk_color_;
-  if ((state_ & kStatePushed) && pushed_bk_color_ != 0) argb = pushed_bk_color_;
-  return argb;
+  const UiLib::StateColors fills{bk_color_argb_, hot_bk_color_, pushed_bk_color_};
+  if (state_ & kStatePushed) return UiLib::PushedStateColor(fills);
+  if (state_ & kStateHot) return UiLib::HotStateColor(fills);
+  return bk_color_argb_;
 }
 
 const CUiString& qvContainerButtonUI::StateImage() const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ui/controls/label/label.h"
+#include "ui/controls/state_color.h"
 #include "ui/qvRender/gdi/canvas_text_line.h"
 
 namespace UiLib {
@@ -76,6 +77,10 @@ class CButtonUI : public CLabelUI {
   // Draws an image description on the current path; a description that fails is emptied.
   bool DrawStateImage(CUiString* image);
   void FillState(const ThemeColorValue& color);
+  void FillState(uint32_t color);
+  // The skin's normal, hover and pressed fills, from which a state without one of its own
+  // takes a derived fill.
+  StateColors StateFills() const;
   // The button's state-image order on whichever path is painting.
   void PaintButtonStatusImage();
   // The button's text colour for the current state.

@@ -1,5 +1,7 @@
 #include "ui/controls/button.h"
 
+#include "ui/controls/state_color.h"
+
 #include <string_view>
 #include <typeinfo>
 
@@ -272,6 +274,10 @@ void CButtonUI::RefreshState() {
   }
 }
 
+StateColors CButtonUI::StateFills() const {
+  return {bk_color_.GetColor(), hot_bk_color_.GetColor(), pushed_bk_color_.GetColor()};
+}
+
 bool CButtonUI::DrawStateImage(CUiString* image) {
   bool drawn = false;
   if (paint_canvas_ != nullptr) {
@@ -283,9 +289,11 @@ bool CButtonUI::DrawStateImage(CUiString* image) {
   return drawn;
 }
 
-void CButtonUI::FillState(const ThemeColorValue& color) {
-  if (!color.HasColor()) return;
-  const uint32_t argb = GetAdjustColor(color.GetColor());
+void CButtonUI::FillState(const ThemeColorValue& color) { FillState(color.GetColor()); }
+
+void CButtonUI::FillState(uint32_t color) {
+  if (color == 0) return;
+  const uint32_t argb = GetAdjustColor(color);
   if (paint_canvas_ != nullptr) {
     paint_canvas_->drawRect(GetPosF(), qvr::Paint(argb));
   } else if (ControlGdiHelpers* gdi = GetControlGdiHelpers()) {
@@ -299,7 +307,9 @@ void CButtonUI::PaintButtonStatusImage() {
   if (state_ & kStateDisabled) {
     if (!disabled_image_.IsEmpty() && DrawStateImage(&disabled_image_)) next = Next::kFore;
   } else if (state_ & kStatePushed) {
-    FillState(pushed_bk_color_);
+    // A state image of its own replaces the derived fill, not the skin's own colour.
+    FillState(pushed_image_.IsEmpty() ? PushedStateColor(StateFills())
+                                      : pushed_bk_color_.GetColor());
     if (!pushed_image_.IsEmpty()) {
       DrawStateImage(&pushed_image_);
       if (!pushed_fore_image_.IsEmpty()) {
@@ -309,7 +319,7 @@ void CButtonUI::PaintButtonStatusImage() {
       }
     }
   } else if (state_ & kStateHot) {
-    FillState(hot_bk_color_);
+    FillState(hot_image_.IsEmpty() ? HotStateColor(StateFills()) : hot_bk_color_.GetColor());
     if (!hot_image_.IsEmpty()) {
       DrawStateImage(&hot_image_);
       if (!hot_fore_image_.IsEmpty()) {
@@ -358,6 +368,10 @@ void CButtonUI::PaintCover() {
 uint32_t CButtonUI::StateTextColor() const {
   if ((state_ & kStatePushed) && pushed_text_color_.HasColor()) {
     return pushed_text_color_.GetColor();
+  }
+  // A text that changes under the pointer (a link) takes one more step when pressed.
+  if ((state_ & kStatePushed) && hot_text_color_.HasColor()) {
+    return DarkerByOneStep(hot_text_color_.GetColor());
   }
   if ((state_ & kStateHot) && hot_text_color_.HasColor()) return hot_text_color_.GetColor();
   if ((state_ & kStateFocused) && focused_text_color_.HasColor()) {

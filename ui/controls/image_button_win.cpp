@@ -238,12 +238,15 @@ SIZE CImageButtonUI::EstimateSize(SIZE available) {
 }
 
 void CImageButtonUI::PaintBkColorGdi(HDC dc) {
-  ThemeColorValue color = bk_color_;
-  if ((state_ & kStateHot) != 0 && hot_bk_color_.HasColor()) color = hot_bk_color_;
-  if ((state_ & kStatePushed) != 0 && pushed_bk_color_.HasColor()) color = pushed_bk_color_;
-  if (!color.HasColor()) return;
+  uint32_t color = bk_color_.GetColor();
+  if ((state_ & kStatePushed) != 0) {
+    color = PushedStateColor(StateFills());
+  } else if ((state_ & kStateHot) != 0) {
+    color = HotStateColor(StateFills());
+  }
+  if (color == 0) return;
   if (ControlGdiHelpers* gdi = GetControlGdiHelpers()) {
-    gdi->DrawColor(dc, item_, GetAdjustColor(color.GetColor()));
+    gdi->DrawColor(dc, item_, GetAdjustColor(color));
   }
 }
 

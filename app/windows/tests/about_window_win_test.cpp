@@ -503,7 +503,7 @@ TEST_F(AboutWindowTest, AnInstallationThatNeedsARebootOffersBothButtons) {
   EXPECT_TRUE(Find(about, u"reboot_now_btn")->IsVisible());
   EXPECT_TRUE(Find(about, u"reboot_later_btn")->IsVisible());
   EXPECT_FALSE(Find(about, u"progress_layout")->IsVisible());
-  EXPECT_EQ(Text(about, u"version_desc_label"), "当前已是最新版本 9.1.0.2");
+  EXPECT_EQ(Text(about, u"version_desc_label"), "Pavoke 9.1.0.2");
   ASSERT_TRUE(windowstest::Picture(about, "about_window_reboot_needed"));
 #if PAVOKE_TEST_HOOKS
   // The shutdown privilege is asked for for real; only the reboot itself is replaced.

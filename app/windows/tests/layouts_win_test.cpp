@@ -1,4 +1,4 @@
-// Each of the seven layouts built in its window at 96 and 144 DPI with no data: every control
+// Each of the seven layouts built in its window at 96, 144 and 192 DPI with no data: every control
 // that the windows find by name is there with its class, and a picture of each goes to the
 // test artefacts.
 #include <gtest/gtest.h>
@@ -210,8 +210,8 @@ void CollectCutTexts(UiLib::CPaintManagerUI& pm, CControlUI* control, int window
   const int needed = text.cx + pad.left + pad.right;
   const int had = at.right - at.left;
   // Buttons and check boxes size themselves by their canvas text, whose width differs from
-  // GDI's measure of the same words by up to a pixel.
-  constexpr int kMeasureSlack = 1;
+  // GDI's measure of the same words by up to a pixel at 96 DPI, more at larger scales.
+  const int kMeasureSlack = UiLib::CDPI::GetInstance()->ScaleX(1);
   if (needed > had + kMeasureSlack || at.left < 0 || at.right > window_width) {
     cut->push_back(label->GetText().ToUtf8() + ": " + std::to_string(needed) + " / " +
                    std::to_string(had) + " at " + std::to_string(at.left));
@@ -236,7 +236,17 @@ TEST_P(LayoutsTest, HoldEveryNamedControlAndArePictured) {
   GetWindowRect(wnd.GetHWND(), &frame);
   UiLib::CDPI* dpi = UiLib::CDPI::GetInstance();
   EXPECT_EQ(frame.right - frame.left, dpi->ScaleX(spec.width_dp));
-  EXPECT_EQ(frame.bottom - frame.top, dpi->ScaleY(spec.height_dp));
+  // A window taller than the work area (the settings window at 200 % on this 1024-pixel
+  // screen) is held to about the work area's height, and its content scrolls.
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int tall = dpi->ScaleY(spec.height_dp);
+  if (tall <= work.bottom - work.top) {
+    EXPECT_EQ(frame.bottom - frame.top, tall);
+  } else {
+    EXPECT_GE(frame.bottom - frame.top, work.bottom - work.top);
+    EXPECT_LT(frame.bottom - frame.top, tall);
+  }
   // The window's own pixels, shadow and all: the screen is shared with the other tests.
   ASSERT_TRUE(testing::WaitFor("the first paint", std::chrono::seconds(10), [&] {
     windowstest::CompanionWindow::Pump();
@@ -365,7 +375,7 @@ TEST_P(LayoutsTest, NameEveryButtonAndSwitchForScreenReaders) {
 std::vector<Look> AllLooks() {
   std::vector<Look> looks;
   for (const WindowSpec& spec : AllWindowSpecs()) {
-    for (int dpi : {96, 144}) looks.push_back({spec.window, dpi});
+    for (int dpi : {96, 144, 192}) looks.push_back({spec.window, dpi});
   }
   return looks;
 }

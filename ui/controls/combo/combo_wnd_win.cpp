@@ -99,6 +99,12 @@ void CComboWnd::EnsureVisible(int index) {
 }
 
 LRESULT CComboWnd::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  // The popup sees the message first: WM_CREATE builds it before the shadow is made.
+  const LRESULT result = HandleOwnMessage(msg, wparam, lparam);
+  return shadow_.MessageHook(hwnd_, msg, wparam, lparam) != 0 ? 1 : result;
+}
+
+LRESULT CComboWnd::HandleOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_CREATE: {
       pm_.Init(hwnd_);

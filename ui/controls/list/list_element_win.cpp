@@ -235,7 +235,8 @@ void CListLabelElementUI::DrawItemText(HDC dc, const RECT& rect) {
   if (GetText().IsEmpty() || owner_ == nullptr || manager_ == nullptr) return;
   const ListInfo& info = *owner_->GetListInfo();
   RECT r = Padded(rect, info.text_padding);
-  const UINT style = info.text_style | DT_SINGLELINE;
+  // One line: what does not fit ends in an ellipsis rather than a glyph cut in half.
+  const UINT style = info.text_style | DT_SINGLELINE | DT_END_ELLIPSIS;
   const uint32_t color = StateTextColor(info);
   if (info.show_html) {
     int none = 0;

@@ -109,6 +109,23 @@ void CRichEditUI::PaintCustomCaret(HDC dc) {
 }
 
 void CRichEditUI::PaintText(HDC dc, const RECT& paint) {
+  // A theme colour is resolved while painting, against the window's own theme (light or
+  // dark): the text services keep the colour they were last given.
+  if (text_color_.HasKey()) {
+    const uint32_t argb = text_color_.Resolve();
+    const COLORREF wanted = RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+    if (host_->GetCharFormat().crTextColor != wanted) {
+      host_->ApplyTextColor(argb);
+      // The text already in keeps the format it was typed or set with.
+      CHARFORMAT2W format{};
+      format.cbSize = sizeof format;
+      format.dwMask = CFM_COLOR;
+      format.crTextColor = wanted;
+      LRESULT ignored = 0;
+      host_->GetTextServices()->TxSendMessage(EM_SETCHARFORMAT, SCF_ALL,
+                                              reinterpret_cast<LPARAM>(&format), &ignored);
+    }
+  }
   RECT text{};
   host_->GetTextRect(&text);
   const int width = text.right - text.left;

@@ -82,6 +82,67 @@ TEST_F(Button, StateImageOrder) {
   EXPECT_EQ(Paint(), (Calls{"image:focused", "image:fore"}));
 }
 
+// Each state's fill for every way a skin gives its colours: a state without its own colour is
+// one step darker than the state before it, so a press is never lighter than a hover and never
+// the normal colour again; a state image of its own takes no derived fill.
+TEST_F(Button, EveryStateHasAFillDarkerThanTheOneBefore) {
+  struct Case {
+    const char16_t* skin;
+    Calls normal, hot, pushed;
+  } const cases[] = {
+      // "取消": a normal and a hover colour, no pressed one.
+      {u"bkcolor=\"#FFF2F3F5\" hotbkcolor=\"#FFE5E6EB\"",
+       {"color:FFF2F3F5"},
+       {"color:FFF2F3F5", "color:FFE5E6EB"},
+       {"color:FFF2F3F5", "color:FFCECFD3"}},
+      // The fuzzy arrow: a hover colour only, over the card.
+      {u"hotbkcolor=\"#FFE5E6EB\"", {}, {"color:FFE5E6EB"}, {"color:FFCECFD3"}},
+      // A normal colour only: both states derived.
+      {u"bkcolor=\"#FF3370FF\"",
+       {"color:FF3370FF"},
+       {"color:FF3370FF", "color:FF2D64E5"},
+       {"color:FF3370FF", "color:FF285ACE"}},
+      // All three given: the skin's own.
+      {u"bkcolor=\"#FF3370FF\" hotbkcolor=\"#FF4E83FD\" pushedbkcolor=\"#FF245BDB\"",
+       {"color:FF3370FF"},
+       {"color:FF3370FF", "color:FF4E83FD"},
+       {"color:FF3370FF", "color:FF245BDB"}},
+      // Translucent colours keep their alpha.
+      {u"bkcolor=\"#80FFFFFF\"",
+       {"color:80FFFFFF"},
+       {"color:80FFFFFF", "color:80E5E5E5"},
+       {"color:80FFFFFF", "color:80CECECE"}},
+      // Nothing to derive from: nothing drawn.
+      {u"", {}, {}, {}},
+      // State images of their own: no derived fill under them.
+      {u"bkcolor=\"#FFF2F3F5\" hotimage=\"hot\" pushedimage=\"pushed\"",
+       {"color:FFF2F3F5"},
+       {"color:FFF2F3F5", "image:hot"},
+       {"color:FFF2F3F5", "image:pushed"}},
+  };
+  for (const Case& c : cases) {
+    CButtonUI button;
+    button.SetManager(&manager_, nullptr, false);
+    button.SetPos({0, 0, 80, 30});
+    button.ApplyAttributeList(c.skin);
+    const auto paint = [&] {
+      gdi_.calls.clear();
+      button.DoPaint(nullptr, {0, 0, 80, 30});
+      return gdi_.TakeCalls();
+    };
+    SCOPED_TRACE(CUiString(c.skin).ToUtf8());
+    EXPECT_EQ(paint(), c.normal);
+    UiEvent enter = At(kEventMouseEnter, 5, 5);
+    button.Event(enter);
+    EXPECT_EQ(paint(), c.hot);
+    UiEvent down = At(kEventButtonDown, 5, 5);
+    button.Event(down);
+    EXPECT_EQ(paint(), c.pushed);
+    UiEvent up = At(kEventButtonUp, 5, 5);
+    button.Event(up);
+  }
+}
+
 TEST_F(Button, KeyboardFocusImageOrColour) {
   button_.ApplyAttributeList(
       u"normalimage=\"normal\" focusedimage=\"focused\" foreimage=\"fore\" "

@@ -24,8 +24,6 @@ namespace {
 
 using pavoke::testing::PixelView;
 
-constexpr uint32_t kEditBackground = 0xFFF5F6F7;
-
 // A caption bar with its buttons, then check boxes and radios, an edit, a rich edit, bold and
 // regular text and red dots. "@theme@" is replaced by the window's theme.
 constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
@@ -52,16 +50,16 @@ constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
         <CommonRadioCheckBox name="radio_on" width="96" group="mode" text="简体" selected="true"/>
         <CommonRadioCheckBox name="radio_off" width="96" group="mode" text="繁體"/>
         <CheckBox name="plain_check" width="16" selected="true"
-            normalimage="file='lumo\Buttons\checkbox\checkbox_defult.png'"
+            normalimage="@image:common_checkbox_normal"
             selectedimage="file='lumo\Buttons\checkbox\checkbox_selected.png'"/>
         <Option name="plain_option" width="16" group="plain"
-            normalimage="file='lumo\Buttons\radio\radio_defult.png'"
+            normalimage="@image:common_radio_normal"
             selectedimage="file='lumo\Buttons\radio\radio_selected.png'"/>
       </HorizontalLayout>
-      <Edit name="edit" height="28" bkcolor="#FFF5F6F7" textpadding="8,0,8,0" font="@font:msyh_12"
-          textcolor="#FF1F2329" text="拼音输入 Pinyin"/>
-      <RichEdit name="richedit" height="44" bkcolor="#FFF5F6F7" textpadding="8,4,8,4"
-          multiline="true" font="@font:msyh_12" textcolor="#FF1F2329" text="候选词 candidates"/>
+      <Edit name="edit" height="28" bkcolor="@color:BG_3" textpadding="8,0,8,0" font="@font:msyh_12"
+          textcolor="@color:Text_1" text="拼音输入 Pinyin"/>
+      <RichEdit name="richedit" height="44" bkcolor="@color:BG_3" textpadding="8,4,8,4"
+          multiline="true" font="@font:msyh_12" textcolor="@color:Text_1" text="候选词 candidates"/>
       <HorizontalLayout height="20" childpadding="12">
         <Label name="bold" width="110" text="粗体 Bold" font="@font:msyh_12_bold"
             textcolor="@color:Text_1"/>
@@ -263,6 +261,10 @@ TEST_P(EngineLooks, CheckBoxesAndRadiosShowTheirBoxInEachState) {
 TEST_P(EngineLooks, EditsAreValidPremultipliedPixelsOfTheirColour) {
   const auto file = Artefact();
   pavoke::testing::WritePng(View(), file);
+  // The field's colour of the window's theme, light or dark.
+  const CUiString field_key(u"BG_3");
+  const uint32_t field = (GetParam().dark ? GetDarkTheme() : GetGlobalTheme())->GetColor(field_key);
+  ASSERT_NE(GetGlobalTheme()->GetColor(field_key), GetDarkTheme()->GetColor(field_key));
   for (const char16_t* name : {u"edit", u"richedit"}) {
     const RECT r = PosOf(name);
     SCOPED_TRACE(CUiString(name).ToUtf8());
@@ -271,10 +273,14 @@ TEST_P(EngineLooks, EditsAreValidPremultipliedPixelsOfTheirColour) {
       return (p >> 16 & 255) > a || (p >> 8 & 255) > a || (p & 255) > a;
     });
     EXPECT_EQ(invalid, 0) << file;
-    EXPECT_TRUE(pavoke::testing::PixelNear(View(), r.left + 2, r.top + 2, kEditBackground, 2));
-    EXPECT_TRUE(pavoke::testing::PixelNear(View(), r.right - 3, r.bottom - 3, kEditBackground, 2));
-    // The text is dark ink on the light background.
-    EXPECT_GT(Count(r, [](uint32_t p) { return (p & 255) < 0x60 && (p >> 24) == 255; }), 20)
+    EXPECT_TRUE(pavoke::testing::PixelNear(View(), r.left + 2, r.top + 2, field, 2)) << file;
+    EXPECT_TRUE(pavoke::testing::PixelNear(View(), r.right - 3, r.bottom - 3, field, 2)) << file;
+    // The text is ink that stands out of the field: dark on light, light on dark.
+    EXPECT_GT(Count(r,
+                    [&](uint32_t p) {
+                      return (p >> 24) == 255 && !pavoke::testing::ColorsNear(p, field, 0x90);
+                    }),
+              20)
         << file;
   }
 }

@@ -151,9 +151,10 @@ void CommonDialog::InitWindow() {
   secondary_ = FindAs<UiLib::CButtonUI>(pm_, u"secondary_button", u"Button");
 
   pm_.SetDarkTheme(info_.dark);
+  // Every type on the theme's surface colour: the panel grey of the cards read as a
+  // disabled sheet over the white windows the dialogs come up over.
   if (root_layout_ != nullptr) {
-    root_layout_->SetBkColor(
-        UiLib::ThemeColorValue(UiLib::CUiString(info_.type == 2 ? u"BG_1" : u"BG_3")));
+    root_layout_->SetBkColor(UiLib::ThemeColorValue(UiLib::CUiString(u"BG_1")));
   }
   if (content_stack_ != nullptr) {
     fragment_hosted_ = AddFragmentChecked(content_stack_, fragment_);

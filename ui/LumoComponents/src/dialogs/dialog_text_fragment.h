@@ -5,6 +5,10 @@
 
 #include "ui/LumoComponents/src/dialogs/dialog_base_fragment.h"
 
+namespace UiLib {
+class CTextUI;
+}  // namespace UiLib
+
 namespace lumo {
 
 class DialogTextFragment : public DialogBaseFragment {
@@ -32,6 +36,16 @@ class DialogTextFragment : public DialogBaseFragment {
  private:
   bool with_icon_;
   bool align_left_;
+  // The texts' paddings as the layout gave them, before their lines were balanced.
+  struct KeptPadding {
+    RECT padding{};
+    bool kept = false;
+  };
+  KeptPadding content_padding_;
+  KeptPadding detail_padding_;
+
+  static void FitText(UiLib::CTextUI* text, const UiLib::CUiString& value,
+                      KeptPadding* layout_padding);
 };
 
 }  // namespace lumo

@@ -45,7 +45,9 @@ class DropdownTextRichEditFragment : public DropdownBaseFragment, public IDropdo
   explicit DropdownTextRichEditFragment(UiLib::CControlUI* owner);
 
   UiLib::CUiString GetLayoutFile() const override { return UiLib::CUiString(kLayout); }
-  // Finds the list, then fills it.
+  // As wide as the edit it suggests for, its height wrapping the list.
+  SIZE GetWindowSize() const override;
+  // Finds the list, lets it fill the window's width, then fills it.
   void OnAttached() override;
   bool OnArrowUp(UiLib::UiEvent& event) override { return ToList(event); }
   bool OnArrowDown(UiLib::UiEvent& event) override { return ToList(event); }

@@ -12,9 +12,21 @@ DropdownTextRichEditFragment::DropdownTextRichEditFragment(UiLib::CControlUI* ow
   if (owner != nullptr && owner->GetInterface(u"RichEdit") != nullptr) text_ = owner->GetText();
 }
 
+SIZE DropdownTextRichEditFragment::GetWindowSize() const {
+  if (GetOwnerControl() == nullptr) return DropdownBaseFragment::GetWindowSize();
+  const RECT& field = GetOwnerControl()->GetPos();
+  return {field.right - field.left, -1};
+}
+
 void DropdownTextRichEditFragment::OnAttached() {
   UiLib::CControlUI* list = FindControl(u"result_list");
   list_ = list != nullptr ? static_cast<UiLib::CListUI*>(list->GetInterface(u"List")) : nullptr;
+  // The layout's own widths are for a popup of no owner: under a field, the panel and its
+  // list stretch to the window, which is the field's width.
+  if (GetOwnerControl() != nullptr) {
+    if (UiLib::CControlUI* panel = FindControl(u"TestDropdown")) panel->SetFixedWidth(0);
+    if (list_ != nullptr) list_->SetFixedWidth(0);
+  }
   Refresh();
 }
 

@@ -48,7 +48,7 @@ UiLib::CUiString DialogExampleFragment::ResultText(bool accepted, int button) {
       text += u"secondary button";
       break;
     default:
-      text += u"unknow button";
+      text += u"unknown button";
       break;
   }
   return UiLib::CUiString(text.c_str());

@@ -3,6 +3,7 @@
 
 #include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/base/attribute_text_win.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/control/control_gdi_helpers.h"
 #include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
@@ -352,7 +353,8 @@ void CContainerUI::SetAttribute(const char16_t* name, const char16_t* value) {
   } else if (Is(name, u"groupchild") || Is(name, u"focusgroup")) {
     SetFocusGroup(IsTrue(value));
   } else if (Is(name, u"childpadding")) {
-    SetChildPadding(detail::ParseDecimal(value));
+    // Pixels as written; "dp" scales the spacing with the screen like the sizes beside it.
+    SetChildPadding(ParseScaledValueX(value, nullptr, kUnitPx));
   } else if (Is(name, u"focusgrouptabstop")) {
     focus_group_tab_stop_ = IsTrue(value);
   } else if (Is(name, u"scroll_auto_hidden")) {

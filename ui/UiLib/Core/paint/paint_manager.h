@@ -406,6 +406,10 @@ class CPaintManagerUI {
   void HandleTouch(WPARAM wparam, LPARAM lparam);
   void HandleMouseMove(POINT pt);
   void HandleMouseHover(POINT pt);
+  // The tooltip window's colours, font and margins, once when it is made.
+  void StyleToolTipWindow();
+  // Moves the shown tooltip over the control (under it where there is no room above).
+  void PlaceToolTipOver(CControlUI* control);
   void AccessKeySearch(WPARAM key);
   void PrintClient(HDC dc, LPARAM flags);
   void PaintMessage();

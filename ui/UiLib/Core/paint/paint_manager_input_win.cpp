@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <vector>
 
 #include "ui/UiLib/Core/ax/ax_node_data.h"
+#include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/base/message_params_win.h"
 #include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/control/control_ui.h"
@@ -390,10 +392,47 @@ void CPaintManagerUI::HandleMouseHover(POINT pt) {
         0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, paint_window_, nullptr, instance_, nullptr);
     SendMessageW(tooltip_window_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tooltip_));
+    StyleToolTipWindow();
   }
   SendMessageW(tooltip_window_, TTM_SETMAXTIPWIDTH, 0, control->GetToolTipWidth());
   SendMessageW(tooltip_window_, TTM_SETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tooltip_));
   SendMessageW(tooltip_window_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tooltip_));
+  PlaceToolTipOver(control);
+}
+
+void CPaintManagerUI::StyleToolTipWindow() {
+  // The engine's look, as its toasts: light text on the dark ink colour, the window's font,
+  // room around the words.
+  SendMessageW(tooltip_window_, TTM_SETTIPBKCOLOR, RGB(0x1F, 0x23, 0x29), 0);
+  SendMessageW(tooltip_window_, TTM_SETTIPTEXTCOLOR, RGB(0xFF, 0xFF, 0xFF), 0);
+  if (HFONT font = GetDefaultFont()) {
+    SendMessageW(tooltip_window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  CDPI* dpi = CDPI::GetInstance();
+  RECT margin{dpi->ScaleX(8), dpi->ScaleY(4), dpi->ScaleX(8), dpi->ScaleY(4)};
+  SendMessageW(tooltip_window_, TTM_SETMARGIN, 0, reinterpret_cast<LPARAM>(&margin));
+}
+
+void CPaintManagerUI::PlaceToolTipOver(CControlUI* control) {
+  // Centred over the control, clear of it: under the pointer the tip would cover the row
+  // below, which the pointer is often on its way to. Below the control only where the work
+  // area has no room above it.
+  RECT tip{};
+  if (!::GetWindowRect(tooltip_window_, &tip)) return;
+  const int width = tip.right - tip.left;
+  const int height = tip.bottom - tip.top;
+  RECT at = control->GetPos();
+  ::MapWindowPoints(paint_window_, nullptr, reinterpret_cast<POINT*>(&at), 2);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ::GetMonitorInfoW(::MonitorFromRect(&at, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  const int gap = CDPI::GetInstance()->ScaleY(4);
+  int x = (at.left + at.right) / 2 - width / 2;
+  x = std::max<int>(work.left, std::min<int>(x, work.right - width));
+  int y = at.top - gap - height;
+  if (y < work.top) y = at.bottom + gap;
+  ::SetWindowPos(tooltip_window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CPaintManagerUI::IsEditFocused(CControlUI* control) const {

@@ -75,8 +75,8 @@ TEST_F(PopupShadowBorder, TheShippedImagesAreNineGridShadowsStoredPremultiplied)
     }
   }
   // Darker around the active window; both fade out towards the edge.
-  EXPECT_EQ(PixelAt(border.GetImage(0), 32, 32), 0x59000000u);
-  EXPECT_EQ(PixelAt(border.GetImage(1), 32, 32), 0x30000000u);
+  EXPECT_EQ(PixelAt(border.GetImage(0), 32, 32), 0x33000000u);
+  EXPECT_EQ(PixelAt(border.GetImage(1), 32, 32), 0x1C000000u);
   EXPECT_LT(PixelAt(border.GetImage(0), 32, 5) >> 24, PixelAt(border.GetImage(0), 32, 15) >> 24);
 }
 

@@ -135,7 +135,7 @@ TEST_F(ShadowOwnerTest, ADrawRequestOfTheOwnThreadPaintsTheFocusedImage) {
                          reinterpret_cast<LPARAM>(&rect)),
             1);
   EXPECT_EQ(window.draw_send_state, static_cast<DWORD>(ISMEX_NOSEND));
-  EXPECT_EQ(surface.At(170, 120), 0x59000000u) << "the focused image's centre";
+  EXPECT_EQ(surface.At(170, 120), 0x33000000u) << "the focused image's centre";
   EXPECT_EQ(surface.At(0, 0), 0u);
   EXPECT_EQ(SendMessageW(window.GetHWND(), kDraw, 0, reinterpret_cast<LPARAM>(&rect)), 1)
       << "answered without a DC";
@@ -169,7 +169,7 @@ TEST_F(ShadowOwnerTest, APostedDrawRequestWithBadArgumentsDrawsNothing) {
   ASSERT_TRUE(PostMessageW(window.GetHWND(), kDraw, reinterpret_cast<WPARAM>(surface.dc()),
                            reinterpret_cast<LPARAM>(&rect)));
   Pump();
-  EXPECT_EQ(surface.At(170, 120), 0x59000000u);
+  EXPECT_EQ(surface.At(170, 120), 0x33000000u);
 }
 
 struct ForeignSend {

@@ -197,7 +197,7 @@ TEST_F(ShadowWndTest, TheCaptionBarIsTheEnginesAndTheShadowFollowsTheWindow) {
   EXPECT_EQ(SendMessageW(hwnd, ShadowOwner::kDrawShadowMessage,
                          reinterpret_cast<WPARAM>(surface.dc()), reinterpret_cast<LPARAM>(&all)),
             1);
-  EXPECT_EQ(surface.At(70, 50), 0x59000000u);
+  EXPECT_EQ(surface.At(70, 50), 0x33000000u);
   DestroyWindow(hwnd);
 }
 

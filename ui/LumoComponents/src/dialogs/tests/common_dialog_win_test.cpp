@@ -345,13 +345,13 @@ TEST_F(CommonDialogTest, TypesPickTheirLayoutAndBackground) {
     const char16_t* layout;
     const char16_t* background;
   } cases[] = {
-      {1, u"lumo/Dialog/ConfirmDialog.xml", u"BG_3"},
+      {1, u"lumo/Dialog/ConfirmDialog.xml", u"BG_1"},
       {2, u"lumo/Dialog/ConfirmDialog.xml", u"BG_1"},
-      {3, u"lumo/Dialog/AlertConfirmDialog.xml", u"BG_3"},
-      {4, u"lumo/Dialog/ConfirmExtDialog.xml", u"BG_3"},
-      {5, u"lumo/Dialog/AlertConfirmExtDialog.xml", u"BG_3"},
-      {0, u"lumo/Dialog/AlertDialog.xml", u"BG_3"},
-      {7, u"lumo/Dialog/AlertDialog.xml", u"BG_3"},
+      {3, u"lumo/Dialog/AlertConfirmDialog.xml", u"BG_1"},
+      {4, u"lumo/Dialog/ConfirmExtDialog.xml", u"BG_1"},
+      {5, u"lumo/Dialog/AlertConfirmExtDialog.xml", u"BG_1"},
+      {0, u"lumo/Dialog/AlertDialog.xml", u"BG_1"},
+      {7, u"lumo/Dialog/AlertDialog.xml", u"BG_1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -493,7 +493,7 @@ TEST_P(DialogLooks, OnTheScreen) {
   PumpEngine();
   // The panel's own colour fills its middle left edge once the X server and the compositor
   // show what the windows drew.
-  const uint32_t expected = look.dark ? 0xFF232428u : 0xFFF5F6F7u;
+  const uint32_t expected = look.dark ? 0xFF2B2D33u : 0xFFFFFFFFu;
   const ::testing::AssertionResult shown = pavoke::testing::WaitForScreenColour(
       "the dialog's panel on the screen", r.left + 6, (r.top + r.bottom) / 2, expected, 0);
   // With the shadow around the dialog.

@@ -105,6 +105,12 @@ bool DropdownEdit::TypedTextScenario() {
   EXPECT_EQ(frame.left, anchor.x);
   EXPECT_EQ(frame.top, anchor.y);
   EXPECT_GE(frame.bottom - frame.top, 3 * DropdownTextRichEditFragment::kItemHeight);
+  // As wide as the edit, and its list with it.
+  EXPECT_EQ(frame.right - frame.left, edit_->GetPos().right - edit_->GetPos().left);
+  if (auto* fragment = dynamic_cast<DropdownTextRichEditFragment*>(popup->GetFragment())) {
+    const RECT list = fragment->GetResultList()->GetPos();
+    EXPECT_GE(list.right - list.left, frame.right - frame.left - 16);
+  }
   // Never activated: the focus stays out of it.
   EXPECT_NE(GetFocus(), hwnd);
   EXPECT_NE(GetActiveWindow(), hwnd);

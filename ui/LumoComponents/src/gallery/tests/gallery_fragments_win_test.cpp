@@ -30,6 +30,7 @@
 #include "ui/LumoComponents/src/dropdown/dropdown_window.h"
 #include "ui/controls/button.h"
 #include "ui/controls/combo/combo.h"
+#include "ui/controls/combo/combo_wnd.h"
 #include "ui/controls/list/list.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/label/label.h"
@@ -238,8 +239,8 @@ TEST(GalleryDialogResult, NamesTheFlagAndTheButton) {
       {true, kDialogButtonPrimary, "true，点击了primary button"},
       {false, kDialogButtonCancel, "false，点击了cancel button"},
       {true, kDialogButtonSecondary, "true，点击了secondary button"},
-      {false, kDialogButtonNone, "false，点击了unknow button"},
-      {true, 9, "true，点击了unknow button"},
+      {false, kDialogButtonNone, "false，点击了unknown button"},
+      {true, 9, "true，点击了unknown button"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8(DialogExampleFragment::ResultText(c.accepted, c.button)), c.text);
@@ -368,7 +369,7 @@ TEST_F(GalleryDialogs, TheOpenersPickTheirTypesAndIcons) {
   Click(u"closeAllDialog");
   EXPECT_TRUE(page_->GetDialogs().empty());
   for (HWND hwnd : open) ASSERT_TRUE(WaitGone(hwnd));
-  EXPECT_EQ(Result(), "false，点击了unknow button");
+  EXPECT_EQ(Result(), "false，点击了unknown button");
   // A list already closed is empty: a second click closes nothing.
   Click(u"closeAllDialog");
 }
@@ -499,8 +500,79 @@ BOOL CALLBACK TakeDemo(HWND hwnd, LPARAM found) {
   return FALSE;
 }
 
+// The layout page's combo opens its list with the shadow every popup of the engine casts,
+// its text where the field's text stands.
+class GalleryInput : public GalleryPage {
+ protected:
+  struct ShadowSearch {
+    HWND owner;
+    HWND found;
+  };
+  static HWND ShadowOf(HWND popup) {
+    ShadowSearch search{popup, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &GalleryInput::IsShadowOf,
+                      reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+  static BOOL CALLBACK IsShadowOf(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<ShadowSearch*>(param);
+    char16_t name[32] = {};
+    GetClassNameW(hwnd, name, 32);
+    if (std::u16string(name) == u"basepopupshadow" && IsWindowVisible(hwnd) &&
+        GetWindow(hwnd, GW_OWNER) == search->owner) {
+      search->found = hwnd;
+      return FALSE;
+    }
+    return TRUE;
+  }
+};
+
+TEST_F(GalleryInput, TheLayoutComboOpensItsListWithThePopupShadow) {
+  auto* page = Open<LayoutExampleFragment>("LayoutExampleFragment");
+  ASSERT_NE(page, nullptr);
+  auto* combo = Find<UiLib::CComboUI>(u"layout_combo");
+  ASSERT_NE(combo, nullptr);
+  HWND popup = nullptr;
+  for (int attempt = 0; attempt < 8 && popup == nullptr; ++attempt) {
+    SetForegroundWindow(packaged_.hwnd());
+    WaitFor("the window in the foreground", 3s, [&] {
+      SkinWindow::Pump();
+      return GetForegroundWindow() == packaged_.hwnd();
+    });
+    combo->Activate();
+    WaitFor("the combo's list", 3s, [&] {
+      SkinWindow::Pump();
+      popup = combo->GetDropWindow() != nullptr && IsWindowVisible(*combo->GetDropWindow())
+                  ? combo->GetDropWindow()->GetHWND()
+                  : nullptr;
+      return popup != nullptr;
+    });
+  }
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(WaitFor("the popup's shadow", 3s, [&] {
+    SkinWindow::Pump();
+    return ShadowOf(popup) != nullptr;
+  }));
+  RECT list{};
+  GetWindowRect(popup, &list);
+  // Just under the list the page is darker than further down, where the shadow has faded.
+  const auto shot = packaged_.Shoot("gallery_layout_combo_open.png", 840, 300);
+  const ::testing::AssertionResult shaded = [&]() -> ::testing::AssertionResult {
+    const pavoke::testing::ScreenCapture below(list.left, list.bottom, 40, 30);
+    const uint32_t close = below.at(20, 1);
+    const uint32_t faded = below.at(20, 28);
+    if ((close & 0xFF) + 2 < (faded & 0xFF)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << close << " under the list, " << faded;
+  }();
+  EXPECT_TRUE(shaded) << shot;
+  ::SendMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+  ASSERT_TRUE(WaitFor("the list to close", 5s, [&] {
+    SkinWindow::Pump();
+    return combo->GetDropWindow() == nullptr;
+  }));
+}
+
 // The input page's edit holds the suggestion factory: typing opens the suggestions under it.
-class GalleryInput : public GalleryPage {};
 
 TEST_F(GalleryInput, TypingInTheEditOpensItsSuggestions) {
   auto* page = Open<InputFragment>("InputFragment");

@@ -507,8 +507,15 @@ TEST_F(LinearLayout, ClassInterfaceAndAttributes) {
   EXPECT_FALSE(vertical.IsSepImmMode());
   vertical.SetAttribute(u"sepimm", u"true");
   EXPECT_TRUE(vertical.IsSepImmMode());
-  vertical.SetAttribute(u"childpadding", u"7");  // the container's
-  EXPECT_EQ(vertical.GetChildPadding(), 7);
+  // The container's: pixels as written, scaled when written in dp like the sizes beside it.
+  const struct {
+    const char16_t* value;
+    int padding;
+  } paddings[] = {{u"7", 7}, {u"7px", 7}, {u"8dp", 12}, {u"0dp", 0}, {u"-4dp", -6}};
+  for (const auto& p : paddings) {
+    vertical.SetAttribute(u"childpadding", p.value);
+    EXPECT_EQ(vertical.GetChildPadding(), p.padding) << CUiString(p.value).ToUtf8();
+  }
 
   CHorizontalLayoutUI horizontal;
   EXPECT_EQ(std::u16string(horizontal.GetClass()), u"HorizontalLayoutUI");

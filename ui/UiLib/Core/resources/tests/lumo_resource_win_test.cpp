@@ -32,7 +32,7 @@ TEST(LumoResource, LoadsAsDataAndCarriesTheEnginePackage) {
   {
     Package p(PackageSource{PackageSource::Kind::kMemory, bytes, nullptr, size});
     ASSERT_TRUE(p.IsOpen());
-    EXPECT_EQ(p.GetFileCount(), 491u);
+    EXPECT_EQ(p.GetFileCount(), 567u);
     IReadFile* f = p.OpenFile(u"theme/default/THEME.xml");
     ASSERT_NE(f, nullptr);
     std::string text(f->Size(), '\0');

@@ -50,11 +50,11 @@ TEST(ShippedPackage, TheEnginePackageHasTheShippedShape) {
   ASSERT_TRUE(p.IsOpen());
   const PackageHeader& h = p.Header();
   EXPECT_EQ(h.version, 0x30303031u);  // "1000"
-  EXPECT_EQ(h.file_count, 491u);
+  EXPECT_EQ(h.file_count, 567u);
   EXPECT_EQ(h.chunk_size, 262144u);
   EXPECT_EQ(h.flag, 1u);
   EXPECT_EQ(h.file_entry_size, 48u);
-  EXPECT_LT(h.all_file_entry_size, 491u * 48);  // zlib
+  EXPECT_LT(h.all_file_entry_size, 567u * 48);  // zlib
   EXPECT_EQ(h.filename_offset, h.file_entry_offset + h.all_file_entry_size);
   EXPECT_EQ(h.filename_offset + h.all_filename_size, p.StreamSize());
   uint64_t end = kHeaderSize;
