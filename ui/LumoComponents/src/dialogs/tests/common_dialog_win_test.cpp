@@ -249,7 +249,7 @@ TEST_F(CommonDialogTest, OnlyButtonsWithATextAreShown) {
   RECT r{};
   GetWindowRect(hwnd, &r);
   ASSERT_TRUE(pavoke::testing::WaitForScreenColour("the dialog's panel on the screen", r.left + 6,
-                                                   (r.top + r.bottom) / 2, 0xFFF5F6F7u, 0));
+                                                   (r.top + r.bottom) / 2, 0xFFFFFFFFu, 0));
   pavoke::testing::ScreenCapture(r.left - 16, r.top - 16, r.right - r.left + 32,
                                  r.bottom - r.top + 32)
       .SaveArtefact("dialog_confirm_one_button.png");
