@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ui/qvRender/bitmap.h"
+#include "ui/qvRender/detail/saturate.h"
 #include "ui/qvRender/log_print.h"
 
 namespace qvr::detail {
@@ -231,14 +232,15 @@ RECT DeviceClip(Canvas* canvas) {
   const Rect c = canvas->getLocalClipBounds();  // one pixel wider on each side
   canvas->restore();
   if (c.isEmpty()) return {0, 0, 0, 0};
-  return {std::max(0, int32_t(c.left) + 1), std::max(0, int32_t(c.top) + 1),
-          std::min(info.width, int32_t(c.right) - 1), std::min(info.height, int32_t(c.bottom) - 1)};
+  return {std::max(0, Saturate<int32_t>(c.left) + 1), std::max(0, Saturate<int32_t>(c.top) + 1),
+          std::min(info.width, Saturate<int32_t>(c.right) - 1),
+          std::min(info.height, Saturate<int32_t>(c.bottom) - 1)};
 }
 
 RECT Intersect(const RECT& a, const Rect& b) {
   if (!(b.left <= b.right && b.top <= b.bottom)) return {0, 0, 0, 0};  // NaN included
   // Bounds far outside any surface clamp before the integer conversion.
-  auto clamp = [](float v) { return int32_t(std::clamp(v, -1e8f, 1e8f)); };
+  auto clamp = [](float v) { return Saturate<int32_t>(std::clamp(v, -1e8f, 1e8f)); };
   RECT r{std::max(a.left, clamp(std::floor(b.left))), std::max(a.top, clamp(std::floor(b.top))),
          std::min(a.right, clamp(std::ceil(b.right))),
          std::min(a.bottom, clamp(std::ceil(b.bottom)))};
@@ -343,16 +345,16 @@ RowLoad RowsOf(const PathImpl_Sk& path, const M33& device, const RECT& clip, dou
   }
   if (!(lo <= hi)) return load;
   const double r = std::clamp(reach, 0.0, double(clip.bottom - clip.top));
-  const int32_t top = std::max(clip.top, int32_t(std::floor(lo - r)));
-  const int32_t bottom = std::min(clip.bottom, int32_t(std::ceil(hi + r)) + 1);
+  const int32_t top = std::max(clip.top, Saturate<int32_t>(std::floor(lo - r)));
+  const int32_t bottom = std::min(clip.bottom, Saturate<int32_t>(std::ceil(hi + r)) + 1);
   if (bottom <= top) return load;
   const size_t n = size_t(bottom - top);
   std::vector<int64_t> starts(n + 1, 0), ends(n, 0);
   for (size_t i = 1; i < ys.size(); ++i) {
     const float a = ys[i - 1], b = ys[i];
     if (!(a == a && b == b) || (r == 0 && a == b)) continue;
-    const int32_t from = std::max(top, int32_t(std::floor(std::min(a, b) - r)));
-    const int32_t to = std::min(bottom - 1, int32_t(std::floor(std::max(a, b) + r)));
+    const int32_t from = std::max(top, Saturate<int32_t>(std::floor(std::min(a, b) - r)));
+    const int32_t to = std::min(bottom - 1, Saturate<int32_t>(std::floor(std::max(a, b) + r)));
     if (to < from) continue;
     ++starts[size_t(from - top)];
     --starts[size_t(to - top) + 1];
