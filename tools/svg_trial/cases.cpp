@@ -106,9 +106,9 @@ std::string StopsOverImage(int side, bool radial, int stops, const char* spread)
                                std::string(spread) + "\">" + Stops(stops) + "</radialGradient>"
                          : "<linearGradient id=\"g\" x2=\"0.05\" y2=\"0.03\" spreadMethod=\"" +
                                std::string(spread) + "\">" + Stops(stops) + "</linearGradient>";
-  return Svg(side, "0 0 " + s + " " + s,
-             "<defs>" + g + "</defs><rect width=\"" + s + "\" height=\"" + s +
-                 "\" fill=\"url(#g)\"/>");
+  return Svg(
+      side, "0 0 " + s + " " + s,
+      "<defs>" + g + "</defs><rect width=\"" + s + "\" height=\"" + s + "\" fill=\"url(#g)\"/>");
 }
 
 // A two-stop radial gradient over eight rectangles that each cover a 4096-pixel image.
@@ -159,12 +159,12 @@ const std::vector<Case>& Cases() {
        8192, StopsOverImage(8192, false, 4000, "repeat")},
       {"radial_reflect_4096", "a 4,095-stop radial reflect gradient, 4096 px", false, 4096, 4096,
        StopsOverImage(4096, true, 4095, "reflect")},
-      {"radial_cover", "a 2-stop radial gradient over 8 full 4096-px rectangles", false, 4096,
-       4096, RadialCover()},
+      {"radial_cover", "a 2-stop radial gradient over 8 full 4096-px rectangles", false, 4096, 4096,
+       RadialCover()},
       {"skipped_fan_out", "4,900 uses of a group of 95,000 undrawn children", false, 32, 32,
        SkippedFanOut()},
-      {"gradient_children", "4,900 paints of a gradient of 95,000 non-stop children", false, 32,
-       32, GradientChildren()},
+      {"gradient_children", "4,900 paints of a gradient of 95,000 non-stop children", false, 32, 32,
+       GradientChildren()},
       {"inherited_paint", "a 2 MB paint value inherited by 9,000 shapes", false, 32, 32,
        LongInheritedPaint()},
   };
