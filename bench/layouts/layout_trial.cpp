@@ -1,11 +1,12 @@
-// layout_trial <tree_nodes|labels|attributes|list_rows> <includes>
+// layout_trial <tree_nodes|labels|attributes|list_rows|chained_styles> <includes>
 // layout_trial <rich_marks|rich_malformed> <units>
 // The first form builds main.xml, which includes a file of 100 elements `includes` times into
 // a window's container, and prints whether the build succeeded, its wall and CPU time and the
 // process's peak working set. tree_nodes and labels each take a 20 KB style of the global
-// theme; attributes are labels of twenty short attributes; list_rows are plain list rows. The second sets a text of `units` UTF-16 units into a
-// rich edit of a shown window (combining marks after one letter, or lone surrogates and
-// reversed pairs) and times the set and the first paint.
+// theme; attributes are labels of twenty short attributes; list_rows are plain list rows;
+// chained_styles are single labels (one per include) whose style names the next of 300. The
+// second sets a text of `units` UTF-16 units into a rich edit of a shown window (combining marks
+// after one letter, or lone surrogates and reversed pairs) and times the set and the first paint.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,14 +65,33 @@ void Files(const std::string& shape, int count) {
     element = R"(<ListLabelElement text="row"/>)";
     container = "List";
   }
+  if (shape == "chained_styles") element = R"(<Label style="@style:n0"/>)";
   std::string hundred = "<Window>";
-  for (int i = 0; i < 100; ++i) hundred += element;
+  // Styles chained through "style" are dear enough one control at a time.
+  for (int i = 0; i < (shape == "chained_styles" ? 1 : 100); ++i) hundred += element;
   g_files[u"hundred.xml"] = hundred + "</Window>";
   g_files[u"main.xml"] = "<Window><" + container + R"(><Include source="hundred.xml" count=")" +
                          std::to_string(count) + "\"/></" + container + "></Window>";
-  // 20 KB of text and tooltip.
-  g_files[u"theme.xml"] = R"(<Theme><Style id="big" text=")" + std::string(10 << 10, 'x') +
-                          R"(" tooltip=")" + std::string(10 << 10, 'y') + R"("/></Theme>)";
+  // 20 KB of text and tooltip; 300 styles that each name the next, each with a parent chain of
+  // 31 styles of 60 attributes (what a label takes, each once).
+  std::string theme = R"(<Theme><Style id="big" text=")" + std::string(10 << 10, 'x') +
+                      R"(" tooltip=")" + std::string(10 << 10, 'y') + R"("/>)";
+  static const char* const kNames[] = {"width",   "height",    "text",       "tooltip",
+                                       "bkcolor", "textcolor", "bordersize", "bordercolor",
+                                       "padding", "name"};
+  for (int i = 0; i < 31; ++i) {
+    theme += "<Style id=\"p" + std::to_string(i) + "\"";
+    if (i < 30) theme += " parent=\"@style:p" + std::to_string(i + 1) + "\"";
+    for (int a = 0; a < 60; ++a) {
+      theme += std::string(" ") + kNames[a % 10] + (a < 10 ? "" : std::to_string(a)) + "=\"1\"";
+    }
+    theme += "/>";
+  }
+  for (int i = 0; i < 300; ++i) {
+    theme += "<Style id=\"n" + std::to_string(i) + "\" parent=\"@style:p0\" style=\"@style:n" +
+             std::to_string(i + 1) + "\"/>";
+  }
+  g_files[u"theme.xml"] = theme + "</Theme>";
 }
 
 void DropLog(int, const char*, int, const char*, const char* tag, const char* message) {
@@ -82,9 +102,10 @@ void DropLog(int, const char*, int, const char*, const char* tag, const char* me
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr,
-                 "usage: layout_trial <tree_nodes|labels|attributes|list_rows> <includes>\n"
-                 "       layout_trial <rich_marks|rich_malformed> <units>\n");
+    std::fprintf(
+        stderr,
+        "usage: layout_trial <tree_nodes|labels|attributes|list_rows|chained_styles> <includes>\n"
+        "       layout_trial <rich_marks|rich_malformed> <units>\n");
     return 2;
   }
   const std::string shape = argv[1];
@@ -149,10 +170,11 @@ int main(int argc, char** argv) {
     const double paint_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double paint_cpu = CpuMs() - cpu0;
-    std::printf("%-14s %7d units: set %9.1f ms (%9.1f CPU), paint %9.1f ms (%9.1f CPU), %8.1f MB "
-                "peak, %d units kept\n",
-                shape.c_str(), count, set_ms, set_cpu, paint_ms, paint_cpu, PeakMb(),
-                edit->GetText().GetLength());
+    std::printf(
+        "%-14s %7d units: set %9.1f ms (%9.1f CPU), paint %9.1f ms (%9.1f CPU), %8.1f MB "
+        "peak, %d units kept\n",
+        shape.c_str(), count, set_ms, set_cpu, paint_ms, paint_cpu, PeakMb(),
+        edit->GetText().GetLength());
     std::fflush(stdout);
     ExitProcess(0);
   }
@@ -179,10 +201,11 @@ int main(int argc, char** argv) {
                   .count();
     open_cpu = CpuMs() - open0;
   }
-  std::printf("%-10s x%-6d %-7s build %8.1f ms (%8.1f CPU), open %8.1f ms (%8.1f CPU), %7.1f MB "
-              "peak, %d children\n",
-              shape.c_str(), count * 100, root != nullptr ? "built" : "refused", ms, cpu, open_ms,
-              open_cpu, PeakMb(), made);
+  std::printf(
+      "%-10s x%-6d %-7s build %8.1f ms (%8.1f CPU), open %8.1f ms (%8.1f CPU), %7.1f MB "
+      "peak, %d children\n",
+      shape.c_str(), count * 100, root != nullptr ? "built" : "refused", ms, cpu, open_ms, open_cpu,
+      PeakMb(), made);
   std::fflush(stdout);
   ExitProcess(0);
 }
