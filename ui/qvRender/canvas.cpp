@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/qvRender/detail/device.h"
+#include "ui/qvRender/detail/saturate.h"
 #include "ui/qvRender/detail/sampler.h"
 
 namespace qvr {
@@ -311,8 +312,10 @@ void CanvasImpl_Sk::drawImageArea(const Image::Ptr& image, Rect src, Rect dst,
   s.imageSpec.tileX = s.imageSpec.tileY = TileMode::kClamp;
   s.imageSpec.alpha = p.color.a;
   if (strict) {
-    s.imageSpec.subset = {int32_t(std::floor(src.left)), int32_t(std::floor(src.top)),
-                          int32_t(std::ceil(src.right)), int32_t(std::ceil(src.bottom))};
+    s.imageSpec.subset = {detail::Saturate<int32_t>(std::floor(src.left)),
+                          detail::Saturate<int32_t>(std::floor(src.top)),
+                          detail::Saturate<int32_t>(std::ceil(src.right)),
+                          detail::Saturate<int32_t>(std::ceil(src.bottom))};
   } else {
     s.imageSpec.subset = {0, 0, bgra->info.width, bgra->info.height};
   }

@@ -129,7 +129,7 @@ Font::Ptr Font::Make(const char* familyUtf8, const FontStyle* style, float size)
 }
 
 FontImpl_Sk::FontImpl_Sk(Face face, float size)
-    : face_(std::move(face)), size_(size < 0 ? 0 : size) {}
+    : face_(std::move(face)), size_(ClampedSize(size)) {}
 
 Face FontImpl_Sk::effectiveFace() const {
   return face_ ? face_ : FontMgr::Default().defaultFace(FontStyle());

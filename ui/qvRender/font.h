@@ -3,6 +3,7 @@
 // font units; a font without a typeface measures and draws with the system default.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -100,6 +101,11 @@ class FontImpl_Sk : public Font {
 
   FontImpl_Sk(detail::Face face, float size);
 
+  // Larger sizes draw at this one, as tall as the largest image; negative sizes and NaN draw
+  // nothing.
+  static constexpr float kMaxSize = 16384;
+  static float ClampedSize(float size) { return size > 0 ? std::min(size, kMaxSize) : 0; }
+
   std::vector<float> getIntercepts(const uint16_t glyphs[], int count, const Point pos[], float top,
                                    float bottom, const Paint* paint) const override;
   float getMetrics(FontMetrics* metrics) const override;
@@ -126,7 +132,7 @@ class FontImpl_Sk : public Font {
   float getScaleX() const override { return scaleX_; }
   float getSkewX() const override { return skewX_; }
   void setTypeface(Typeface::Ptr typeface) override;
-  void setSize(float size) override { size_ = size < 0 ? 0 : size; }
+  void setSize(float size) override { size_ = ClampedSize(size); }
   void setScaleX(float scale) override { scaleX_ = scale; }
   void setSkewX(float skew) override { skewX_ = skew; }
   int textToGlyphs(const void* text, size_t byteLength, TextEncoding encoding, uint16_t glyphs[],

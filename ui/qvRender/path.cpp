@@ -536,6 +536,8 @@ Path::Ptr PathImpl_Sk::arcTo(float rx, float ry, float angle, ArcSize large, Pat
   }
   // Tiny sweeps make the maths below unstable.
   if (std::fabs(thetaArc) < kPi / (1000 * 1000)) return lineTo(x, y);
+  // Points far apart leave a centre that is not a number: the arc becomes its chord.
+  if (!std::isfinite(thetaArc)) return lineTo(x, y);
   const M33 fromUnit = M33::Concat(M33::Rotate(angle), M33::Scale(rx, ry));
   const int segments = static_cast<int>(std::ceil(std::fabs(thetaArc / (2 * kPi / 3))));
   const float thetaWidth = thetaArc / segments;

@@ -76,6 +76,7 @@ class CRichEditUI : public CContainerUI, public ITextInputUI {
   void GetAxNodeData(AxNodeData* node) override;
   // From the Text Services once the host exists (U+000B given as U+000D), else the base text.
   const CUiString& GetText() const override;
+  // At most GetEffectiveLimitText units of it, ending on a whole code point.
   void SetText(const char16_t* text) override;
   void SetFocus() override;
   // Places the text inside the inset and padding, beside the scroll bars; shows the vertical
@@ -130,7 +131,14 @@ class CRichEditUI : public CContainerUI, public ITextInputUI {
   void SetFont(const ThemeFontValue& font);
   const ThemeColorValue& GetTextColor() const { return text_color_; }
   void SetTextColor(const ThemeColorValue& color);
+  // The most text a rich edit holds, whatever its limit: Text Services lays a run of combining
+  // marks out in time that grows with its square (under Wine 5,000 marks took 77 ms, 10,000
+  // 275 ms and 100,000 about 25 s to set), so what is set, replaced, typed or pasted stops at
+  // the limit within this.
+  static constexpr int32_t kMaxTextUnits = 8192;
   int32_t GetLimitText() const { return limit_text_; }
+  // The limit in force: GetLimitText within 1..kMaxTextUnits, kMaxTextUnits below 1.
+  int32_t GetEffectiveLimitText() const;
   void SetLimitText(int32_t limit);
   const CUiString& GetHintText() const { return hint_text_; }
   void SetHintText(const char16_t* text);
@@ -152,6 +160,8 @@ class CRichEditUI : public CContainerUI, public ITextInputUI {
   int32_t GetTextLength() const;
   void GetSel(CHARRANGE* range) const;
   void SetSel(int32_t start, int32_t end);
+  // The selection replaced by as much of the text as the limit leaves room for, ending on a
+  // whole code point.
   void ReplaceSel(const char16_t* text);
   CUiString GetSelText() const;
   DWORD SetEventMask(DWORD mask);

@@ -1,5 +1,7 @@
 #include "ui/controls/rich_edit/rich_edit.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,6 +15,18 @@
 
 namespace UiLib {
 namespace {
+
+// The first `limit` units of the text, not ending between the halves of a surrogate pair.
+std::u16string_view Within(const char16_t* text, int32_t limit) {
+  const std::u16string_view all = text != nullptr ? text : u"";
+  size_t n = static_cast<size_t>(std::max(limit, 0));
+  if (all.size() <= n) return all;
+  if (n > 0 && all[n - 1] >= 0xD800 && all[n - 1] <= 0xDBFF && all[n] >= 0xDC00 &&
+      all[n] <= 0xDFFF) {
+    --n;
+  }
+  return all.substr(0, n);
+}
 
 using attribute_text::Contains;
 using attribute_text::Is;
@@ -241,7 +255,8 @@ SIZE CRichEditUI::EstimateSize(SIZE available) {
 void CRichEditUI::DoInit() {
   CREATESTRUCTW create{};
   create.style = static_cast<LONG>(host_style_);
-  create.lpszName = CControlUI::GetText().GetData();
+  const std::u16string initial(Within(CControlUI::GetText().GetData(), GetEffectiveLimitText()));
+  create.lpszName = initial.c_str();
   CreateTextHost(this, &create, &host_);
   if (host_ != nullptr) {
     host_->MakeTransparent();
@@ -254,6 +269,7 @@ void CRichEditUI::DoInit() {
     bidi.wEffects = kUnicodeBidi;
     services->TxSendMessage(EM_SETBIDIOPTIONS, 0, reinterpret_cast<LPARAM>(&bidi), &result);
     services->TxSendMessage(kEmSetEditStyleEx, kNoTableNoMath, kNoTableNoMath, &result);
+    services->TxSendMessage(EM_EXLIMITTEXT, 0, GetEffectiveLimitText(), &result);
     host_->ActivateInPlace();
     if (manager_ != nullptr) manager_->AddMessageFilter(this);
     LRESULT options = 0;
@@ -353,9 +369,16 @@ void CRichEditUI::SetTextColor(const ThemeColorValue& color) {
   if (host_ != nullptr) host_->ApplyTextColor(text_color_.Resolve());
 }
 
+int32_t CRichEditUI::GetEffectiveLimitText() const {
+  return limit_text_ < 1 ? kMaxTextUnits : std::min(limit_text_, kMaxTextUnits);
+}
+
 void CRichEditUI::SetLimitText(int32_t limit) {
   limit_text_ = limit;
-  if (host_ != nullptr) host_->ApplyLimitText(limit);
+  if (host_ == nullptr) return;
+  host_->ApplyLimitText(limit);
+  // Typing and pasting stop there: Wine's Text Services read no limit from the host.
+  SendTextMessage(EM_EXLIMITTEXT, 0, GetEffectiveLimitText(), nullptr);
 }
 
 void CRichEditUI::SetHintText(const char16_t* text) {
@@ -422,10 +445,11 @@ const CUiString& CRichEditUI::GetText() const {
 }
 
 void CRichEditUI::SetText(const char16_t* text) {
-  CControlUI::SetText(text);
+  const std::u16string_view kept = Within(text, GetEffectiveLimitText());
+  CControlUI::SetText(CUiString(kept.data(), static_cast<int>(kept.size())).GetData());
   if (host_ == nullptr) return;
   SetSel(0, -1);
-  ReplaceSel(text);
+  ReplaceSel(CControlUI::GetText().GetData());
 }
 
 void CRichEditUI::GetSel(CHARRANGE* range) const {
@@ -440,7 +464,12 @@ void CRichEditUI::SetSel(int32_t start, int32_t end) {
 }
 
 void CRichEditUI::ReplaceSel(const char16_t* text) {
-  SendTextMessage(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text), nullptr);
+  if (host_ == nullptr) return;
+  CHARRANGE range{0, 0};
+  GetSel(&range);
+  const int32_t kept = GetTextLength() - std::max(0, range.cpMax - range.cpMin);
+  const std::u16string inserted(Within(text, std::max(0, GetEffectiveLimitText() - kept)));
+  SendTextMessage(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(inserted.c_str()), nullptr);
 }
 
 CUiString CRichEditUI::GetSelText() const {

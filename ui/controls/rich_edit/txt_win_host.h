@@ -39,7 +39,7 @@ class CTxtWinHost : public ITextHost {
 
   void ApplyFont(HFONT font);
   void ApplyTextColor(uint32_t argb);
-  // Below 1: 32767.
+  // Below 1: CRichEditUI::kMaxTextUnits, and never more.
   void ApplyLimitText(int32_t limit);
   void ApplyRichFlag(bool rich);
   void SetTextRect(const RECT& rect);

@@ -1,5 +1,6 @@
 #include "ui/controls/rich_edit/txt_win_host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -65,7 +66,7 @@ bool CTxtWinHost::Init(CRichEditUI* control, const CREATESTRUCTW* create) {
   if (FAILED(FillCharFormat()) || FAILED(FillParaFormat())) return false;
   style_ = ES_MULTILINE;
   rich_ = control->IsRich();
-  max_length_ = control->GetLimitText();
+  max_length_ = control->GetEffectiveLimitText();
   if (create != nullptr) {
     style_ = static_cast<DWORD>(create->style);
     if ((style_ & (ES_AUTOHSCROLL | WS_HSCROLL)) == 0) word_wrap_ = true;
@@ -193,7 +194,8 @@ void CTxtWinHost::ApplyTextColor(uint32_t argb) {
 }
 
 void CTxtWinHost::ApplyLimitText(int32_t limit) {
-  max_length_ = limit < 1 ? 32767 : limit;
+  max_length_ =
+      limit < 1 ? CRichEditUI::kMaxTextUnits : std::min(limit, CRichEditUI::kMaxTextUnits);
   PropertyChange(TXTBIT_MAXLENGTHCHANGE, TXTBIT_MAXLENGTHCHANGE);
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "ui/qvRender/detail/saturate.h"
+
 namespace qvr::detail {
 
 namespace {
@@ -46,7 +48,7 @@ void Pass(uint8_t* px, int count, int lines, size_t along, size_t across, float 
 int BlurRadius(float sigma) {
   // NaN and negative sigmas blur nothing; a huge one reaches no further than the cap.
   if (!(sigma > 0)) return 0;
-  return static_cast<int>(std::min(std::ceil(double(sigma) * 3), double(kMaxBlurRadius)));
+  return Saturate<int>(std::min(std::ceil(double(sigma) * 3), double(kMaxBlurRadius)));
 }
 
 void GaussianBlur(uint8_t* pixels, int width, int height, size_t rowBytes, float sigmaX,

@@ -6,6 +6,7 @@
 
 #include "ui/qvRender/detail/blur.h"
 #include "ui/qvRender/detail/pixel_format.h"
+#include "ui/qvRender/detail/saturate.h"
 
 namespace qvr::detail {
 
@@ -20,7 +21,10 @@ RECT Intersect(const RECT& a, const RECT& b) {
 
 bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
-int32_t ClampInt(double v) { return static_cast<int32_t>(std::clamp(v, -1e9, 1e9)); }
+// Glyphs up to this many device pixels high are drawn from Cairo's glyph bitmaps.
+constexpr double kMaxBitmapGlyph = 256;
+
+int32_t ClampInt(double v) { return Saturate<int32_t>(std::clamp(v, -1e9, 1e9)); }
 
 RECT RoundOut(const Rect& r) {
   return {ClampInt(std::floor(r.left)), ClampInt(std::floor(r.top)), ClampInt(std::ceil(r.right)),
@@ -100,8 +104,8 @@ bool WholePixelOffset(const M33& m, int* dx, int* dy) {
   if (!(std::fabs(tx) < 1e8f && std::fabs(ty) < 1e8f)) return false;
   const float rx = std::round(tx), ry = std::round(ty);
   if (std::fabs(tx - rx) > 1 / 256.0f || std::fabs(ty - ry) > 1 / 256.0f) return false;
-  *dx = -int(rx);
-  *dy = -int(ry);
+  *dx = -Saturate<int>(rx);
+  *dy = -Saturate<int>(ry);
   return true;
 }
 
@@ -548,7 +552,11 @@ void Device::render(const Target& t, const RECT& clipRect, const ClipMask* mask,
       cairo_font_options_destroy(fo);
       cairo_set_font_face(c, run->face);
       cairo_set_font_matrix(c, &run->fontMatrix);
-      if (!stroke) {
+      // Cairo keeps a bitmap of every glyph it shows, as large as the glyph on the device:
+      // large text is filled from its outlines instead.
+      if (!stroke &&
+          MaxScale(m) * std::max(std::fabs(run->fontMatrix.xx), std::fabs(run->fontMatrix.yy)) <=
+              kMaxBitmapGlyph) {
         cairo_set_antialias(c, run->antialias);
         cairo_show_glyphs(c, run->glyphs.data(), int(run->glyphs.size()));
         return;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/qvRender/detail/pixel_format.h"
+#include "ui/qvRender/detail/saturate.h"
 
 namespace qvr::detail {
 
@@ -45,7 +46,7 @@ Px Fetch(const RasterImage& img, const SampleSpec& s, int x, int y) {
 // Floor as an int, saturated (NaN becomes 0) so far-off coordinates stay defined.
 int FloorInt(float v) {
   if (!(v == v)) return 0;
-  return static_cast<int>(std::clamp(std::floor(v), -1073741824.0f, 1073741824.0f));
+  return Saturate<int>(std::clamp(std::floor(v), -1073741824.0f, 1073741824.0f));
 }
 
 // Mitchell-Netravali family weights.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ui/qvRender/bitmap.h"
+#include "ui/qvRender/detail/saturate.h"
 #include "ui/qvRender/log_print.h"
 
 namespace qvr::detail {
@@ -14,6 +15,43 @@ namespace {
 constexpr int kMaxRenderDepth = 64;  // also ends use chains that lead back to themselves
 constexpr int kMaxGradientChain = 8;
 enum Axis { kX = 0, kY = 1, kOther = 2 };
+
+// Charges work of one kind; false once the budget is spent, and from then on. Without a
+// budget (a gradient asked for its paint alone) nothing is counted.
+bool Spend(SvgBudget* b, SvgBudget::Kind kind, double units) {
+  if (!b) return true;
+  if (b->failed) return false;
+  // An amount past any budget, or not a number, spends all of it.
+  const int64_t u = units < 1e15 ? int64_t(std::max(units, 0.0)) : int64_t(1e15);
+  b->spent[kind] += u;
+  b->work -= u;
+  if (b->work < 0) b->failed = true;
+  return !b->failed;
+}
+
+bool SpendLayer(SvgBudget* b, int64_t pixels) {
+  if (b->failed) return false;
+  b->layerPixels -= pixels;
+  if (b->layerPixels < 0) b->failed = true;
+  return !b->failed;
+}
+
+// The stops of a gradient paint; 0 for a colour.
+size_t GradientStops(const Paint& p) {
+  const auto* shader = dynamic_cast<const ShaderImpl_Sk*>(p.shader.get());
+  return shader && shader->def() ? shader->def()->colors.size() : 0;
+}
+
+// A fill or stroke over `pixels` device pixels: pixman looks up the stops of a gradient at
+// every pixel it paints.
+bool SpendPaint(SvgBudget* b, const Paint& p, int64_t pixels) {
+  if (!Spend(b, SvgBudget::kElements, SvgBudget::kDraw)) return false;
+  const size_t stops = GradientStops(p);
+  if (stops == 0) return Spend(b, SvgBudget::kPixels, SvgBudget::kPixel * double(pixels));
+  return Spend(
+      b, SvgBudget::kGradients,
+      double(pixels) * (SvgBudget::kGradientPixel + SvgBudget::kStopPixel * double(stops)));
+}
 
 SVGLength LengthAttr(const SvgElement& e, const char* name, SVGLength fallback) {
   SVGLength l;
@@ -128,6 +166,9 @@ bool MakePaint(const SvgPaintValue& v, const SvgState& st, const SvgContext& ctx
                float alpha, Paint* out) {
   SvgPaintValue::Kind kind = v.kind;
   if (kind == SvgPaintValue::kUrl) {
+    if (!Spend(ctx.budget, SvgBudget::kBytes, SvgBudget::kByte * double(v.url.size()))) {
+      return false;
+    }
     const SvgElement* server = nullptr;
     if (ctx.ids && !v.url.empty()) {
       auto it = ctx.ids->find(v.url);
@@ -191,14 +232,15 @@ RECT DeviceClip(Canvas* canvas) {
   const Rect c = canvas->getLocalClipBounds();  // one pixel wider on each side
   canvas->restore();
   if (c.isEmpty()) return {0, 0, 0, 0};
-  return {std::max(0, int32_t(c.left) + 1), std::max(0, int32_t(c.top) + 1),
-          std::min(info.width, int32_t(c.right) - 1), std::min(info.height, int32_t(c.bottom) - 1)};
+  return {std::max(0, Saturate<int32_t>(c.left) + 1), std::max(0, Saturate<int32_t>(c.top) + 1),
+          std::min(info.width, Saturate<int32_t>(c.right) - 1),
+          std::min(info.height, Saturate<int32_t>(c.bottom) - 1)};
 }
 
 RECT Intersect(const RECT& a, const Rect& b) {
   if (!(b.left <= b.right && b.top <= b.bottom)) return {0, 0, 0, 0};  // NaN included
   // Bounds far outside any surface clamp before the integer conversion.
-  auto clamp = [](float v) { return int32_t(std::clamp(v, -1e8f, 1e8f)); };
+  auto clamp = [](float v) { return Saturate<int32_t>(std::clamp(v, -1e8f, 1e8f)); };
   RECT r{std::max(a.left, clamp(std::floor(b.left))), std::max(a.top, clamp(std::floor(b.top))),
          std::min(a.right, clamp(std::ceil(b.right))),
          std::min(a.bottom, clamp(std::ceil(b.bottom)))};
@@ -207,13 +249,6 @@ RECT Intersect(const RECT& a, const Rect& b) {
 }
 
 int64_t Area(const RECT& r) { return int64_t(r.right - r.left) * (r.bottom - r.top); }
-
-bool Spend(SvgBudget* b, int64_t* counter, int64_t amount) {
-  if (b->failed) return false;
-  *counter -= amount;
-  if (*counter < 0) b->failed = true;
-  return !b->failed;
-}
 
 void Unite(Rect* acc, const Rect& r) {
   *acc = acc->isEmpty() ? r
@@ -235,8 +270,9 @@ void WithOpacity(const SvgContext& ctx, float opacity, Draw draw) {
   probe.measure = &reach;
   draw(probe);
   const RECT area = Intersect(ctx.clip, reach);
-  if (Area(area) == 0 || !Spend(ctx.budget, &ctx.budget->layerPixels, Area(area)) ||
-      !Spend(ctx.budget, &ctx.budget->pixels, Area(area))) {
+  // A layer is cleared, drawn into and composited.
+  if (Area(area) == 0 || !SpendLayer(ctx.budget, Area(area)) ||
+      !Spend(ctx.budget, SvgBudget::kPixels, 2 * SvgBudget::kPixel * double(Area(area)))) {
     return;
   }
   auto layer = Bitmap::Make();
@@ -277,30 +313,72 @@ M33 ViewBoxMatrix(const Rect& vb, float w, float h, const SVGPreserveAspectRatio
 }
 
 void RenderChildren(const SvgElement& e, const SvgContext& ctx, const SvgState& st) {
+  // Every child is looked at, also those that draw nothing.
+  if (!Spend(ctx.budget, SvgBudget::kWalks, SvgBudget::kWalk * double(e.children.size()))) return;
   for (const auto& child : e.children) RenderSvgElement(*child, ctx, st);
 }
 
-// The device rows that the outline's edges cross within the clip, and `extra` more for each
-// point.
-int64_t EdgeRows(const PathImpl_Sk& path, const M33& device, const RECT& clip, float extra) {
+// What the rasteriser walks for an outline: the device rows each edge crosses within the clip
+// (each edge reaching `reach` rows further up and down, a stroke's half width), and for each
+// row the edges that begin or end in it times the edges active in it: an edge that begins
+// within a row is sorted into the row's active edges at every sub-row step, so 10,000 short
+// edges tangled within two rows take a quarter of a second. A level edge of a fill crosses no
+// row.
+struct RowLoad {
+  double rows = 0, inserts = 0, spanned = 0;
+};
+
+RowLoad RowsOf(const PathImpl_Sk& path, const M33& device, const RECT& clip, double reach) {
+  RowLoad load;
   const auto& points = path.data().points;
-  int64_t rows = 0;
-  float last = 0;
+  if (points.empty() || clip.bottom <= clip.top) return load;
+  std::vector<float> ys(points.size());
+  float lo = float(clip.bottom), hi = float(clip.top);
   for (size_t i = 0; i < points.size(); ++i) {
-    const float y =
-        std::clamp(device.map(points[i].x, points[i].y).y, float(clip.top), float(clip.bottom));
-    rows += int64_t(extra);
-    if (i > 0 && y == y && last == last) rows += int64_t(std::fabs(y - last));
-    last = y;
+    const float y = device.map(points[i].x, points[i].y).y;
+    // Not a number: no row.
+    ys[i] = y == y ? std::clamp(y, float(clip.top), float(clip.bottom)) : NAN;
+    if (ys[i] == ys[i]) {
+      lo = std::min(lo, ys[i]);
+      hi = std::max(hi, ys[i]);
+    }
   }
-  return rows;
+  if (!(lo <= hi)) return load;
+  const double r = std::clamp(reach, 0.0, double(clip.bottom - clip.top));
+  const int32_t top = std::max(clip.top, Saturate<int32_t>(std::floor(lo - r)));
+  const int32_t bottom = std::min(clip.bottom, Saturate<int32_t>(std::ceil(hi + r)) + 1);
+  if (bottom <= top) return load;
+  const size_t n = size_t(bottom - top);
+  std::vector<int64_t> starts(n + 1, 0), ends(n, 0);
+  for (size_t i = 1; i < ys.size(); ++i) {
+    const float a = ys[i - 1], b = ys[i];
+    if (!(a == a && b == b) || (r == 0 && a == b)) continue;
+    const int32_t from = std::max(top, Saturate<int32_t>(std::floor(std::min(a, b) - r)));
+    const int32_t to = std::min(bottom - 1, Saturate<int32_t>(std::floor(std::max(a, b) + r)));
+    if (to < from) continue;
+    ++starts[size_t(from - top)];
+    --starts[size_t(to - top) + 1];
+    ++ends[size_t(from - top)];
+    ++ends[size_t(to - top)];
+  }
+  int64_t active = 0;
+  for (size_t row = 0; row < n; ++row) {
+    active += starts[row];
+    load.rows += double(active);
+    load.inserts += double(ends[row]) * double(active);
+  }
+  load.spanned = double(n);
+  return load;
 }
 
 void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, float opacity) {
   if (st.visibility != 0) return;
   // An outline costs in its points, before it is copied: a long path drawn through many uses
   // is all the work that the element count does not see.
-  if (e.outline && !Spend(ctx.budget, &ctx.budget->points, e.outline->countPoints())) return;
+  if (e.outline && !Spend(ctx.budget, SvgBudget::kOutlines,
+                          SvgBudget::kPoint * double(e.outline->countPoints()))) {
+    return;
+  }
   auto path = ShapePath(e, ctx.lengths);
   if (!path) return;
   path->setFillType(st.fillRule == 1 ? PathFillType::kEvenOdd : PathFillType::kWinding);
@@ -316,26 +394,36 @@ void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, f
     Unite(ctx.measure, reach);
     return;
   }
-  if (!Spend(ctx.budget, &ctx.budget->pixels, Area(Intersect(ctx.clip, reach)))) {
-    return;
-  }
+  const int64_t area = Area(Intersect(ctx.clip, reach));
   // The edges of the other shapes are few; their pixels are their cost.
   if (e.outline) {
     const M33 device = ToM33(*ctx.canvas->getTotalMatrix());
-    int64_t rows = EdgeRows(*path, device, ctx.clip, 0);
+    const double points = double(path->countPoints());
+    const RowLoad fill = RowsOf(*path, device, ctx.clip, 0);
+    double work = fill.spanned + SvgBudget::kRow * fill.rows + SvgBudget::kInsert * fill.inserts;
     if (stroked) {
-      const float scale =
-          std::sqrt(std::fabs(device.m[0] * device.m[4] - device.m[1] * device.m[3]));
-      rows += 2 * EdgeRows(*path, device, ctx.clip, std::min(width * scale + 1, 1e6f));
+      // A matrix whose determinant overflows scales the width past any image.
+      const double det = double(device.m[0]) * device.m[4] - double(device.m[1]) * device.m[3];
+      const double scale = std::isfinite(det) ? std::sqrt(std::fabs(det)) : 1e9;
+      const RowLoad line = RowsOf(*path, device, ctx.clip, double(width) * scale / 2 + 1);
+      double subpaths = 0;
+      for (uint8_t verb : path->data().verbs) subpaths += verb == uint8_t(PathVerb::kMove_Verb);
+      // Both sides of every edge and a join at every point: twice the rows, and about twice
+      // the edges beginning in a row among twice the active ones.
+      work += line.spanned + SvgBudget::kStrokePoint * points +
+              SvgBudget::kStrokeSubpath * subpaths + 2 * SvgBudget::kStrokeRow * line.rows +
+              4 * SvgBudget::kInsert * line.inserts;
     }
-    if (!Spend(ctx.budget, &ctx.budget->points, rows)) return;
+    if (!Spend(ctx.budget, SvgBudget::kOutlines, work)) return;
   }
   Paint paint;
   // A line has no inside.
   if (e.tag != kSvgLine && MakePaint(st.fill, st, ctx, bbox, st.fillOpacity * opacity, &paint)) {
+    if (!SpendPaint(ctx.budget, paint, area)) return;
     ctx.canvas->drawPath(path, paint);
   }
   if (width > 0 && MakePaint(st.stroke, st, ctx, bbox, st.strokeOpacity * opacity, &paint)) {
+    if (!SpendPaint(ctx.budget, paint, area)) return;
     paint.setStyle(1);
     paint.strokeWidth = width;
     paint.setCap(st.lineCap);
@@ -408,7 +496,14 @@ void RenderSvgElement(const SvgElement& e, const SvgContext& ctxIn, const SvgSta
   if (!ctxIn.canvas || !ctxIn.budget || ctxIn.depth >= kMaxRenderDepth) return;
   if (!HasGeometry(e.tag) && !IsContainer(e.tag) && e.tag != kSvgUse) return;
   if (const std::string* d = e.attr("display"); d && TrimSvg(*d) == "none") return;
-  if (!Spend(ctxIn.budget, &ctxIn.budget->nodes, 1)) return;
+  // Its attributes are parsed again at every visit, and the inherited state is copied with the
+  // paint references it names.
+  size_t bytes = inherited.fill.url.size() + inherited.stroke.url.size();
+  for (const auto& [name, value] : e.attrs) bytes += name.size() + value.size();
+  if (!Spend(ctxIn.budget, SvgBudget::kElements, SvgBudget::kElement) ||
+      !Spend(ctxIn.budget, SvgBudget::kBytes, SvgBudget::kByte * double(bytes))) {
+    return;
+  }
   SvgContext ctx = ctxIn;
   ++ctx.depth;
   SvgState st = inherited;
@@ -464,11 +559,13 @@ bool RenderSvgBounded(const SvgElement& e, const SvgContext& ctxIn, const SvgSta
   if (!budget.failed) return true;
   // Half an image would pass for a whole one: leave none.
   ctx.canvas->clear(0);
+  const auto spent = [&](SvgBudget::Kind k) { return static_cast<long long>(budget.spent[k]); };
   LogPrint(3, __FILE__, __LINE__, __func__, "svg",
-           "render stopped: %lld elements, %lld points, %lld stops, %lld pixels, %lld layer "
-           "pixels left",
-           static_cast<long long>(budget.nodes), static_cast<long long>(budget.points),
-           static_cast<long long>(budget.stops), static_cast<long long>(budget.pixels),
+           "render stopped past %lld units of work (children walked %lld, elements %lld, "
+           "outlines %lld, pixels %lld, gradients %lld, bytes %lld), %lld layer pixels left",
+           static_cast<long long>(SvgBudget::kWork), spent(SvgBudget::kWalks),
+           spent(SvgBudget::kElements), spent(SvgBudget::kOutlines), spent(SvgBudget::kPixels),
+           spent(SvgBudget::kGradients), spent(SvgBudget::kBytes),
            static_cast<long long>(budget.layerPixels));
   return false;
 }
@@ -521,6 +618,9 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
   while (chain.size() < size_t(kMaxGradientChain) && ctx.ids) {
     const std::string* href = chain.back()->attr("href");
     if (!href || href->size() < 2 || (*href)[0] != '#') break;
+    if (!Spend(ctx.budget, SvgBudget::kBytes, SvgBudget::kByte * double(href->size()))) {
+      return false;
+    }
     auto it = ctx.ids->find(href->substr(1));
     if (it == ctx.ids->end() ||
         (it->second->tag != kSvgLinearGradient && it->second->tag != kSvgRadialGradient)) {
@@ -537,6 +637,10 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
   };
   const SvgElement* stopsFrom = nullptr;
   for (const SvgElement* g : chain) {
+    // Every child is looked at, stop or not, at every paint.
+    if (!Spend(ctx.budget, SvgBudget::kWalks, SvgBudget::kWalk * double(g->children.size()))) {
+      return false;
+    }
     for (const auto& c : g->children) {
       if (c->tag == kSvgStop) stopsFrom = g;
     }
@@ -545,9 +649,13 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
   std::vector<uint32_t> colors;
   std::vector<float> offsets;
   if (stopsFrom) {
+    if (!Spend(ctx.budget, SvgBudget::kWalks,
+               SvgBudget::kWalk * double(stopsFrom->children.size()))) {
+      return false;
+    }
     for (const auto& s : stopsFrom->children) {
       if (s->tag != kSvgStop) continue;
-      if (ctx.budget && !Spend(ctx.budget, &ctx.budget->stops, 1)) return false;
+      if (!Spend(ctx.budget, SvgBudget::kGradients, SvgBudget::kStop)) return false;
       float offset = 0;
       if (const std::string* o = s->attr("offset")) ParseSvgOffset(*o, &offset);
       if (!offsets.empty()) offset = std::max(offset, offsets.back());

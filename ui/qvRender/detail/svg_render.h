@@ -26,22 +26,32 @@ struct SvgState {
   int visibility = 0;
 };
 
-// The work one render may do: elements visited (each use of an element counted again); the
-// points of the path, polygon and polyline outlines drawn (again per use), each also counting
-// the device rows its edge crosses, which is what the rasteriser walks (an outline of edges
-// across the whole image costs far more than its points say; a stroke counts both of its sides
-// and its width); the stops of
-// the gradients painted; the device pixels its shapes and layers cover; and the pixels of the
-// layers it makes. Past any of them the render stops and counts as failed, as does a layer that
-// cannot be allocated. Together they keep one image within a few hundred milliseconds.
+// The work one render may do, in units of about a nanosecond of the UI thread in a release
+// build: each kind of work has a weight measured on its own with tools/svg_trial (the dearest
+// case of each kind), so that the sum tracks the time whatever the mix. Children walked (drawn
+// or skipped, a gradient's among them), elements visited, fills and strokes handed to the
+// canvas, outline points and the device rows their edges cross (a stroke counts both of its
+// sides and its width at every point), device pixels covered (a gradient's cost per pixel grows
+// with its stops), gradient stops read and bytes of attribute values parsed and of inherited
+// paint references copied, each counted again through every use. Layers have a memory cap of
+// their own. Past either the render stops and counts as failed, as does a layer that cannot be
+// allocated.
 struct SvgBudget {
-  static constexpr int64_t kNodes = 10000;
-  static constexpr int64_t kPoints = int64_t(1) << 18;
-  static constexpr int64_t kStops = 4096;
-  static constexpr int64_t kPixels = int64_t(1) << 27;
+  static constexpr int64_t kWork = 200'000'000;
   static constexpr int64_t kLayerPixels = int64_t(1) << 25;
-  int64_t nodes = kNodes, points = kPoints, stops = kStops, pixels = kPixels,
-          layerPixels = kLayerPixels;
+  enum Kind { kWalks, kElements, kOutlines, kPixels, kGradients, kBytes, kKinds };
+  static constexpr double kWalk = 10;      // a child looked at
+  static constexpr double kElement = 400;  // an element entered
+  static constexpr double kDraw = 700;     // a fill or stroke
+  static constexpr double kPoint = 30, kStrokePoint = 1000, kStrokeSubpath = 3000;
+  static constexpr double kRow = 50, kStrokeRow = 70;
+  static constexpr double kInsert = 4.6;  // an edge sorted in among one active in its row
+  static constexpr double kPixel = 2.5;   // a colour or a layer
+  static constexpr double kGradientPixel = 12, kStopPixel = 0.17;
+  static constexpr double kStop = 100;
+  static constexpr double kByte = 0.25;
+  int64_t work = kWork, layerPixels = kLayerPixels;
+  int64_t spent[kKinds] = {};
   bool failed = false;
 };
 

@@ -273,6 +273,27 @@ TEST(Font, GlyphPaths) {
   EXPECT_TRUE(f->getIntercepts(&o, 1, pos, 5, 6, nullptr).empty());
 }
 
+// Text far taller than the canvas still draws (from its outlines, without a glyph bitmap of
+// its size), also when its size is past the largest; the size reads back clamped.
+TEST(Font, HugeTextDrawsFromItsOutlines) {
+  for (const float size : {300.0f, 10000.0f, 100000.0f}) {
+    SCOPED_TRACE(size);
+    const int w = 64, h = 64;
+    std::vector<uint32_t> px(size_t(w) * h, 0);
+    auto canvas = Canvas::MakeRasterDirect({w, h, kBGRA_8888_ColorType, kPremul_AlphaType},
+                                           px.data(), size_t(w) * 4);
+    auto f = Pinned(kSans, size);
+    EXPECT_EQ(f->getSize(), std::min(size, FontImpl_Sk::kMaxSize));
+    // A full block from just left of the canvas covers all of it.
+    canvas->drawSimpleText("\xE2\x96\x88", 3, {-2, 32}, f, Paint(0xFF0000FF));
+    const pavoke::testing::PixelView view{px.data(), w, h, size_t(w) * 4};
+    EXPECT_EQ(pavoke::testing::PixelAt(view, 32, 32), 0xFF0000FFu);
+    EXPECT_EQ(pavoke::testing::PixelAt(view, 60, 5), 0xFF0000FFu);
+  }
+  auto nan = Pinned(kSans, NAN);
+  EXPECT_EQ(nan->getSize(), 0);
+}
+
 TEST(Font, DrawSimpleTextInksNearTheBaseline) {
   const int w = 60, h = 30;
   std::vector<uint32_t> px(size_t(w) * h, 0);

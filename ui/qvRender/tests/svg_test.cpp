@@ -148,9 +148,9 @@ TEST(SvgImage, WorkPastTheBudgetGivesNoImage) {
     EXPECT_FALSE(Image::MakeFromSVG(*text, 0, 0));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].rfind("svg:render stopped", 0), 0u) << log.lines[0];
-    // The layers of a small canvas are small: only the fan-outs stop there too.
-    if (text == &layers) continue;
-    // Rendered onto a caller's canvas, nothing of the half-done drawing stays.
+    // Rendered onto a caller's canvas, nothing of the half-done drawing stays (the layers and
+    // covers of a small canvas are small, and one fan-out shows it).
+    if (text != &twice) continue;
     auto dom = Dom(*text);
     ASSERT_TRUE(dom);
     dom->setContainerSize({32, 32});
@@ -163,64 +163,217 @@ TEST(SvgImage, WorkPastTheBudgetGivesNoImage) {
   SetLogSink(nullptr);
 }
 
-// The work of each element counts, not only the elements: edges walked across the image,
-// points drawn again through each use, gradient stops and covered pixels. Each document comes
-// in two sizes, one just within its budget (drawn) and one past it (no image, one log line).
-TEST(SvgImage, EachKindOfWorkStopsAtItsBudget) {
-  const std::string head =
-      R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~"
-      R"~(width="256" height="256">)~";
-  // Edges from the top of the image to the bottom: 256 rows each.
-  auto tall = [&](int edges) {
-    std::string d = "M0 0";
-    for (int i = 0; i < edges; ++i)
-      d += i % 2 == 0 ? " L" + std::to_string(i % 256) + " 256"
-                      : " L" + std::to_string(i % 256) + " 0";
-    return head + "<path fill=\"#f00\" d=\"" + d + "\"/></svg>";
-  };
-  // 2,001 points along one row, used again and again: the points count, the rows do not.
-  auto flat = [&](int uses) {
-    std::string d = "M0 5";
-    for (int i = 0; i < 1000; ++i) d += " h10 h-10";
-    std::string text =
-        head + "<defs><path id=\"p\" stroke=\"none\" fill=\"#f00\" d=\"" + d + "\"/></defs>";
-    for (int i = 0; i < uses; ++i) text += R"~(<use xlink:href="#p"/>)~";
-    return text + "</svg>";
-  };
-  // One gradient of 1,000 stops, painted once per rectangle.
-  auto stops = [&](int rects) {
-    std::string text = head + R"~(<defs><linearGradient id="g">)~";
-    for (int i = 0; i < 1000; ++i) {
-      text += "<stop offset=\"" + std::to_string(i / 1000.0) + "\" stop-color=\"#" +
-              (i % 2 ? "f00" : "00f") + "\"/>";
-    }
-    text += "</linearGradient></defs>";
-    for (int i = 0; i < rects; ++i) text += R"~(<rect width="256" height="256" fill="url(#g)"/>)~";
-    return text + "</svg>";
-  };
-  // Rectangles over the whole image, 65,536 pixels each.
-  auto cover = [&](int rects) {
-    std::string text = head;
-    for (int i = 0; i < rects; ++i) text += R"~(<rect width="256" height="256" fill="#00f"/>)~";
-    return text + "</svg>";
-  };
-  const struct {
-    const char* what;
-    std::string within, past;
-  } cases[] = {
-      {"edges across the image", tall(900), tall(1100)},
-      {"a path's points through uses", flat(120), flat(140)},
-      {"gradient stops", stops(4), stops(5)},
-      {"covered pixels", cover(2000), cover(2100)},
-  };
+// The work of each element counts in units that track its time: edges walked across the
+// image and tangled within a row, points drawn again through each use, gradient stops over the
+// pixels they paint, covered pixels, children walked whether drawn or not, and bytes of paint
+// references copied into every element. Each document comes in two sizes, one within the
+// budget (drawn) and one past it (no image, one log line).
+struct BudgetCase {
+  const char* name;
+  std::string within, past;
+};
+
+const std::vector<BudgetCase>& BudgetCases() {
+  static const std::vector<BudgetCase> cases = [] {
+    const std::string head =
+        R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~"
+        R"~(width="256" height="256">)~";
+    // A path of 200 edges from the top of the image to the bottom, used again and again.
+    auto tall = [&](int uses) {
+      std::string d = "M0 0";
+      for (int i = 0; i < 200; ++i) d += " L" + std::to_string(i) + (i % 2 ? " 0" : " 256");
+      std::string text = head + "<defs><path id=\"p\" fill=\"#f00\" d=\"" + d + "\"/></defs>";
+      for (int i = 0; i < uses; ++i) text += R"~(<use xlink:href="#p"/>)~";
+      return text + "</svg>";
+    };
+    // Short edges tangled within one row: each is sorted in among all the others.
+    auto tangle = [&](int edges) {
+      std::string d = "M100 100";
+      for (int i = 0; i < edges; ++i) {
+        d += " l" + std::to_string(std::cos(i * 2.4) / 2) + " " +
+             std::to_string(std::sin(i * 2.4) / 2);
+      }
+      return head + "<path fill=\"#f00\" d=\"" + d + "\"/></svg>";
+    };
+    // 2,001 points along one row, used again and again: the points count, the level edges do not.
+    auto flat = [&](int uses) {
+      std::string d = "M0 5";
+      for (int i = 0; i < 1000; ++i) d += " h10 h-10";
+      std::string text =
+          head + "<defs><path id=\"p\" stroke=\"none\" fill=\"#f00\" d=\"" + d + "\"/></defs>";
+      for (int i = 0; i < uses; ++i) text += R"~(<use xlink:href="#p"/>)~";
+      return text + "</svg>";
+    };
+    // One gradient of 1,000 stops, painted over the whole image once per rectangle.
+    auto stops = [&](int rects) {
+      std::string text = head + R"~(<defs><linearGradient id="g" y2="1">)~";
+      for (int i = 0; i < 1000; ++i) {
+        text += "<stop offset=\"" + std::to_string(i / 1000.0) + "\" stop-color=\"#" +
+                (i % 2 ? "f00" : "00f") + "\"/>";
+      }
+      text += "</linearGradient></defs>";
+      for (int i = 0; i < rects; ++i)
+        text += R"~(<rect width="256" height="256" fill="url(#g)"/>)~";
+      return text + "</svg>";
+    };
+    // Rectangles over the whole image, 65,536 pixels each.
+    auto cover = [&](int rects) {
+      std::string text = head;
+      for (int i = 0; i < rects; ++i) text += R"~(<rect width="256" height="256" fill="#00f"/>)~";
+      return text + "</svg>";
+    };
+    // A group of 10,000 children that draw nothing, used again and again.
+    auto skipped = [&](int uses) {
+      std::string text = head + R"~(<defs><g id="a">)~";
+      for (int i = 0; i < 10000; ++i) text += "<stop/>";
+      text += "</g></defs>";
+      for (int i = 0; i < uses; ++i) text += R"~(<use xlink:href="#a"/>)~";
+      return text + "</svg>";
+    };
+    // A 100 KB paint reference inherited by every shape of a group.
+    auto inherited = [&](int rects) {
+      std::string text = head + "<g fill=\"url(#" + std::string(100000, 'a') + ") #f00\">";
+      for (int i = 0; i < rects; ++i) text += R"~(<rect width="1" height="1"/>)~";
+      return text + "</g></svg>";
+    };
+    return std::vector<BudgetCase>{
+        {"EdgesAcrossTheImage", tall(55), tall(80)},
+        {"EdgesTangledWithinARow", tangle(2500), tangle(5000)},
+        {"PathPointsThroughUses", flat(2500), flat(3500)},
+        {"GradientStopsOverPixels", stops(14), stops(18)},
+        {"CoveredPixels", cover(1100), cover(1300)},
+        {"ChildrenWalked", skipped(1700), skipped(2300)},
+        {"BytesOfInheritedPaint", inherited(3500), inherited(4500)},
+    };
+  }();
+  return cases;
+}
+
+class SvgBudgetKind : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(SvgBudgetKind, StopsPastItsBudget) {
+  const BudgetCase& c = BudgetCases()[GetParam()];
   LogRecorder log;
   SetLogSink(&log);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  EXPECT_TRUE(Image::MakeFromSVG(c.within, 0, 0));
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_FALSE(Image::MakeFromSVG(c.past, 0, 0));
+  SetLogSink(nullptr);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].rfind("svg:render stopped", 0), 0u) << log.lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SvgBudgetKind, ::testing::Range(size_t(0), size_t(7)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(BudgetCases()[info.param].name);
+                         });
+
+// Ordinary art that a peer draws in about 100 ms draws whole: a thousand uses of one
+// 64-point outline, filled and stroked, and an icon of 5,000 curve segments in 20 outlines.
+TEST(SvgImage, DetailedArtDraws) {
+  const std::string head =
+      R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~"
+      R"~(width="256" height="256" )~";
+  std::string star;
+  for (int i = 0; i < 64; ++i) {
+    const double a = i * 2 * M_PI / 64, r = i % 2 ? 6 : 8;
+    star += (i ? " L" : "M") + std::to_string(8 + r * std::cos(a)) + " " +
+            std::to_string(8 + r * std::sin(a));
+  }
+  std::string uses =
+      head + R"~(viewBox="0 0 256 256"><defs><path id="s" d=")~" + star + "z\"/></defs>";
+  for (int i = 0; i < 1000; ++i) {
+    uses += "<use xlink:href=\"#s\" x=\"" + std::to_string(i % 32 * 8) + "\" y=\"" +
+            std::to_string(i / 32 * 8) + "\" fill=\"#00f\" stroke=\"#f00\"/>";
+  }
+  uses += "</svg>";
+  std::string icon = head + R"~(viewBox="0 0 24 24">)~";
+  for (int p = 0; p < 20; ++p) {
+    const double cx = 3 + p % 5 * 4.5, cy = 3 + p / 5 * 5.5;
+    std::string d = "M" + std::to_string(cx + 2) + " " + std::to_string(cy);
+    for (int i = 1; i <= 250; ++i) {
+      const double a = i * 2 * M_PI / 250, r = 2 + 0.3 * std::sin(i * 0.9);
+      const double am = a - M_PI / 500, rm = 2 + 0.3 * std::sin(i * 0.9 - 0.45);
+      d += " S" + std::to_string(cx + rm * std::cos(am)) + " " +
+           std::to_string(cy + rm * std::sin(am)) + " " + std::to_string(cx + r * std::cos(a)) +
+           " " + std::to_string(cy + r * std::sin(a));
+    }
+    icon += "<path fill=\"#00f\" stroke=\"#f00\" stroke-width=\".75\" d=\"" + d + "z\"/>";
+  }
+  icon += "</svg>";
+
+  LogRecorder log;
+  SetLogSink(&log);
+  const auto u = Read(Image::MakeFromSVG(uses, 0, 0));
+  ASSERT_EQ(u.w, 256);
+  // The last use's middle lies at (64, 256); the corner before the first use is bare; every
+  // use's red rim shows where the next one leaves it.
+  EXPECT_TRUE(PixelNear(u.view(), 64, 252, kBlue));
+  EXPECT_TRUE(PixelNear(u.view(), 0, 0, kNone));
+  size_t red = 0;
+  for (uint32_t p : u.px) red += p == kRed;
+  EXPECT_GT(red, u.px.size() / 20);
+  const auto i = Read(Image::MakeFromSVG(icon, 0, 0));
+  ASSERT_EQ(i.w, 256);
+  // The middle of the first outline (3, 3) at 256/24 pixels a unit, its rim, and the gap
+  // between outlines.
+  EXPECT_TRUE(PixelNear(i.view(), 32, 32, kBlue));
+  EXPECT_TRUE(PixelNear(i.view(), 53, 32, kRed));
+  EXPECT_TRUE(PixelNear(i.view(), 32, 250, kNone));
+  EXPECT_TRUE(log.lines.empty());
+  SetLogSink(nullptr);
+}
+
+// Hostile shapes each stop at the budget, before the work they ask for: many stops repeated
+// over a large image, linear and radial; a use fan-out of children that draw nothing; a
+// gradient among many other children painted by many shapes; a long paint reference inherited
+// by many shapes; and strokes and fills under matrices that overflow.
+TEST(SvgImage, HostileShapesStopAtTheBudget) {
+  const std::string head =
+      R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~";
+  auto stops = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+      s += "<stop offset=\"" + std::to_string(double(i) / n) + "\" stop-color=\"#" +
+           (i % 2 ? "f00" : "00f") + "\"/>";
+    }
+    return s;
+  };
+  const std::string repeat =
+      head +
+      R"~(width="2048" height="2048"><defs><linearGradient id="g" x2=".05" y2=".03" )~"
+      R"~(spreadMethod="repeat">)~" +
+      stops(4000) +
+      R"~(</linearGradient></defs><rect width="2048" height="2048" fill="url(#g)"/></svg>)~";
+  const std::string reflect =
+      head +
+      R"~(width="4096" height="4096"><defs><radialGradient id="g" r=".05" )~"
+      R"~(spreadMethod="reflect">)~" +
+      stops(4095) +
+      R"~(</radialGradient></defs><rect width="4096" height="4096" fill="url(#g)"/></svg>)~";
+  std::string fanOut = head + R"~(width="32" height="32"><defs><g id="a">)~";
+  for (int i = 0; i < 50000; ++i) fanOut += "<stop/>";
+  fanOut += "<rect width=\"1\" height=\"1\"/></g></defs>";
+  for (int i = 0; i < 4900; ++i) fanOut += R"~(<use xlink:href="#a"/>)~";
+  fanOut += "</svg>";
+  std::string children = head + R"~(width="32" height="32"><defs><linearGradient id="g">)~";
+  for (int i = 0; i < 50000; ++i) children += "<g/>";
+  children += R"~(<stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f"/>)~";
+  children += "</linearGradient></defs>";
+  for (int i = 0; i < 4900; ++i) children += R"~(<rect width="1" height="1" fill="url(#g)"/>)~";
+  children += "</svg>";
+  std::string paint =
+      head + R"~(width="32" height="32"><g fill="url(#)~" + std::string(2 << 20, 'a') + ") #f00\">";
+  for (int i = 0; i < 9000; ++i) paint += R"~(<rect width="1" height="1"/>)~";
+  paint += "</g></svg>";
+
+  LogRecorder log;
+  SetLogSink(&log);
+  const std::string* const texts[] = {&repeat, &reflect, &fanOut, &children, &paint};
+  for (const std::string* text : texts) {
+    SCOPED_TRACE(text->substr(0, 200));
     log.lines.clear();
-    EXPECT_TRUE(Image::MakeFromSVG(c.within, 0, 0));
-    EXPECT_TRUE(log.lines.empty());
-    EXPECT_FALSE(Image::MakeFromSVG(c.past, 0, 0));
+    EXPECT_FALSE(Image::MakeFromSVG(*text, 0, 0));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].rfind("svg:render stopped", 0), 0u) << log.lines[0];
   }

@@ -165,7 +165,7 @@ void LayoutBuildStack::LeaveLevel() {
 
 bool LayoutBuildStack::CountControl() {
   if (++controls_ > kMaxControls) Fail("controls", kMaxControls);
-  return !failed_;
+  return CountText(kControlUnits);
 }
 
 bool LayoutBuildStack::CountResource() {
@@ -173,7 +173,12 @@ bool LayoutBuildStack::CountResource() {
   return !failed_;
 }
 
+bool LayoutBuildStack::CountAttributes(uint64_t count, uint64_t units) {
+  return CountText(count * kAttributeUnits + units);
+}
+
 bool LayoutBuildStack::CountText(uint64_t units) {
+  if (failed_) return false;
   text_units_ += units;
   if (text_units_ > static_cast<uint64_t>(kMaxTextUnits)) {
     Fail("units of attribute text", static_cast<int>(kMaxTextUnits));

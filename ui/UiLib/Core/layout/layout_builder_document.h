@@ -37,15 +37,22 @@ class LayoutBuildStack {
   // takes under a quarter of the UI thread's 1 MB stack; a real layout nests a few dozen
   // levels at most.
   static constexpr int kMaxLevels = 100;
-  static constexpr int kMaxControls = 100000;
+  // Controls, fragments and tree nodes: as many as their kControlUnits allow in the budget.
+  static constexpr int kMaxControls = 16384;
   static constexpr int kMaxFiles = 2000;
   // Bytes of layout text parsed by one outermost build, each parse of a file counted again: a
   // file included a thousand times is parsed a thousand times.
   static constexpr int kMaxBytes = 16 << 20;
-  // Units of attribute text given to the controls of one build: names and values of the
-  // document, of default attribute lists and of the styles they name, which a short
-  // attribute can copy into every control.
+  // Units of work given to the controls of one build, in units of attribute text: names and
+  // values of the document, of default attribute lists and of the styles they name (a short
+  // attribute can copy a long style into every control); besides its text, each attribute set
+  // counts kAttributeUnits and each control, fragment and tree node made kControlUnits, what
+  // each costs the UI thread in characters of text (measured under Wine with
+  // bench/layouts/layout_trial: a list row or a tree node costs as much as thousands of
+  // characters). The budget keeps one build within about a quarter of a second.
   static constexpr int64_t kMaxTextUnits = 16 << 20;
+  static constexpr uint64_t kAttributeUnits = 64;
+  static constexpr uint64_t kControlUnits = 1024;
   // "Image", "Font" and "Default" elements registered by one build, the included files'
   // included: each font and image holds GDI objects of the process.
   static constexpr int kMaxResources = 1000;
@@ -65,11 +72,14 @@ class LayoutBuildStack {
   // Every EnterLevel is matched by a LeaveLevel, whatever it answered.
   bool EnterLevel();
   void LeaveLevel();
-  // One more control made; false, failing the build with a log line, past kMaxControls.
+  // One more control made; false, failing the build with a log line, past kMaxControls or
+  // when its kControlUnits take the build past kMaxTextUnits.
   bool CountControl();
   // Attribute text given to a control; false, failing the build with a log line, past
   // kMaxTextUnits.
   bool CountText(uint64_t units);
+  // `count` attributes of `units` units of text in all.
+  bool CountAttributes(uint64_t count, uint64_t units);
   // One more resource element; false, failing the build with a log line, past kMaxResources.
   bool CountResource();
   bool HasFailed() const { return failed_; }

@@ -43,25 +43,54 @@ bool IsSkipped(const char16_t* tag) {
 
 uint64_t Units(const char16_t* text) { return std::u16string_view(text).size(); }
 
+// Counts in the build's budget what a control, fragment or tree node is given while it lives:
+// its element's attributes, its default list and every attribute that styles set on it.
+class AttributeCount {
+ public:
+  AttributeCount()
+      : sets_before_(ThemeAttributeSetsApplied()), text_before_(ThemeTextUnitsApplied()) {}
+  ~AttributeCount() {
+    LayoutBuildStack::Get().CountAttributes(count_ + ThemeAttributeSetsApplied() - sets_before_,
+                                            units_ + ThemeTextUnitsApplied() - text_before_);
+  }
+  AttributeCount(const AttributeCount&) = delete;
+  AttributeCount& operator=(const AttributeCount&) = delete;
+
+  // A default attribute list counts as one attribute of its length.
+  void List(const char16_t* list) {
+    ++count_;
+    units_ += Units(list);
+  }
+  void Element(CLayoutMarkupNode node) {
+    for (int i = 0; i < node.GetAttributeCount(); ++i) {
+      ++count_;
+      units_ += Units(node.GetAttributeName(i)) + Units(node.GetAttributeValue(i));
+    }
+  }
+
+ private:
+  const uint64_t sets_before_, text_before_;
+  uint64_t count_ = 0, units_ = 0;
+};
+
 // Default attribute list of the tag, then the "style" attribute, then the others in order.
-// The text they give the control counts in the build's budget, the styles' included.
-void ApplyElementAttributes(CControlUI* control, CLayoutMarkupNode node, const char16_t* tag,
-                            CPaintManagerUI* manager) {
-  const uint64_t styles_before = ThemeTextUnitsApplied();
-  uint64_t units = 0;
+// Kept out of the builder's recursion, whose every level would carry its frame.
+[[gnu::noinline]] void ApplyElementAttributes(CControlUI* control, CLayoutMarkupNode node,
+                                              const char16_t* tag, CPaintManagerUI* manager) {
+  AttributeCount counted;
   if (manager != nullptr) {
     // The parent (set when a live container took the control) stays.
     control->SetManager(manager, control->GetParent(), false);
     if (const char16_t* list = manager->GetDefaultAttributeList(tag)) {
-      units += Units(list);
+      counted.List(list);
       control->ApplyAttributeList(list);
     }
   }
   if (node.HasAttributes()) {
+    counted.Element(node);
     const int count = node.GetAttributeCount();
     int style = -1;
     for (int i = 0; i < count; ++i) {
-      units += Units(node.GetAttributeName(i)) + Units(node.GetAttributeValue(i));
       if (style < 0 && Is(node.GetAttributeName(i), u"style")) style = i;
     }
     control->ApplyClassDefaultStyle();
@@ -70,7 +99,23 @@ void ApplyElementAttributes(CControlUI* control, CLayoutMarkupNode node, const c
       if (i != style) control->SetAttribute(node.GetAttributeName(i), node.GetAttributeValue(i));
     }
   }
-  LayoutBuildStack::Get().CountText(units + ThemeTextUnitsApplied() - styles_before);
+}
+
+// The default list of tree nodes, then the attributes in order.
+[[gnu::noinline]] void ApplyTreeNodeAttributes(CControlUI* tree_node, CLayoutMarkupNode node,
+                                               CPaintManagerUI* manager) {
+  AttributeCount counted;
+  if (manager != nullptr) {
+    tree_node->SetManager(manager, tree_node->GetParent(), false);
+    if (const char16_t* list = manager->GetDefaultAttributeList(u"TreeNode")) {
+      counted.List(list);
+      tree_node->ApplyAttributeList(list);
+    }
+  }
+  counted.Element(node);
+  for (int i = 0; i < node.GetAttributeCount(); ++i) {
+    tree_node->SetAttribute(node.GetAttributeName(i), node.GetAttributeValue(i));
+  }
 }
 
 }  // namespace
@@ -338,16 +383,10 @@ void CLayoutBuilder::BuildTreeNode(CLayoutMarkupNode node, CControlUI* parent,
       return;
     }
   }
-  if (manager != nullptr) {
-    tree_node->SetManager(manager, tree_node->GetParent(), false);
-    if (const char16_t* list = manager->GetDefaultAttributeList(u"TreeNode")) {
-      tree_node->ApplyAttributeList(list);
-    }
+  ApplyTreeNodeAttributes(tree_node, node, manager);
+  if (node.HasChildren() && !LayoutBuildStack::Get().HasFailed()) {
+    ParseLevel(node, tree_node, manager, nullptr);
   }
-  for (int i = 0; i < node.GetAttributeCount(); ++i) {
-    tree_node->SetAttribute(node.GetAttributeName(i), node.GetAttributeValue(i));
-  }
-  if (node.HasChildren()) ParseLevel(node, tree_node, manager, nullptr);
   if (under_node) return;
   auto* view = static_cast<ITreeViewUI*>(parent->GetInterface(u"TreeView"));
   if (view == nullptr || !view->AddNode(tree_node)) delete tree_node;
@@ -357,6 +396,7 @@ void CLayoutBuilder::BuildFragment(CLayoutMarkupNode node, CControlUI* parent) {
   if (!node.HasAttributes()) return;
   char16_t class_name[CLayoutMarkupNode::kValueUnits] = {};
   if (!node.GetAttributeValue(u"class", class_name)) return;
+  if (!LayoutBuildStack::Get().CountControl()) return;
   WindowFragment* fragment = CreateFragmentFromCallbacks(class_name);
   if (fragment == nullptr) {
     EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "layout",
@@ -372,6 +412,8 @@ void CLayoutBuilder::BuildFragment(CLayoutMarkupNode node, CControlUI* parent) {
     return;
   }
   container->AddFragment(fragment);
+  AttributeCount counted;
+  counted.Element(node);
   for (int i = 0; i < node.GetAttributeCount(); ++i) {
     const char16_t* name = node.GetAttributeName(i);
     if (!Is(name, u"class")) fragment->SetAttribute(name, node.GetAttributeValue(i));

@@ -95,13 +95,35 @@ struct Application {
   const CThemeResource* entry;
 };
 thread_local std::vector<Application> t_applying;
-// Entries applied since the outermost open application began.
+// Entries applied and attributes set since the outermost open application began.
 thread_local int t_applied = 0;
+thread_local int t_sets = 0;
 thread_local uint64_t t_text_units = 0;
+thread_local uint64_t t_sets_total = 0;
 
-void SetOn(IStyleTarget* target, const CUiString& name, const CUiString& value) {
+// One line per load of the entry's theme (entries made by hand log every time).
+bool ShouldWarn(const CThemeResource* entry) {
+  return entry->owner == nullptr || entry->owner->TakeWarning();
+}
+
+// False, with the application's line, once the outermost application has set its budget of
+// attributes: the caller stops.
+bool SetOn(IStyleTarget* target, const CThemeResource* entry, const CUiString& name,
+           const CUiString& value) {
+  if (t_sets >= kMaxThemeAttributeSets) {
+    if (t_sets++ == kMaxThemeAttributeSets && ShouldWarn(entry)) {
+      EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
+                "theme entry %s would set more than %d attributes in one application; the rest "
+                "are not set",
+                entry->id.ToUtf8().c_str(), kMaxThemeAttributeSets);
+    }
+    return false;
+  }
+  ++t_sets;
+  ++t_sets_total;
   t_text_units += static_cast<uint64_t>(name.GetLength()) + value.GetLength();
   target->SetStyleAttribute(name.GetData(), value.GetData());
+  return true;
 }
 
 // Marks an entry as being applied to a target for its lifetime; not entered (and logged) when
@@ -111,22 +133,27 @@ class ApplyScope {
   ApplyScope(const IStyleTarget* target, const CThemeResource* entry) {
     for (const Application& open : t_applying) {
       if (open.target == target && open.entry == entry) {
-        EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
-                  "theme entry %s names itself through its attributes; not applied again",
-                  entry->id.ToUtf8().c_str());
+        if (ShouldWarn(entry))
+          EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
+                    "theme entry %s names itself through its attributes; not applied again",
+                    entry->id.ToUtf8().c_str());
         return;
       }
     }
     if (static_cast<int>(t_applying.size()) >= kMaxThemeApplyNesting) {
-      EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
-                "theme entry %s is nested more than %d entries deep; not applied",
-                entry->id.ToUtf8().c_str(), kMaxThemeApplyNesting);
+      if (ShouldWarn(entry))
+        EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
+                  "theme entry %s is nested more than %d entries deep; not applied",
+                  entry->id.ToUtf8().c_str(), kMaxThemeApplyNesting);
       return;
     }
-    if (t_applying.empty()) t_applied = 0;
+    if (t_applying.empty()) {
+      t_applied = 0;
+      t_sets = 0;
+    }
     if (++t_applied > kMaxThemeApplications) {
       // One line for the outermost application.
-      if (t_applied == kMaxThemeApplications + 1) {
+      if (t_applied == kMaxThemeApplications + 1 && ShouldWarn(entry)) {
         EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
                   "theme entry %s would be entry %d of one application; not applied",
                   entry->id.ToUtf8().c_str(), t_applied);
@@ -152,6 +179,8 @@ class ApplyScope {
 void SetThemeFileReader(ThemeFileReader reader) { Reader() = std::move(reader); }
 
 uint64_t ThemeTextUnitsApplied() { return t_text_units; }
+
+uint64_t ThemeAttributeSetsApplied() { return t_sets_total; }
 
 void CThemeColor::SetOpacity(float opacity) {
   opacity_ = opacity > 0.0f ? std::min(opacity, 1.0f) : 0.0f;
@@ -190,7 +219,9 @@ void CThemeMultiStatusImage::ApplyTo(IStyleTarget* target) const {
   if (target == nullptr) return;
   ApplyScope scope(target, this);
   if (!scope.Entered()) return;
-  for (const auto& [name, value] : attributes) SetOn(target, name, value);
+  for (const auto& [name, value] : attributes) {
+    if (!SetOn(target, this, name, value)) return;
+  }
 }
 
 void CStyle::ApplyTo(IStyleTarget* target) const {
@@ -205,22 +236,34 @@ void CStyle::ApplyTo(IStyleTarget* target) const {
     std::shared_ptr<const CStyle> parent = at->owner->GetStyle(at->parent_key);
     if (!parent || !seen.insert(parent.get()).second) break;
     if (static_cast<int>(ancestors.size()) + 1 >= kMaxThemeApplyNesting) {
-      EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
-                "the parent chain of style %s is longer than %d styles; the farther ones are "
-                "not applied",
-                id.ToUtf8().c_str(), kMaxThemeApplyNesting);
+      if (ShouldWarn(this))
+        EngineLog(kLogWarning, __FILE__, __LINE__, __func__, "theme",
+                  "the parent chain of style %s is longer than %d styles; the farther ones are "
+                  "not applied",
+                  id.ToUtf8().c_str(), kMaxThemeApplyNesting);
       break;
     }
     at = parent.get();
     ancestors.push_back(std::move(parent));
   }
   for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-    for (const auto& [name, value] : (*it)->attributes) SetOn(target, name, value);
+    for (const auto& [name, value] : (*it)->attributes) {
+      if (!SetOn(target, this, name, value)) return;
+    }
   }
-  for (const auto& [name, value] : attributes) SetOn(target, name, value);
+  for (const auto& [name, value] : attributes) {
+    if (!SetOn(target, this, name, value)) return;
+  }
+}
+
+bool Theme::TakeWarning() const {
+  if (warned_) return false;
+  warned_ = true;
+  return true;
 }
 
 bool Theme::Load(const CUiString& path) {
+  warned_ = false;
   auto markup = std::make_unique<CLayoutMarkup>();
   path_ = path;
   const bool ok = ReadFile(path, markup.get(), 0);
@@ -422,6 +465,7 @@ void Theme::ReadImage(CLayoutMarkupNode node) {
 
 void Theme::ReadMultiStatusImage(CLayoutMarkupNode node) {
   auto image = std::make_shared<CThemeMultiStatusImage>();
+  image->owner = this;
   bool has_id = false;
   for (int i = 0; i < node.GetAttributeCount(); ++i) {
     const char16_t* name = node.GetAttributeName(i);

@@ -33,6 +33,7 @@ class CThemeResource {
  public:
   virtual ~CThemeResource() = default;
   CUiString id;
+  Theme* owner = nullptr;  // the theme that read it (not owned); null for entries made by hand
 };
 
 class CThemeColor : public CThemeResource {
@@ -83,16 +84,22 @@ class ThemeImage : public CThemeResource {
 // Styles and multi-status images may name other styles and images ("style", "image"), so
 // applying one can apply others on the same target. An entry already being applied to that
 // target, one nested more than kMaxThemeApplyNesting deep, or one past
-// kMaxThemeApplications entries applied under one outermost application, is skipped with a
-// log line: entries that name each other in a cycle would otherwise recurse without end, and
-// entries that each name two others would multiply the work level by level.
+// kMaxThemeApplications entries applied under one outermost application, is skipped; and one
+// outermost application sets at most kMaxThemeAttributeSets attributes, the parent chains of
+// every style it applies and the entries they name included, then stops. Entries that name
+// each other in a cycle would otherwise recurse without end, entries that each name two others
+// would multiply the work level by level, and long chains of long styles would set hundreds
+// of thousands of attributes on one control. Each of these is logged once per load of the
+// theme that read the entry, not once per application.
 constexpr int kMaxThemeApplyNesting = 32;
 constexpr int kMaxThemeApplications = 256;
+constexpr int kMaxThemeAttributeSets = 4096;
 
-// Units of attribute names and values that theme entries have handed to targets on this
-// thread: a layout build reads it around each control to count the text that styles copied
-// into the control.
+// Units of attribute names and values, and attributes, that theme entries have handed to
+// targets on this thread: a layout build reads them around each control to count what styles
+// copied into the control.
 uint64_t ThemeTextUnitsApplied();
+uint64_t ThemeAttributeSetsApplied();
 
 class CThemeMultiStatusImage : public CThemeResource {
  public:
@@ -113,7 +120,6 @@ class CStyle : public CThemeResource {
 
   std::map<CUiString, CUiString> attributes;
   CUiString parent_key;
-  Theme* owner = nullptr;  // not owned
 };
 
 // Reads a theme file by name: the engine start-up installs the resource lookup here. False
@@ -167,6 +173,10 @@ class Theme {
   // "@style:" and the style key, or null.
   const CUiString* GetTagDefault(const CUiString& tag) const;
 
+  // True the first time it is asked after the theme was (re)loaded: applying its entries logs
+  // one warning per load.
+  bool TakeWarning() const;
+
  private:
   bool ReadFile(const CUiString& path, CLayoutMarkup* markup, int depth);
   bool ReadOneFile(const CUiString& path, CLayoutMarkup* markup, int depth);
@@ -200,6 +210,7 @@ class Theme {
   int64_t bytes_read_ = 0;
   std::map<std::u16string, std::shared_ptr<const std::string>> file_bytes_;
   bool over_budget_ = false;
+  mutable bool warned_ = false;
 };
 
 // The process-wide themes (UI thread only, none owned by the caller except those made here).

@@ -86,6 +86,44 @@ TEST(RichEditText, TypingSendsOneChangePerActualChange) {
   EXPECT_EQ(edit->GetTextLength(), 3);
 }
 
+// A rich edit takes at most its limit, and never more than kMaxTextUnits, whatever the text:
+// 100,000 combining marks after one letter (which Text Services would lay out for tens of
+// seconds), 1 MB of lone surrogates, a pair that would be split at the cap; set, replaced or
+// typed.
+TEST(RichEditText, TakesAtMostItsLimitAtOnce) {
+  OneFontHost fonts;
+  RichEditWindow w(&fonts);
+  CRichEditUI* edit = w.Make();
+  ASSERT_NE(edit->GetTextHost(), nullptr);
+  constexpr int32_t kCap = CRichEditUI::kMaxTextUnits;
+  std::u16string marks = u"a", malformed;
+  for (int i = 0; i < 100000; ++i) marks += char16_t(0x0300 + i % 0x70);
+  for (int i = 0; i < 500000; ++i) malformed += char16_t(i % 3 == 0 ? 0xDC00 : 0xD800 + i % 0x400);
+  const std::u16string pair = std::u16string(kCap - 1, u'x') + u"\U0001F600tail";
+  const struct {
+    const char* what;
+    const std::u16string& text;
+    int32_t kept;
+  } cases[] = {{"marks", marks, kCap}, {"malformed", malformed, kCap}, {"pair", pair, kCap - 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit->SetText(c.text.c_str());
+    EXPECT_EQ(edit->GetTextLength(), c.kept);
+    if (c.text == marks) EXPECT_EQ(Text(edit), marks.substr(0, size_t(kCap)));
+    edit->SetText(u"abc");
+    edit->SetSel(0, 0);
+    edit->ReplaceSel(c.text.c_str());
+    EXPECT_EQ(edit->GetTextLength(), kCap);
+    EXPECT_EQ(Text(edit).substr(Text(edit).size() - 3), u"abc");
+  }
+  w.Type(u"z");
+  EXPECT_EQ(edit->GetTextLength(), kCap);
+  // A smaller limit holds for what is set.
+  edit->SetAttribute(u"limittext", u"12");
+  edit->SetText(marks.c_str());
+  EXPECT_EQ(Text(edit), marks.substr(0, 12));
+}
+
 TEST(RichEditText, InitialTextSelectionAndSoftBreaks) {
   OneFontHost fonts;
   RichEditWindow w(&fonts);

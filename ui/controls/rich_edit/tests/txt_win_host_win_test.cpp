@@ -80,7 +80,7 @@ TEST(TxtWinHost, LimitBelowOneIsTheDefault) {
     host->ApplyLimitText(n);
     DWORD max = 0;
     host->TxGetMaxLength(&max);
-    EXPECT_EQ(max, 32767u) << n;
+    EXPECT_EQ(max, static_cast<DWORD>(CRichEditUI::kMaxTextUnits)) << n;
   }
   host->ApplyLimitText(3);
   DWORD max = 0;

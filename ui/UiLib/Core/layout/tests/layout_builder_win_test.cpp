@@ -483,7 +483,7 @@ TEST_F(LayoutBuilderTest, ABuildPastItsBudgetFailsAsAWhole) {
     const char* line;
     int fine_count;  // leaf copies that stay within the budget
   } cases[] = {
-      {many, "more than 100000 controls", 400},  // 1,000 x 200
+      {many, "more than 16384 controls", 80},  // 1,000 x 200
       {R"(<Window><Include source="x.xml" count="1000"/></Window>)", "more than 2000 file reads",
        1},
       // One probe in 1 MB of text, parsed once per include.
@@ -543,6 +543,66 @@ TEST_F(LayoutBuilderTest, TheTextGivenToABuildsControlsIsCapped) {
   }
 }
 
+// Every kind of element counts in the build's budget, each as the units of its attribute text,
+// kAttributeUnits more for each attribute and kControlUnits for the element: tree nodes and
+// fragments with long attributes, plain controls and tree nodes by their number, controls of
+// many short attributes. Each comes in two counts, one within the budget and one past it (the
+// whole build fails with one line).
+TEST_F(LayoutBuilderTest, EveryKindOfElementCountsInTheBudget) {
+  FragmentRegister fragments;
+  fragments.Register<SimpleFragment>(CUiString(u"SimpleFragment"));
+  CPaintManagerUI::AddFragmentFactory(&fragments);
+  const std::string long_text(64 << 10, 'x');
+  auto times = [](int n, const std::string& element) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += element;
+    return out;
+  };
+  std::string short_attributes = "<Probe";
+  for (int i = 0; i < 20; ++i) short_attributes += " a" + std::to_string(i) + "=\"1\"";
+  short_attributes += "/>";
+  const char* kText = "more than 16777216 units of attribute text";
+  const char* kControls = "more than 16384 controls";
+  const struct {
+    const char* what;
+    const char* container;
+    std::string leaf;
+    int within, past;
+    const char* line;
+  } cases[] = {
+      {"tree nodes of 64 KB", "TreeView", "<TreeNode text=\"" + long_text + "\"/>", 200, 300,
+       kText},
+      {"fragments of 64 KB", "FragmentContainer",
+       "<Fragment class=\"SimpleFragment\" title=\"" + long_text + "\"/>", 200, 300, kText},
+      {"plain controls", "HorizontalLayout", times(100, "<Probe/>"), 160, 170, kControls},
+      {"tree nodes", "TreeView", times(100, "<TreeNode/>"), 160, 170, kControls},
+      {"short attributes", "HorizontalLayout", times(100, short_attributes), 65, 75, kText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    File(u"leaf.xml", "<Window>" + c.leaf + "</Window>");
+    for (const int count : {c.within, c.past}) {
+      log_lines_.clear();
+      File(u"main.xml", std::string("<Window><") + c.container +
+                            R"(><Include source="leaf.xml" count=")" + std::to_string(count) +
+                            "\"/></" + c.container + "></Window>");
+      CControlUI* root = Build(u"main.xml");
+      if (count == c.within) {
+        EXPECT_NE(root, nullptr);
+        EXPECT_TRUE(log_lines_.empty()) << log_lines_[0];
+      } else {
+        EXPECT_EQ(root, nullptr);
+        ASSERT_EQ(log_lines_.size(), 1u);
+        EXPECT_NE(log_lines_[0].find(c.line), std::string::npos) << log_lines_[0];
+      }
+      delete root;
+      pm_.ProcessCleanup();
+      EXPECT_EQ(Probe::alive, 0);
+    }
+  }
+  CPaintManagerUI::RemoveFragmentFactory(&fragments);
+}
+
 // Resource elements count in the build's budget wherever they sit: a small layout that
 // includes a file of a hundred fonts a thousand times fails at the budget with one log line,
 // and the window's manager can still make fonts afterwards.
@@ -593,7 +653,7 @@ TEST_F(LayoutBuilderTest, AFailedBuildTakesBackWhatItsFinishedIncludesAdded) {
     EXPECT_EQ(parent.GetItemAt(0), kept);
     EXPECT_EQ(Probe::alive, 0);
     ASSERT_EQ(log_lines_.size(), 1u);
-    EXPECT_NE(log_lines_[0].find("more than 100000 controls"), std::string::npos) << log_lines_[0];
+    EXPECT_NE(log_lines_[0].find("more than 16384 controls"), std::string::npos) << log_lines_[0];
   }
 }
 

@@ -3,7 +3,7 @@
 // as a control does: its class style (named after its tag) first, then its "style", then
 // the rest in order, where "style" applies that style and "image" that multi-status image to
 // the node again. However the styles and images name each other, applying them ends, nests
-// no deeper than the theme allows and applies a bounded number of entries.
+// no deeper than the theme allows and sets a bounded number of attributes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,9 +30,9 @@ class Node : public UiLib::IStyleTarget {
   void SetStyleAttribute(const char16_t* name, const char16_t* value) override {
     // Each nested call comes from one more entry being applied.
     if (++g_depth > UiLib::kMaxThemeApplyNesting + 1) __builtin_trap();
-    // A node takes at most 64 attributes from its element and its class style, each of which
-    // starts one application of at most kMaxThemeApplications entries of 64 attributes.
-    if (++g_calls > 66u * UiLib::kMaxThemeApplications * 64u) __builtin_trap();
+    // A node takes at most 64 attributes from its element besides its class style and its
+    // "style", each of which starts one application of at most kMaxThemeAttributeSets sets.
+    if (++g_calls > 66u * UiLib::kMaxThemeAttributeSets) __builtin_trap();
     Set(name, value);
     --g_depth;
   }

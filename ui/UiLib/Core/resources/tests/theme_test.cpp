@@ -240,12 +240,13 @@ TEST_F(ThemeTest, EntriesThatNameThemselvesOrEachOtherApplyOnceAlongAPath) {
         {u"x", u"b"},
         {u"x", u"a"}},
        1},
-      // The parent's "style" names the child: the child is already being applied.
+      // The parent's "style" names the child: the child is already being applied (twice,
+      // logged once: one line per load).
       {u"t.xml",
        u"p",
        false,
        {{u"style", u"@style:p"}, {u"x", u"q"}, {u"style", u"@style:p"}, {u"x", u"p"}},
-       2},
+       1},
   };
   for (const Case& c : cases) {
     Theme theme;
@@ -271,17 +272,60 @@ TEST_F(ThemeTest, EntriesThatNameThemselvesOrEachOtherApplyOnceAlongAPath) {
   EXPECT_EQ(chained.set.size(), 2u * kMaxThemeApplyNesting);
   EXPECT_EQ(g_log_lines.size(), 1u);
   // The names multiply level by level (tens of thousands of entries over 24 levels): the
-  // application stops after its budget.
+  // application stops after its budget, silently, since this load of the theme has logged.
   g_log_lines.clear();
   SelfApplyingTarget fanned(&theme);
   theme.GetStyle(CUiString(u"f0"))->ApplyTo(&fanned);
   EXPECT_LE(fanned.set.size(), 2u * kMaxThemeApplications);
   EXPECT_GT(fanned.set.size(), size_t{kMaxThemeApplications});
-  EXPECT_EQ(g_log_lines.size(), 1u);
+  EXPECT_TRUE(g_log_lines.empty());
   // The budget is per outermost application: the next one applies in full.
   SelfApplyingTarget fresh(&theme);
   theme.GetStyle(CUiString(u"c30"))->ApplyTo(&fresh);
   EXPECT_EQ(fresh.max_depth, 10);
+}
+
+// A control takes at most kMaxThemeAttributeSets attributes from one application: styles that
+// each name the next through "style", each with a parent chain of 31 styles of 60 attributes,
+// would set half a million. Past it one line is logged per load of the theme, not per control;
+// a chain alone applies whole.
+TEST_F(ThemeTest, AttributeSetsStopAtTheApplicationsBudgetWithOneLinePerLoad) {
+  auto n = [](int i) { return std::to_string(i); };
+  std::string xml = "<Theme>";
+  for (int i = 0; i < 31; ++i) {
+    xml +=
+        "<Style id=\"p" + n(i) + "\"" + (i + 1 < 31 ? " parent=\"@style:p" + n(i + 1) + "\"" : "");
+    for (int a = 0; a < 60; ++a) xml += " a" + n(a) + "=\"" + n(i) + "\"";
+    xml += "/>";
+  }
+  xml += "<Style id=\"chain\" parent=\"@style:p0\" own=\"1\"/>";
+  for (int i = 0; i < 300; ++i) {
+    xml += "<Style id=\"n" + n(i) + "\" parent=\"@style:p0\" style=\"@style:n" + n(i + 1) + "\"/>";
+  }
+  File(u"sets.xml", xml + "</Theme>");
+  Theme theme;
+  ASSERT_TRUE(theme.Load(CUiString(u"sets.xml")));
+  SelfApplyingTarget chain(&theme);
+  theme.GetStyle(CUiString(u"chain"))->ApplyTo(&chain);
+  EXPECT_EQ(chain.set.size(), 31u * 60 + 1);
+  EXPECT_TRUE(g_log_lines.empty());
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    ASSERT_TRUE(theme.Reload());
+    g_log_lines.clear();
+    const uint64_t before = ThemeAttributeSetsApplied();
+    // 1,500 controls of one window take the style.
+    for (int control = 0; control < 1500; ++control) {
+      SelfApplyingTarget target(&theme);
+      theme.GetStyle(CUiString(u"n0"))->ApplyTo(&target);
+      ASSERT_EQ(target.set.size(), static_cast<size_t>(kMaxThemeAttributeSets));
+    }
+    EXPECT_EQ(ThemeAttributeSetsApplied() - before, 1500u * kMaxThemeAttributeSets);
+    ASSERT_EQ(g_log_lines.size(), 1u);
+    EXPECT_NE(g_log_lines[0].find("more than " + n(kMaxThemeAttributeSets) + " attributes"),
+              std::string::npos)
+        << g_log_lines[0];
+  }
 }
 
 TEST_F(ThemeTest, FontsImagesAndMultiStatusImages) {
