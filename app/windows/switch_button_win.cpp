@@ -8,6 +8,7 @@
 #include "ui/UiLib/Core/base/theme_value.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/paint/ui_event.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 
 namespace UiLib {
 
@@ -89,7 +90,7 @@ void qvSwitchButtonUI::StartTimer() {
     Invalidate();
     return;
   }
-  if (::SetTimer(window, reinterpret_cast<UINT_PTR>(this), kTickMs, &AnimTimerProc) != 0) {
+  if (UiLib::SetProcTimer(window, reinterpret_cast<UINT_PTR>(this), kTickMs, &AnimTimerProc) != 0) {
     timer_window_ = window;
   } else {
     progress_ = 100;

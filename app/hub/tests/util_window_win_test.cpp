@@ -436,7 +436,8 @@ TEST_F(UtilWindowTest, QuitOnEvent6) {
 
 TEST_F(UtilWindowTest, QuitOnDpiChange) {
   UtilWindow* hub = Hub();
-  PostMessageW(hub->GetHWND(), WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
+  // Sent, as the system sends it: a posted copy is anyone's and dropped.
+  SendMessageW(hub->GetHWND(), WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
   WPARAM code = 99;
   ASSERT_TRUE(PumpUntilQuit(&code));
   EXPECT_EQ(code, 0u);

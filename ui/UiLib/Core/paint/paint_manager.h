@@ -238,7 +238,10 @@ class CPaintManagerUI {
   virtual int IndexOfTouchId(int id) const;
   virtual int GetTouchIdAt(int index) const;
   int GetTouchIdCount() const { return touch_count_; }
+  // The DPI is held to kMinMessageDpi..kMaxMessageDpi first.
   bool OnDpiChanged(int dpi, const RECT* suggested);
+  static constexpr int kMinMessageDpi = 96;
+  static constexpr int kMaxMessageDpi = 480;
 
   // ---- Messages.
   // True when handled; lres is then the result.
