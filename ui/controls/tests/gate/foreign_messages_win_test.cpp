@@ -1,10 +1,10 @@
 // Every kind of engine window as another local process sees it: a program of the test's own
 // posts and sends each message number the engine's and the controls' window procedures name,
 // the hosted common controls' message ranges and a sample of the system's messages, each with
-// lParam 0x10, 0, -1 and a code address (ExitProcess), to the skin window, the edit's own
-// window, the date picker, the tooltip, the popup shadow, the slider's bubble and the UI-timer
-// window. After each, this process still runs, the skin window is still its object's, keeps its
-// scale and paints, and the animation still ticks.
+// lParam 0x10, 0, -1 (wParam alike) and a code address (ExitProcess), to the skin window, the
+// edit's own window, the date picker, the tooltip, the popup shadow, the slider's bubble and the
+// UI-timer window. After each, this process still runs, the skin window is still its object's,
+// keeps its scale and paints, and the animation still ticks.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -55,29 +55,86 @@ class PaintCounter : public CControlUI {
 
 // The numbers the engine's and the controls' window procedures name.
 std::vector<UINT> NamedMessages() {
-  std::vector<UINT> named = {
-      WM_NULL,          WM_CREATE,         WM_DESTROY,        WM_MOVE,
-      WM_SIZE,          WM_ACTIVATE,       WM_SETFOCUS,       WM_KILLFOCUS,
-      WM_SETREDRAW,     WM_SETTEXT,        WM_GETTEXT,        WM_PAINT,
-      WM_CLOSE,         WM_QUIT,           WM_ERASEBKGND,     WM_SETCURSOR,
-      WM_MOUSEACTIVATE, WM_GETMINMAXINFO,  WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED,
-      WM_COPYDATA,      WM_NOTIFY,         WM_CONTEXTMENU,    WM_GETOBJECT,
-      WM_NCCREATE,      WM_NCDESTROY,      WM_NCCALCSIZE,     WM_NCHITTEST,
-      WM_NCPAINT,       WM_NCACTIVATE,     WM_KEYDOWN,        WM_KEYUP,
-      WM_CHAR,          WM_SYSKEYDOWN,     WM_SYSCHAR,        WM_COMMAND,
-      WM_SYSCOMMAND,    WM_TIMER,          0x0118 /* WM_SYSTIMER */,
-      WM_CTLCOLOREDIT,  WM_CTLCOLORSTATIC, WM_MOUSEMOVE,      WM_LBUTTONDOWN,
-      WM_LBUTTONUP,     WM_LBUTTONDBLCLK,  WM_RBUTTONDOWN,    WM_MOUSEWHEEL,
-      WM_TOUCH,         WM_IME_CONTROL,    WM_IME_REQUEST,    WM_MOUSEHOVER,
-      WM_MOUSELEAVE,    WM_PRINT,          WM_PRINTCLIENT,    WM_DPICHANGED,
-      0x02E2,           0x02E3,            0x02E4,            WM_APP + 1 /* cleanup */,
-      0x2000 + WM_NOTIFY, 0x2000 + WM_COMMAND, 0x2000 + WM_CTLCOLOREDIT,
-      0x2000 + WM_CTLCOLORSTATIC, 3054 /* the shadow owner's paint request */};
+  std::vector<UINT> named = {WM_NULL,
+                             WM_CREATE,
+                             WM_DESTROY,
+                             WM_MOVE,
+                             WM_SIZE,
+                             WM_ACTIVATE,
+                             WM_SETFOCUS,
+                             WM_KILLFOCUS,
+                             WM_SETREDRAW,
+                             WM_SETTEXT,
+                             WM_GETTEXT,
+                             WM_PAINT,
+                             WM_CLOSE,
+                             WM_QUIT,
+                             WM_ERASEBKGND,
+                             WM_SETCURSOR,
+                             WM_MOUSEACTIVATE,
+                             WM_GETMINMAXINFO,
+                             WM_WINDOWPOSCHANGING,
+                             WM_WINDOWPOSCHANGED,
+                             WM_COPYDATA,
+                             WM_NOTIFY,
+                             WM_CONTEXTMENU,
+                             WM_GETOBJECT,
+                             WM_NCCREATE,
+                             WM_NCDESTROY,
+                             WM_NCCALCSIZE,
+                             WM_NCHITTEST,
+                             WM_NCPAINT,
+                             WM_NCACTIVATE,
+                             WM_KEYDOWN,
+                             WM_KEYUP,
+                             WM_CHAR,
+                             WM_SYSKEYDOWN,
+                             WM_SYSCHAR,
+                             WM_COMMAND,
+                             WM_SYSCOMMAND,
+                             WM_TIMER,
+                             0x0118 /* WM_SYSTIMER */,
+                             WM_CTLCOLOREDIT,
+                             WM_CTLCOLORSTATIC,
+                             WM_MOUSEMOVE,
+                             WM_LBUTTONDOWN,
+                             WM_LBUTTONUP,
+                             WM_LBUTTONDBLCLK,
+                             WM_RBUTTONDOWN,
+                             WM_MOUSEWHEEL,
+                             WM_TOUCH,
+                             WM_IME_CONTROL,
+                             WM_IME_REQUEST,
+                             WM_MOUSEHOVER,
+                             WM_MOUSELEAVE,
+                             WM_PRINT,
+                             WM_PRINTCLIENT,
+                             WM_DPICHANGED,
+                             0x02E2,
+                             0x02E3,
+                             0x02E4,
+                             WM_APP + 1 /* cleanup */,
+                             0x2000 + WM_NOTIFY,
+                             0x2000 + WM_COMMAND,
+                             0x2000 + WM_CTLCOLOREDIT,
+                             0x2000 + WM_CTLCOLORSTATIC,
+                             3054 /* the shadow owner's paint request */};
   return named;
 }
 
 std::vector<UINT> AllMessages() {
   std::set<UINT> all;
+  // PAVOKE_GATE_MESSAGES="0x10,0x113" tries only those, to look at one failure at a time.
+  char16_t only[512] = {};
+  if (GetEnvironmentVariableW(u"PAVOKE_GATE_MESSAGES", only, 512) != 0) {
+    const std::string text(only, only + std::char_traits<char16_t>::length(only));
+    for (size_t at = 0; at < text.size();) {
+      size_t used = 0;
+      all.insert(static_cast<UINT>(std::stoul(text.substr(at), &used, 0)));
+      at += used + 1;
+    }
+    return {all.begin(), all.end()};
+  }
   for (UINT m : NamedMessages()) all.insert(m);
   for (UINT m = EM_GETSEL; m <= 0x00DA; ++m) all.insert(m);            // the edit's own
   for (UINT m = WM_USER + 1; m <= WM_USER + 0x40; ++m) all.insert(m);  // TTM_*
@@ -131,7 +188,8 @@ class ForeignMessages : public ::testing::Test {
     const auto program = dir_.path() / "GateSender.exe";
     std::filesystem::copy_file(PAVOKE_GATE_SENDER, program);
     const std::string number = std::to_string(pid);
-    SetEnvironmentVariableW(u"PAVOKE_GATE_HOST", std::u16string(number.begin(), number.end()).c_str());
+    SetEnvironmentVariableW(u"PAVOKE_GATE_HOST",
+                            std::u16string(number.begin(), number.end()).c_str());
     ASSERT_TRUE(pavoke::testing::StartProgram(pavoke::testing::WinPath(program), &sender_));
     SetEnvironmentVariableW(u"PAVOKE_GATE_HOST", nullptr);
   }
@@ -180,7 +238,8 @@ class ForeignMessages : public ::testing::Test {
     HWND tip = Find(TOOLTIPS_CLASSW);
     if (tip != nullptr) return tip;
     const RECT r = wnd_->Find(u"tip")->GetPos();
-    SendMessageW(hwnd_, WM_MOUSEHOVER, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    SendMessageW(hwnd_, WM_MOUSEHOVER, 0,
+                 MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     SkinWindow::Pump();
     return Find(TOOLTIPS_CLASSW);
   }
@@ -194,11 +253,17 @@ class ForeignMessages : public ::testing::Test {
     command_->send = 1;
     command_->target_count = 1;
     command_->targets[0] = reinterpret_cast<uintptr_t>(target);
-    const LPARAM code = reinterpret_cast<LPARAM>(
-        GetProcAddress(GetModuleHandleW(u"kernel32.dll"), "ExitProcess"));
+    const LPARAM code =
+        reinterpret_cast<LPARAM>(GetProcAddress(GetModuleHandleW(u"kernel32.dll"), "ExitProcess"));
+    // wParam as lParam, but 0 beside the code address: its low bits could name any system
+    // command, the shell's close of a visible window among them.
     const LPARAM values[] = {0x10, 0, -1, code};
+    const WPARAM wparams[] = {0x10, 0, static_cast<WPARAM>(-1), 0};
     command_->value_count = 4;
-    for (int i = 0; i < 4; ++i) command_->values[i] = values[i];
+    for (int i = 0; i < 4; ++i) {
+      command_->values[i] = values[i];
+      command_->wparams[i] = static_cast<int64_t>(wparams[i]);
+    }
     SetEvent(go_);
     const HANDLE waits[] = {done_, sender_.process};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -232,8 +297,8 @@ class ForeignMessages : public ::testing::Test {
     if (counter_->paints == before) {
       const RECT r = counter_->GetPos();
       return "the skin window no longer paints (counter at " + std::to_string(r.left) + "," +
-             std::to_string(r.top) + "-" + std::to_string(r.right) + "," + std::to_string(r.bottom) +
-             ", " + std::to_string(counter_->paints) + " paints)";
+             std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+             std::to_string(r.bottom) + ", " + std::to_string(counter_->paints) + " paints)";
     }
     return {};
   }
@@ -290,8 +355,8 @@ TEST_F(ForeignMessages, NoMessageFromAnotherProcessEndsCorruptsOrStopsTheProgram
       ASSERT_NE(window, nullptr) << target.name << " could not be opened before message "
                                  << message;
       std::fprintf(stderr, "0x%04x to the %s\n", message, target.name);
-      ASSERT_TRUE(Deliver(message, window)) << "the sender did not report back: message "
-                                            << message << " to the " << target.name;
+      ASSERT_TRUE(Deliver(message, window))
+          << "the sender did not report back: message " << message << " to the " << target.name;
       ++delivered;
       const std::string broken = Broken(lasting);
       ASSERT_EQ(broken, "") << "after message 0x" << std::hex << message << " to the "

@@ -18,9 +18,10 @@ struct GateCommand {
   uint32_t target_count;
   uint32_t value_count;
   uint64_t targets[kGateMaxTargets];
-  int64_t values[kGateMaxValues];  // the lParams; wParam is 0
-  uint32_t sends_done;             // written by the sender
-  uint32_t sends_faulted;          // sends whose pointer faulted in the sender, retried
+  int64_t values[kGateMaxValues];  // the lParams
+  int64_t wparams[kGateMaxValues];
+  uint32_t sends_done;     // written by the sender
+  uint32_t sends_faulted;  // sends whose pointer faulted in the sender, retried
 };
 
 inline std::u16string GateName(const char16_t* what, uint32_t pid) {

@@ -21,30 +21,32 @@ bool g_faulted;
 
 LONG CALLBACK Faulted(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
 
-void SendOnce(HWND target, UINT message, LPARAM value) {
+void SendOnce(HWND target, UINT message, WPARAM wparam, LPARAM value) {
   static HWND s_target;
   static UINT s_message;
+  static WPARAM s_wparam;
   static LPARAM s_value;
   s_target = target;
   s_message = message;
+  s_wparam = wparam;
   s_value = value;
   g_faulted = false;
   __TRY {
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(s_target, s_message, 0, s_value, SMTO_NORMAL, 2000, &result);
+    SendMessageTimeoutW(s_target, s_message, s_wparam, s_value, SMTO_NORMAL, 2000, &result);
   }
   __EXCEPT(Faulted) { g_faulted = true; }
   __ENDTRY
 }
 
-void Send(HWND target, UINT message, LPARAM value, GateCommand* command) {
-  SendOnce(target, message, value);
+void Send(HWND target, UINT message, WPARAM wparam, LPARAM value, GateCommand* command) {
+  SendOnce(target, message, wparam, value);
   if (!g_faulted) return;
   ++command->sends_faulted;
   alignas(8) static uint8_t block[4096];
   std::memset(block, 0, sizeof block);
   std::memcpy(block, &value, sizeof value);
-  SendOnce(target, message, reinterpret_cast<LPARAM>(block));
+  SendOnce(target, message, wparam, reinterpret_cast<LPARAM>(block));
 }
 
 }  // namespace
@@ -60,8 +62,8 @@ extern "C" int wmain(int, char16_t**) {
   HANDLE done =
       OpenEventW(EVENT_MODIFY_STATE, FALSE, UiLib::testing::GateName(u"Done", host).c_str());
   if (section == nullptr || go == nullptr || done == nullptr) return 3;
-  auto* command =
-      static_cast<GateCommand*>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(GateCommand)));
+  auto* command = static_cast<GateCommand*>(
+      MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(GateCommand)));
   if (command == nullptr) return 4;
   for (;;) {
     if (WaitForSingleObject(go, 120000) != WAIT_OBJECT_0) return 5;
@@ -70,9 +72,10 @@ extern "C" int wmain(int, char16_t**) {
       const HWND target = reinterpret_cast<HWND>(command->targets[t]);
       for (uint32_t v = 0; v < command->value_count; ++v) {
         const LPARAM value = static_cast<LPARAM>(command->values[v]);
-        if (command->post != 0) PostMessageW(target, command->message, 0, value);
+        const auto wparam = static_cast<WPARAM>(command->wparams[v]);
+        if (command->post != 0) PostMessageW(target, command->message, wparam, value);
         if (command->send != 0) {
-          Send(target, command->message, value, command);
+          Send(target, command->message, wparam, value, command);
           ++command->sends_done;
         }
       }
