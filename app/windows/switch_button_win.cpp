@@ -100,14 +100,15 @@ void qvSwitchButtonUI::StartTimer() {
 
 void qvSwitchButtonUI::StopTimer() {
   if (timer_window_ == nullptr) return;
-  if (IsWindow(timer_window_)) ::KillTimer(timer_window_, reinterpret_cast<UINT_PTR>(this));
+  if (IsWindow(timer_window_))
+    UiLib::KillProcTimer(timer_window_, reinterpret_cast<UINT_PTR>(this));
   timer_window_ = nullptr;
 }
 
 void CALLBACK qvSwitchButtonUI::AnimTimerProc(HWND hwnd, UINT, UINT_PTR id, DWORD) {
   auto* control = reinterpret_cast<qvSwitchButtonUI*>(id);
   if (LiveSwitches().count(control) == 0) {
-    ::KillTimer(hwnd, id);
+    UiLib::KillProcTimer(hwnd, id);
     return;
   }
   control->progress_ += kStep;

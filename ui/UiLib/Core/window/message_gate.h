@@ -57,9 +57,13 @@ bool GateHostedControl(HWND hwnd);
 // through; any other poster's copy is dropped.
 bool PostOwnMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
-// SetTimer with a timer procedure the gate lets the system call: a WM_TIMER whose lParam is
-// not such a procedure never reaches DispatchMessage.
+// SetTimer with a timer procedure, on a window of this thread or (null) as a thread timer: the
+// system's timer carries no procedure, and the gate names `proc` in each of its WM_TIMER before
+// DispatchMessage calls it. No other WM_TIMER with an lParam is dispatched on a gated thread:
+// Wine's DispatchMessage calls any lParam. 0 when the system refuses the timer, else its id.
 UINT_PTR SetProcTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
+// KillTimer for a timer SetProcTimer made; the procedure goes with it.
+bool KillProcTimer(HWND hwnd, UINT_PTR id);
 
 // Installs the gate's hooks on this thread (once; the first engine window does it).
 void InstallMessageGate();

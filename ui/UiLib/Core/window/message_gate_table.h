@@ -26,8 +26,8 @@ enum class MessageGate : uint8_t {
   // Carries pointers the system copies into this process when another sends them; the system
   // refuses to post them, so a posted copy is a forgery and dropped.
   kMarshalled,
-  // WM_TIMER: never sent by another thread; a posted one whose lParam is not a timer procedure
-  // the engine registered is dropped (Wine's DispatchMessage calls any lParam).
+  // WM_TIMER: never sent by another thread; a posted one with an lParam other than the
+  // procedure SetProcTimer named is dropped (Wine's DispatchMessage calls any lParam).
   kTimer,
   // WM_QUIT ends the thread's loop: only without a window, as PostQuitMessage makes it.
   kQuit,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -36,7 +37,9 @@ struct GateState {
   std::mutex lock;
   std::unordered_map<HWND, Binding> bindings;
   std::deque<OwnPost> own_posts;
-  std::vector<LPARAM> timer_procs;
+  // The engine's timers with a procedure: plain window timers whose WM_TIMER the gate turns
+  // into the call, so that no WM_TIMER with a procedure in its lParam is ever the engine's.
+  std::map<std::pair<HWND, UINT_PTR>, TIMERPROC> proc_timers;
 };
 
 GateState& State() {
@@ -93,11 +96,11 @@ bool TakeOwnPost(const MSG& msg, bool remove) {
   return true;
 }
 
-bool IsRegisteredTimerProc(LPARAM proc) {
+TIMERPROC FindProcTimer(HWND hwnd, UINT_PTR id) {
   GateState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
-  return std::find(state.timer_procs.begin(), state.timer_procs.end(), proc) !=
-         state.timer_procs.end();
+  auto it = state.proc_timers.find({hwnd, id});
+  return it == state.proc_timers.end() ? nullptr : it->second;
 }
 
 bool IsVisibleTopLevel(HWND hwnd) {
@@ -130,7 +133,7 @@ bool InCreation(HWND hwnd) {
 }
 
 // Whether a posted message may reach DispatchMessage.
-bool AdmitPosted(const MSG& msg, bool remove) {
+bool AdmitPosted(MSG& msg, bool remove) {
   const GatedMessage* rule = FindGatedMessage(msg.message, GateWindowKind::kSystemControl);
   if (rule == nullptr) return true;
   if (rule->system_controls_only) {
@@ -144,8 +147,15 @@ bool AdmitPosted(const MSG& msg, bool remove) {
       return false;
     case MessageGate::kThisThread:
       return TakeOwnPost(msg, remove);
-    case MessageGate::kTimer:
-      return msg.lParam == 0 || IsRegisteredTimerProc(msg.lParam);
+    case MessageGate::kTimer: {
+      // Wine's DispatchMessage calls any lParam, a procedure's handle or any address: the
+      // system's timers of the engine carry none, and the gate names the procedure here.
+      const TIMERPROC proc = FindProcTimer(msg.hwnd, msg.wParam);
+      const auto named = reinterpret_cast<LPARAM>(proc);
+      if (msg.lParam != 0 && msg.lParam != named) return false;
+      msg.lParam = named;
+      return true;
+    }
     case MessageGate::kQuit:
       return msg.hwnd == nullptr;
     case MessageGate::kShell:
@@ -265,6 +275,7 @@ void UnbindWindow(HWND hwnd) {
   std::lock_guard<std::mutex> hold(state.lock);
   state.bindings.erase(hwnd);
   std::erase_if(state.own_posts, [hwnd](const OwnPost& post) { return post.hwnd == hwnd; });
+  std::erase_if(state.proc_timers, [hwnd](const auto& timer) { return timer.first.first == hwnd; });
 }
 
 void* FindBoundObject(HWND hwnd, BoundType type) {
@@ -306,16 +317,24 @@ bool PostOwnMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 }
 
 UINT_PTR SetProcTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
-  if (proc != nullptr) {
+  if (proc == nullptr) return 0;
+  InstallMessageGate();
+  const UINT_PTR set = ::SetTimer(hwnd, id, elapse_ms, nullptr);
+  if (set == 0) return 0;
+  GateState& state = State();
+  std::lock_guard<std::mutex> hold(state.lock);
+  // A thread timer's id is the system's.
+  state.proc_timers[{hwnd, hwnd != nullptr ? id : set}] = proc;
+  return set;
+}
+
+bool KillProcTimer(HWND hwnd, UINT_PTR id) {
+  {
     GateState& state = State();
     std::lock_guard<std::mutex> hold(state.lock);
-    const auto value = reinterpret_cast<LPARAM>(proc);
-    if (std::find(state.timer_procs.begin(), state.timer_procs.end(), value) ==
-        state.timer_procs.end()) {
-      state.timer_procs.push_back(value);
-    }
+    state.proc_timers.erase({hwnd, id});
   }
-  return ::SetTimer(hwnd, id, elapse_ms, proc);
+  return ::KillTimer(hwnd, id) != FALSE;
 }
 
 }  // namespace UiLib
