@@ -174,8 +174,7 @@ TEST(MessageGateTable, EveryEntryNamesWhyAndRangesAreOrdered) {
   }
   // What the gate keeps at every window, and what only at the hosted controls.
   EXPECT_EQ(FindGatedMessage(WM_NCCREATE, GateWindowKind::kEngine)->gate, MessageGate::kCreation);
-  EXPECT_EQ(FindGatedMessage(WM_COPYDATA, GateWindowKind::kEngine)->gate,
-            MessageGate::kMarshalled);
+  EXPECT_EQ(FindGatedMessage(WM_COPYDATA, GateWindowKind::kEngine)->gate, MessageGate::kMarshalled);
   EXPECT_EQ(FindGatedMessage(WM_USER + 50, GateWindowKind::kEngine), nullptr);  // the app's own
   EXPECT_EQ(FindGatedMessage(WM_USER + 50, GateWindowKind::kSystemControl)->gate,
             MessageGate::kThreadPointer);
