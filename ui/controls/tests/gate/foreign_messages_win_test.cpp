@@ -2,9 +2,10 @@
 // posts and sends each message number the engine's and the controls' window procedures name,
 // the hosted common controls' message ranges and a sample of the system's messages, each with
 // lParam 0x10, 0, -1 (wParam alike) and a code address (ExitProcess), to the skin window, the
-// edit's own window, the date picker, the tooltip, the popup shadow, the slider's bubble and the
-// UI-timer window. After each, this process still runs, the skin window is still its object's,
-// keeps its scale and paints, and the animation still ticks.
+// edit's own window, the date picker, the tooltip, the popup shadow, the plain shadow under a
+// shadowed window, the slider's bubble and the UI-timer window. After each, this process still
+// runs, the skin window is still its object's, keeps its scale and paints, and the animation still
+// ticks.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "testing/wait.h"
 #include "ui/UiLib/Animation/animation.h"
 #include "ui/UiLib/Core/control/container_ui.h"
+#include "ui/UiLib/Core/window/base_shadow_window.h"
 #include "ui/controls/date_time/date_time.h"
 #include "ui/controls/date_time/date_time_wnd.h"
 #include "ui/controls/edit/edit.h"
@@ -165,6 +167,12 @@ class ForeignMessages : public ::testing::Test {
     ASSERT_NE(date_, nullptr);
     border_.Create(hwnd_, false);
     ASSERT_NE(border_.GetShadowWindow(), nullptr);
+    // The plain shadow a shadowed skin window stands on; it deletes itself when it goes.
+    auto* ui_shadow = new CBaseShadowWindowWnd;
+    ui_shadow_ = ui_shadow->CWindowWnd::Create(
+        nullptr, u"", WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE | WS_EX_LAYERED, 860, 560, 360, 220);
+    if (ui_shadow_ == nullptr) delete ui_shadow;
+    ASSERT_NE(ui_shadow_, nullptr);
     animation_.Add(1, [this] {
       ++ticks_;
       return true;
@@ -207,6 +215,7 @@ class ForeignMessages : public ::testing::Test {
       if (h != nullptr) CloseHandle(h);
     }
     border_.DestroyShadowWindow();
+    if (IsWindow(ui_shadow_)) DestroyWindow(ui_shadow_);
   }
 
   static HWND Find(const char16_t* window_class) {
@@ -323,6 +332,7 @@ class ForeignMessages : public ::testing::Test {
   int ticks_ = 0;
   HWND timer_window_ = nullptr;
   HWND bubble_ = nullptr;
+  HWND ui_shadow_ = nullptr;
   float scale_ = 0;
   pavoke::testing::TempDir dir_;
   pavoke::testing::StartedProcess sender_;
@@ -341,12 +351,13 @@ TEST_F(ForeignMessages, NoMessageFromAnotherProcessEndsCorruptsOrStopsTheProgram
       {"skin window", [&] { return hwnd_; }},
       {"UI-timer window", [&] { return timer_window_; }},
       {"popup shadow", [&] { return border_.GetShadowWindow(); }},
+      {"UIShadow window", [&] { return ui_shadow_; }},
       {"slider bubble", [&] { return bubble_; }},
       {"edit window", [&] { return EditWindow(); }},
       {"date picker", [&] { return Picker(); }},
       {"tooltip", [&] { return Tooltip(); }},
   };
-  const std::vector<HWND> lasting = {timer_window_, border_.GetShadowWindow(), bubble_};
+  const std::vector<HWND> lasting = {timer_window_, border_.GetShadowWindow(), bubble_, ui_shadow_};
   const auto started = std::chrono::steady_clock::now();
   int delivered = 0;
   for (UINT message : AllMessages()) {
