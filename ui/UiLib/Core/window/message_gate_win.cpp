@@ -73,8 +73,10 @@ struct ThreadGate {
 };
 
 ThreadGate& Thread() {
-  thread_local ThreadGate gate;
-  return gate;
+  // Never destroyed: the hooks and the thread's last windows may run after its thread-local
+  // destructors.
+  thread_local ThreadGate* gate = new ThreadGate;
+  return *gate;
 }
 
 bool Lookup(HWND hwnd, Binding* binding) {
