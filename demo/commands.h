@@ -12,7 +12,7 @@ namespace pavoke::demo {
 // "ping <ms>" times the hub window's answers to WM_NULL for that long ("pong" lines, then
 // "ping_done"); "about" prints the about window's screen frame ("about" left top right
 // bottom shown|hidden, "about none", or "about gone" once the program ended); any other line, or
-// the end of input, ends the program the way the product does (WM_DPICHANGED to the hub window) and
+// the end of input, ends the program as a session does (WM_QUIT to its thread) and
 // prints its full exit code, or the code it ended with by itself. 0 when every step held.
 int RunProgram();
 

@@ -234,7 +234,8 @@ int RunMenuRoad() {
             ((w != nullptr) == shown ? "ok" : "failed") + "\t" + Rect(r));
     } else if (std::sscanf(line.c_str(), "close %63s", name) == 1) {
       std::u16string wide(name, name + std::string(name).size());
-      if (HWND w = FindShown(wide.c_str())) PostMessageW(w, WM_CLOSE, 0, 0);
+      // As the shell closes a window: a WM_CLOSE from another process is dropped.
+      if (HWND w = FindShown(wide.c_str())) PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
       Print("closing");
     } else if (line == "foreground") {
       HWND w = GetForegroundWindow();

@@ -195,11 +195,9 @@ int RunProgram() {
     return failures == 0 && code == 0 ? 0 : 1;
   }
 
-  // The product ends on WM_DPICHANGED at its hub window (the loop then gets WM_QUIT).
-  RECT suggested{0, 0, 0, 0};
-  DWORD_PTR result = 0;
-  SendMessageTimeoutW(hub, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested),
-                      SMTO_ABORTIFHUNG, 10000, &result);
+  // Ended as a session ends it: WM_QUIT to its thread. (Its WM_DPICHANGED is the system's
+  // alone; another process's copy is dropped.)
+  PostThreadMessageW(GetWindowThreadProcessId(hub, nullptr), WM_QUIT, 0, 0);
   const DWORD code = first.WaitExit(kExitTimeoutMs);
   if (code == STILL_ACTIVE) {
     Print("exit\ttimed out\tfailed\n");

@@ -968,7 +968,7 @@ class Road(CrashRoad, UpdateRoad):
         code = run.end()
         exit_line = run.field("exit")
         self.check(exit_line is not None and exit_line[-1] == "ok" and code == 0,
-                   f"{label}: WM_DPICHANGED ended the program",
+                   f"{label}: WM_QUIT to its thread ended the program",
                    exit_line[0].replace("code=", "exit code ") if exit_line else "no exit line")
 
     def check_first_run(self):

@@ -16,6 +16,9 @@ LRESULT CALLBACK EventDispatchWndProc(HWND window, UINT message, WPARAM wparam, 
     case WM_CREATE:
     case WM_DESTROY:
       return 0;
+    case WM_CLOSE:
+      // Every event of the process goes through this window: it never closes, whoever asks.
+      return 0;
     case EventCenter::kDispatchMessage:
       EventCenter::getInstance()->dispatchAllEvent();
       return 0;

@@ -19,6 +19,7 @@
 #include "app/update/update_check_win.h"
 #include "platform/win32.h"
 #include "ui/UiLib/Core/base/dpi.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 
 namespace pavoke::app {
 
@@ -223,7 +224,7 @@ void UtilWindow::OnBusinessReadyEvent(EventParam* param) {
          g_business_ready);
   QueryUpdateTimerProc(nullptr, 0, 0, 0);
   // Same window and id: a second event 5 replaces the timer instead of adding one.
-  SetTimer(GetHWND(), kUpdateQueryTimerId, kUpdateQueryPeriodMs, QueryUpdateTimerProc);
+  UiLib::SetProcTimer(GetHWND(), kUpdateQueryTimerId, kUpdateQueryPeriodMs, QueryUpdateTimerProc);
 
   DictUpdateMgr* dicts = DictUpdateMgr::getInstance();
   dicts->RegisterEvents();

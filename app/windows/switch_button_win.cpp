@@ -9,6 +9,7 @@
 #include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/paint/ui_event.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 
 namespace UiLib {
 
@@ -104,7 +105,7 @@ void qvSwitchButtonUI::StartTimer() {
     Invalidate();
     return;
   }
-  if (::SetTimer(window, reinterpret_cast<UINT_PTR>(this), kTickMs, &AnimTimerProc) != 0) {
+  if (UiLib::SetProcTimer(window, reinterpret_cast<UINT_PTR>(this), kTickMs, &AnimTimerProc) != 0) {
     timer_window_ = window;
   } else {
     progress_ = 100;
@@ -114,14 +115,15 @@ void qvSwitchButtonUI::StartTimer() {
 
 void qvSwitchButtonUI::StopTimer() {
   if (timer_window_ == nullptr) return;
-  if (IsWindow(timer_window_)) ::KillTimer(timer_window_, reinterpret_cast<UINT_PTR>(this));
+  if (IsWindow(timer_window_))
+    UiLib::KillProcTimer(timer_window_, reinterpret_cast<UINT_PTR>(this));
   timer_window_ = nullptr;
 }
 
 void CALLBACK qvSwitchButtonUI::AnimTimerProc(HWND hwnd, UINT, UINT_PTR id, DWORD) {
   auto* control = reinterpret_cast<qvSwitchButtonUI*>(id);
   if (LiveSwitches().count(control) == 0) {
-    ::KillTimer(hwnd, id);
+    UiLib::KillProcTimer(hwnd, id);
     return;
   }
   control->progress_ += kStep;

@@ -13,6 +13,7 @@
 
 #include "app/hub/copy_data.h"
 #include "app/hub/util_window.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 #include "app/hub/tests/program_package.h"
 #include "app/hub/tests/renderer_peer.h"
 #include "app/base/qvkv_utils.h"
@@ -213,7 +214,7 @@ TEST_F(UtilWindowTest, TimerRunsTheQuery) {
   UtilWindow* hub = Hub();
   ASSERT_TRUE(PumpUntil([this] { return queries_ == 1; }));
   // The two-hour period shortened for the test, on the same window and id.
-  SetTimer(hub->GetHWND(), kUpdateQueryTimerId, 10, UtilWindow::QueryUpdateTimerProc);
+  UiLib::SetProcTimer(hub->GetHWND(), kUpdateQueryTimerId, 10, UtilWindow::QueryUpdateTimerProc);
   ASSERT_TRUE(PumpUntil([this] { return queries_ >= 3; }));
   KillTimer(hub->GetHWND(), kUpdateQueryTimerId);
 }
@@ -436,7 +437,8 @@ TEST_F(UtilWindowTest, QuitOnEvent6) {
 
 TEST_F(UtilWindowTest, QuitOnDpiChange) {
   UtilWindow* hub = Hub();
-  PostMessageW(hub->GetHWND(), WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
+  // Sent, as the system sends it: a posted copy is anyone's and dropped.
+  SendMessageW(hub->GetHWND(), WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
   WPARAM code = 99;
   ASSERT_TRUE(PumpUntilQuit(&code));
   EXPECT_EQ(code, 0u);

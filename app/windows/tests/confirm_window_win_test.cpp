@@ -18,6 +18,7 @@
 #include "app/windows/tests/window_picture.h"
 #include "app/windows/tests/x_keyboard.h"
 #include "testing/wait.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 
 namespace pavoke::app {
 namespace {
@@ -48,7 +49,7 @@ InsideLoop* g_inside = nullptr;
 void CALLBACK PressWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
   ConfirmWindow* window = GetConfirmWindow();
   if (window == nullptr || !IsWindowVisible(window->GetHWND()) || g_inside->seen) return;
-  KillTimer(nullptr, id);
+  UiLib::KillProcTimer(nullptr, id);
   g_inside->seen = true;
   g_inside->owner_disabled = !IsWindowEnabled(g_inside->owner);
   UiLib::CPaintManagerUI& pm = window->GetPaintManager();
@@ -98,7 +99,7 @@ TEST_P(ConfirmWindowTest, AnswersThroughTheCallbackAndReturnsAfterClosing) {
                    u"取消",
                    &Record,
                    c.with_context ? &answered : nullptr};
-  SetTimer(nullptr, 0, 20, &PressWhenShown);
+  UiLib::SetProcTimer(nullptr, 0, 20, &PressWhenShown);
   // Returns only once the window has closed; a click that never came would time the test out.
   ShowConfirmWindow(owner_, info);
   g_inside = nullptr;
@@ -227,7 +228,7 @@ void CALLBACK DragWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
   d.moved = now.left != d.before.left || now.top != d.before.top;
   // Moved, or given up after about five seconds: the way back closes the question.
   if (!d.moved && d.ticks < 250) return;
-  KillTimer(nullptr, id);
+  UiLib::KillProcTimer(nullptr, id);
   windowstest::Picture(*window, d.picture);
   windowstest::PostClick(*window, u"second_btn");
 }
@@ -245,7 +246,7 @@ TEST_P(ConfirmWindowDragTest, MovesWhenItsCardIsDragged) {
   Drag drag;
   drag.picture = "confirm_window_dragged_" + std::to_string(GetParam());
   g_drag = &drag;
-  SetTimer(nullptr, 0, 20, &DragWhenShown);
+  UiLib::SetProcTimer(nullptr, 0, 20, &DragWhenShown);
   ShowConfirmWindow(
       owner, ConfirmInfo{u"关闭「智能拼写」", u"关闭后，将无法为你提供更精准的候选推荐", u"关闭",
                          u"取消", nullptr, nullptr});

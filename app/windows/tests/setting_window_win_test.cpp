@@ -36,6 +36,7 @@
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/text_view/text_view.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 
 namespace pavoke::app {
 namespace {
@@ -328,7 +329,7 @@ bool g_confirm_seen = false;
 void CALLBACK AnswerWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
   ConfirmWindow* confirm = GetConfirmWindow();
   if (confirm == nullptr || !IsWindowVisible(confirm->GetHWND()) || g_confirm_seen) return;
-  KillTimer(nullptr, id);
+  UiLib::KillProcTimer(nullptr, id);
   g_confirm_seen = true;
   windowstest::PlaceOnTop(confirm->GetHWND(), {120, 120});
   windowstest::PumpEngine();
@@ -352,7 +353,7 @@ TEST_F(SettingWindowTest, SmartSpellingGoesOffOnlyThroughTheConfirmation) {
   // Off asks first; "取消" leaves it on and sends nothing, yet reports.
   g_answer = u"second_btn";
   g_confirm_seen = false;
-  SetTimer(nullptr, 0, 20, &AnswerWhenShown);
+  UiLib::SetProcTimer(nullptr, 0, 20, &AnswerWhenShown);
   ClickAndWait(window, u"spell_plus_switch_btn",
                [&] { return g_confirm_seen && GetConfirmWindow() == nullptr; });
   EXPECT_EQ(sent().size(), 1u);
@@ -362,7 +363,7 @@ TEST_F(SettingWindowTest, SmartSpellingGoesOffOnlyThroughTheConfirmation) {
   // "关闭" turns it off and sends false.
   g_answer = u"first_btn";
   g_confirm_seen = false;
-  SetTimer(nullptr, 0, 20, &AnswerWhenShown);
+  UiLib::SetProcTimer(nullptr, 0, 20, &AnswerWhenShown);
   ClickAndWait(window, u"spell_plus_switch_btn",
                [&] { return g_confirm_seen && GetConfirmWindow() == nullptr; });
   ASSERT_EQ(sent().size(), 2u);

@@ -1,5 +1,6 @@
 #include "ui/UiLib/Animation/ui_timer.h"
 #include "ui/UiLib/Core/base/engine_log.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 
 namespace UiLib {
 
@@ -28,6 +29,7 @@ void TimerManager::CreateTimerDispatchWindow() {
   wc.lpszClassName = kClassName;
   RegisterClassW(&wc);
   // WM_NCCREATE stores the window in window_ already.
+  const WindowCreation creation(this, BoundType::kTimerManager, GateWindowKind::kEngine);
   HWND window =
       CreateWindowExW(0, kClassName, nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, module, this);
   window_ = window;
@@ -38,19 +40,23 @@ void TimerManager::CreateTimerDispatchWindow() {
 }
 
 LRESULT CALLBACK TimerManager::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    auto* manager = static_cast<TimerManager*>(create->lpCreateParams);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(manager));
-    manager->window_ = window;
+  void* object = nullptr;
+  if (!EnterWindowProc(window, message, wparam, lparam, BoundType::kTimerManager, &object)) {
+    return 0;
+  }
+  auto* manager = static_cast<TimerManager*>(object);
+  if (message == WM_NCCREATE && manager != nullptr) manager->window_ = window;
+  if (message == WM_NCDESTROY) UnbindWindow(window);
+  if (manager == nullptr || message == WM_NCCREATE) {
     return DefWindowProcW(window, message, wparam, lparam);
   }
-  auto* manager = reinterpret_cast<TimerManager*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (manager == nullptr) return DefWindowProcW(window, message, wparam, lparam);
   return manager->HandleMessage(message, wparam, lparam);
 }
 
 LRESULT TimerManager::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  // Every timer of the process lives on this window: it never closes (a close from the shell
+  // reaches it through WM_SYSCOMMAND).
+  if (message == WM_CLOSE) return 0;
   if (message != WM_TIMER) return DefWindowProcW(window_, message, wparam, lparam);
   auto it = callbacks_.find(wparam);
   if (it != callbacks_.end()) {

@@ -137,7 +137,7 @@ LRESULT CComboWnd::HandleOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_KILLFOCUS:
-      if (reinterpret_cast<HWND>(wparam) != hwnd_) ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+      if (reinterpret_cast<HWND>(wparam) != hwnd_) PostMessage(WM_CLOSE);
       break;
     case WM_LBUTTONUP: {
       POINT pt{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};

@@ -92,8 +92,7 @@ void CPopupShadowBorder::Create(HWND owner, bool clickable) {
     ex_style |= WS_EX_TRANSPARENT;
     style |= WS_DISABLED;
   }
-  shadow_ = CreateWindowExW(ex_style, kPopupShadowClass, u"", style, 0, 0, 0, 0, owner, nullptr,
-                            GetModuleHandleW(nullptr), static_cast<IPopupShadowHandler*>(this));
+  shadow_ = CreatePopupShadowWindow(ex_style, style, owner, this);
   for (int i = 0; i < 2; ++i) {
     if (images_[i].IsNull()) LoadShadowImage(i);
   }

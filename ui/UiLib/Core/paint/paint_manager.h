@@ -120,6 +120,10 @@ class CPaintManagerUI {
   SIZE GetClientSize() const;
   // Also resizes a window that has no root yet when both values are non-zero.
   virtual void SetInitSize(int cx, int cy);
+  // The largest width or height a window may have: the display server's coordinates are 16-bit
+  // and a window larger than every screen shows nothing more.
+  static int MaxWindowExtent();
+  static SIZE ClampWindowSize(int cx, int cy);
   SIZE GetInitSize() const { return init_size_; }
   RECT GetSizeBox() const { return size_box_; }
   // Widths of the sizing borders (left, top, right, bottom).
@@ -128,11 +132,12 @@ class CPaintManagerUI {
   // Left, top and right margins and the caption height.
   virtual void SetCaptionRect(const RECT& rc) { caption_ = rc; }
   SIZE GetRoundCorner() const { return round_corner_; }
-  virtual void SetRoundCorner(int cx, int cy) { round_corner_ = {cx, cy}; }
+  // These three and SetInitSize hold each number to 0..MaxWindowExtent().
+  virtual void SetRoundCorner(int cx, int cy);
   SIZE GetMinInfo() const { return min_track_; }
-  virtual void SetMinInfo(int cx, int cy) { min_track_ = {cx, cy}; }
+  virtual void SetMinInfo(int cx, int cy);
   SIZE GetMaxInfo() const { return max_track_; }
-  virtual void SetMaxInfo(int cx, int cy) { max_track_ = {cx, cy}; }
+  virtual void SetMaxInfo(int cx, int cy);
   bool IsCenterWindow() const { return center_window_; }
   virtual void SetCenterWindow(bool on) { center_window_ = on; }
   bool IsShowDirty() const { return show_dirty_; }
@@ -238,7 +243,10 @@ class CPaintManagerUI {
   virtual int IndexOfTouchId(int id) const;
   virtual int GetTouchIdAt(int index) const;
   int GetTouchIdCount() const { return touch_count_; }
+  // The DPI is held to kMinMessageDpi..kMaxMessageDpi first.
   bool OnDpiChanged(int dpi, const RECT* suggested);
+  static constexpr int kMinMessageDpi = 96;
+  static constexpr int kMaxMessageDpi = 480;
 
   // ---- Messages.
   // True when handled; lres is then the result.

@@ -8,6 +8,7 @@
 #include "ui/UiLib/Core/control/control_ui.h"
 #include "ui/UiLib/Core/control/text_input.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 
 namespace UiLib {
 
@@ -19,6 +20,10 @@ constexpr UINT kReflectedNotify = kReflectBase + WM_NOTIFY;
 constexpr UINT kReflectedCommand = kReflectBase + WM_COMMAND;
 constexpr UINT kToolInfoSize = 64;
 constexpr DWORD kDefaultHoverMs = 400;
+
+bool IsThisThreadsWindow(HWND hwnd) {
+  return IsWindow(hwnd) && GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
+}
 
 POINT PointOf(LPARAM lparam) {
   return {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
@@ -159,12 +164,13 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, LRE
       return true;
     }
     case WM_COMMAND:
-      if (lparam == 0) break;
+      // Only a child of this thread reflects: a window of another would hold this one waiting.
+      if (lparam == 0 || !IsThisThreadsWindow(reinterpret_cast<HWND>(lparam))) break;
       lres = SendMessageW(reinterpret_cast<HWND>(lparam), kReflectedCommand, wparam, lparam);
       return true;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
-      if (lparam == 0) break;
+      if (lparam == 0 || !IsThisThreadsWindow(reinterpret_cast<HWND>(lparam))) break;
       lres = SendMessageW(reinterpret_cast<HWND>(lparam), kReflectBase + msg, wparam, lparam);
       return true;
     case WM_CONTEXTMENU:
@@ -391,6 +397,8 @@ void CPaintManagerUI::HandleMouseHover(POINT pt) {
     tooltip_window_ = CreateWindowExW(
         0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, paint_window_, nullptr, instance_, nullptr);
+    // Its own messages read and write through pointers: only this thread may send them.
+    GateHostedControl(tooltip_window_);
     SendMessageW(tooltip_window_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tooltip_));
     StyleToolTipWindow();
   }
@@ -627,7 +635,8 @@ void CPaintManagerUI::HandleTouch(WPARAM wparam, LPARAM lparam) {
 }
 
 bool CPaintManagerUI::OnDpiChanged(int dpi, const RECT* suggested) {
-  const float scale = static_cast<float>(dpi) / 96.0f;
+  // The scales Windows steps through: 100 % to 500 %.
+  const float scale = static_cast<float>(std::clamp(dpi, kMinMessageDpi, kMaxMessageDpi)) / 96.0f;
   if (scale == window_scale_ || root_ == nullptr) return false;
   const float old_scale = window_scale_;
   window_scale_ = scale;

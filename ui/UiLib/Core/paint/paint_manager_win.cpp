@@ -174,8 +174,28 @@ SIZE CPaintManagerUI::GetClientSize() const {
   return {rc.right, rc.bottom};
 }
 
+int CPaintManagerUI::MaxWindowExtent() {
+  constexpr int kDisplayServerLimit = 32767;
+  const int screen =
+      std::max(GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+  return std::clamp(screen, 1, kDisplayServerLimit);
+}
+
+SIZE CPaintManagerUI::ClampWindowSize(int cx, int cy) {
+  const int most = MaxWindowExtent();
+  return {std::clamp(cx, 0, most), std::clamp(cy, 0, most)};
+}
+
+void CPaintManagerUI::SetRoundCorner(int cx, int cy) { round_corner_ = ClampWindowSize(cx, cy); }
+
+void CPaintManagerUI::SetMinInfo(int cx, int cy) { min_track_ = ClampWindowSize(cx, cy); }
+
+void CPaintManagerUI::SetMaxInfo(int cx, int cy) { max_track_ = ClampWindowSize(cx, cy); }
+
 void CPaintManagerUI::SetInitSize(int cx, int cy) {
-  init_size_ = {cx, cy};
+  init_size_ = ClampWindowSize(cx, cy);
+  cx = init_size_.cx;
+  cy = init_size_.cy;
   if (root_ == nullptr && paint_window_ != nullptr && cx != 0 && cy != 0) {
     SetWindowPos(paint_window_, nullptr, 0, 0, cx, cy, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
   }

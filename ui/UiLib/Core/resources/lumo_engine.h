@@ -29,6 +29,10 @@ class IPopupShadowHandler {
 
 inline constexpr char16_t kPopupShadowClass[] = u"basepopupshadow";
 
+// Creates a popup-shadow window on this thread that hands its messages to `handler` (which may
+// be null); null when the window cannot be made. The handler is bound during the creation only.
+HWND CreatePopupShadowWindow(DWORD ex_style, DWORD style, HWND owner, IPopupShadowHandler* handler);
+
 class LumoEngine {
  public:
   // Fills a new control registry with the engine's own controls; the controls library

@@ -8,6 +8,7 @@
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/UiLib/Core/resources/theme.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 #include "ui/qvRender/log_print.h"
 
 namespace UiLib {
@@ -15,7 +16,6 @@ namespace UiLib {
 namespace {
 
 constexpr int kEnginePackageId = 102;
-constexpr char16_t kShadowHandlerProperty[] = u"483ABA0C-BE79-421B-80DD-AAB2F1767AF5";
 
 LumoEngine::ControlRegisterFiller g_filler = nullptr;
 LumoEngine::FragmentRegisterFiller g_fragment_filler = nullptr;
@@ -25,14 +25,12 @@ bool ReadNoFallback(const CUiString& path, std::string* bytes) {
 }
 
 LRESULT CALLBACK PopupShadowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    if (create->lpCreateParams != nullptr) {
-      SetPropW(window, kShadowHandlerProperty, create->lpCreateParams);
-    }
+  void* object = nullptr;
+  if (!EnterWindowProc(window, message, wparam, lparam, BoundType::kPopupShadow, &object)) {
+    return 0;
   }
-  auto* handler = static_cast<IPopupShadowHandler*>(GetPropW(window, kShadowHandlerProperty));
-  if (message == WM_NCDESTROY) RemovePropW(window, kShadowHandlerProperty);
+  auto* handler = static_cast<IPopupShadowHandler*>(object);
+  if (message == WM_NCDESTROY) UnbindWindow(window);
   LRESULT result = 0;
   if (handler != nullptr &&
       handler->HandleShadowMessage(window, message, wparam, lparam, &result)) {
@@ -55,6 +53,13 @@ void RegisterPopupShadowClass() {
 }
 
 }  // namespace
+
+HWND CreatePopupShadowWindow(DWORD ex_style, DWORD style, HWND owner,
+                             IPopupShadowHandler* handler) {
+  const WindowCreation creation(handler, BoundType::kPopupShadow, GateWindowKind::kEngine);
+  return CreateWindowExW(ex_style, kPopupShadowClass, u"", style, 0, 0, 0, 0, owner, nullptr,
+                         CPaintManagerUI::GetInstance(), handler);
+}
 
 void LumoEngine::SetControlRegisterFiller(ControlRegisterFiller filler) { g_filler = filler; }
 

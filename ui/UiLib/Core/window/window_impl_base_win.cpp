@@ -320,7 +320,11 @@ LRESULT WindowImplBase::OnSize(UINT, WPARAM wparam, LPARAM, BOOL& handled) {
     RECT rc{};
     ::GetWindowRect(hwnd_, &rc);
     OffsetRect(&rc, -rc.left, -rc.top);
-    const SIZE round = pm_.GetRoundCorner();
+    // A corner larger than the window is the window's ellipse; a larger one makes a region of
+    // more rectangles than the display server takes in one request.
+    SIZE round = pm_.GetRoundCorner();
+    round.cx = std::min<LONG>(round.cx, rc.right - rc.left + 1);
+    round.cy = std::min<LONG>(round.cy, rc.bottom - rc.top + 1);
     HRGN region = CreateRoundRectRgn(rc.left + region_inset_.left, rc.top + region_inset_.top,
                                      rc.right - region_inset_.right + 1,
                                      rc.bottom - region_inset_.bottom + 1, round.cx, round.cy);
@@ -482,6 +486,7 @@ void WindowImplBase::AdjustSizeToRoot() {
     if (root->GetFixedWidth() < 1 || root->GetFixedHeight() < 1) return;
     size = root->GetFixedSize();
   }
+  size = CPaintManagerUI::ClampWindowSize(size.cx, size.cy);
   SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOACTIVATE | SWP_NOMOVE);
 }
 

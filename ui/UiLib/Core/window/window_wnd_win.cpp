@@ -1,10 +1,10 @@
 #include "ui/UiLib/Core/window/window_wnd.h"
 
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "ui/UiLib/Core/base/engine_log.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 #include "ui/UiLib/Core/window/modal_manager.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/window/window_center.h"
@@ -13,13 +13,6 @@
 namespace UiLib {
 
 namespace {
-
-constexpr char16_t kObjectProperty[] = u"WndX";
-
-std::unordered_map<HWND, CWindowWnd*>& Registry() {
-  static auto* registry = new std::unordered_map<HWND, CWindowWnd*>();
-  return *registry;
-}
 
 std::unordered_set<HWND>& LoggedWindows() {
   static auto* logged = new std::unordered_set<HWND>();
@@ -44,14 +37,15 @@ void LogWindowPtrErrorOnlyOnce(HWND hwnd, void* wrong_object) {
 }
 
 CWindowWnd::~CWindowWnd() {
-  if (hwnd_ != nullptr && IsWindow(hwnd_)) Registry().erase(hwnd_);
+  // Later messages of a window that outlives its object must not reach it.
+  if (hwnd_ != nullptr && IsWindow(hwnd_)) UnbindWindow(hwnd_);
   modal_children_.reset();
   modal_manager_.reset();
 }
 
 bool CWindowWnd::Close(UINT ret) {
   if (hwnd_ == nullptr || !IsWindow(hwnd_)) return false;
-  return PostMessageW(hwnd_, WM_CLOSE, ret, 0) != FALSE;
+  return PostOwnMessage(hwnd_, WM_CLOSE, ret, 0);
 }
 
 bool CWindowWnd::ForceClose(UINT ret) {
@@ -98,6 +92,11 @@ HWND CWindowWnd::Create(HWND parent, const char16_t* name, DWORD style, DWORD ex
   const bool registered =
       GetSuperClassName() != nullptr ? RegisterSuperclass() : RegisterWindowClass();
   if (!registered) return nullptr;
+  const bool superclass = GetSuperClassName() != nullptr;
+  // A super-class wraps a system control, whose own messages the gate keeps from outside.
+  const WindowCreation creation(
+      this, superclass ? BoundType::kWindowWndSuperclass : BoundType::kWindowWnd,
+      superclass ? GateWindowKind::kSystemControl : GateWindowKind::kEngine);
   hwnd_ = CreateWindowExW(ex_style, GetWindowClassName(), name, style, x, y, cx, cy, parent, menu,
                           CPaintManagerUI::GetInstance(), this);
   return hwnd_;
@@ -197,7 +196,7 @@ LRESULT CWindowWnd::SendMessage(UINT msg, WPARAM wparam) {
 }
 
 bool CWindowWnd::PostMessage(UINT msg, WPARAM wparam) {
-  return PostMessageW(hwnd_, msg, wparam, 0) != FALSE;
+  return PostOwnMessage(hwnd_, msg, wparam, 0);
 }
 
 void CWindowWnd::Unsubclass() {
@@ -208,14 +207,13 @@ void CWindowWnd::Unsubclass() {
 }
 
 CWindowWnd* CWindowWnd::FindWindowObject(HWND hwnd) {
-  auto it = Registry().find(hwnd);
-  return it == Registry().end() ? nullptr : it->second;
+  return static_cast<CWindowWnd*>(FindBoundObject(hwnd, BoundType::kWindowWnd));
 }
 
 LRESULT CWindowWnd::FinishDestroy(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   const LRESULT result = CallWindowProcW(previous_proc_, hwnd, msg, wparam, lparam);
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-  Registry().erase(hwnd);
+  UnbindWindow(hwnd);
   if (subclassed_) Unsubclass();
   hwnd_ = nullptr;
   OnFinalMessage(hwnd);
@@ -223,16 +221,16 @@ LRESULT CWindowWnd::FinishDestroy(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
 }
 
 LRESULT CALLBACK CWindowWnd::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  CWindowWnd* self = nullptr;
+  void* object = nullptr;
+  if (!EnterWindowProc(hwnd, msg, wparam, lparam, BoundType::kWindowWnd, &object)) return 0;
+  auto* self = static_cast<CWindowWnd*>(object);
   if (msg == WM_NCCREATE) {
-    self = static_cast<CWindowWnd*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     if (self != nullptr) {
       self->hwnd_ = hwnd;
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-      Registry()[hwnd] = self;
     }
   } else {
-    self = FindWindowObject(hwnd);
+    // The user data is the window's, which any process may write: the binding decides.
     auto* stored = reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (stored != self) LogWindowPtrErrorOnlyOnce(hwnd, stored);
     if (msg == WM_NCDESTROY) {
@@ -245,24 +243,21 @@ LRESULT CALLBACK CWindowWnd::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPAR
 }
 
 LRESULT CALLBACK CWindowWnd::SuperClassProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  CWindowWnd* self = nullptr;
+  void* object = nullptr;
+  if (!EnterWindowProc(hwnd, msg, wparam, lparam, BoundType::kWindowWndSuperclass, &object)) {
+    return 0;
+  }
+  auto* self = static_cast<CWindowWnd*>(object);
   if (msg == WM_NCCREATE) {
-    self = static_cast<CWindowWnd*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    if (self != nullptr) {
-      SetPropW(hwnd, kObjectProperty, self);
-      self->hwnd_ = hwnd;
-    }
-  } else {
-    self = static_cast<CWindowWnd*>(GetPropW(hwnd, kObjectProperty));
-    if (msg == WM_NCDESTROY) {
-      if (self == nullptr) return DefWindowProcW(hwnd, msg, wparam, lparam);
-      const LRESULT result = CallWindowProcW(self->previous_proc_, hwnd, msg, wparam, lparam);
-      if (self->subclassed_) self->Unsubclass();
-      SetPropW(hwnd, kObjectProperty, nullptr);
-      self->hwnd_ = nullptr;
-      self->OnFinalMessage(hwnd);
-      return result;
-    }
+    if (self != nullptr) self->hwnd_ = hwnd;
+  } else if (msg == WM_NCDESTROY) {
+    if (self == nullptr) return DefWindowProcW(hwnd, msg, wparam, lparam);
+    const LRESULT result = CallWindowProcW(self->previous_proc_, hwnd, msg, wparam, lparam);
+    if (self->subclassed_) self->Unsubclass();
+    UnbindWindow(hwnd);
+    self->hwnd_ = nullptr;
+    self->OnFinalMessage(hwnd);
+    return result;
   }
   return self != nullptr ? self->HandleMessage(msg, wparam, lparam)
                          : DefWindowProcW(hwnd, msg, wparam, lparam);

@@ -141,8 +141,9 @@ TEST_F(ShadowOwnerTest, ADrawRequestOfTheOwnThreadPaintsTheFocusedImage) {
       << "answered without a DC";
 }
 
-// A posted request reads as not sent; anyone may post one, with any numbers.
-TEST_F(ShadowOwnerTest, APostedDrawRequestWithBadArgumentsDrawsNothing) {
+// Anyone may post a request, with any numbers: a posted copy of a message whose arguments are
+// this thread's pointers never reaches the window, even one whose numbers would draw.
+TEST_F(ShadowOwnerTest, APostedDrawRequestDrawsNothing) {
   ShadowedWindow window;
   ASSERT_NE(window.Create(nullptr, u"shadowed", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
   ClearSurface surface(340, 240);
@@ -153,23 +154,20 @@ TEST_F(ShadowOwnerTest, APostedDrawRequestWithBadArgumentsDrawsNothing) {
   const struct {
     WPARAM dc;
     LPARAM rect;
-  } bad[] = {
+  } posted[] = {
       {reinterpret_cast<WPARAM>(surface.dc()), reinterpret_cast<LPARAM>(gone)},
       {reinterpret_cast<WPARAM>(surface.dc()), 16},
       {reinterpret_cast<WPARAM>(surface.dc()), reinterpret_cast<LPARAM>(gone) + 4094},
       {0x12345678, reinterpret_cast<LPARAM>(&rect)},
+      {reinterpret_cast<WPARAM>(surface.dc()), reinterpret_cast<LPARAM>(&rect)},
   };
-  for (const auto& request : bad) {
+  const DWORD unseen = window.draw_send_state;
+  for (const auto& request : posted) {
     ASSERT_TRUE(PostMessageW(window.GetHWND(), kDraw, request.dc, request.rect));
     Pump();
-    EXPECT_EQ(window.draw_send_state, static_cast<DWORD>(ISMEX_NOSEND));
+    EXPECT_EQ(window.draw_send_state, unseen) << "the window never saw it";
   }
   EXPECT_EQ(surface.At(170, 120), 0u) << "nothing painted";
-  // One with a DC and a rectangle of this thread still paints.
-  ASSERT_TRUE(PostMessageW(window.GetHWND(), kDraw, reinterpret_cast<WPARAM>(surface.dc()),
-                           reinterpret_cast<LPARAM>(&rect)));
-  Pump();
-  EXPECT_EQ(surface.At(170, 120), 0x33000000u);
 }
 
 struct ForeignSend {

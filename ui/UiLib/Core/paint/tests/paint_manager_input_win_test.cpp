@@ -309,5 +309,19 @@ TEST_F(InputTest, TheCtrlTabReceiverIsForgottenWhenItIsRemoved) {
   EXPECT_EQ(g_events.back().wparam, 0u);
 }
 
+// A DPI from the system's own WM_DPICHANGED is held to the scales Windows steps through.
+TEST_F(InputTest, TheDpiOfAMessageIsHeldBetween96And480) {
+  wnd.pm.InitScale();
+  struct Case {
+    WORD dpi;
+    float scale;
+  };
+  for (const Case& c : {Case{65535, 5.0f}, Case{0, 1.0f}, Case{481, 5.0f}, Case{95, 1.0f},
+                        Case{144, 1.5f}, Case{96, 1.0f}}) {
+    SendMessageW(wnd, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi), 0);
+    EXPECT_EQ(wnd.pm.GetWindowScale(), c.scale) << c.dpi;
+  }
+}
+
 }  // namespace
 }  // namespace UiLib

@@ -126,9 +126,7 @@ TEST(LumoEngine, StartsWithItsLibraryOrFallsBackToTheGlobalPackage) {
     EXPECT_EQ(wc.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
     EXPECT_EQ(wc.hbrBackground, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
     CountingShadow handler;
-    HWND shadow = CreateWindowExW(WS_EX_TOOLWINDOW, kPopupShadowClass, u"", WS_POPUP, 0, 0, 0, 0,
-                                  nullptr, nullptr, CPaintManagerUI::GetInstance(),
-                                  static_cast<IPopupShadowHandler*>(&handler));
+    HWND shadow = CreatePopupShadowWindow(WS_EX_TOOLWINDOW, WS_POPUP, nullptr, &handler);
     ASSERT_NE(shadow, nullptr);
     EXPECT_EQ(SendMessageW(shadow, WM_APP + 7, 21, 0), 42);
     DestroyWindow(shadow);

@@ -643,6 +643,42 @@ TEST_F(WindowImplBaseTest, UIShadowShowsItsImageOnlyAfterTheTimer) {
   SetControlGdiHelpers(nullptr);
 }
 
+// A skin may ask for any size and corner: the largest ones open, clamped to what the display
+// server takes, and the window paints and answers.
+TEST_F(WindowImplBaseTest, TheLargestSizeAndRoundCornerOpenClamped) {
+  struct Case {
+    const char* window;
+    const char* root;
+  };
+  const Case cases[] = {
+      {R"(size="2147483647,2147483647" roundcorner="2147483647,2147483647")", ""},
+      {R"(size="2147483647,2147483647" roundcorner="16,16" mininfo="2147483647,2147483647")",
+       R"(width="2147483647" height="2147483647")"},
+      {R"(size="200,120" roundcorner="2147483647,2147483647" maxinfo="2147483647,2147483647")", ""},
+  };
+  for (const Case& c : cases) {
+    g_files[u"skin.xml"] = std::string("<Window ") + c.window +
+                           "><VerticalLayout bkcolor=\"#FF2060C0\" " + c.root + "/></Window>";
+    SkinWnd wnd;
+    HWND hwnd = Open(&wnd, 0, 0);
+    ASSERT_NE(hwnd, nullptr) << c.window;
+    Pump(50);
+    RECT rc{};
+    GetWindowRect(hwnd, &rc);
+    EXPECT_GT(rc.right - rc.left, 0) << c.window;
+    EXPECT_LE(rc.right - rc.left, CPaintManagerUI::MaxWindowExtent()) << c.window;
+    EXPECT_LE(rc.bottom - rc.top, CPaintManagerUI::MaxWindowExtent()) << c.window;
+    const SIZE round = wnd.GetPaintManager().GetRoundCorner();
+    EXPECT_LE(round.cx, CPaintManagerUI::MaxWindowExtent()) << c.window;
+    EXPECT_LE(round.cy, CPaintManagerUI::MaxWindowExtent()) << c.window;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &answer), 0) << c.window;
+    DestroyWindow(hwnd);
+  }
+}
+
 #if PAVOKE_TEST_HOOKS
 // In a child process: a layout that does not build shows the two boxes and ends the process
 // with 1. PAVOKE_SKIN_CHILD_LAYOUT names it: a missing file, or one whose includes go past the

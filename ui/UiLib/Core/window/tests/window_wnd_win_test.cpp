@@ -128,7 +128,8 @@ TEST_F(WindowWndTest, SuperClassKeepsTheSystemProcedure) {
   SuperEdit edit;
   HWND hwnd = edit.Create(nullptr, u"initial", WS_POPUP, 0, 0, 0, 100, 20);
   ASSERT_NE(hwnd, nullptr);
-  EXPECT_EQ(GetPropW(hwnd, u"WndX"), static_cast<HANDLE>(static_cast<CWindowWnd*>(&edit)));
+  // The binding is the process's own: no window property another process could write.
+  EXPECT_EQ(GetPropW(hwnd, u"WndX"), nullptr);
   EXPECT_EQ(CWindowWnd::FindWindowObject(hwnd), nullptr);  // no registry entry
   SetWindowTextW(hwnd, u"typed");
   char16_t text[32] = {};
