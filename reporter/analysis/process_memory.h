@@ -63,11 +63,21 @@ struct LoaderModule {
 // A loader list beyond this many entries is taken as damaged.
 inline constexpr size_t kLoaderEntryLimit = 4096;
 
+// How a walk of the loader list ended.
+enum class LoaderListEnd {
+  kHead,        // back at the list's head, or at a null link: the whole list
+  kUnreadable,  // a link or an entry could not be read
+  kLoop,        // at an entry met before
+  kTooLong,     // past kLoaderEntryLimit entries
+};
+
 // The modules of the loader's in-load-order list, from the PEB: entries or names that cannot be
 // read are left out; an unreachable list gives none. A list that comes back to an entry it has
-// met, or that runs past kLoaderEntryLimit entries, ends the walk with a log line.
+// met, or that runs past kLoaderEntryLimit entries, ends the walk with a log line. `end` (when
+// not null) says how the walk ended.
 std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t peb,
-                                            BlockLayout layout, const AnalysisLog& log);
+                                            BlockLayout layout, const AnalysisLog& log,
+                                            LoaderListEnd* end = nullptr);
 
 struct MemoryRange {
   uint64_t address = 0;

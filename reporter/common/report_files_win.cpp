@@ -245,7 +245,8 @@ bool CreateTxtFile(const std::u16string& path, const std::u16string& text) {
   return true;
 }
 
-bool AddFileToZip(ZipWriter& zip, const std::u16string& path, std::string_view entry_name) {
+bool AddFileToZip(ZipWriter& zip, const std::u16string& path, std::string_view entry_name,
+                  uint64_t* budget) {
   if (path.empty()) return false;
   File file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -264,6 +265,11 @@ bool AddFileToZip(ZipWriter& zip, const std::u16string& path, std::string_view e
     ReportLog(u"add zip. file size over 64M, [" + path + u"]");
     return false;
   }
+  if (budget != nullptr && static_cast<uint64_t>(size.QuadPart) > *budget) {
+    ReportLog(u"add zip. file size over the " + DecimalText(*budget) + u" bytes left, [" + path +
+              u"]");
+    return false;
+  }
   std::string bytes;
   try {
     bytes.resize(static_cast<size_t>(size.QuadPart));
@@ -276,6 +282,7 @@ bool AddFileToZip(ZipWriter& zip, const std::u16string& path, std::string_view e
     return false;
   }
   bytes.resize(read);
+  if (budget != nullptr) *budget -= read;
   if (!bytes.empty() && zip.AddEntry(bytes.data(), bytes.size(), entry_name)) {
     ReportLog(u"add zip success. [" + path + u"]");
   }

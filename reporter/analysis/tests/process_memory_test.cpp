@@ -50,8 +50,10 @@ TEST(LoaderModules, WalksTheListInLoadOrderAndLeavesOutUnreadableEntries) {
   p.Map(0x30100, {});
   MapEntry(p, 0x40000, kHead, 0x2000000, 0x2000, u"C:\\last.dll", u"last.dll");
   std::vector<std::u16string> log;
-  const auto modules = ReadLoaderModules(p, kPeb, BlockLayout::k64,
-                                         [&](const std::u16string& l) { log.push_back(l); });
+  LoaderListEnd end = LoaderListEnd::kLoop;
+  const auto modules = ReadLoaderModules(
+      p, kPeb, BlockLayout::k64, [&](const std::u16string& l) { log.push_back(l); }, &end);
+  EXPECT_EQ(end, LoaderListEnd::kHead);
   ASSERT_EQ(modules.size(), 3u);
   EXPECT_EQ(modules[0].full_path, u"C:\\app\\crasher.exe");
   EXPECT_EQ(modules[0].base_name, u"crasher.exe");
@@ -69,8 +71,10 @@ TEST(LoaderModules, ALoopOrAnEndlessListEndsTheWalkWithALogLine) {
     MapEntry(p, 0x10000, 0x20000, 0x1000, 0x10, u"C:\\a.dll", u"a.dll");
     MapEntry(p, 0x20000, 0x10000, 0x2000, 0x10, u"C:\\b.dll", u"b.dll");  // back to a
     std::vector<std::u16string> log;
-    const auto modules = ReadLoaderModules(p, kPeb, BlockLayout::k64,
-                                           [&](const std::u16string& l) { log.push_back(l); });
+    LoaderListEnd end = LoaderListEnd::kHead;
+    const auto modules = ReadLoaderModules(
+        p, kPeb, BlockLayout::k64, [&](const std::u16string& l) { log.push_back(l); }, &end);
+    EXPECT_EQ(end, LoaderListEnd::kLoop);
     EXPECT_EQ(modules.size(), 2u);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_THAT(Narrow(log[0]), HasSubstr("loops"));
@@ -84,8 +88,10 @@ TEST(LoaderModules, ALoopOrAnEndlessListEndsTheWalkWithALogLine) {
       MapEntry(p, at, at + stride, 0x1000, 0x10, u"C:\\m.dll", u"m.dll");
     }
     std::vector<std::u16string> log;
-    const auto modules = ReadLoaderModules(p, kPeb, BlockLayout::k64,
-                                           [&](const std::u16string& l) { log.push_back(l); });
+    LoaderListEnd end = LoaderListEnd::kHead;
+    const auto modules = ReadLoaderModules(
+        p, kPeb, BlockLayout::k64, [&](const std::u16string& l) { log.push_back(l); }, &end);
+    EXPECT_EQ(end, LoaderListEnd::kTooLong);
     EXPECT_EQ(modules.size(), kLoaderEntryLimit);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_THAT(Narrow(log[0]), HasSubstr("4096"));
@@ -99,8 +105,12 @@ TEST(LoaderModules, AnUnreachableListGivesNone) {
   EXPECT_TRUE(ReadLoaderModules(p, kPeb, BlockLayout::k64, ignore).empty());
   p.Put<uint64_t>(kPeb + 0x18, kLdr);  // the list head itself is unreadable
   EXPECT_TRUE(ReadLoaderModules(p, kPeb, BlockLayout::k64, ignore).empty());
+  LoaderListEnd end = LoaderListEnd::kHead;
+  EXPECT_TRUE(ReadLoaderModules(p, kPeb, BlockLayout::k64, ignore, &end).empty());
+  EXPECT_EQ(end, LoaderListEnd::kUnreadable);
   MapList(p, kHead);  // an empty list points to itself
-  EXPECT_TRUE(ReadLoaderModules(p, kPeb, BlockLayout::k64, ignore).empty());
+  EXPECT_TRUE(ReadLoaderModules(p, kPeb, BlockLayout::k64, ignore, &end).empty());
+  EXPECT_EQ(end, LoaderListEnd::kHead);
 }
 
 TEST(ProgramRanges, AreTakenOnlyWhenEveryEntryIsRead) {
