@@ -627,6 +627,75 @@ TEST_F(ReporterHandOver, ADamagedLoaderListHoldsNoDumpWriterAndTheReportIsSent) 
   }
 }
 
+TEST_F(ReporterHandOver, TwelveExtraFilesOfTheInternalLimitShareOneBudget) {
+  // Internal mode lifts each file's limit to 64 MiB; twelve such files (hard links of one file
+  // of random bytes) are more than a 32-bit reporter can pack and encode at once.
+  constexpr size_t kExtraBytes = 64u << 20;
+  // A short folder of the test's own: the registry value holds 780 units of paths at most.
+  const fs::path extras = fs::path("/tmp") / ("pv" + std::to_string(GetCurrentProcessId()));
+  fs::create_directories(extras);
+  struct Remove {
+    fs::path folder;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } remove{extras};
+  {
+    std::string bytes(kExtraBytes, '\0');
+    uint64_t state = 88172645463325252ull;
+    for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      std::memcpy(&bytes[i], &state, 8);
+    }
+    pavoke::testing::WriteFile(extras / "x00.bin", bytes);
+  }
+  std::u16string list;
+  for (int i = 0; i < 12; ++i) {
+    const fs::path file =
+        extras / ("x" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".bin");
+    if (i > 0) fs::create_hard_link(extras / "x00.bin", file);
+    list += (i ? u";" : u"") + WinPath(file);
+  }
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Veltrix\\bugReport\\PavokeTool", 0,
+                            nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD internal = 1;
+  RegSetValueExW(key, u"bUseInterMod", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&internal),
+                 sizeof(internal));
+  RegSetValueExW(key, u"ExtRptFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(list.c_str()),
+                 static_cast<DWORD>((list.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+  for (const Bitness& b : kBitnesses) {
+    if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
+    SCOPED_TRACE(b.name);
+    ReportServer server(temp_.path() / ("server-extras-" + std::string(b.name)),
+                        R"({"cmd3": {"reply": "ack", "nRet": 0}})");
+    ASSERT_EQ(server.port(), ReportServer::kPort);
+    LayOut(b, install_, app_);
+    const Crash crash = CrashWith(u"access-violation", b.crasher);
+    ASSERT_FALSE(crash.result.timed_out);
+    EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+    const std::vector<std::string> lines = ReporterLines(u"发送CMD4成功", b.log);
+    // The first file takes the whole budget; the other eleven are left out, each with its line,
+    // in every package built (one over the size is built again with the mini dump).
+    const auto left_out = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("add zip. file size over the 0 bytes left, [") == 0;
+    });
+    EXPECT_GT(left_out, 0);
+    EXPECT_EQ(left_out % 11, 0);
+    const std::vector<pavoke::testing::JournalEntry> cmd4 =
+        pavoke::testing::JournalEvents(server.journal(), "cmd4");
+    ASSERT_EQ(cmd4.size(), 1u);
+    EXPECT_EQ(cmd4[0].at("testzip"), "ok");
+    EXPECT_EQ(cmd4[0].at("zip_entries"),
+              "PavokeTool.dmp,PavokeTool.txt,PavokeToolFMD5.txt,x00.bin");
+  }
+}
+
 // A named pipe that counts who connects to it, on a thread of its own.
 class PipeListener {
  public:
