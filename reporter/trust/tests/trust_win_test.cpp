@@ -172,6 +172,28 @@ TEST(HelperTool, ADownloadPastItsSizeOrItsDeadlineIsCutAndLeavesNoFile) {
   }
 }
 
+TEST(HelperTool, AnUntrustedToolIsRemovedWhateverItsSize) {
+  // Up to the limit a download is complete and kept for the check; failing it removes it.
+  for (const size_t size : {size_t{1}, kHelperToolLimit - 1, kHelperToolLimit}) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    const std::filesystem::path served = dir.path() / "served.exe";
+    pavoke::testing::WriteFile(served, std::string(size, 'M'));
+    ToolServer server(dir.path() / "server",
+                      R"({"reply": "file", "path": ")" + served.string() + R"("})");
+    ASSERT_NE(server.port(), 0);
+    std::filesystem::create_directories(dir.path() / "tool");
+    const std::u16string folder = WinPath(dir.path() / "tool") + u"\\";
+    Session session;
+    HelperTool tool;
+    ASSERT_TRUE(tool.Download(session.handle, server.url(), folder));
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "tool" / "ZIVovurerIzava.exe"), size);
+    std::u16string signer;
+    EXPECT_FALSE(tool.IsTrusted(signer));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "tool" / "ZIVovurerIzava.exe"));
+  }
+}
+
 TEST(HelperTool, FailedDownloadLeavesNoFile) {
   TempDir dir;
   const std::u16string folder = WinPath(dir.path()) + u"\\";
