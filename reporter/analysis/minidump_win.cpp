@@ -106,8 +106,6 @@ struct LocalException {
   }
 };
 
-void IgnoreLine(const std::u16string&) {}
-
 }  // namespace
 
 BOOL CALLBACK DumpCallback(PVOID param, PMINIDUMP_CALLBACK_INPUT input,
@@ -266,13 +264,18 @@ bool WriteDump(const DumpRequest& request) {
   HandleProcess reader(request.process);
   // The system's writer walks the loader list with no bound of its own, asking the list again
   // for every module: a looping list holds it for ever, a very long one for minutes.
-  LoaderListEnd end = LoaderListEnd::kHead;
-  const size_t modules =
-      ReadLoaderModules(reader, block.Word(field::kProcessPeb), block.layout(),
-                        request.log ? request.log : AnalysisLog(IgnoreLine), &end)
-          .size();
-  if (end == LoaderListEnd::kLoop || end == LoaderListEnd::kTooLong ||
-      modules > kDumpWriterModuleLimit) {
+  // Each of the three lists: the writers of different systems follow different ones.
+  bool damaged = false;
+  size_t modules = 0;
+  for (const LoaderList list :
+       {LoaderList::kLoadOrder, LoaderList::kMemoryOrder, LoaderList::kInitializationOrder}) {
+    size_t links = 0;
+    const LoaderListEnd end =
+        WalkLoaderLinks(reader, block.Word(field::kProcessPeb), block.layout(), list, &links);
+    damaged = damaged || end == LoaderListEnd::kLoop || end == LoaderListEnd::kTooLong;
+    modules = std::max(modules, links);
+  }
+  if (damaged || modules > kDumpWriterModuleLimit) {
     if (request.log) {
       request.log(u"no dump: the loader list is damaged or holds " +
                   WidenBytes(DecimalDigits(modules)) + u" modules (the writer takes " +

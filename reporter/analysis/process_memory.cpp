@@ -217,6 +217,28 @@ std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t pe
   return modules;
 }
 
+LoaderListEnd WalkLoaderLinks(CrashedProcess& process, uint64_t peb, BlockLayout layout,
+                              LoaderList list, size_t* links) {
+  const LoaderLayout& l = layout == BlockLayout::k64 ? kLoader64 : kLoader32;
+  const uint64_t word = WordSize(layout);
+  if (links != nullptr) *links = 0;
+  if (peb == 0) return LoaderListEnd::kUnreadable;
+  const std::optional<uint64_t> ldr = ReadWord(process, peb + l.peb_ldr, layout);
+  if (!ldr || *ldr == 0) return LoaderListEnd::kUnreadable;
+  // The three list heads follow each other, two words apart.
+  const uint64_t head = *ldr + l.ldr_load_order + 2 * word * static_cast<uint64_t>(list);
+  std::optional<uint64_t> next = ReadWord(process, head, layout);
+  std::unordered_set<uint64_t> seen;
+  for (;;) {
+    if (!next) return LoaderListEnd::kUnreadable;
+    if (*next == head || *next == 0) return LoaderListEnd::kHead;
+    if (seen.size() >= kLoaderEntryLimit) return LoaderListEnd::kTooLong;
+    if (!seen.insert(*next).second) return LoaderListEnd::kLoop;
+    if (links != nullptr) *links = seen.size();
+    next = ReadWord(process, *next, layout);
+  }
+}
+
 std::vector<MemoryRange> ReadProgramRanges(CrashedProcess& process, uint64_t list,
                                            BlockLayout layout) {
   std::vector<MemoryRange> ranges;

@@ -79,6 +79,15 @@ std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t pe
                                             BlockLayout layout, const AnalysisLog& log,
                                             LoaderListEnd* end = nullptr);
 
+// The loader's three lists of the same entries.
+enum class LoaderList { kLoadOrder, kMemoryOrder, kInitializationOrder };
+
+// Follows one of the loader's lists by its forward links alone, as the system's module
+// functions do, with the same bounds as ReadLoaderModules; `links` (when not null) gets the
+// number of entries passed.
+LoaderListEnd WalkLoaderLinks(CrashedProcess& process, uint64_t peb, BlockLayout layout,
+                              LoaderList list, size_t* links = nullptr);
+
 struct MemoryRange {
   uint64_t address = 0;
   uint64_t size = 0;

@@ -98,6 +98,38 @@ TEST(LoaderModules, ALoopOrAnEndlessListEndsTheWalkWithALogLine) {
   }
 }
 
+TEST(LoaderModules, EachOfTheThreeListsIsFollowedByItsLinksWithTheSameBounds) {
+  // The load-order list whole; the memory-order list (two words on) loops; the
+  // initialisation-order list (four words on) runs past the limit.
+  FakeProcess p;
+  MapList(p, 0x10000);
+  MapEntry(p, 0x10000, 0x20000, 0x1000, 0x10, u"C:\\a.dll", u"a.dll");
+  MapEntry(p, 0x20000, kHead, 0x2000, 0x10, u"C:\\b.dll", u"b.dll");
+  const uint64_t memory_head = kHead + 0x10, init_head = kHead + 0x20;
+  p.Put<uint64_t>(memory_head, 0x30010);
+  p.Put<uint64_t>(0x30010, 0x30110);
+  p.Put<uint64_t>(0x30110, 0x30010);
+  p.Put<uint64_t>(init_head, 0x100000);
+  for (uint64_t i = 0; i <= kLoaderEntryLimit; ++i)
+    p.Put<uint64_t>(0x100000 + i * 16, 0x100000 + (i + 1) * 16);
+  const struct {
+    LoaderList list;
+    LoaderListEnd end;
+    size_t links;
+  } cases[] = {
+      {LoaderList::kLoadOrder, LoaderListEnd::kHead, 2},
+      {LoaderList::kMemoryOrder, LoaderListEnd::kLoop, 2},
+      {LoaderList::kInitializationOrder, LoaderListEnd::kTooLong, kLoaderEntryLimit},
+  };
+  for (const auto& c : cases) {
+    size_t links = 0;
+    EXPECT_EQ(WalkLoaderLinks(p, kPeb, BlockLayout::k64, c.list, &links), c.end);
+    EXPECT_EQ(links, c.links);
+  }
+  EXPECT_EQ(WalkLoaderLinks(p, 0, BlockLayout::k64, LoaderList::kLoadOrder),
+            LoaderListEnd::kUnreadable);
+}
+
 TEST(LoaderModules, AnUnreachableListGivesNone) {
   FakeProcess p;
   const AnalysisLog ignore = [](const std::u16string&) {};
