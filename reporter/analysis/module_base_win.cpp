@@ -14,16 +14,19 @@
 #include "reporter/analysis/win_text_p.h"
 
 namespace pavoke::reporter {
-namespace {
+namespace {}  // namespace
 
 // The walk's modules, for the walker's callbacks, which get no context of their own: the walk
 // runs on one thread, and its callbacks on that thread.
-struct WalkModules {
+struct WalkModuleScope::Modules {
   HANDLE process = nullptr;
   std::vector<LoaderModule> modules;
-  std::set<uint64_t> loaded;
+  std::set<uint64_t> loaded;  // the bases whose symbols were asked for
 };
-thread_local WalkModules* t_walk = nullptr;
+
+namespace {
+
+thread_local WalkModuleScope::Modules* t_walk = nullptr;
 
 const LoaderModule* ModuleAt(HANDLE process, DWORD64 address) {
   if (t_walk == nullptr || t_walk->process != process) return nullptr;
@@ -51,18 +54,17 @@ bool IsLocalDrivePath(std::u16string_view path) {
 
 WalkModuleScope::WalkModuleScope(HANDLE process, const CrashBlockCopy& block,
                                  const AnalysisLog& log) {
-  auto* walk = new WalkModules;
-  walk->process = process;
+  self_ = new Modules;
+  self_->process = process;
   HandleProcess reader(process);
-  walk->modules = ReadLoaderModules(reader, block.Word(field::kProcessPeb), block.layout(), log);
+  self_->modules = ReadLoaderModules(reader, block.Word(field::kProcessPeb), block.layout(), log);
   previous_ = t_walk;
-  t_walk = walk;
-  self_ = walk;
+  t_walk = self_;
 }
 
 WalkModuleScope::~WalkModuleScope() {
-  t_walk = static_cast<WalkModules*>(previous_);
-  delete static_cast<WalkModules*>(self_);
+  t_walk = previous_;
+  delete self_;
 }
 
 DWORD64 CALLBACK GetModuleBaseRoutine(HANDLE process, DWORD64 address) {

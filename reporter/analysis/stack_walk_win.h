@@ -30,9 +30,12 @@ class WalkModuleScope {
   WalkModuleScope(const WalkModuleScope&) = delete;
   WalkModuleScope& operator=(const WalkModuleScope&) = delete;
 
+  // What the walker's callbacks look up (module_base_win.cpp).
+  struct Modules;
+
  private:
-  void* previous_ = nullptr;
-  void* self_ = nullptr;
+  Modules* previous_ = nullptr;
+  Modules* self_ = nullptr;
 };
 
 // The walker's module-base callback: the symbol handler's module, or the base of the module of
