@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,14 +156,17 @@ TEST(HelperTool, ADownloadPastItsSizeOrItsDeadlineIsCutAndLeavesNoFile) {
     std::vector<std::string> lines;
     HelperTool tool;
     const ULONGLONG start = GetTickCount64();
-    {
-      // The session's end is timed too: it must not read what the cut request left.
-      Session session;
-      EXPECT_FALSE(tool.Download(session.handle, server.url(), folder, c.deadline_ms,
-                                 [&](const std::string& line) { lines.push_back(line); }));
-    }
+    auto session = std::make_unique<Session>();
+    EXPECT_FALSE(tool.Download(session->handle, server.url(), folder, c.deadline_ms,
+                               [&](const std::string& line) { lines.push_back(line); }));
+    // The session's end must not read what the cut request left (the rest of 1 GiB: seconds).
+    const ULONGLONG closing = GetTickCount64();
+    session.reset();
+    const ULONGLONG closed_in = GetTickCount64() - closing;
+    EXPECT_LT(closed_in, 500u);
     const ULONGLONG took = GetTickCount64() - start;
-    std::printf("%s: %llu ms\n", c.name, static_cast<unsigned long long>(took));
+    std::printf("%s: %llu ms, the session closed in %llu ms\n", c.name,
+                static_cast<unsigned long long>(took), static_cast<unsigned long long>(closed_in));
     EXPECT_LT(took, c.deadline_ms + 2000u);
     EXPECT_EQ(lines, std::vector<std::string>{c.logged});
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "ZIVovurerIzava.exe"));

@@ -297,8 +297,10 @@ TEST(ReportUploader, EachRequestEndsWithinItsDeadlineHoweverSlowlyTheServerAnswe
 }
 
 TEST(ReportUploader, ARequestLeftWithItsReplyUnreadIsNeverDrained) {
-  // 1 GiB as fast as it is read, to CMD3 (cut at its limit) and to CMD4 (whose reply is not
-  // wanted): the uploader, and closing it, take no longer than the deadline.
+  // 4 GiB kept alive with its length (HTTP/1.1), as fast as it is read, to CMD3 (cut at its
+  // limit) and to CMD4 (whose reply is not wanted): a request closed before its reply's end
+  // would have WinInet read the rest (measured: 2.7 s for 1 GiB); the uploader, and closing it,
+  // take a few tens of milliseconds.
   Harness h;
   ASSERT_NE(h.server.port(), 0);
   h.result = 0;
@@ -306,7 +308,8 @@ TEST(ReportUploader, ARequestLeftWithItsReplyUnreadIsNeverDrained) {
   context.deadline_ms = 10000;
   DetailInput input;
   input.description = u"desc";
-  for (const char* json : {R"({"cmd3": {"reply": "huge"}})", R"({"cmd4": {"reply": "huge"}})"}) {
+  for (const char* json : {R"({"cmd3": {"reply": "huge", "size": 4294967296}})",
+                           R"({"cmd4": {"reply": "huge", "size": 4294967296}})"}) {
     h.server.SetCase(json);
     const ULONGLONG start = GetTickCount64();
     {
@@ -320,7 +323,7 @@ TEST(ReportUploader, ARequestLeftWithItsReplyUnreadIsNeverDrained) {
     }
     const ULONGLONG took = GetTickCount64() - start;
     std::printf("%s: %llu ms\n", json, static_cast<unsigned long long>(took));
-    EXPECT_LT(took, context.deadline_ms) << json;
+    EXPECT_LT(took, 2000u) << json;
   }
 }
 
