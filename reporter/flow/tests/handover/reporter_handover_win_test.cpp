@@ -696,6 +696,29 @@ TEST_F(ReporterHandOver, TwelveExtraFilesOfTheInternalLimitShareOneBudget) {
   }
 }
 
+TEST_F(ReporterHandOver, AReplyHeaderFloodIsGivenUpAndTheProgramReleased) {
+  // Header lines without end to the summary: the reporter gives the request up once it has
+  // grown past its limit, long before the request's deadline, and releases the program.
+  for (const Bitness& b : kBitnesses) {
+    if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
+    SCOPED_TRACE(b.name);
+    ReportServer server(temp_.path() / ("server-flood-" + std::string(b.name)),
+                        R"({"cmd3": {"reply": "flood"}})");
+    ASSERT_EQ(server.port(), ReportServer::kPort);
+    LayOut(b, install_, app_);
+    const Crash crash = CrashWith(u"access-violation", b.crasher);
+    ASSERT_FALSE(crash.result.timed_out);
+    EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+    std::printf("%s: crash to the crashed process's end: %.0f ms\n", b.name, crash.crash_to_end_ms);
+    const std::vector<std::string> lines =
+        ReporterLines(u"No need to set registry FULLDUMP flag.", b.log);
+    EXPECT_THAT(lines, Contains(HasSubstr("the reply's header grew the reporter past 67108864 "
+                                          "bytes: given up")));
+    EXPECT_THAT(lines, Contains("发送CMD3失败"));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("not done within"))));
+  }
+}
+
 // A named pipe that counts who connects to it, on a thread of its own.
 class PipeListener {
  public:
