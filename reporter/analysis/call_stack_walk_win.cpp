@@ -18,8 +18,11 @@ CallStackResult WalkCallStack(HANDLE process, const CrashBlockCopy& block, bool 
   const ExceptionFacts exception = ExceptionOf(block);
   CallStackBuilder builder(exception.address, block.layout(), query);
 
-  SymInitializeW(process, nullptr, TRUE);
+  // Not invading the process: the symbol handler would walk the loader list itself, without
+  // end when it loops, and open every module file it names, network paths too.
+  SymInitializeW(process, nullptr, FALSE);
   SymSetOptions(kSymbolOptions);
+  const WalkModuleScope modules(process, block, log);
   platform::ScopedHandle thread(
       OpenThread(THREAD_QUERY_INFORMATION, FALSE, block.U32(field::kCrashThreadId)));
   ArchFrameWalker walker(process, thread.get(), block);

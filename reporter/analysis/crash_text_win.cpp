@@ -6,6 +6,7 @@
 
 #include "reporter/analysis/crash_text.h"
 #include "reporter/analysis/process_reader_win.h"
+#include "reporter/analysis/stack_walk_win.h"
 #include "reporter/analysis/text_format.h"
 #include "reporter/analysis/win_text_p.h"
 #include "reporter/common/text_helpers.h"
@@ -85,7 +86,7 @@ std::u16string ListModules(CrashedProcess& process, const CrashBlockCopy& block,
           u" ms: the rest without file information");
     }
     // A network or device path would have the reporter reach out while the program waits.
-    const bool opened = !over_time && IsDriveLetterPath(module.full_path);
+    const bool opened = !over_time && IsLocalDrivePath(module.full_path);
     std::u16string copyright, signer;
     bool untrusted = false;
     const std::u16string info =

@@ -19,6 +19,11 @@ ModuleStatus GetErrorModuleInfo(const std::u16string& path, const std::u16string
         WidenBytes(DecimalDigits(static_cast<int>(status))));
     return status;
   };
+  if (!IsLocalDrivePath(path)) {
+    // A network or device path would have the reporter reach out while the program waits.
+    log(u"error module off the local drives: not opened");
+    return finish(ModuleStatus::kOther);
+  }
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeW(W(path), &ignored);
   if (size == 0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reporter/analysis/process_reader_win.h"
+#include "reporter/analysis/stack_walk_win.h"
 #include "reporter/analysis/text_format.h"
 #include "reporter/analysis/win_text_p.h"
 
@@ -109,7 +110,18 @@ struct LocalException {
 
 BOOL CALLBACK DumpCallback(PVOID param, PMINIDUMP_CALLBACK_INPUT input,
                            PMINIDUMP_CALLBACK_OUTPUT output) {
-  if (input == nullptr || output == nullptr || input->CallbackType != MemoryCallback) return TRUE;
+  if (input == nullptr || output == nullptr) return TRUE;
+  if (input->CallbackType == ModuleCallback) {
+    // The writer opens each module's file for its version: a network or device path would
+    // have it reach out while the program waits. Such a module is left out.
+    const wchar_t* path = input->Module.FullPath;
+    if (path == nullptr || !IsLocalDrivePath(U(path))) {
+      output->ModuleWriteFlags = 0;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  if (input->CallbackType != MemoryCallback) return TRUE;
   uint64_t address = 0;
   uint32_t size = 0;
   if (!static_cast<DumpPreparation*>(param)->NextRange(&address, &size)) return FALSE;
@@ -189,17 +201,25 @@ bool WriteMiniDump(DumpPreparation& prep, MINIDUMP_EXCEPTION_INFORMATION* except
   FileHandle file(CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
+  // A handle of the dump's own: the symbol handler keeps its state by handle, and the stack
+  // walk may run beside the dump on the caller's.
   HANDLE opened = nullptr;
   if (process == nullptr) {
     opened = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process_id);
-    if (opened == nullptr) {
-      log(u"OpenProcess failed (" + WidenBytes(DecimalDigits(GetLastError())) + u")");
-      file.Close();
-      DeleteFileW(W(path));
-      return false;
-    }
-    process = opened;
+  } else if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &opened, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS)) {
+    opened = nullptr;
   }
+  if (opened == nullptr) {
+    log(u"OpenProcess failed (" + WidenBytes(DecimalDigits(GetLastError())) + u")");
+    file.Close();
+    DeleteFileW(W(path));
+    return false;
+  }
+  process = opened;
+  // Known to the symbol handler without invading the process: otherwise the writer does it,
+  // and that loads every module the loader list names, from network paths too.
+  const bool symbols = SymInitializeW(process, nullptr, FALSE) != FALSE;
   prep.AddDumpUserStream(kStreamRangeTable, prep.RangeTableStream(), false);
 
   std::vector<MINIDUMP_USER_STREAM> streams;
@@ -228,7 +248,8 @@ bool WriteMiniDump(DumpPreparation& prep, MINIDUMP_EXCEPTION_INFORMATION* except
       },
       log);
   file.Close();
-  if (opened != nullptr) CloseHandle(opened);
+  if (symbols) SymCleanup(process);
+  CloseHandle(opened);
   if (!ok) {
     // A torn dump would only mislead whoever opens the package.
     DeleteFileW(W(path));
@@ -240,6 +261,28 @@ bool WriteMiniDump(DumpPreparation& prep, MINIDUMP_EXCEPTION_INFORMATION* except
 
 bool WriteDump(const DumpRequest& request) {
   const CrashBlockCopy& block = *request.block;
+  HandleProcess reader(request.process);
+  // The system's writer walks the loader list with no bound of its own, asking the list again
+  // for every module: a looping list holds it for ever, a very long one for minutes.
+  // Each of the three lists: the writers of different systems follow different ones.
+  bool damaged = false;
+  size_t modules = 0;
+  for (const LoaderList list :
+       {LoaderList::kLoadOrder, LoaderList::kMemoryOrder, LoaderList::kInitializationOrder}) {
+    size_t links = 0;
+    const LoaderListEnd end =
+        WalkLoaderLinks(reader, block.Word(field::kProcessPeb), block.layout(), list, &links);
+    damaged = damaged || end == LoaderListEnd::kLoop || end == LoaderListEnd::kTooLong;
+    modules = std::max(modules, links);
+  }
+  if (damaged || modules > kDumpWriterModuleLimit) {
+    if (request.log) {
+      request.log(u"no dump: the loader list is damaged or holds " +
+                  WidenBytes(DecimalDigits(modules)) + u" modules (the writer takes " +
+                  WidenBytes(DecimalDigits(kDumpWriterModuleLimit)) + u" at most)");
+    }
+    return false;
+  }
   if (request.type == kDumpTypeFull && request.clear_full_dump_policy) {
     request.clear_full_dump_policy();
   }
@@ -248,7 +291,6 @@ bool WriteDump(const DumpRequest& request) {
   exception.ExceptionPointers = reinterpret_cast<PEXCEPTION_POINTERS>(
       static_cast<uintptr_t>(block.Word(field::kExceptionPointers)));
   exception.ClientPointers = TRUE;  // the pointers are the crashed process's
-  HandleProcess reader(request.process);
   LocalException local;
   if (!ExceptionPointersReadable(reader, block)) {
     // The writer copies the record's parameters by the count it reads: unreadable pointers

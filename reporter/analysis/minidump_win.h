@@ -31,7 +31,13 @@ struct DumpRequest {
   DumpWriterFn writer;  // empty: the system's MiniDumpWriteDump
 };
 
-// Prepares the ranges and the summary streams, then writes the dump.
+// The most loader-list entries a process may have for the system's writer to be given it: the
+// writer asks the list again for each module, so its time grows with the square of the count.
+inline constexpr size_t kDumpWriterModuleLimit = 512;
+
+// Prepares the ranges and the summary streams, then writes the dump. No dump (false) when the
+// reporter's own bounded walk finds the loader list looping, past its limit or longer than
+// kDumpWriterModuleLimit.
 bool WriteDump(const DumpRequest& request);
 
 // The write itself. Adds the range table as stream 0x10FFF, calls the writer with the streams
@@ -42,7 +48,9 @@ bool WriteMiniDump(DumpPreparation& prep, MINIDUMP_EXCEPTION_INFORMATION* except
                    const AnalysisLog& log, const DumpWriterFn& writer = nullptr);
 
 // The writer's callback over a DumpPreparation: the memory callback takes the next range of
-// its table and answers FALSE when the table is exhausted; every other callback is TRUE.
+// its table and answers FALSE when the table is exhausted; the module callback leaves out
+// (FALSE, no write flags) every module whose path is not on a local drive; every other callback
+// is TRUE.
 BOOL CALLBACK DumpCallback(PVOID prep, PMINIDUMP_CALLBACK_INPUT input,
                            PMINIDUMP_CALLBACK_OUTPUT output);
 

@@ -1,56 +1,106 @@
-// The module-base routine and module paths of the stack walks of both builds.
+// The module-base routine and module paths of the stack walks of both builds. The modules are
+// the loader list's, read once per walk by the reporter's own bounded walk (never the system's
+// list functions, which follow a looping list for ever), and only files on local drives are
+// opened for their symbols.
 #include "reporter/analysis/stack_walk_win.h"
 
 #include <dbghelp.h>
-#include <psapi.h>
 
 #include <cstring>
+#include <set>
 
+#include "reporter/analysis/crash_text.h"
+#include "reporter/analysis/process_reader_win.h"
 #include "reporter/analysis/win_text_p.h"
 
 namespace pavoke::reporter {
+namespace {}  // namespace
+
+// The walk's modules, for the walker's callbacks, which get no context of their own: the walk
+// runs on one thread, and its callbacks on that thread.
+struct WalkModuleScope::Modules {
+  HANDLE process = nullptr;
+  std::vector<LoaderModule> modules;
+  std::set<uint64_t> loaded;  // the bases whose symbols were asked for
+};
+
 namespace {
 
-std::u16string ModuleFileAt(HANDLE process, DWORD64 base) {
-  wchar_t file[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameExW(
-      process, reinterpret_cast<HMODULE>(static_cast<uintptr_t>(base)), file, MAX_PATH);
-  return n > 0 ? U(file) : std::u16string();
+thread_local WalkModuleScope::Modules* t_walk = nullptr;
+
+const LoaderModule* ModuleAt(HANDLE process, DWORD64 address) {
+  if (t_walk == nullptr || t_walk->process != process) return nullptr;
+  for (const LoaderModule& module : t_walk->modules) {
+    if (address >= module.base && address - module.base < module.size) return &module;
+  }
+  return nullptr;
 }
 
 }  // namespace
+
+bool IsLocalDrivePath(std::u16string_view path) {
+  if (!IsDriveLetterPath(path)) return false;
+  const char16_t root[4] = {path[0], u':', u'\\', u'\0'};
+  switch (GetDriveTypeW(reinterpret_cast<const wchar_t*>(root))) {
+    case DRIVE_FIXED:
+    case DRIVE_REMOVABLE:
+    case DRIVE_CDROM:
+    case DRIVE_RAMDISK:
+      return true;
+    default:  // a network drive, or no drive at all
+      return false;
+  }
+}
+
+WalkModuleScope::WalkModuleScope(HANDLE process, const CrashBlockCopy& block,
+                                 const AnalysisLog& log) {
+  self_ = new Modules;
+  self_->process = process;
+  HandleProcess reader(process);
+  self_->modules = ReadLoaderModules(reader, block.Word(field::kProcessPeb), block.layout(), log);
+  previous_ = t_walk;
+  t_walk = self_;
+}
+
+WalkModuleScope::~WalkModuleScope() {
+  t_walk = previous_;
+  delete self_;
+}
 
 DWORD64 CALLBACK GetModuleBaseRoutine(HANDLE process, DWORD64 address) {
   IMAGEHLP_MODULEW64 info;
   std::memset(&info, 0, sizeof info);
   info.SizeOfStruct = sizeof info;
   if (SymGetModuleInfoW64(process, address, &info)) return info.BaseOfImage;
+  if (const LoaderModule* module = ModuleAt(process, address)) {
+    // A network or device path would have the reporter reach out while the program waits.
+    if (IsLocalDrivePath(module->full_path) && t_walk->loaded.insert(module->base).second) {
+      HANDLE handle = CreateFileW(W(module->full_path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        SymLoadModuleExW(process, handle, W(module->full_path), nullptr, module->base, module->size,
+                         nullptr, 0);
+        CloseHandle(handle);
+      }
+    }
+    return module->base;
+  }
   MEMORY_BASIC_INFORMATION region;
   if (VirtualQueryEx(process, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), &region,
                      sizeof region) == 0) {
     return 0;
   }
-  const DWORD64 base = reinterpret_cast<uintptr_t>(region.AllocationBase);
-  const std::u16string file = ModuleFileAt(process, base);
-  if (!file.empty()) {
-    HANDLE handle = CreateFileW(W(file), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      SymLoadModuleExW(process, handle, W(file), nullptr, base, 0, nullptr, 0);
-      CloseHandle(handle);
-    }
-  }
-  return base;
+  return reinterpret_cast<uintptr_t>(region.AllocationBase);
 }
 
 DWORD64 GetModulePathForAddress(HANDLE process, DWORD64 address, std::string* name,
                                 std::u16string* path) {
   const DWORD64 base = GetModuleBaseRoutine(process, address);
-  const std::u16string file = base != 0 ? ModuleFileAt(process, base) : std::u16string();
-  if (base != 0 && !file.empty()) {
-    *name = ToAnsi(FileNameOf(file));
-    *path = file;
-    return base;
+  const LoaderModule* module = ModuleAt(process, address);
+  if (module != nullptr && !module->full_path.empty()) {
+    *name = ToAnsi(FileNameOf(module->full_path));
+    *path = module->full_path;
+    return module->base;
   }
   *name = "unknown";
   path->clear();

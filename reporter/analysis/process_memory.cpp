@@ -168,9 +168,12 @@ std::u16string FormatRegisters(const CrashBlockCopy& block, CrashedProcess& proc
 }
 
 std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t peb,
-                                            BlockLayout layout, const AnalysisLog& log) {
+                                            BlockLayout layout, const AnalysisLog& log,
+                                            LoaderListEnd* end) {
   const LoaderLayout& l = layout == BlockLayout::k64 ? kLoader64 : kLoader32;
   std::vector<LoaderModule> modules;
+  LoaderListEnd ended = LoaderListEnd::kUnreadable;
+  if (end != nullptr) *end = ended;
   if (peb == 0) return modules;
   const std::optional<uint64_t> ldr = ReadWord(process, peb + l.peb_ldr, layout);
   if (!ldr || *ldr == 0) return modules;
@@ -178,14 +181,21 @@ std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t pe
   std::optional<uint64_t> next = ReadWord(process, head, layout);
   std::unordered_set<uint64_t> seen;
   std::vector<uint8_t> entry(l.entry_bytes);
-  while (next && *next != head && *next != 0) {
+  for (;;) {
+    if (!next) break;
+    if (*next == head || *next == 0) {
+      ended = LoaderListEnd::kHead;
+      break;
+    }
     if (seen.size() >= kLoaderEntryLimit) {
       log(u"module list longer than " + WidenBytes(DecimalDigits(kLoaderEntryLimit)) +
           u" entries, walk ended");
+      ended = LoaderListEnd::kTooLong;
       break;
     }
     if (!seen.insert(*next).second) {
       log(u"module list loops at 0x" + WidenBytes(PointerText(*next, layout)) + u", walk ended");
+      ended = LoaderListEnd::kLoop;
       break;
     }
     // The links come first in the entry, so the entry's address is the link's.
@@ -203,7 +213,30 @@ std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t pe
     module.base_name = std::move(*base);
     modules.push_back(std::move(module));
   }
+  if (end != nullptr) *end = ended;
   return modules;
+}
+
+LoaderListEnd WalkLoaderLinks(CrashedProcess& process, uint64_t peb, BlockLayout layout,
+                              LoaderList list, size_t* links) {
+  const LoaderLayout& l = layout == BlockLayout::k64 ? kLoader64 : kLoader32;
+  const uint64_t word = WordSize(layout);
+  if (links != nullptr) *links = 0;
+  if (peb == 0) return LoaderListEnd::kUnreadable;
+  const std::optional<uint64_t> ldr = ReadWord(process, peb + l.peb_ldr, layout);
+  if (!ldr || *ldr == 0) return LoaderListEnd::kUnreadable;
+  // The three list heads follow each other, two words apart.
+  const uint64_t head = *ldr + l.ldr_load_order + 2 * word * static_cast<uint64_t>(list);
+  std::optional<uint64_t> next = ReadWord(process, head, layout);
+  std::unordered_set<uint64_t> seen;
+  for (;;) {
+    if (!next) return LoaderListEnd::kUnreadable;
+    if (*next == head || *next == 0) return LoaderListEnd::kHead;
+    if (seen.size() >= kLoaderEntryLimit) return LoaderListEnd::kTooLong;
+    if (!seen.insert(*next).second) return LoaderListEnd::kLoop;
+    if (links != nullptr) *links = seen.size();
+    next = ReadWord(process, *next, layout);
+  }
 }
 
 std::vector<MemoryRange> ReadProgramRanges(CrashedProcess& process, uint64_t list,

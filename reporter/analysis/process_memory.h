@@ -63,11 +63,30 @@ struct LoaderModule {
 // A loader list beyond this many entries is taken as damaged.
 inline constexpr size_t kLoaderEntryLimit = 4096;
 
+// How a walk of the loader list ended.
+enum class LoaderListEnd {
+  kHead,        // back at the list's head, or at a null link: the whole list
+  kUnreadable,  // a link or an entry could not be read
+  kLoop,        // at an entry met before
+  kTooLong,     // past kLoaderEntryLimit entries
+};
+
 // The modules of the loader's in-load-order list, from the PEB: entries or names that cannot be
 // read are left out; an unreachable list gives none. A list that comes back to an entry it has
-// met, or that runs past kLoaderEntryLimit entries, ends the walk with a log line.
+// met, or that runs past kLoaderEntryLimit entries, ends the walk with a log line. `end` (when
+// not null) says how the walk ended.
 std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t peb,
-                                            BlockLayout layout, const AnalysisLog& log);
+                                            BlockLayout layout, const AnalysisLog& log,
+                                            LoaderListEnd* end = nullptr);
+
+// The loader's three lists of the same entries.
+enum class LoaderList { kLoadOrder, kMemoryOrder, kInitializationOrder };
+
+// Follows one of the loader's lists by its forward links alone, as the system's module
+// functions do, with the same bounds as ReadLoaderModules; `links` (when not null) gets the
+// number of entries passed.
+LoaderListEnd WalkLoaderLinks(CrashedProcess& process, uint64_t peb, BlockLayout layout,
+                              LoaderList list, size_t* links = nullptr);
 
 struct MemoryRange {
   uint64_t address = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/win32.h"
 #include "reporter/analysis/call_stack.h"
@@ -16,8 +17,30 @@ namespace pavoke::reporter {
 CallStackResult WalkCallStack(HANDLE process, const CrashBlockCopy& block, bool mini_dump_written,
                               const ErrorModuleQuery& query, const AnalysisLog& log);
 
-// The walker's module-base callback: the symbol handler's module, or the allocation base of
-// the address's region (its symbols loaded when a module file lies there); 0 when unmapped.
+// A path on a local drive: a drive-letter path ("X:\\...") whose drive is not a network drive.
+// The only module paths the reporter opens, or lets the dump writer open, before the release.
+bool IsLocalDrivePath(std::u16string_view path);
+
+// The crashed process's modules for the walker's callbacks on this thread, while it lives: the
+// loader list read once, with the bounded walk of ReadLoaderModules.
+class WalkModuleScope {
+ public:
+  WalkModuleScope(HANDLE process, const CrashBlockCopy& block, const AnalysisLog& log);
+  ~WalkModuleScope();
+  WalkModuleScope(const WalkModuleScope&) = delete;
+  WalkModuleScope& operator=(const WalkModuleScope&) = delete;
+
+  // What the walker's callbacks look up (module_base_win.cpp).
+  struct Modules;
+
+ private:
+  Modules* previous_ = nullptr;
+  Modules* self_ = nullptr;
+};
+
+// The walker's module-base callback: the symbol handler's module, or the base of the module of
+// the walk's list that holds the address (its symbols loaded from a local drive), or the
+// allocation base of the address's region; 0 when unmapped.
 DWORD64 CALLBACK GetModuleBaseRoutine(HANDLE process, DWORD64 address);
 // The module base for the address, with the module's file name (narrow) and full path; the
 // name "unknown" and the base (or the address) when no file is known.

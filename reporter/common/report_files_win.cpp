@@ -2,7 +2,9 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <vector>
 
 #include "reporter/common/detail/wide_p.h"
@@ -136,27 +138,19 @@ std::u16string BuildReportFileName(const char16_t* program, std::u16string_view 
                       suffix);
 }
 
-std::u16string ReportFileIn(const std::u16string& folder, const char16_t* program,
-                            uint32_t tick_count, bool no_time_stamp, std::u16string_view suffix) {
-  if (program == nullptr) return {};
-  std::u16string path = ReportFileNameIn(folder, program, tick_count, no_time_stamp, suffix);
-  // The reporter deletes and replaces these files: whatever the name became, it must resolve
-  // to a file of the report folder itself.
-  if (!IsFileInFolder(FullPath(folder), FullPath(path))) {
-    ReportLog(u"report file name outside the report folder: " + path);
-    return ReportFileNameIn(folder, kReportFallbackStem, tick_count, no_time_stamp, suffix);
-  }
-  // A name the file system still refuses (too long in its own units, reserved) would lose the
-  // file, and one it shortens (Wine cuts names at 255 bytes of UTF-8) would put every report
-  // file into one: the fallback stands in.
+namespace {
+
+// Whether the file system keeps a file of this path under exactly this name; the log line says
+// why not.
+bool KeptUnderItsName(const std::u16string& path) {
   const HANDLE probe = CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (probe == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return path;
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return true;
     ReportLog(u"report file " + path + u" cannot be created (" + ErrorText(error, true) +
               u"): named " + kReportFallbackStem);
-    return ReportFileNameIn(folder, kReportFallbackStem, tick_count, no_time_stamp, suffix);
+    return false;
   }
   WIN32_FIND_DATAW found;
   const HANDLE find = FindFirstFileW(W(path), &found);
@@ -167,7 +161,39 @@ std::u16string ReportFileIn(const std::u16string& folder, const char16_t* progra
   if (!same) {
     ReportLog(u"report file " + path + u" is not kept under its name: named " +
               kReportFallbackStem);
+  }
+  return same;
+}
+
+}  // namespace
+
+std::u16string ReportFileIn(const std::u16string& folder, const char16_t* program,
+                            uint32_t tick_count, bool no_time_stamp, std::u16string_view suffix) {
+  if (program == nullptr) return {};
+  const std::u16string path = ReportFileNameIn(folder, program, tick_count, no_time_stamp, suffix);
+  const auto fallback = [&] {
     return ReportFileNameIn(folder, kReportFallbackStem, tick_count, no_time_stamp, suffix);
+  };
+  // The reporter deletes and replaces these files: whatever the name became, it must resolve
+  // to a file of the report folder itself.
+  if (!IsFileInFolder(FullPath(folder), FullPath(path))) {
+    ReportLog(u"report file name outside the report folder: " + path);
+    return fallback();
+  }
+  // A name the file system still refuses (too long in its own units, reserved) would lose the
+  // file, and one it shortens (Wine cuts names at 255 bytes of UTF-8) would put every report
+  // file into one: the fallback stands in. The stem is judged with every suffix of a report,
+  // so that one report's files never go under two stems (a title may fit beside ".txt" and
+  // not beside "FullDump.dmp", or name a device beside one extension only).
+  for (const char16_t* other : kReportSuffixes) {
+    if (!KeptUnderItsName(ReportFileNameIn(folder, program, tick_count, no_time_stamp, other))) {
+      return fallback();
+    }
+  }
+  if (std::find(std::begin(kReportSuffixes), std::end(kReportSuffixes), suffix) ==
+          std::end(kReportSuffixes) &&
+      !KeptUnderItsName(path)) {
+    return fallback();
   }
   return path;
 }
@@ -245,7 +271,8 @@ bool CreateTxtFile(const std::u16string& path, const std::u16string& text) {
   return true;
 }
 
-bool AddFileToZip(ZipWriter& zip, const std::u16string& path, std::string_view entry_name) {
+bool AddFileToZip(ZipWriter& zip, const std::u16string& path, std::string_view entry_name,
+                  uint64_t* budget) {
   if (path.empty()) return false;
   File file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -264,6 +291,11 @@ bool AddFileToZip(ZipWriter& zip, const std::u16string& path, std::string_view e
     ReportLog(u"add zip. file size over 64M, [" + path + u"]");
     return false;
   }
+  if (budget != nullptr && static_cast<uint64_t>(size.QuadPart) > *budget) {
+    ReportLog(u"add zip. file size over the " + DecimalText(*budget) + u" bytes left, [" + path +
+              u"]");
+    return false;
+  }
   std::string bytes;
   try {
     bytes.resize(static_cast<size_t>(size.QuadPart));
@@ -276,6 +308,7 @@ bool AddFileToZip(ZipWriter& zip, const std::u16string& path, std::string_view e
     return false;
   }
   bytes.resize(read);
+  if (budget != nullptr) *budget -= read;
   if (!bytes.empty() && zip.AddEntry(bytes.data(), bytes.size(), entry_name)) {
     ReportLog(u"add zip success. [" + path + u"]");
   }

@@ -44,8 +44,11 @@ bool AddEventLog(const char16_t* application, const char16_t* event);
 bool CreateTxtFile(const std::u16string& path, const std::u16string& text);
 
 // Adds the file under `entry_name` (UTF-8). Files over 5 MiB are refused unless in internal
-// mode. True when the file was read, whatever the zip made of it.
-bool AddFileToZip(ZipWriter& zip, const std::u16string& path, std::string_view entry_name);
+// mode, and over 64 MiB in any mode. With `budget`, a file larger than what is left of it is
+// refused too, and what a file took is taken from it. True when the file was read, whatever the
+// zip made of it.
+bool AddFileToZip(ZipWriter& zip, const std::u16string& path, std::string_view entry_name,
+                  uint64_t* budget = nullptr);
 
 // "vxupd.exe" beside the reporter, else in the folder above it: the last path tried.
 std::u16string FindUpdaterPath();

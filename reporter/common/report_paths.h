@@ -17,6 +17,9 @@ inline constexpr char16_t kReportFallbackStem[] = u"CrashReport";
 // The longest suffix of a report file, and the longest tick count ("%x" of 32 bits): every
 // file of one report gets the same stem, cut as the longest name needs.
 inline constexpr char16_t kLongestReportSuffix[] = u"FullDump.dmp";
+// Every suffix of one report's files.
+inline constexpr const char16_t* kReportSuffixes[] = {u".txt",         u".dmp",     u"MidDump.dmp",
+                                                      u"FullDump.dmp", u"FMD5.txt", u".tlg"};
 inline constexpr size_t kLongestTickUnits = 8;
 // A name's limit per path component, and the whole path's (MAX_PATH without its NUL), in UTF-16
 // units.

@@ -184,8 +184,9 @@ bool ParseConfigInfo(ReportConfig& config, const char* text, int status) {
   return true;
 }
 
-bool NeedUpdateForBug(const ReportConfig& config, uint32_t account, uint32_t version) {
-  return (config.seen & kSeenUpdate) && version < static_cast<uint32_t>(config.update.ver) &&
+bool NeedUpdateForBug(const ReportConfig& config, uint32_t account, uint64_t version) {
+  return (config.seen & kSeenUpdate) &&
+         version < uint64_t{static_cast<uint32_t>(config.update.ver)} &&
          Listed(config.update.flag, config.update.uin, account);
 }
 

@@ -61,7 +61,7 @@ bool ParseConfigInfo(ReportConfig& config, const char* text, int status);
 
 // The offers of the report dialog, for the crashed program's account and version
 // (major * 1000000 + minor * 10000 + build).
-bool NeedUpdateForBug(const ReportConfig& config, uint32_t account, uint32_t version);
+bool NeedUpdateForBug(const ReportConfig& config, uint32_t account, uint64_t version);
 bool NeedAssistToolForBug(const ReportConfig& config, uint32_t account);
 bool HasUpdateLink(const ReportConfig& config);
 

@@ -38,6 +38,13 @@ std::string ToUtf8(const char16_t* text, ptrdiff_t length, int limit) {
       bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
       bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
       size = 4;
+    } else if (IsHigh(c) || IsLow(c)) {
+      // A surrogate without its partner is no character: the replacement character stands in,
+      // so that what is sent is always well-formed UTF-8.
+      bytes[0] = static_cast<char>(0xEF);
+      bytes[1] = static_cast<char>(0xBF);
+      bytes[2] = static_cast<char>(0xBD);
+      size = 3;
     } else if (c < 0x80) {
       bytes[0] = static_cast<char>(c);
       size = 1;

@@ -103,8 +103,9 @@ std::string BuildDetailZip(const DetailSources& sources, const UploadLog& log) {
   if (sources.wait_for_inventory) sources.wait_for_inventory();
   if (IsFile(sources.inventory_path)) AddFileToZip(zip, sources.inventory_path, app + "FMD5.txt");
   if (sources.apply_log_filters) AddLogRules(zip, sources, log);
+  uint64_t extra_budget = sources.extra_files_budget;
   for (const std::u16string& extra : sources.extra_files) {
-    if (IsFile(extra)) AddFileToZip(zip, extra, Utf8(FileNameOf(extra)));
+    if (IsFile(extra)) AddFileToZip(zip, extra, Utf8(FileNameOf(extra)), &extra_budget);
   }
   std::string package;
   if (!zip.Finish(package, true)) return {};

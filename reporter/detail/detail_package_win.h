@@ -18,6 +18,10 @@ namespace pavoke::reporter {
 // larger mid-dump package for the mini dump).
 inline constexpr size_t kDetailSizeThreshold = 716800;
 
+// The extra files' bytes in all, in any mode: as much as one file may have in internal mode, what
+// a 32-bit reporter can still pack, encode and send beside its dumps.
+inline constexpr uint64_t kExtraFilesBudget = 64u << 20;
+
 // What goes into the zip; every path may name a missing file, which is then left out.
 struct DetailSources {
   uint32_t dump_type = 2400;  // 2400: the mid dump; any other: the mini dump
@@ -38,6 +42,8 @@ struct DetailSources {
   uint32_t session = 0;                        // the crashed program's log session
   std::function<std::u16string()> copied_log;  // asked on the first matching rule
   std::vector<std::u16string> extra_files;     // "ExtRptFile"
+  // The most bytes that the extra files take in all: past it the rest are left out.
+  uint64_t extra_files_budget = kExtraFilesBudget;
 };
 
 // The most of the crashed program's copied log that the log rules read: its tail.

@@ -2,6 +2,7 @@
 
 #include "reporter/common/report_strings_win.h"
 #include "reporter/flow/bug_report_info.h"
+#include "reporter/logger/report_logger.h"
 
 namespace pavoke::reporter {
 namespace {
@@ -53,9 +54,20 @@ void ProgressDialog::OnInitDialog(WPARAM, LPARAM) {
       CloseHandle(thread);
     }
   }
+  // The crashed program waits behind this dialog: it stays no longer than the dump's bound.
+  const CBugReportInfo* info = CBugReportInfo::Current();
+  SetTimer(window, kDumpBoundTimer,
+           info != nullptr ? info->settings.dump_join_ms : FlowSettings::Defaults().dump_join_ms,
+           nullptr);
 }
 
-INT_PTR ProgressDialog::OnMessage(UINT message, WPARAM, LPARAM lparam) {
+INT_PTR ProgressDialog::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_TIMER && wparam == kDumpBoundTimer) {
+    KillTimer(window, kDumpBoundTimer);
+    LogWrite(u"bugreport", u"the full dump outlived its bound: the progress dialog closes");
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return 1;
+  }
   if (message != WM_DRAWITEM) return 0;
   const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
   if (item->CtlID != kIconControl) return 0;

@@ -25,6 +25,7 @@ class ProgressDialog : public DialogObject {
   GifAnimator* animation() const { return animation_.get(); }
 
  private:
+  static constexpr UINT_PTR kDumpBoundTimer = 0x4442;
   struct AnimatorDelete {
     void operator()(GifAnimator* animator) const { delete animator; }
   };

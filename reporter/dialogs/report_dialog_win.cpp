@@ -381,6 +381,7 @@ void ReportDialog::OnCommand(UINT code, UINT control, HWND) {
 
 void ReportDialog::OnOK() {
   ShowWindow(window, SW_HIDE);
+  if (services_.answered) services_.answered();
   const std::u16string account =
       account_edited_ ? Trimmed(ItemText(window, id::kAccount)) : std::u16string();
   const std::u16string description =
@@ -403,6 +404,7 @@ void ReportDialog::OnCancel() {
     return;
   }
   ShowWindow(window, SW_HIDE);
+  if (services_.answered) services_.answered();
   const uint32_t actions[5] = {0, kLeftOut, kLeftOut, kLeftOut, kLeftOut};
   if (services_.send_actions) services_.send_actions(actions);
 }

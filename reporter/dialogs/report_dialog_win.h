@@ -24,7 +24,7 @@ struct ReportDialogInput {
   uint32_t account_number = 0;
   uint32_t send_locked = 0;
   // major * 1000000 + minor * 10000 + build of the crashed program
-  uint32_t version = 0;
+  uint64_t version = 0;
   std::u16string program_path;     // the crashed program's own path
   std::u16string display_name;     // "AppCallName"
   std::u16string crash_signature;  // "CrashSignature"
@@ -39,6 +39,9 @@ struct ReportDialogInput {
 
 // What the dialog asks of the rest of the reporter.
 struct ReportDialogServices {
+  // Called once the user has answered (OK or cancel), before the work the answer asks for (the
+  // updater, the helper tool, the uploads): from here the reporter's own time is bounded.
+  std::function<void()> answered;
   // Whether the summary's acknowledgement has been handled (polled on the UI thread).
   std::function<bool()> acknowledged;
   // A copy of the server configuration.

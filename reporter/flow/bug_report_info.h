@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,17 +93,29 @@ class CBugReportInfo {
   HANDLE inventory_thread = nullptr;
   ErrorModuleInfo error_module_info;
   HANDLE mid_dump_thread = nullptr;
+  // Set once a dump thread outlived its wait: the dump writer is held by the crashed process's
+  // memory, and no further dump is started (it would be held the same way, beside the first).
+  std::atomic<bool> dump_writer_held{false};
   // Armed by the main flow once nothing but the reporter's own work is left.
   LifeBound life_bound;
 
  private:
   bool PaseCmdLine(std::u16string_view command_line);
+  void StartMidDump();
 };
 
-DWORD WINAPI MidDumpThreadProc(void* info);
-DWORD WINAPI FullDumpThreadProc(void* window);
 DWORD WINAPI InventoryThreadProc(void* info);
-// Starts the full-dump thread for the current report; null when it could not be started.
+// Starts a thread that writes the dump of the kind from the steps' PrepareDump, logs
+// `failure_line` (when not null) if no dump was written and stores 1 or 0 in `result` (when
+// not null); null when the thread could not be started.
+HANDLE StartDumpThread(CBugReportInfo& info, DumpKind kind, const char16_t* failure_line,
+                       std::shared_ptr<std::atomic<int>> result = nullptr);
+// Waits for a dump thread at most the setting's time, so that a held dump writer never keeps
+// the crashed program held; past it the info's dump_writer_held is set. Closes and clears the
+// handle; true when the thread ended.
+bool JoinDumpThread(CBugReportInfo& info, HANDLE* thread, const char16_t* name);
+// Starts the full-dump thread for the current report, which posts WM_CLOSE to `window` (when
+// not null) once done; null when it could not be started.
 HANDLE StartFullDumpThread(HWND window);
 
 // The main flow after a successful Init; always 1.

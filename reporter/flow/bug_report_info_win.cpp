@@ -1,5 +1,7 @@
 #include "reporter/flow/bug_report_info.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/crash/block/crash_block.h"
@@ -89,11 +91,13 @@ bool CBugReportInfo::StartReportWork() {
   const uint64_t saved_base = block().Word(field::kSavedStackBase);
   const uint64_t saved_limit = block().Word(field::kSavedStackLimit);
   if (saved_base == 0 || saved_limit == 0) {
-    const bool mini = steps.WriteDump(*this, DumpKind::kMini);
+    auto written = std::make_shared<std::atomic<int>>(0);
+    HANDLE mini_thread = StartDumpThread(*this, DumpKind::kMini, nullptr, written);
+    const bool mini = JoinDumpThread(*this, &mini_thread, u"mini dump") && written->load() == 1;
     if (!mini) LogWrite(kModule, u"[2]创建mini dump文件失败");
     steps.WalkStack(*this, mini);
     if (!steps.WriteCrashText(*this)) LogWrite(kModule, u"[2]创建bug info txt文件失败");
-    mid_dump_thread = StartThread(&MidDumpThreadProc, this);
+    StartMidDump();
   } else {
     // The crash client moved the thread to a fresh stack: the walk needs the overflowed
     // stack's bounds in the TEB (NT_TIB's StackBase and StackLimit, the second and third word).
@@ -112,7 +116,7 @@ bool CBugReportInfo::StartReportWork() {
     }
     steps.WalkStack(*this, false);
     if (!steps.WriteCrashText(*this)) LogWrite(kModule, u"[1]创建bug info txt文件失败");
-    mid_dump_thread = StartThread(&MidDumpThreadProc, this);
+    StartMidDump();
     if (written) {
       const bool restored =
           process.WriteWord(teb + word, base) && process.WriteWord(teb + 2 * word, limit);
@@ -128,21 +132,62 @@ bool CBugReportInfo::SignalCrashedProcess() {
   return true;
 }
 
-DWORD WINAPI MidDumpThreadProc(void* parameter) {
-  auto* info = static_cast<CBugReportInfo*>(parameter);
-  if (!info->steps.WriteDump(*info, DumpKind::kMid)) {
-    LogWrite(kModule, u"[2]创建mid dump文件失败");
+void CBugReportInfo::StartMidDump() {
+  if (dump_writer_held) {
+    LogWrite(kModule, u"mid dump not started: the dump writer is still held");
+    return;
   }
+  mid_dump_thread = StartDumpThread(*this, DumpKind::kMid, u"[2]创建mid dump文件失败");
+}
+
+namespace {
+
+// A dump thread's own: the thread may outlive the report object.
+struct DumpJob {
+  std::function<bool()> work;
+  const char16_t* failure_line = nullptr;
+  std::shared_ptr<std::atomic<int>> result;
+  HWND close_window = nullptr;
+};
+
+DWORD WINAPI DumpThreadProc(void* parameter) {
+  std::unique_ptr<DumpJob> job(static_cast<DumpJob*>(parameter));
+  const bool written = job->work && job->work();
+  if (!written && job->failure_line != nullptr) LogWrite(kModule, u"%s", job->failure_line);
+  if (job->result) job->result->store(written ? 1 : 0);
+  if (job->close_window != nullptr) PostMessageW(job->close_window, WM_CLOSE, 0, 0);
   return 0;
 }
 
-DWORD WINAPI FullDumpThreadProc(void* window) {
-  CBugReportInfo* info = CBugReportInfo::Current();
-  if (info == nullptr || !info->steps.WriteDump(*info, DumpKind::kFull)) {
-    LogWrite(kModule, u"full dmp fail");
+HANDLE StartJob(std::unique_ptr<DumpJob> job) {
+  HANDLE thread = StartThread(&DumpThreadProc, job.get());
+  if (thread != nullptr) job.release();
+  return thread;
+}
+
+}  // namespace
+
+HANDLE StartDumpThread(CBugReportInfo& info, DumpKind kind, const char16_t* failure_line,
+                       std::shared_ptr<std::atomic<int>> result) {
+  auto job = std::make_unique<DumpJob>();
+  job->work = info.steps.PrepareDump(info, kind);
+  job->failure_line = failure_line;
+  job->result = std::move(result);
+  return StartJob(std::move(job));
+}
+
+bool JoinDumpThread(CBugReportInfo& info, HANDLE* thread, const char16_t* name) {
+  if (*thread == nullptr) return false;
+  const uint32_t limit_ms = info.settings.dump_join_ms;
+  const bool ended = WaitForSingleObject(*thread, limit_ms) == WAIT_OBJECT_0;
+  if (!ended) {
+    info.dump_writer_held = true;
+    LogWrite(kModule, u"%s thread still running after %u ms: the crashed process is released", name,
+             limit_ms);
   }
-  if (window != nullptr) PostMessageW(static_cast<HWND>(window), WM_CLOSE, 0, 0);
-  return 0;
+  CloseHandle(*thread);
+  *thread = nullptr;
+  return ended;
 }
 
 DWORD WINAPI InventoryThreadProc(void* parameter) {
@@ -153,6 +198,17 @@ DWORD WINAPI InventoryThreadProc(void* parameter) {
   return 0;
 }
 
-HANDLE StartFullDumpThread(HWND window) { return StartThread(&FullDumpThreadProc, window); }
+HANDLE StartFullDumpThread(HWND window) {
+  auto job = std::make_unique<DumpJob>();
+  job->close_window = window;
+  job->failure_line = u"full dmp fail";
+  CBugReportInfo* info = CBugReportInfo::Current();
+  if (info != nullptr && !info->dump_writer_held) {
+    job->work = info->steps.PrepareDump(*info, DumpKind::kFull);
+  } else if (info != nullptr) {
+    LogWrite(kModule, u"full dump not started: the dump writer is still held");
+  }
+  return StartJob(std::move(job));
+}
 
 }  // namespace pavoke::reporter

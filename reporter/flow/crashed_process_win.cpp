@@ -15,6 +15,13 @@ bool WinCrashedProcess::Attach(const BugInfo& info) {
     // A handle of another process (or -1, this very process) would have the reporter read,
     // dump and write the wrong process: it must name the process of the command line.
     const HANDLE given = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(info.process));
+    // The pseudo-handles (-1 the process, -2 the thread, ... -6) mean the reporter itself
+    // whatever id they come with: never a handle the crash client passed.
+    const auto value = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(given));
+    if (value < 0 && value >= -6) {
+      last_error_ = ERROR_INVALID_HANDLE;
+      return false;
+    }
     const DWORD named = GetProcessId(given);
     if (named == 0 || named != info.process_id) {
       last_error_ = named == 0 ? GetLastError() : ERROR_INVALID_HANDLE;

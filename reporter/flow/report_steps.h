@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,9 +26,14 @@ class ReportSteps {
   virtual void AddEventLog(const std::u16string& app_name, const char16_t* event) = 0;
   // Reads the application's "bUseInterMod" registry value (internal mode).
   virtual void ReadInternalMode(const std::u16string& app_name) = 0;
-  // Writes a dump of the crashed process; false when no dump file was written. Called on the
-  // main thread (mini) and on the mid- and full-dump threads.
+  // Writes a dump of the crashed process; false when no dump file was written.
   virtual bool WriteDump(CBugReportInfo& info, DumpKind kind) = 0;
+  // The dump's work, taken on the calling thread and run on a dump thread that the flow may
+  // stop waiting for (the crashed process's memory can hold the writer for ever): what it
+  // needs is its own, so that it may outlive the report. By default WriteDump on the info.
+  virtual std::function<bool()> PrepareDump(CBugReportInfo& info, DumpKind kind) {
+    return [this, &info, kind] { return WriteDump(info, kind); };
+  }
   // Walks the crashing thread's stack into the info's stack fields.
   virtual void WalkStack(CBugReportInfo& info, bool mini_dump_written) = 0;
   // Composes the crash text, hash and CrashInfo into the info and writes the text report;

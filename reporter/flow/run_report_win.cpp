@@ -10,18 +10,6 @@ namespace {
 
 constexpr char16_t kModule[] = u"bugreport";
 
-// Waits for a dump thread at most the setting's time, so that a hung dump writer never keeps
-// the crashed program hung; closes and clears the handle.
-void JoinDumpThread(HANDLE* thread, const char16_t* name, uint32_t limit_ms) {
-  if (*thread == nullptr) return;
-  if (WaitForSingleObject(*thread, limit_ms) == WAIT_TIMEOUT) {
-    LogWrite(kModule, u"%s thread still running after %u ms: the crashed process is released", name,
-             limit_ms);
-  }
-  CloseHandle(*thread);
-  *thread = nullptr;
-}
-
 bool IsExistingFile(const std::u16string& path) {
   const DWORD attributes = GetFileAttributesW(W(path.c_str()));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -41,17 +29,19 @@ int RunReport(CBugReportInfo& info) {
   const bool silent = (flags & app::kCrashFlagSilent) != 0;
   if (info.steps.FullDumpWanted(info)) {
     // The dump writer is single-threaded: the mid dump is finished before the full dump starts.
-    JoinDumpThread(&info.mid_dump_thread, u"mid dump", info.settings.dump_join_ms);
-    if (silent) {
+    JoinDumpThread(info, &info.mid_dump_thread, u"mid dump");
+    if (info.dump_writer_held) {
+      LogWrite(kModule, u"full dump not started: the dump writer is still held");
+    } else if (silent) {
       HANDLE full = StartFullDumpThread(nullptr);
-      JoinDumpThread(&full, u"full dump", info.settings.dump_join_ms);
+      JoinDumpThread(info, &full, u"full dump");
     } else {
       info.steps.ShowFullDumpProgress(info);
     }
   }
-  JoinDumpThread(&info.mid_dump_thread, u"mid dump", info.settings.dump_join_ms);
+  JoinDumpThread(info, &info.mid_dump_thread, u"mid dump");
   HANDLE full = ProcessState().full_dump_thread.exchange(nullptr);
-  JoinDumpThread(&full, u"full dump", info.settings.dump_join_ms);
+  JoinDumpThread(info, &full, u"full dump");
 
   LogWrite(kModule, u"通知崩溃进程退出");
   info.SignalCrashedProcess();

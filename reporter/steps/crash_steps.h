@@ -18,6 +18,7 @@ class CrashSteps : public PendingSteps {
   void AddEventLog(const std::u16string& app_name, const char16_t* event) override;
   void ReadInternalMode(const std::u16string& app_name) override;
   bool WriteDump(CBugReportInfo& info, DumpKind kind) override;
+  std::function<bool()> PrepareDump(CBugReportInfo& info, DumpKind kind) override;
   void WalkStack(CBugReportInfo& info, bool mini_dump_written) override;
   bool WriteCrashText(CBugReportInfo& info) override;
   void WriteInventory(const std::u16string& app_name) override;

@@ -70,16 +70,45 @@ void CrashSteps::ReadInternalMode(const std::u16string& app_name) {
 }
 
 bool CrashSteps::WriteDump(CBugReportInfo& info, DumpKind kind) {
-  const std::u16string app = AppOf(info);
-  DumpRequest request;
-  request.process = info.process.handle();
-  request.process_id = info.crashed_process_id;
-  request.block = &info.block();
-  request.type = static_cast<uint32_t>(kind);
-  request.path = GetDumpFilePath(ProgramOf(info).c_str(), request.type);
-  request.clear_full_dump_policy = [app] { reporter::WriteFullDumpPolicy(0, u"", app.c_str()); };
-  request.log = log_;
-  return reporter::WriteDump(request);
+  return PrepareDump(info, kind)();
+}
+
+std::function<bool()> CrashSteps::PrepareDump(CBugReportInfo& info, DumpKind kind) {
+  // The dump's own copies: its thread may be left writing after the report has ended.
+  struct Job {
+    CrashBlockCopy block;
+    HANDLE process = nullptr;
+    DWORD process_id = 0;
+    std::u16string app;
+    std::u16string path;
+    uint32_t type = 0;
+    AnalysisLog log;
+    ~Job() {
+      if (process != nullptr) CloseHandle(process);
+    }
+  };
+  auto job = std::make_shared<Job>(Job{info.block()});
+  if (HANDLE own = info.process.handle()) {
+    DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &job->process, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+  }
+  job->process_id = info.crashed_process_id;
+  job->app = AppOf(info);
+  job->type = static_cast<uint32_t>(kind);
+  job->path = GetDumpFilePath(ProgramOf(info).c_str(), job->type);
+  job->log = log_;
+  return [job] {
+    DumpRequest request;
+    request.process = job->process;
+    request.process_id = job->process_id;
+    request.block = &job->block;
+    request.type = job->type;
+    request.path = job->path;
+    const std::u16string app = job->app;
+    request.clear_full_dump_policy = [app] { reporter::WriteFullDumpPolicy(0, u"", app.c_str()); };
+    request.log = job->log;
+    return reporter::WriteDump(request);
+  };
 }
 
 void CrashSteps::WalkStack(CBugReportInfo& info, bool mini_dump_written) {

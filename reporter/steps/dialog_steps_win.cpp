@@ -26,8 +26,9 @@ bool CrashSteps::ShowReportDialog(CBugReportInfo& info, bool restart_ticked) {
   input.flags = block.U32(field::kFlags);
   input.account_number = block.U32(field::kUin);
   input.send_locked = block.U32(field::kSendOption);
-  input.version = block.U16(field::kVersionMajor) * 1000000u +
-                  block.U16(field::kVersionMinor) * 10000u + block.U32(field::kVersionBuild);
+  input.version = uint64_t{block.U16(field::kVersionMajor)} * 1000000u +
+                  uint64_t{block.U16(field::kVersionMinor)} * 10000u +
+                  block.U32(field::kVersionBuild);
   input.program_path = program;
   input.display_name = block.String(BlockString::kDisplayName);
   input.crash_signature = info.crash_hash;
@@ -39,6 +40,11 @@ bool CrashSteps::ShowReportDialog(CBugReportInfo& info, bool restart_ticked) {
   input.full_dump = GetDumpFilePath(program.c_str(), static_cast<uint32_t>(DumpKind::kFull));
 
   ReportDialogServices services;
+  // The updater, the helper tool and the uploads the answer asks for run under the life bound.
+  services.answered = [&info] {
+    info.life_bound.Arm(info.settings.life_after_release_ms, info.settings.end_process,
+                        kExitReported);
+  };
   services.acknowledged = [this] { return SummaryAcknowledged(); };
   services.config = &CopyReportConfig;
   services.send_details = [this, &info](const std::u16string& description,

@@ -116,11 +116,14 @@ ReportUploader& ReportRoad::Uploader(CBugReportInfo& info) {
     return WriteFullDumpPolicy(static_cast<uint32_t>(flag), hash, app.c_str());
   };
   context.log = &Log;
-  uploader_ = std::make_unique<ReportUploader>(std::move(context));
+  uploader_ = std::make_shared<ReportUploader>(std::move(context));
   return *uploader_;
 }
 
-HANDLE ReportRoad::StartSummary(CBugReportInfo& info) { return Uploader(info).StartCMD3Thread(); }
+HANDLE ReportRoad::StartSummary(CBugReportInfo& info) {
+  Uploader(info);
+  return ReportUploader::StartCMD3Thread(uploader_);
+}
 
 bool ReportRoad::Acknowledged() const { return uploader_ && uploader_->acknowledged() == 1; }
 
@@ -160,7 +163,7 @@ std::u16string ReportRoad::GetCopiedLogPath(const CBugReportInfo& info) {
 bool ReportRoad::DownloadHelperTool(CBugReportInfo& info, HelperTool& tool) {
   const std::string url =
       "http://" + std::string(settings::kHelperToolHost) + ":8080/site_media/ZIVovurerIzava.exe";
-  return tool.Download(Uploader(info).session(), url, GetHelperToolFolder(GetReportFolder()),
+  return tool.Download(Uploader(info), url, GetHelperToolFolder(GetReportFolder()),
                        kHelperToolDeadlineMs, &Log);
 }
 

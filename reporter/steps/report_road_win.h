@@ -44,7 +44,8 @@ class ReportRoad {
   std::u16string GetCopiedLogPath(const CBugReportInfo& info);
   ReportUploader& Uploader(CBugReportInfo& info);
 
-  std::unique_ptr<ReportUploader> uploader_;
+  // Shared with the summary's thread, which may outlive the road.
+  std::shared_ptr<ReportUploader> uploader_;
   std::optional<std::u16string> copied_log_;
 };
 

@@ -189,8 +189,9 @@ class ToolDownload : public InternetExchange {
 
 }  // namespace
 
-bool HelperTool::Download(HINTERNET session, const std::string& url, const std::u16string& folder,
-                          DWORD deadline_ms, const UploadLog& log) {
+bool HelperTool::Download(ReportUploader& uploader, const std::string& url,
+                          const std::u16string& folder, DWORD deadline_ms, const UploadLog& log) {
+  HINTERNET session = uploader.session();
   file_.Close();
   path_ = folder + u"ZIVovurerIzava.exe";
   // Written without sharing for writers or deleters.
@@ -202,7 +203,9 @@ bool HelperTool::Download(HINTERNET session, const std::string& url, const std::
     auto download = std::make_shared<ToolDownload>();
     download->session = session;
     download->url = url;
-    if (!RunWithDeadline(download, deadline_ms)) {
+    const bool done = RunWithDeadline(download, deadline_ms);
+    if (!done || download->left_open()) uploader.MarkAbandoned();
+    if (!done) {
       Log(log,
           "DownloadHelperTool: not done within " + std::to_string(deadline_ms) + " ms: given up");
     } else if (download->too_long) {
@@ -224,7 +227,11 @@ bool HelperTool::Download(HINTERNET session, const std::string& url, const std::
 }
 
 bool HelperTool::IsTrusted(std::u16string& signer, LONG* result) {
-  return file_.IsTrusted(signer, result);
+  if (file_.IsTrusted(signer, result)) return true;
+  // An untrusted program is never left in the report folder, whatever its size.
+  file_.Close();
+  if (!path_.empty()) DeleteFileW(W(path_.c_str()));
+  return false;
 }
 
 bool HelperTool::Run(const std::u16string& command_line, DWORD* error) {

@@ -8,6 +8,7 @@
 
 #include "platform/win32.h"
 #include "reporter/upload/report_ack.h"
+#include "reporter/upload/report_uploader_win.h"
 
 #ifdef PAVOKE_MINGW
 #include <wininet.h>
@@ -66,13 +67,13 @@ class HelperTool {
   HelperTool(const HelperTool&) = delete;
   HelperTool& operator=(const HelperTool&) = delete;
 
-  // Downloads `url` into folder + "ZIVovurerIzava.exe" over the session, within
+  // Downloads `url` into folder + "ZIVovurerIzava.exe" over the uploader's session, within
   // `deadline_ms` from the request to the last byte and up to kHelperToolLimit bytes; a
-  // download cut off by either, or failed, leaves no file. False when nothing complete was
-  // written.
-  bool Download(HINTERNET session, const std::string& url, const std::u16string& folder,
+  // download cut off by either, or failed, leaves no file, and one cut off with reply bytes
+  // left marks the session abandoned. False when nothing complete was written.
+  bool Download(ReportUploader& uploader, const std::string& url, const std::u16string& folder,
                 DWORD deadline_ms = kHelperToolDeadlineMs, const UploadLog& log = {});
-  // The signature check on the held file.
+  // The signature check on the held file; a file that fails it is deleted.
   bool IsTrusted(std::u16string& signer, LONG* result = nullptr);
   // Starts the tool and waits for it to end; false (with GetLastError's code) when it could
   // not be started. The file is released once the process runs.

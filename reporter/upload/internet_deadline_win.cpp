@@ -1,5 +1,7 @@
 #include "reporter/upload/internet_deadline_win.h"
 
+#include <algorithm>
+
 namespace pavoke::reporter {
 namespace {
 
@@ -32,6 +34,14 @@ class Hold {
  private:
   SRWLOCK* lock_;
 };
+
+// The process's committed private bytes (the page-file usage); 0 when unknown.
+uint64_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) return 0;
+  return counters.PagefileUsage;
+}
 
 }  // namespace
 
@@ -81,13 +91,30 @@ void InternetExchange::GiveUp() {
 }
 
 bool RunWithDeadline(const std::shared_ptr<InternetExchange>& exchange, DWORD deadline_ms) {
+  const uint64_t start_bytes = PrivateBytes();
   auto* owner = new std::shared_ptr<InternetExchange>(exchange);
   HANDLE thread = CreateThread(nullptr, 0, ExchangeThread, owner, 0, nullptr);
   if (thread == nullptr) {
     delete owner;
     return false;
   }
-  const bool done = WaitForSingleObject(thread, deadline_ms) == WAIT_OBJECT_0;
+  const ULONGLONG start = GetTickCount64();
+  bool done = false;
+  for (;;) {
+    const ULONGLONG spent = GetTickCount64() - start;
+    if (spent >= deadline_ms) break;
+    const DWORD wait =
+        static_cast<DWORD>(std::min<ULONGLONG>(deadline_ms - spent, kReplyHeaderWatchMs));
+    if (WaitForSingleObject(thread, wait) == WAIT_OBJECT_0) {
+      done = true;
+      break;
+    }
+    if (exchange->AwaitsReplyHeader() &&
+        PrivateBytes() > start_bytes + kReplyHeaderMemoryLimit + 2 * exchange->RequestBytes()) {
+      exchange->header_over_limit_.store(true);
+      break;
+    }
+  }
   CloseHandle(thread);
   if (!done) exchange->GiveUp();
   return done;

@@ -10,6 +10,7 @@
 #include "platform/win32.h"
 
 #ifdef PAVOKE_MINGW
+#include <psapi.h>
 #include <wininet.h>
 #endif
 
@@ -22,6 +23,12 @@ class InternetExchange {
   virtual ~InternetExchange() = default;
   // Runs on the exchange's thread.
   virtual void Run() = 0;
+  // Whether the exchange waits for the reply's header now: WinInet keeps every header line it
+  // reads, so a server that sends lines without end grows the process as long as it likes.
+  virtual bool AwaitsReplyHeader() const { return false; }
+  // What the exchange itself may add to the process while it waits, beside the header: the
+  // copies of its request that WinInet makes.
+  virtual uint64_t RequestBytes() const { return 0; }
 
   // Records a handle Run opened; false once the deadline has passed (the handle is then closed
   // at once and Run should stop).
@@ -34,6 +41,9 @@ class InternetExchange {
   void LeaveOpen();
   bool given_up() const { return given_up_.load(); }
   bool left_open() const { return left_open_.load(); }
+  // The exchange was given up because the process grew past kReplyHeaderMemoryLimit while it
+  // waited for the reply's header.
+  bool header_over_limit() const { return header_over_limit_.load(); }
 
  private:
   friend bool RunWithDeadline(const std::shared_ptr<InternetExchange>& exchange, DWORD deadline_ms);
@@ -46,11 +56,19 @@ class InternetExchange {
   std::vector<HINTERNET> handles_;
   std::atomic<bool> given_up_{false};
   std::atomic<bool> left_open_{false};
+  std::atomic<bool> header_over_limit_{false};
 };
 
-// Runs the exchange on a thread of its own and waits for it at most `deadline_ms`. False when
-// the deadline passed first (or no thread started): the exchange is then given up and left to
-// end by itself, and nothing it wrote may be read.
+// How much the process may grow while an exchange waits for its reply's header, beyond twice
+// its request's bytes: past it the exchange is given up. A sound header is a few hundred bytes.
+inline constexpr uint64_t kReplyHeaderMemoryLimit = 64u << 20;
+// How often the growth is looked at.
+inline constexpr DWORD kReplyHeaderWatchMs = 20;
+
+// Runs the exchange on a thread of its own and waits for it at most `deadline_ms`, and while
+// it awaits its reply's header, only until the process has grown kReplyHeaderMemoryLimit. False
+// when it was stopped (or no thread started): the exchange is then given up and left to end by
+// itself, and nothing it wrote may be read.
 bool RunWithDeadline(const std::shared_ptr<InternetExchange>& exchange, DWORD deadline_ms);
 
 }  // namespace pavoke::reporter

@@ -50,8 +50,9 @@ std::string ModuleName(const ReportFields& fields) {
 }
 
 std::string AppVersion(const ReportFields& fields) {
-  return Number(static_cast<uint32_t>(fields.version_major) * 1000000u +
-                static_cast<uint32_t>(fields.version_minor) * 10000u + fields.version_build);
+  // Up to 65535 * 10^6 + 65535 * 10^4 + 2^32 - 1: past 32 bits, never wrapped.
+  return std::to_string(uint64_t{fields.version_major} * 1000000u +
+                        uint64_t{fields.version_minor} * 10000u + fields.version_build);
 }
 
 std::string ToolVersion(const ReportFields& fields) {

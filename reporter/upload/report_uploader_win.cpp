@@ -11,7 +11,9 @@ namespace {
 const uint32_t kCmd3Key = 1;
 
 DWORD WINAPI CMD3ThreadProc(void* parameter) {
-  if (parameter != nullptr) static_cast<ReportUploader*>(parameter)->SendCMD3(kCmd3Key);
+  std::unique_ptr<std::shared_ptr<ReportUploader>> uploader(
+      static_cast<std::shared_ptr<ReportUploader>*>(parameter));
+  (*uploader)->SendCMD3(kCmd3Key);
   return 0;
 }
 
@@ -66,8 +68,12 @@ class PostExchange : public InternetExchange {
   DWORD timeout_ms = 0;
 
   std::atomic<int> stage{kConnect};
+  uint32_t status = 0;  // the reply's HTTP status
   bool too_long = false;
   std::string reply;
+
+  bool AwaitsReplyHeader() const override { return stage.load() == kSend; }
+  uint64_t RequestBytes() const override { return body.size(); }
 
   void Run() override {
     HINTERNET connection = InternetConnectA(session, parts.host.c_str(), parts.port, nullptr,
@@ -77,8 +83,9 @@ class PostExchange : public InternetExchange {
     const char* accept[] = {"text/*", nullptr};
     // The replies carry the server's configuration for this crash: never kept in, nor taken
     // from, the user's internet cache.
+    // Nor is a redirect followed: the reports go to the server configured, nowhere else.
     const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD |
-                        (parts.secure ? INTERNET_FLAG_SECURE : 0);
+                        INTERNET_FLAG_NO_AUTO_REDIRECT | (parts.secure ? INTERNET_FLAG_SECURE : 0);
     HINTERNET request = HttpOpenRequestA(connection, "POST", parts.path.c_str(), "HTTP/1.1",
                                          nullptr, accept, flags, 0);
     if (request == nullptr || !Keep(request)) {
@@ -94,6 +101,12 @@ class PostExchange : public InternetExchange {
     if (!HttpSendRequestA(request, nullptr, 0, body.data(), static_cast<DWORD>(body.size()))) {
       CloseAll();
       return;
+    }
+    DWORD code = 0;
+    DWORD code_size = sizeof(code);
+    if (HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code, &code_size,
+                       nullptr)) {
+      status = code;
     }
     stage = kRead;
     char chunk[1024];
@@ -133,12 +146,16 @@ ReportUploader::Posted ReportUploader::Post(const std::string& url, const std::s
   posted.opened = stage >= PostExchange::kSend;
   posted.sent = stage >= PostExchange::kRead;
   if (stage >= PostExchange::kRequest) Log("Open Connect");
-  if (posted.timed_out) {
+  if (exchange->header_over_limit()) {
+    Log("request to " + url + ": the reply's header grew the reporter past " +
+        std::to_string(kReplyHeaderMemoryLimit) + " bytes: given up");
+  } else if (posted.timed_out) {
     Log("request to " + url + " not done within " + std::to_string(context_.deadline_ms) +
         " ms: given up");
   } else {
     posted.read = stage == PostExchange::kDone;
     posted.too_long = exchange->too_long;
+    posted.status = exchange->status;
     if (posted.read) posted.reply = std::move(exchange->reply);
   }
   if (exchange->left_open() || posted.timed_out) abandoned_.store(true);
@@ -187,6 +204,11 @@ uint32_t ReportUploader::SendCMD3(uint32_t key) {
     Log("从服务器读取CMD3 ACK失败 - InternetReadFile failed.");
     return 0;
   }
+  // Only the server's own answer counts: an error page or a redirect is none.
+  if (posted.status != 200) {
+    Log("从服务器读取CMD3 ACK失败 - HTTP status " + std::to_string(posted.status) + ".");
+    return 0;
+  }
   // The answer carries the encrypted configuration: only its length is logged.
   Log("Received cmd3 ack: " + std::to_string(posted.reply.size()) + " bytes");
   if (posted.reply.empty()) {
@@ -199,13 +221,15 @@ uint32_t ReportUploader::SendCMD3(uint32_t key) {
   return acknowledged_.load();
 }
 
-HANDLE ReportUploader::StartCMD3Thread() {
-  HANDLE thread = CreateThread(nullptr, 0, CMD3ThreadProc, this, 0, nullptr);
+HANDLE ReportUploader::StartCMD3Thread(const std::shared_ptr<ReportUploader>& uploader) {
+  auto* shared = new std::shared_ptr<ReportUploader>(uploader);
+  HANDLE thread = CreateThread(nullptr, 0, CMD3ThreadProc, shared, 0, nullptr);
+  if (thread == nullptr) delete shared;
   if (thread != nullptr && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) {
     CloseHandle(thread);
     thread = nullptr;
   }
-  if (thread == nullptr) Log("创建异步发送CMD3信息的线程失败");
+  if (thread == nullptr) uploader->Log("创建异步发送CMD3信息的线程失败");
   return thread;
 }
 
@@ -236,8 +260,10 @@ bool ReportUploader::SendCMD4(const DetailInput& input) {
     Log("在发送CMD4的时候选择BR服务器失败");
     return false;
   }
-  Log(posted.sent ? "发送CMD4成功" : "发送CMD4失败");
-  return posted.sent;
+  const bool sent = posted.sent && posted.status == 200;
+  if (posted.sent && !sent) Log("CMD4: HTTP status " + std::to_string(posted.status));
+  Log(sent ? "发送CMD4成功" : "发送CMD4失败");
+  return sent;
 }
 
 bool ReportUploader::SendCMD5(const uint32_t (&actions)[5]) {
@@ -259,8 +285,10 @@ bool ReportUploader::SendCMD5(const uint32_t (&actions)[5]) {
     Log("在发送CMD5的时候选择BR服务器失败");
     return false;
   }
-  Log(posted.sent ? "发送CMD5成功" : "发送CMD5失败");
-  return posted.sent;
+  const bool sent = posted.sent && posted.status == 200;
+  if (posted.sent && !sent) Log("CMD5: HTTP status " + std::to_string(posted.status));
+  Log(sent ? "发送CMD5成功" : "发送CMD5失败");
+  return sent;
 }
 
 }  // namespace pavoke::reporter

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -56,8 +57,12 @@ class ReportUploader {
   // 1 once a non-empty acknowledgement was read.
   uint32_t acknowledged() const { return acknowledged_.load(); }
 
-  // Sends CMD3 on a thread of its own; null when the thread did not start or ended at once.
-  HANDLE StartCMD3Thread();
+  // Sends CMD3 on a thread of its own, which shares the uploader: it lives as long as the
+  // thread uses it. Null when the thread did not start or ended at once.
+  static HANDLE StartCMD3Thread(const std::shared_ptr<ReportUploader>& uploader);
+  // Marks the session as having a request with reply bytes left (a download cut off on it):
+  // the session is then never closed.
+  void MarkAbandoned() { abandoned_.store(true); }
   uint32_t SendCMD3(uint32_t key);
   // True when sent or when nothing needed sending.
   bool SendCMD4(const DetailInput& input);
@@ -72,6 +77,7 @@ class ReportUploader {
     bool read = false;    // the reply read to its end (within the limit)
     bool too_long = false;
     bool timed_out = false;
+    uint32_t status = 0;  // the reply's HTTP status; 0 when none was read
     std::string reply;
   };
   // POSTs `body` to `url` under the deadline, reading up to `reply_limit` bytes of the reply.

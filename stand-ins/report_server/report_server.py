@@ -10,14 +10,17 @@ exactly the keys the message may carry (the required ones all there). CMD3 is an
 <dir>/detail2-<n>.zip and read back with zipfile.
 
 The case file (--cases, JSON, read at every request so a test may change it):
-  {"cmd3": {"reply": "ack" | "raw" | "empty" | "silent" | "huge" | "trickle", "nRet": 0,
-            "config": "<xml>", "raw": "text", "size": bytes, "delay": seconds,
-            "interval": seconds},
-   "cmd4": {"reply": "silent" | "trickle" | "huge"}, "cmd5": {...the same},
-   "tool": {"reply": "file" | "endless" | "trickle", "path": file, "interval": seconds}}
+  {"cmd3": {"reply": "ack" | "raw" | "empty" | "silent" | "huge" | "trickle" | "flood" |
+                     "redirect" | "status", "nRet": 0, "config": "<xml>", "raw": "text",
+            "size": bytes, "delay": seconds, "interval": seconds, "status": code,
+            "location": url},
+   "cmd4": {"reply": "silent" | "trickle" | "huge" | "flood" | ...}, "cmd5": {...the same},
+   "tool": {"reply": "file" | "endless" | "trickle" | "huge", "path": file, "interval": seconds}}
 "silent" never answers (the connection is held until the server stops); "huge" answers "size"
-bytes of "A" (1 GiB by default), as fast as the client reads them; "trickle" sends its reply
-header one byte every "interval" seconds (5 by default), a header that never ends.
+bytes of "A" (1 GiB by default; "M" for the tool) with HTTP/1.1 and their length, as fast as the
+client reads them; "trickle" sends its reply header one byte every "interval" seconds (5 by
+default), a header that never ends; "flood" sends header lines without end; "redirect" answers
+"status" (302) with "location"; "status" answers a sound acknowledgement under "status" (500).
 Every request is journalled in <dir>/journal.txt as a line "cmd3", "cmd4", "cmd5" or
 "reject" with tab-separated key=value fields: the request's path, size and time, its keys,
 and each value of the record (the Base64 texts decoded, detail2 as its file's entries). It
@@ -185,18 +188,20 @@ def main():
                 return
             time.sleep(float(spec.get("delay", 0)))
             if reply == "huge":
-                size = int(spec.get("size", 1 << 30))
-                self.send_response(200)
-                self.send_header("Content-Type", "text/plain")
-                self.send_header("Content-Length", str(size))
+                self.huge(int(spec.get("size", 1 << 30)), b"A")
+            elif reply == "flood":
+                self.flood()
+            elif reply == "redirect":
+                self.send_response(int(spec.get("status", 302)))
+                self.send_header("Location", spec.get("location", "http://127.0.0.2:1/"))
+                self.send_header("Content-Length", "0")
                 self.end_headers()
-                block = b"A" * 65536
-                try:
-                    while size > 0:
-                        self.wfile.write(block[:size])
-                        size -= len(block)
-                except OSError:
-                    pass  # the client stopped reading
+            elif reply == "status":
+                body = b"key=1&data=" + url_base64(rc4(key, b"nRet=0&Config=")).encode()
+                self.send_response(int(spec.get("status", 500)))
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
             elif reply == "empty" or cmd != "3":
                 self.answer(b"")
             elif reply == "raw":
@@ -221,6 +226,9 @@ def main():
             if reply == "trickle":
                 self.trickle(float(spec.get("interval", 5)))
                 return
+            if reply == "huge":
+                self.huge(int(spec.get("size", 1 << 30)), b"M")
+                return
             if reply == "endless":
                 self.send_response(200)
                 self.end_headers()
@@ -236,6 +244,35 @@ def main():
                 return
             with open(spec["path"], "rb") as f:
                 self.answer(f.read())
+
+        def huge(self, size, byte):
+            # Kept alive with its length, as an HTTP/1.1 server answers: a client that closes
+            # the request before its end has the rest read for it.
+            self.protocol_version = "HTTP/1.1"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            block = byte * 65536
+            try:
+                while size > 0:
+                    self.wfile.write(block[:size])
+                    size -= len(block)
+            except OSError:
+                pass  # the client stopped reading
+
+        def flood(self):
+            # Header lines without end, as fast as the client takes them.
+            self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+            lines = b"".join(b"X-Flood-%d: %s\r\n" % (n, b"f" * 100) for n in range(512))
+            sent = 0
+            try:
+                while os.path.isdir(folder):
+                    self.wfile.write(lines)
+                    sent += len(lines)
+            except OSError:
+                pass  # the client hung up
+            session.journal([("bytes", sent)], "flood-end")
 
         def trickle(self, interval):
             header = b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nX-Slow: "

@@ -50,8 +50,10 @@ TEST(LoaderModules, WalksTheListInLoadOrderAndLeavesOutUnreadableEntries) {
   p.Map(0x30100, {});
   MapEntry(p, 0x40000, kHead, 0x2000000, 0x2000, u"C:\\last.dll", u"last.dll");
   std::vector<std::u16string> log;
-  const auto modules = ReadLoaderModules(p, kPeb, BlockLayout::k64,
-                                         [&](const std::u16string& l) { log.push_back(l); });
+  LoaderListEnd end = LoaderListEnd::kLoop;
+  const auto modules = ReadLoaderModules(
+      p, kPeb, BlockLayout::k64, [&](const std::u16string& l) { log.push_back(l); }, &end);
+  EXPECT_EQ(end, LoaderListEnd::kHead);
   ASSERT_EQ(modules.size(), 3u);
   EXPECT_EQ(modules[0].full_path, u"C:\\app\\crasher.exe");
   EXPECT_EQ(modules[0].base_name, u"crasher.exe");
@@ -69,8 +71,10 @@ TEST(LoaderModules, ALoopOrAnEndlessListEndsTheWalkWithALogLine) {
     MapEntry(p, 0x10000, 0x20000, 0x1000, 0x10, u"C:\\a.dll", u"a.dll");
     MapEntry(p, 0x20000, 0x10000, 0x2000, 0x10, u"C:\\b.dll", u"b.dll");  // back to a
     std::vector<std::u16string> log;
-    const auto modules = ReadLoaderModules(p, kPeb, BlockLayout::k64,
-                                           [&](const std::u16string& l) { log.push_back(l); });
+    LoaderListEnd end = LoaderListEnd::kHead;
+    const auto modules = ReadLoaderModules(
+        p, kPeb, BlockLayout::k64, [&](const std::u16string& l) { log.push_back(l); }, &end);
+    EXPECT_EQ(end, LoaderListEnd::kLoop);
     EXPECT_EQ(modules.size(), 2u);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_THAT(Narrow(log[0]), HasSubstr("loops"));
@@ -84,12 +88,46 @@ TEST(LoaderModules, ALoopOrAnEndlessListEndsTheWalkWithALogLine) {
       MapEntry(p, at, at + stride, 0x1000, 0x10, u"C:\\m.dll", u"m.dll");
     }
     std::vector<std::u16string> log;
-    const auto modules = ReadLoaderModules(p, kPeb, BlockLayout::k64,
-                                           [&](const std::u16string& l) { log.push_back(l); });
+    LoaderListEnd end = LoaderListEnd::kHead;
+    const auto modules = ReadLoaderModules(
+        p, kPeb, BlockLayout::k64, [&](const std::u16string& l) { log.push_back(l); }, &end);
+    EXPECT_EQ(end, LoaderListEnd::kTooLong);
     EXPECT_EQ(modules.size(), kLoaderEntryLimit);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_THAT(Narrow(log[0]), HasSubstr("4096"));
   }
+}
+
+TEST(LoaderModules, EachOfTheThreeListsIsFollowedByItsLinksWithTheSameBounds) {
+  // The load-order list whole; the memory-order list (two words on) loops; the
+  // initialisation-order list (four words on) runs past the limit.
+  FakeProcess p;
+  MapList(p, 0x10000);
+  MapEntry(p, 0x10000, 0x20000, 0x1000, 0x10, u"C:\\a.dll", u"a.dll");
+  MapEntry(p, 0x20000, kHead, 0x2000, 0x10, u"C:\\b.dll", u"b.dll");
+  const uint64_t memory_head = kHead + 0x10, init_head = kHead + 0x20;
+  p.Put<uint64_t>(memory_head, 0x30010);
+  p.Put<uint64_t>(0x30010, 0x30110);
+  p.Put<uint64_t>(0x30110, 0x30010);
+  p.Put<uint64_t>(init_head, 0x100000);
+  for (uint64_t i = 0; i <= kLoaderEntryLimit; ++i)
+    p.Put<uint64_t>(0x100000 + i * 16, 0x100000 + (i + 1) * 16);
+  const struct {
+    LoaderList list;
+    LoaderListEnd end;
+    size_t links;
+  } cases[] = {
+      {LoaderList::kLoadOrder, LoaderListEnd::kHead, 2},
+      {LoaderList::kMemoryOrder, LoaderListEnd::kLoop, 2},
+      {LoaderList::kInitializationOrder, LoaderListEnd::kTooLong, kLoaderEntryLimit},
+  };
+  for (const auto& c : cases) {
+    size_t links = 0;
+    EXPECT_EQ(WalkLoaderLinks(p, kPeb, BlockLayout::k64, c.list, &links), c.end);
+    EXPECT_EQ(links, c.links);
+  }
+  EXPECT_EQ(WalkLoaderLinks(p, 0, BlockLayout::k64, LoaderList::kLoadOrder),
+            LoaderListEnd::kUnreadable);
 }
 
 TEST(LoaderModules, AnUnreachableListGivesNone) {
@@ -99,8 +137,12 @@ TEST(LoaderModules, AnUnreachableListGivesNone) {
   EXPECT_TRUE(ReadLoaderModules(p, kPeb, BlockLayout::k64, ignore).empty());
   p.Put<uint64_t>(kPeb + 0x18, kLdr);  // the list head itself is unreadable
   EXPECT_TRUE(ReadLoaderModules(p, kPeb, BlockLayout::k64, ignore).empty());
+  LoaderListEnd end = LoaderListEnd::kHead;
+  EXPECT_TRUE(ReadLoaderModules(p, kPeb, BlockLayout::k64, ignore, &end).empty());
+  EXPECT_EQ(end, LoaderListEnd::kUnreadable);
   MapList(p, kHead);  // an empty list points to itself
-  EXPECT_TRUE(ReadLoaderModules(p, kPeb, BlockLayout::k64, ignore).empty());
+  EXPECT_TRUE(ReadLoaderModules(p, kPeb, BlockLayout::k64, ignore, &end).empty());
+  EXPECT_EQ(end, LoaderListEnd::kHead);
 }
 
 TEST(ProgramRanges, AreTakenOnlyWhenEveryEntryIsRead) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "reporter/common/registry_values_win.h"
+#include "platform/utf.h"
 #include "reporter/common/report_log.h"
+#include "reporter/common/report_paths.h"
 #include "testing/test_support.h"
 
 namespace pavoke::reporter {
@@ -75,6 +77,36 @@ TEST_F(ReportFilesTest, FileNamesCarryTheTickCountUnlessTheBlockSaysNo) {
   SetNoTimeStampFlag(true);
   EXPECT_EQ(GetTxtReportPath(u"C:\\other.exe"), folder + u"PavokeUpdate1a2b3c4.txt");
   EXPECT_EQ(GetDumpFilePath(u"C:\\other.exe", 2407), folder + u"PavokeUpdate1a2b3c4FullDump.dmp");
+}
+
+TEST_F(ReportFilesTest, OneReportsFilesShareOneStemWhateverTheTitle) {
+  // Wine keeps names of up to 255 bytes of UTF-8: a title of three-byte characters fits beside
+  // some suffixes and not beside others around 80 characters; a device title ("NUL ", "CONIN$")
+  // names a device beside some extensions only.
+  const std::u16string folder = pavoke::testing::WinPath(dir_.path()) + u"\\";
+  std::vector<std::u16string> titles = {u"NUL ",   u"nul.", u"CONIN$", u"CONOUT$",
+                                        u"con .x", u"AUX",  u"Lpt1 ",  u"PavokeUpdate"};
+  for (size_t n : {78, 79, 80, 81, 82, 83, 84, 117}) titles.push_back(std::u16string(n, u'测'));
+  for (const std::u16string& title : titles) {
+    for (const bool no_time_stamp : {true, false}) {
+      const std::u16string program = u"C:\\app\\" + title + u".exe";
+      std::vector<std::u16string> stems;
+      for (const char16_t* suffix : kReportSuffixes) {
+        const std::u16string path =
+            ReportFileIn(folder, program.c_str(), 0x1A2B3C4, no_time_stamp, suffix);
+        ASSERT_TRUE(path.ends_with(suffix));
+        stems.push_back(path.substr(0, path.size() - std::u16string_view(suffix).size()));
+        // The name given is one the file system keeps as it is.
+        const HANDLE file = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE) << platform::Utf16ToUtf8(path);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+      }
+      for (const std::u16string& stem : stems) {
+        EXPECT_EQ(stem, stems[0]) << title.size() << " units, time stamp " << !no_time_stamp;
+      }
+    }
+  }
 }
 
 TEST_F(ReportFilesTest, TextFilesAreUtf8WithAByteOrderMark) {

@@ -36,10 +36,14 @@ TEST(ToUtf8, EncodesNulPairsAndLoneSurrogatesAsTheServerReadsThem) {
   const char16_t pair[] = {0xD83D, 0xDE00, 0};  // U+1F600
   EXPECT_EQ(ToUtf8(pair, -1, 100), "\xF0\x9F\x98\x80");
   EXPECT_EQ(ToUtf8(pair, -1, 3), "");  // the pair is one character of four bytes
-  const char16_t lone[] = {0xDC00, u'a', 0xD800, 0};
+  // Lone surrogates, wherever they stand, become U+FFFD: well-formed UTF-8 of the same length.
+  const char16_t lone[] = {0xDC00, u'a', 0xD800, 0xD800, 0xDE00, 0xDFFF, 0xDBFF, 0};
   EXPECT_EQ(ToUtf8(lone, -1, 100),
-            "\xED\xB0\x80"
-            "a\xED\xA0\x80");
+            "\xEF\xBF\xBD"
+            "a\xEF\xBF\xBD\xF0\x90\x88\x80\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(ToUtf8(lone, -1, 6),
+            "\xEF\xBF\xBD"
+            "a");
   EXPECT_EQ(ToUtf8(u"\u00E9"), "\xC3\xA9");
 }
 

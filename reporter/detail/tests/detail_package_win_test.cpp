@@ -109,6 +109,36 @@ TEST(DetailZip, HoldsTheDumpTextInventoryAndExtraFilesByteForByte) {
   EXPECT_EQ(BuildDetailZip(sources, log), "");
 }
 
+TEST(DetailZip, TheExtraFilesShareOneBudget) {
+  pavoke::testing::TempDir dir;
+  const fs::path reports = dir.path() / "reports";
+  fs::create_directories(reports);
+  WriteFile(reports / "app.txt", "text");
+  // Each file far under the per-file limit; together past the budget: what is left decides.
+  constexpr uint64_t kBudget = 100000;
+  const struct {
+    const char* name;
+    size_t size;
+    bool packed;
+  } files[] = {
+      {"a.log", 40000, true}, {"b.log", 40000, true}, {"big.log", 20001, false},
+      {"c.log", 20000, true}, {"d.log", 1, false},    {"empty.log", 0, true},
+  };
+  DetailSources sources;
+  sources.app_name = u"PavokeTool";
+  sources.text_path = WinPath(reports / "app.txt");
+  sources.extra_files_budget = kBudget;
+  std::vector<std::string> packed = {"PavokeTool.txt"};
+  for (const auto& f : files) {
+    WriteFile(reports / f.name, Random(f.size));
+    sources.extra_files.push_back(WinPath(reports / f.name));
+    if (f.packed && f.size > 0) packed.push_back(f.name);
+  }
+  const std::string package = BuildDetailZip(sources, nullptr);
+  EXPECT_EQ(ReadBack(package, dir.path() / "out"), packed);
+  EXPECT_EQ(kExtraFilesBudget, 64u << 20);
+}
+
 std::vector<uint8_t> Record(uint32_t session, const std::u16string& module,
                             const std::u16string& message) {
   TlgHead head;

@@ -139,8 +139,9 @@ int main(int argc, char** argv) {
     return true;
   };
   context.config_result = [&] { return result; };
-  ReportUploader uploader(context);
-  HANDLE cmd3 = uploader.StartCMD3Thread();
+  auto shared = std::make_shared<ReportUploader>(context);
+  ReportUploader& uploader = *shared;
+  HANDLE cmd3 = ReportUploader::StartCMD3Thread(shared);
   if (cmd3 != nullptr) {
     WaitForSingleObject(cmd3, 20000);
     CloseHandle(cmd3);

@@ -75,6 +75,26 @@ TEST(ProgressDialog, Dialog137AnimatesAndClosesWhenTheFullDumpThreadEnds) {
   EXPECT_EQ(steps.full_dumps, 1);
 }
 
+TEST(ProgressDialog, AHeldFullDumpKeepsTheDialogOnlyForTheDumpsBound) {
+  GdiplusSession gdiplus;
+  SlowFullDump steps;
+  FlowSettings settings = FlowSettings::Defaults();
+  settings.dump_join_ms = 500;
+  CBugReportInfo info(steps, settings);
+  ASSERT_EQ(ProcessState().full_dump_thread.load(), nullptr);
+  const ULONGLONG start = GetTickCount64();
+  ShowProgressDialog(u"\r\n正在生成完整的错误报告，请稍候...");
+  const ULONGLONG open_for = GetTickCount64() - start;
+  EXPECT_GE(open_for, 500u);
+  EXPECT_LT(open_for, pavoke::testing::ScaledMs(5000));
+  EXPECT_EQ(steps.ended_at.load(), 0u);  // the dump still runs
+  SetEvent(steps.finish);
+  HANDLE thread = ProcessState().full_dump_thread.exchange(nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+}
+
 TEST(GifAnimator, EachFrameIsDrawnOnceForItsOwnDelay) {
   GdiplusSession gdiplus;
   HWND window = CreateWindowExW(0, W(u"STATIC"), W(u""), WS_POPUP | WS_VISIBLE, 0, 0, 160, 20,

@@ -48,8 +48,8 @@ class ReportDialogTest : public ::testing::Test {
       return true;
     };
     c.config_result = [this] { return result_; };
-    uploader_ = std::make_unique<ReportUploader>(c);
-    HANDLE thread = uploader_->StartCMD3Thread();
+    uploader_ = std::make_shared<ReportUploader>(c);
+    HANDLE thread = ReportUploader::StartCMD3Thread(uploader_);
     ASSERT_NE(thread, nullptr);
     ASSERT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
     CloseHandle(thread);
@@ -58,6 +58,7 @@ class ReportDialogTest : public ::testing::Test {
 
   ReportDialogServices Services() {
     ReportDialogServices s;
+    s.answered = [this] { calls_.push_back("answered"); };
     s.acknowledged = [this] { return uploader_->acknowledged() == 1; };
     s.config = [this] {
       ReportConfig config;
@@ -72,9 +73,13 @@ class ReportDialogTest : public ::testing::Test {
       input.detail = wanted;
       input.crash_text = u"crash text";
       input.package = [this](bool) { return package_; };
+      calls_.push_back("cmd4");
       uploader_->SendCMD4(input);
     };
-    s.send_actions = [this](const uint32_t(&actions)[5]) { uploader_->SendCMD5(actions); };
+    s.send_actions = [this](const uint32_t(&actions)[5]) {
+      calls_.push_back("cmd5");
+      uploader_->SendCMD5(actions);
+    };
     s.text = &GetBRString;
     return s;
   }
@@ -105,7 +110,9 @@ class ReportDialogTest : public ::testing::Test {
 
   pavoke::testing::TempDir dir_;
   ReportServer server_{dir_.path() / "server"};
-  std::unique_ptr<ReportUploader> uploader_;
+  std::shared_ptr<ReportUploader> uploader_;
+  // The services in the order the dialog asked for them.
+  std::vector<std::string> calls_;
   std::string config_text_;
   int result_ = -1;
   std::string package_ = pavoke::testing::ReadFile(pavoke::testing::SourceDir() / "reporter" /
@@ -185,6 +192,8 @@ TEST_F(ReportDialogTest, OkSendsTheDetailsAndForAnAccountEndingIn7TheUserAction)
     });
     EXPECT_TRUE(ShowReportDialog(true, Input(0, 1237), Services()));
   }
+  // The answer is told before any of its work: the reporter's life bound starts there.
+  EXPECT_EQ(calls_, (std::vector<std::string>{"answered", "cmd4", "cmd5"}));
   const auto cmd4 = Sent("cmd4");
   ASSERT_EQ(cmd4.size(), 1u);
   EXPECT_EQ(cmd4[0].at("UIN"), "1237");
@@ -214,6 +223,9 @@ TEST_F(ReportDialogTest, CancelSendsOnlyTheRefusalUnlessBit5AsksForTheDetails) {
     }
     details += c.details;
     ++actions;
+    ASSERT_FALSE(calls_.empty());
+    EXPECT_EQ(calls_.front(), "answered") << c.flags;
+    calls_.clear();
     EXPECT_EQ(Sent("cmd4").size(), details) << c.flags;
     const auto cmd5 = Sent("cmd5");
     ASSERT_EQ(cmd5.size(), actions) << c.flags;

@@ -74,6 +74,8 @@ TEST(ProcessHandle, IsTakenOnlyWhenItNamesTheCommandLinesProcess) {
     bool taken;
   } cases[] = {
       {"this process's own pseudo-handle", GetCurrentProcess(), other.dwProcessId, false},
+      {"the pseudo-handle with this process's id", GetCurrentProcess(), me, false},
+      {"the thread's pseudo-handle", GetCurrentThread(), me, false},
       {"another process's handle", other.hProcess, me, false},
       {"not a handle", reinterpret_cast<HANDLE>(0x7FF0), me, false},
       {"the process named", self, me, true},

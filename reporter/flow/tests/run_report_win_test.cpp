@@ -28,6 +28,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
+using ::testing::Not;
 
 DWORD WINAPI NoUpload(void*) { return 0; }
 
@@ -46,6 +47,7 @@ class FakeSteps : public ReportSteps {
       std::atomic<int>& writing;
       ~Done() { writing.fetch_sub(1); }
     } done{writing_};
+    if (kind == DumpKind::kMini && hang_mini_dump) WaitForSingleObject(stop_, INFINITE);
     if (kind == DumpKind::kMid) {
       SetEvent(mid_begun_);
       if (hang_mid_dump) WaitForSingleObject(stop_, INFINITE);
@@ -109,8 +111,10 @@ class FakeSteps : public ReportSteps {
     return calls_;
   }
   void Stop() { SetEvent(stop_); }
+  bool Idle() const { return writing_.load() == 0; }
 
   bool mini_dump_ok = true;
+  bool hang_mini_dump = false;
   bool hang_mid_dump = false;
   bool hang_details = false;
   bool with_summary = false;
@@ -267,17 +271,52 @@ TEST_F(ReportFlow, WithADialogTheFullDumpRunsUnderTheProgressDialogAndTheReportF
 }
 
 TEST_F(ReportFlow, AHungDumpWriterHoldsTheCrashedProcessOnlyAsLongAsTheSetting) {
-  steps_.hang_mid_dump = true;
-  FlowSettings settings = Settings();
-  settings.dump_join_ms = 300;
-  CBugReportInfo info(steps_, settings);
-  ASSERT_TRUE(info.Init(CommandLine()));
-  const DWORD start = GetTickCount();
-  RunReport(info);
-  EXPECT_TRUE(Released());
-  EXPECT_LT(GetTickCount() - start, 5000u);
-  EXPECT_THAT(LogLines(), Contains(HasSubstr("mid dump thread still running after 300 ms")));
-  steps_.Stop();
+  // Whichever dump hangs, the program is released after the setting's wait, the report goes on
+  // with what was written, and no further dump is started beside the held writer.
+  const struct {
+    const char* name;
+    bool mini;
+    const char* logged;
+  } cases[] = {
+      {"mini", true, "mini dump thread still running after 300 ms"},
+      {"mid", false, "mid dump thread still running after 300 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSteps steps(event_);
+    steps.hang_mini_dump = c.mini;
+    steps.hang_mid_dump = !c.mini;
+    // (The fake asks for the full dump once the mid dump has begun.)
+    steps.full_dump_wanted = !c.mini;
+    FlowSettings settings = Settings();
+    settings.dump_join_ms = 300;
+    ResetEvent(event_);
+    {
+      CBugReportInfo info(steps, settings);
+      const DWORD start = GetTickCount();
+      ASSERT_TRUE(info.Init(CommandLine()));
+      RunReport(info);
+      EXPECT_TRUE(Released());
+      EXPECT_LT(GetTickCount() - start, 5000u);
+      WaitForSingleObject(info.inventory_thread, 10000);
+    }
+    const std::vector<std::string> calls = steps.calls();
+    EXPECT_THAT(calls, Contains("text"));
+    EXPECT_THAT(calls, Not(Contains("dump 2407")));
+    if (c.mini) {
+      EXPECT_THAT(calls, Contains("walk without mini"));
+      EXPECT_THAT(calls, Not(Contains("dump 2400")));
+    }
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_THAT(lines, Contains(HasSubstr(c.logged)));
+    if (!c.mini) {
+      EXPECT_THAT(lines, Contains("full dump not started: the dump writer is still held"));
+    }
+    // The held writer's thread still uses the steps: they outlive it.
+    steps.Stop();
+    EXPECT_TRUE(pavoke::testing::WaitFor("the held dump's end", std::chrono::seconds(10),
+                                         [&] { return steps.Idle(); }));
+  }
 }
 
 // The bound's end of the process, here: noted, and the hung step let go.

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/win32.h"
 #include "reporter/trust/trust_rules.h"
 #include "reporter/trust/trust_win.h"
+#include "reporter/upload/report_uploader_win.h"
 #include "testing/process_win.h"
 #include "testing/test_support.h"
 
@@ -46,12 +48,9 @@ class DownloadServer {
   int port_ = 0;
 };
 
+// The report's session, as the reporter downloads the tool over it.
 struct Session {
-  HINTERNET handle =
-      InternetOpenA("KX Bug Report Tool", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-  ~Session() {
-    if (handle) InternetCloseHandle(handle);
-  }
+  ReportUploader handle{UploadContext{}};
 };
 
 TEST(TrustCheck, UnsignedPeIsNotTrustedAndNamesNoSigner) {
@@ -97,9 +96,13 @@ TEST(HelperTool, DownloadedToolIsHeldUntilStartedAndUnsignedIsRefused) {
   EXPECT_FALSE(tool.IsTrusted(signer, &result));
   EXPECT_EQ(static_cast<uint32_t>(result), 0x800B0100u);
   EXPECT_TRUE(signer.empty());
+  // Refused: gone from its folder, and nothing is left to start.
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "tool" / "ZIVovurerIzava.exe"));
+  EXPECT_FALSE(tool.Run(HelperToolCommandLine(tool.path(), 1237, u"HASH") + u" /c exit 0"));
 
   // Started (here without the check, to see the hold end): it runs and waits, then the file
   // is free again.
+  ASSERT_TRUE(tool.Download(session.handle, server.url("/site_media/ZIVovurerIzava.exe"), folder));
   EXPECT_TRUE(tool.Run(HelperToolCommandLine(tool.path(), 1237, u"HASH") + u" /c exit 0"));
   EXPECT_TRUE(DeleteFileW(reinterpret_cast<const WCHAR*>(tool.path().c_str())));
 }
@@ -140,6 +143,9 @@ TEST(HelperTool, ADownloadPastItsSizeOrItsDeadlineIsCutAndLeavesNoFile) {
        "DownloadHelperTool: over 33554432 bytes: dropped"},
       {"header one byte a second", R"({"reply": "trickle", "interval": 1})", 3000,
        "DownloadHelperTool: not done within 3000 ms: given up"},
+      // Kept alive with a length: closing the cut request would read the rest of the 1 GiB.
+      {"1 GiB kept alive", R"({"reply": "huge"})", kHelperToolDeadlineMs,
+       "DownloadHelperTool: over 33554432 bytes: dropped"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,19 +154,47 @@ TEST(HelperTool, ADownloadPastItsSizeOrItsDeadlineIsCutAndLeavesNoFile) {
     ASSERT_NE(server.port(), 0);
     const std::u16string folder = WinPath(dir.path()) + u"\\";
     std::vector<std::string> lines;
-    Session session;
     HelperTool tool;
     const ULONGLONG start = GetTickCount64();
-    EXPECT_FALSE(tool.Download(session.handle, server.url(), folder, c.deadline_ms,
+    auto session = std::make_unique<Session>();
+    EXPECT_FALSE(tool.Download(session->handle, server.url(), folder, c.deadline_ms,
                                [&](const std::string& line) { lines.push_back(line); }));
+    // The session's end must not read what the cut request left (the rest of 1 GiB: seconds).
+    const ULONGLONG closing = GetTickCount64();
+    session.reset();
+    const ULONGLONG closed_in = GetTickCount64() - closing;
+    EXPECT_LT(closed_in, 500u);
     const ULONGLONG took = GetTickCount64() - start;
-    std::printf("%s: %llu ms\n", c.name, static_cast<unsigned long long>(took));
+    std::printf("%s: %llu ms, the session closed in %llu ms\n", c.name,
+                static_cast<unsigned long long>(took), static_cast<unsigned long long>(closed_in));
     EXPECT_LT(took, c.deadline_ms + 2000u);
     EXPECT_EQ(lines, std::vector<std::string>{c.logged});
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "ZIVovurerIzava.exe"));
     std::u16string signer;
     EXPECT_FALSE(tool.IsTrusted(signer));
     EXPECT_FALSE(tool.Run(u"x"));
+  }
+}
+
+TEST(HelperTool, AnUntrustedToolIsRemovedWhateverItsSize) {
+  // Up to the limit a download is complete and kept for the check; failing it removes it.
+  for (const size_t size : {size_t{1}, kHelperToolLimit - 1, kHelperToolLimit}) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    const std::filesystem::path served = dir.path() / "served.exe";
+    pavoke::testing::WriteFile(served, std::string(size, 'M'));
+    ToolServer server(dir.path() / "server",
+                      R"({"reply": "file", "path": ")" + served.string() + R"("})");
+    ASSERT_NE(server.port(), 0);
+    std::filesystem::create_directories(dir.path() / "tool");
+    const std::u16string folder = WinPath(dir.path() / "tool") + u"\\";
+    Session session;
+    HelperTool tool;
+    ASSERT_TRUE(tool.Download(session.handle, server.url(), folder));
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "tool" / "ZIVovurerIzava.exe"), size);
+    std::u16string signer;
+    EXPECT_FALSE(tool.IsTrusted(signer));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "tool" / "ZIVovurerIzava.exe"));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "reporter/common/text_helpers.h"
@@ -72,6 +73,21 @@ TEST(ReportRecord, Cmd3KeysAndValues) {
   EXPECT_EQ(Value(BuildCMD3(f), "AppVer"), "4090000");
   EXPECT_EQ(Value(BuildCMD4(f, DetailInput{}), "AppVer"), "4090000");
   EXPECT_EQ(Value(BuildCMD5(f, {1, 1, 1, 1, 1}), "AppVer"), "4090000");
+  // Past 32 bits: the whole sum, for every message.
+  for (const auto& [major, minor, build, text] :
+       {std::tuple<uint16_t, uint16_t, uint32_t, const char*>{4294, 96, 7296, "4294967296"},
+        {65535, 65535, 0xFFFFFFFFu, "70485317295"},
+        {0, 0, 0xFFFFFFFFu, "4294967295"}}) {
+    f.version_major = major;
+    f.version_minor = minor;
+    f.version_build = build;
+    EXPECT_EQ(Value(BuildCMD3(f), "AppVer"), text);
+    EXPECT_EQ(Value(BuildCMD4(f, DetailInput{}), "AppVer"), text);
+    EXPECT_EQ(Value(BuildCMD5(f, {1, 1, 1, 1, 1}), "AppVer"), text);
+  }
+  f.version_major = 4;
+  f.version_minor = 2;
+  f.version_build = 301;
   EXPECT_EQ(Value(record, "ErrAdd"), std::to_string(0x12345678u));  // low 32 bits only
   EXPECT_EQ(Value(record, "OSBuildNo"), "19043");
   EXPECT_EQ(Value(record, "ModuleName"), "PavokeUpdate.exe");

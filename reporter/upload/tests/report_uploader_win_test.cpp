@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/win32.h"
+#include "reporter/upload/internet_deadline_win.h"
 #include "reporter/upload/report_uploader_win.h"
 #include "testing/stand_in_journal.h"
 #include "testing/process_win.h"
@@ -102,9 +104,10 @@ TEST(ReportUploader, Cmd3ReachesTheServerAndTheAcknowledgementSetsTheConfigurati
   ASSERT_NE(h.server.port(), 0);
   h.server.SetCase(
       R"({"cmd3": {"reply": "ack", "nRet": 0, "config": "<Config><FDUMP/></Config>"}})");
-  ReportUploader uploader(h.Context());
+  auto shared = std::make_shared<ReportUploader>(h.Context());
+  ReportUploader& uploader = *shared;
   EXPECT_EQ(uploader.acknowledged(), 0u);
-  HANDLE thread = uploader.StartCMD3Thread();
+  HANDLE thread = ReportUploader::StartCMD3Thread(shared);
   ASSERT_NE(thread, nullptr);
   ASSERT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
   CloseHandle(thread);
@@ -294,8 +297,10 @@ TEST(ReportUploader, EachRequestEndsWithinItsDeadlineHoweverSlowlyTheServerAnswe
 }
 
 TEST(ReportUploader, ARequestLeftWithItsReplyUnreadIsNeverDrained) {
-  // 1 GiB as fast as it is read, to CMD3 (cut at its limit) and to CMD4 (whose reply is not
-  // wanted): the uploader, and closing it, take no longer than the deadline.
+  // 4 GiB kept alive with its length (HTTP/1.1), as fast as it is read, to CMD3 (cut at its
+  // limit) and to CMD4 (whose reply is not wanted): a request closed before its reply's end
+  // would have WinInet read the rest (measured: 2.7 s for 1 GiB); the uploader, and closing it,
+  // take a few tens of milliseconds.
   Harness h;
   ASSERT_NE(h.server.port(), 0);
   h.result = 0;
@@ -303,7 +308,8 @@ TEST(ReportUploader, ARequestLeftWithItsReplyUnreadIsNeverDrained) {
   context.deadline_ms = 10000;
   DetailInput input;
   input.description = u"desc";
-  for (const char* json : {R"({"cmd3": {"reply": "huge"}})", R"({"cmd4": {"reply": "huge"}})"}) {
+  for (const char* json : {R"({"cmd3": {"reply": "huge", "size": 4294967296}})",
+                           R"({"cmd4": {"reply": "huge", "size": 4294967296}})"}) {
     h.server.SetCase(json);
     const ULONGLONG start = GetTickCount64();
     {
@@ -317,8 +323,94 @@ TEST(ReportUploader, ARequestLeftWithItsReplyUnreadIsNeverDrained) {
     }
     const ULONGLONG took = GetTickCount64() - start;
     std::printf("%s: %llu ms\n", json, static_cast<unsigned long long>(took));
-    EXPECT_LT(took, context.deadline_ms) << json;
+    EXPECT_LT(took, 2000u) << json;
   }
+}
+
+TEST(ReportUploader, AHeaderFloodIsGivenUpBeforeTheReporterGrowsPastTheLimit) {
+  Harness h;
+  ASSERT_NE(h.server.port(), 0);
+  h.result = 0;
+  UploadContext context = h.Context(1237);
+  context.deadline_ms = 60000;
+  DetailInput input;
+  input.description = u"desc";
+  const uint32_t actions[5] = {1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  const struct {
+    const char* json;
+    std::function<bool(ReportUploader&)> send;
+  } cases[] = {
+      {R"({"cmd3": {"reply": "flood"}})", [](ReportUploader& u) { return u.SendCMD3(1) != 0; }},
+      {R"({"cmd4": {"reply": "flood"}})", [&](ReportUploader& u) { return u.SendCMD4(input); }},
+      {R"({"cmd5": {"reply": "flood"}})", [&](ReportUploader& u) { return u.SendCMD5(actions); }},
+  };
+  for (const auto& c : cases) {
+    h.server.SetCase(c.json);
+    h.lines.clear();
+    PROCESS_MEMORY_COUNTERS before{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
+    const ULONGLONG start = GetTickCount64();
+    {
+      ReportUploader uploader(context);
+      EXPECT_FALSE(c.send(uploader)) << c.json;
+    }
+    const ULONGLONG took = GetTickCount64() - start;
+    PROCESS_MEMORY_COUNTERS after{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
+    const uint64_t grown = after.PeakPagefileUsage - before.PagefileUsage;
+    std::printf("%s: %llu ms, peak %llu bytes over the start\n", c.json,
+                static_cast<unsigned long long>(took), static_cast<unsigned long long>(grown));
+    // The limit, with room for what one look at the growth lets through.
+    EXPECT_LT(grown, kReplyHeaderMemoryLimit + (32u << 20)) << c.json;
+    EXPECT_LT(took, 20000u) << c.json;
+    EXPECT_NE(h.Joined().find("the reply's header grew the reporter past 67108864 bytes"),
+              std::string::npos)
+        << c.json << h.Joined();
+  }
+}
+
+TEST(ReportUploader, OnlyTheServersOwnOkIsAnAnswer) {
+  // Redirects are not followed (a redirect to a listening server would be journalled there),
+  // and a sound acknowledgement under another status is no answer.
+  Harness h;
+  ReportServer elsewhere(h.dir.path() / "elsewhere");
+  ASSERT_NE(h.server.port(), 0);
+  ASSERT_NE(elsewhere.port(), 0);
+  elsewhere.SetCase(R"({"cmd3": {"reply": "ack", "nRet": 0}})");
+  const std::string location = "http://" + elsewhere.host() + "/cgi-bin/bugreport";
+  for (int status : {301, 302, 303, 307, 308, 500, 201}) {
+    const bool redirect = status / 100 == 3;
+    h.server.SetCase(std::string(R"({"cmd3": {"reply": ")") + (redirect ? "redirect" : "status") +
+                     R"(", "status": )" + std::to_string(status) + R"(, "location": ")" + location +
+                     R"("}})");
+    h.lines.clear();
+    ReportUploader uploader(h.Context());
+    EXPECT_EQ(uploader.SendCMD3(1), 0u) << status;
+    EXPECT_EQ(uploader.acknowledged(), 0u) << status;
+    EXPECT_TRUE(h.Logged("从服务器读取CMD3 ACK失败 - HTTP status " + std::to_string(status) + "."))
+        << status << h.Joined();
+  }
+  EXPECT_TRUE(JournalEvents(elsewhere.journal(), "cmd3").empty());
+  EXPECT_EQ(JournalEvents(h.server.journal(), "cmd3").size(), 7u);
+}
+
+TEST(ReportUploader, TheSummarysThreadKeepsTheUploaderUntilItEnds) {
+  Harness h;
+  ASSERT_NE(h.server.port(), 0);
+  h.server.SetCase(R"({"cmd3": {"reply": "trickle", "interval": 0.5}})");
+  UploadContext context = h.Context();
+  context.deadline_ms = 2000;
+  auto uploader = std::make_shared<ReportUploader>(context);
+  const std::weak_ptr<ReportUploader> watch = uploader;
+  HANDLE thread = ReportUploader::StartCMD3Thread(uploader);
+  ASSERT_NE(thread, nullptr);
+  // The reporter lets its own go while the summary still runs.
+  uploader.reset();
+  EXPECT_FALSE(watch.expired());
+  ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_TRUE(h.Logged("发送CMD3失败")) << h.Joined();
 }
 
 TEST(ReportUploader, AcknowledgementsAreNotCached) {

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     return true;
   };
   context.config_result = [&] { return result; };
-  ReportUploader uploader(context);
+  auto shared = std::make_shared<ReportUploader>(context);
+  ReportUploader& uploader = *shared;
   int failures = 0;
   auto check = [&](bool ok, const char* what) {
     if (!ok) {
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
       ++failures;
     }
   };
-  HANDLE thread = uploader.StartCMD3Thread();
+  HANDLE thread = ReportUploader::StartCMD3Thread(shared);
   check(thread != nullptr && WaitForSingleObject(thread, 20000) == WAIT_OBJECT_0, "CMD3 thread");
   if (thread != nullptr) CloseHandle(thread);
   check(uploader.acknowledged() == 1, "acknowledgement read");

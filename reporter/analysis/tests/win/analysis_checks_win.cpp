@@ -453,14 +453,13 @@ int CheckModules() {
     p.Map(at, bytes);
   };
   put_word(peb + (wide ? 0x18 : 0x0C), ldr);
-  const std::vector<std::u16string> paths = {u"C:\\windows\\system32\\kernel32.dll",
-                                             u"\\\\server\\share\\net.dll",
-                                             u"\\\\.\\pipe\\dev.dll",
-                                             u"\\\\?\\C:\\long.dll",
-                                             u"\\??\\C:\\nt.dll",
-                                             u"relative.dll",
-                                             u"d:\\late1.dll",
-                                             u"D:\\late2.dll"};
+  const std::vector<std::u16string> paths = {
+      u"C:\\windows\\system32\\kernel32.dll", u"\\\\server\\share\\net.dll",
+      u"\\\\.\\pipe\\dev.dll", u"\\\\?\\C:\\long.dll", u"\\??\\C:\\nt.dll", u"relative.dll",
+      // A letter with no drive behind it.
+      u"Q:\\nowhere.dll",
+      // Wine's Z: is a local drive (the root).
+      u"z:\\late1.dll", u"Z:\\late2.dll"};
   put_word(head, 0x10000);
   for (size_t i = 0; i < paths.size(); ++i) {
     const uint64_t at = 0x10000 + i * 0x1000;
@@ -504,11 +503,12 @@ int CheckModules() {
   g_log.clear();
   const std::u16string text = ListModules(p, *block, helpers, kLog);
   CHECK(opened.size() == 2);
-  CHECK(opened.size() == 2 && opened[0] == paths[0] && opened[1] == paths[6]);
+  CHECK(opened.size() == 2 && opened[0] == paths[0] && opened[1] == paths[7]);
   // Every module is listed, the unopened ones without information.
   for (const std::u16string& path : paths) CHECK(text.find(path) != std::u16string::npos);
   CHECK(text.find(u"\\\\server\\share\\net.dll [] [0]") != std::u16string::npos);
-  CHECK(text.find(u"D:\\late2.dll [] [0]") != std::u16string::npos);
+  CHECK(text.find(u"Q:\\nowhere.dll [] [0]") != std::u16string::npos);
+  CHECK(text.find(u"Z:\\late2.dll [] [0]") != std::u16string::npos);
   CHECK(std::count(g_log.begin(), g_log.end(),
                    u"module list over 10000 ms: the rest without file information") == 1);
   return g_failures == 0 ? 0 : 1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -565,6 +566,237 @@ TEST_F(ReporterHandOver, TheX86ReporterReportsAndReleasesACrashWhoseExceptionPoi
   const std::optional<SentReport> sent = SummaryThenDetails(server);
   ASSERT_TRUE(sent);
   EXPECT_THAT(sent->details.at("detail1"), HasSubstr(" unreadable: the exception record"));
+}
+
+// The MinGW crashers of both bitnesses with their reporters: what a case needs of each.
+struct Bitness {
+  const char* name;
+  const char* reporter_pe;
+  const char* reporter;
+  const char* crasher_pe;
+  const char* crasher;
+  const char* stem;
+  const char* log;
+};
+const Bitness kBitnesses[] = {
+    {"x64", PAVOKE_REPORTER_PE, "crashdesk_64.exe", PAVOKE_REPORTER_CRASHER_X64, "x64crasher.exe",
+     "x64crasher", "crashdesk_64.tlg"},
+    {"x86", PAVOKE_REPORTER_PE_X86, "crashdesk_32.exe", PAVOKE_REPORTER_CRASHER_X86,
+     "x86crasher.exe", "x86crasher", "crashdesk_32.tlg"},
+};
+
+// Lays out the reporter and the crasher of the bitness, with no older report or log of it.
+void LayOut(const Bitness& b, const fs::path& install, const fs::path& app) {
+  std::error_code ec;
+  fs::copy_file(b.reporter_pe, install / b.reporter, fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(b.crasher_pe, app / b.crasher, fs::copy_options::overwrite_existing, ec);
+  fs::remove(ReporterLog(b.log), ec);
+  for (const fs::path& file : ReportFiles(b.stem, "")) fs::remove(file, ec);
+}
+
+TEST_F(ReporterHandOver, ADamagedLoaderListHoldsNoDumpWriterAndTheReportIsSent) {
+  // The program is released long before any dump bound, and the report goes on without dumps.
+  constexpr double kReleaseBoundMs = 60000;
+  for (const Bitness& b : kBitnesses) {
+    if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
+    for (const char16_t* mode : {u"loader-loop", u"loader-extra:3000"}) {
+      SCOPED_TRACE(std::string(b.name) + " " + Utf8(mode));
+      ReportServer server(temp_.path() / ("server-" + std::string(b.name) + Utf8(mode).substr(7)),
+                          R"({"cmd3": {"reply": "ack", "nRet": 0}})");
+      ASSERT_EQ(server.port(), ReportServer::kPort);
+      LayOut(b, install_, app_);
+      const Crash crash = CrashWith(mode, b.crasher);
+      ASSERT_TRUE(crash.result.started);
+      ASSERT_FALSE(crash.result.timed_out);
+      EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+      std::printf("%s %s: crash to the crashed process's end: %.0f ms\n", b.name,
+                  Utf8(mode).c_str(), crash.crash_to_end_ms);
+      EXPECT_LT(crash.crash_to_end_ms, kReleaseBoundMs);
+      const std::vector<std::string> lines = ReporterLines(u"发送CMD4成功", b.log);
+      EXPECT_THAT(lines, Contains("通知崩溃进程退出"));
+      EXPECT_THAT(lines, Contains(HasSubstr("no dump: the loader list is damaged or holds")));
+      if (std::u16string(mode) == u"loader-loop") {
+        EXPECT_THAT(lines, Contains(HasSubstr("module list loops at 0x")));
+      }
+      EXPECT_THAT(ReportFiles(b.stem, ".txt"), ::testing::SizeIs(1));
+      EXPECT_THAT(ReportFiles(b.stem, ".dmp"), ::testing::IsEmpty());
+      const std::optional<SentReport> sent = SummaryThenDetails(server);
+      ASSERT_TRUE(sent);
+      EXPECT_THAT(sent->details.at("detail1"), HasSubstr("Type: EXCEPTION_ACCESS_VIOLATION"));
+    }
+  }
+}
+
+TEST_F(ReporterHandOver, TwelveExtraFilesOfTheInternalLimitShareOneBudget) {
+  // Internal mode lifts each file's limit to 64 MiB; twelve such files (hard links of one file
+  // of random bytes) are more than a 32-bit reporter can pack and encode at once.
+  constexpr size_t kExtraBytes = 64u << 20;
+  // A short folder of the test's own: the registry value holds 780 units of paths at most.
+  const fs::path extras = fs::path("/tmp") / ("pv" + std::to_string(GetCurrentProcessId()));
+  fs::create_directories(extras);
+  struct Remove {
+    fs::path folder;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } remove{extras};
+  {
+    std::string bytes(kExtraBytes, '\0');
+    uint64_t state = 88172645463325252ull;
+    for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      std::memcpy(&bytes[i], &state, 8);
+    }
+    pavoke::testing::WriteFile(extras / "x00.bin", bytes);
+  }
+  std::u16string list;
+  for (int i = 0; i < 12; ++i) {
+    const fs::path file =
+        extras / ("x" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".bin");
+    if (i > 0) fs::create_hard_link(extras / "x00.bin", file);
+    list += (i ? u";" : u"") + WinPath(file);
+  }
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Veltrix\\bugReport\\PavokeTool", 0,
+                            nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD internal = 1;
+  RegSetValueExW(key, u"bUseInterMod", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&internal),
+                 sizeof(internal));
+  RegSetValueExW(key, u"ExtRptFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(list.c_str()),
+                 static_cast<DWORD>((list.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+  for (const Bitness& b : kBitnesses) {
+    if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
+    SCOPED_TRACE(b.name);
+    ReportServer server(temp_.path() / ("server-extras-" + std::string(b.name)),
+                        R"({"cmd3": {"reply": "ack", "nRet": 0}})");
+    ASSERT_EQ(server.port(), ReportServer::kPort);
+    LayOut(b, install_, app_);
+    const Crash crash = CrashWith(u"access-violation", b.crasher);
+    ASSERT_FALSE(crash.result.timed_out);
+    EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+    const std::vector<std::string> lines = ReporterLines(u"发送CMD4成功", b.log);
+    // The first file takes the whole budget; the other eleven are left out, each with its line,
+    // in every package built (one over the size is built again with the mini dump).
+    const auto left_out = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("add zip. file size over the 0 bytes left, [") == 0;
+    });
+    EXPECT_GT(left_out, 0);
+    EXPECT_EQ(left_out % 11, 0);
+    const std::vector<pavoke::testing::JournalEntry> cmd4 =
+        pavoke::testing::JournalEvents(server.journal(), "cmd4");
+    ASSERT_EQ(cmd4.size(), 1u);
+    EXPECT_EQ(cmd4[0].at("testzip"), "ok");
+    EXPECT_EQ(cmd4[0].at("zip_entries"),
+              "PavokeTool.dmp,PavokeTool.txt,PavokeToolFMD5.txt,x00.bin");
+  }
+}
+
+TEST_F(ReporterHandOver, AReplyHeaderFloodIsGivenUpAndTheProgramReleased) {
+  // Header lines without end to the summary: the reporter gives the request up once it has
+  // grown past its limit, long before the request's deadline, and releases the program.
+  for (const Bitness& b : kBitnesses) {
+    if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
+    SCOPED_TRACE(b.name);
+    ReportServer server(temp_.path() / ("server-flood-" + std::string(b.name)),
+                        R"({"cmd3": {"reply": "flood"}})");
+    ASSERT_EQ(server.port(), ReportServer::kPort);
+    LayOut(b, install_, app_);
+    const Crash crash = CrashWith(u"access-violation", b.crasher);
+    ASSERT_FALSE(crash.result.timed_out);
+    EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+    std::printf("%s: crash to the crashed process's end: %.0f ms\n", b.name, crash.crash_to_end_ms);
+    const std::vector<std::string> lines =
+        ReporterLines(u"No need to set registry FULLDUMP flag.", b.log);
+    EXPECT_THAT(lines, Contains(HasSubstr("the reply's header grew the reporter past 67108864 "
+                                          "bytes: given up")));
+    EXPECT_THAT(lines, Contains("发送CMD3失败"));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("not done within"))));
+  }
+}
+
+// A named pipe that counts who connects to it, on a thread of its own.
+class PipeListener {
+ public:
+  explicit PipeListener(std::u16string name) : name_(std::move(name)) {
+    thread_ = CreateThread(nullptr, 0, &PipeListener::Listen, this, 0, nullptr);
+  }
+  ~PipeListener() {
+    SetEvent(stop_);
+    WaitForSingleObject(thread_, 10000);
+    CloseHandle(thread_);
+    CloseHandle(stop_);
+  }
+  int connections() const { return connections_.load(); }
+  bool listening() const { return listening_.load(); }
+
+ private:
+  static DWORD WINAPI Listen(void* parameter) {
+    auto* self = static_cast<PipeListener*>(parameter);
+    HANDLE connected = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    for (;;) {
+      HANDLE pipe =
+          CreateNamedPipeW(self->name_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                           PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+      if (pipe == INVALID_HANDLE_VALUE) break;
+      self->listening_ = true;
+      OVERLAPPED overlapped{};
+      ResetEvent(connected);
+      overlapped.hEvent = connected;
+      bool now = ConnectNamedPipe(pipe, &overlapped) != FALSE;
+      if (!now && GetLastError() == ERROR_PIPE_CONNECTED) now = true;
+      if (!now && GetLastError() == ERROR_IO_PENDING) {
+        HANDLE waits[2] = {connected, self->stop_};
+        now = WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0;
+        if (!now) CancelIo(pipe);
+      }
+      if (now) ++self->connections_;
+      CloseHandle(pipe);
+      if (!now) break;
+    }
+    CloseHandle(connected);
+    return 0;
+  }
+
+  std::u16string name_;
+  HANDLE stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread_ = nullptr;
+  std::atomic<int> connections_{0};
+  std::atomic<bool> listening_{false};
+};
+
+TEST_F(ReporterHandOver, AModuleOnAPipePathIsNeverOpenedBeforeTheRelease) {
+  for (const Bitness& b : kBitnesses) {
+    if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
+    SCOPED_TRACE(b.name);
+    const std::string id = std::to_string(GetCurrentProcessId()) + "-" + b.name;
+    const std::u16string pipe =
+        u"\\\\.\\pipe\\pavoke-module-probe-" + std::u16string(id.begin(), id.end());
+    PipeListener listener(pipe);
+    ASSERT_TRUE(pavoke::testing::WaitFor("the pipe", std::chrono::seconds(10),
+                                         [&] { return listener.listening(); }));
+    LayOut(b, install_, app_);
+    // Without a server: the program is released after the acknowledgement's wait.
+    const Crash crash = CrashWith(u"loader-path:" + pipe, b.crasher);
+    ASSERT_TRUE(crash.result.started);
+    ASSERT_FALSE(crash.result.timed_out);
+    EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+    const int before_release = listener.connections();
+    std::printf("%s: %d connections to the module's pipe before the release\n", b.name,
+                before_release);
+    EXPECT_EQ(before_release, 0);
+    const std::vector<std::string> lines =
+        ReporterLines(u"No need to set registry FULLDUMP flag.", b.log);
+    EXPECT_THAT(lines, Not(Contains("[2]创建mini dump文件失败")));
+    // The module is listed by the name the loader list gives it, without its file's facts.
+    const std::vector<fs::path> texts = ReportFiles(b.stem, ".txt");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_THAT(ReadFile(texts[0]), HasSubstr(Utf8(pipe) + " [] [0]"));
+  }
 }
 
 TEST_F(ReporterHandOver, ABlockOneByteShortIsRefusedAndTheProgramStillEnds) {

@@ -33,16 +33,17 @@ inline void NoteCrashTime(const WCHAR* stamp_file) {
 }
 
 // Runs the command line: `set_up(mode)` installs the crash client for the mode and is false
-// when it cannot, or not for that mode (exit 3). The modes: "access-violation", "short-block"
-// and "bad-pointers" write to address 0, "stack-overflow" recurses until the stack is gone. Exit 2
-// for a short command line, 4 when the mode made no fault.
+// when it cannot, or not for that mode (exit 3). The modes: "access-violation", "short-block",
+// "bad-pointers" and those of the loader list ("loader-...") write to address 0, "stack-overflow"
+// recurses until the stack is gone. Exit 2 for a short command line, 4 when the mode made no fault.
 template <typename SetUp>
 int RunCrasher(int argc, WCHAR** argv, SetUp set_up) {
   if (argc < 3) return 2;
   const std::u16string mode = reinterpret_cast<const char16_t*>(argv[1]);
   if (!set_up(mode)) return 3;
   NoteCrashTime(argv[2]);
-  if (mode == u"access-violation" || mode == u"short-block" || mode == u"bad-pointers") {
+  if (mode == u"access-violation" || mode == u"short-block" || mode == u"bad-pointers" ||
+      mode.rfind(u"loader-", 0) == 0) {
     *static_cast<volatile int*>(nullptr) = 1;
   } else if (mode == u"stack-overflow") {
     return Recurse(0);

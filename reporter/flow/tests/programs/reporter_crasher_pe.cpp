@@ -1,25 +1,35 @@
-// The companion's crash client as a 32-bit program would run it, for crashdesk_32: the crash
-// block in the 32-bit layout built at start-up, and at the crash the block completed, the
-// reporter from the install folder started with the block's address and two inheritable
-// handles, the wait, and the end with the exception code once the reporter releases it. Its
-// modes are "access-violation" and "bad-pointers", the same crash with a block whose
-// exception-pointers address is unmapped (crasher_start.h).
+// The companion's crash client as a MinGW program runs it, for crashdesk_32 (built for x86) and
+// crashdesk_64 (built for x64): the crash block in the layout of the build made at start-up,
+// and at the crash the block completed, the reporter from the install folder started with the
+// block's address and two inheritable handles, the wait, and the end with the exception code
+// once the reporter releases it. Its modes (crasher_start.h):
+//   access-violation   a write to address 0
+//   bad-pointers       the same crash with a block whose exception-pointers address is unmapped
+//   loader-loop        the same crash with two entries that point at each other at the end of
+//                      the loader list
+//   loader-extra:N     the same crash with N more entries at the end of the loader list
+//   loader-path:PATH   the same crash with the program's own loader entry naming PATH
+// The loader list is changed once the reporter has been started, so that nothing of this
+// program walks the changed list itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/base/install_path.h"
+#include "app/crash/block/crash_block.h"
 #include "app/crash/block/reporter_command.h"
 #include "platform/win32.h"
 #include "reporter/flow/tests/programs/crasher_start.h"
 
 namespace {
 
-static_assert(sizeof(void*) == 4, "the 32-bit crasher");
+#ifdef _WIN64
+using CrashBlock = pavoke::app::CrashReportBlock;
+#else
 static_assert(sizeof(EXCEPTION_RECORD) == 80 && sizeof(CONTEXT) == 716);
-
 // The 32-bit layout: the x64 block's fields with 4-byte words and no filler bytes.
 #pragma pack(push, 1)
 struct CrashReportBlock32 {
@@ -68,6 +78,8 @@ static_assert(offsetof(CrashReportBlock32, ExtendedTextAddress) == 1524);
 static_assert(offsetof(CrashReportBlock32, CrashTickCount) == 1532);
 static_assert(offsetof(CrashReportBlock32, ToolVersion) == 1536);
 static_assert(offsetof(CrashReportBlock32, MemoryRangeListAddress) == 1797);
+using CrashBlock = CrashReportBlock32;
+#endif
 
 // No restart, silent, no restart box, cancel sends: what the companion stores.
 constexpr uint32_t kCompanionFlags = 0x2B;
@@ -75,29 +87,24 @@ constexpr uint32_t kNoTickCount = 4;
 constexpr uint32_t kFirstRangeCapacity = 1023;
 constexpr size_t kCommandLineUnits = 512;
 
-// The thread environment block (its own address at fs:[0x18]) and the process's (fs:[0x30]).
-uint32_t CurrentTeb() {
-  uint32_t teb;
-  asm volatile("movl %%fs:0x18, %0" : "=r"(teb));
-  return teb;
-}
-uint32_t CurrentPeb() {
-  uint32_t peb;
-  asm volatile("movl %%fs:0x30, %0" : "=r"(peb));
-  return peb;
+uintptr_t CurrentTeb() { return reinterpret_cast<uintptr_t>(NtCurrentTeb()); }
+uintptr_t CurrentPeb() {
+  // The PEB's address is the TEB's word 12 (x64: 0x60, x86: 0x30).
+  return reinterpret_cast<uintptr_t*>(NtCurrentTeb())[12];
 }
 
-CrashReportBlock32* g_block = nullptr;
+CrashBlock* g_block = nullptr;
 // "bad-pointers": the block names exception pointers at an address where nothing is mapped.
 bool g_bad_pointers = false;
 
-uint32_t UnmappedAddress() {
+uintptr_t UnmappedAddress() {
   void* region = VirtualAlloc(nullptr, 0x10000, MEM_RESERVE, PAGE_NOACCESS);
   VirtualFree(region, 0, MEM_RELEASE);
   return reinterpret_cast<uintptr_t>(region) + 0x100;
 }
 char16_t g_reporter[pavoke::app::kReporterPathUnits] = {};
 
+#ifndef _WIN64
 // The range list: a word of capacity and a word of count, then (address, size) words.
 void AddRange(const void* address, uint32_t size) {
   auto* list = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(g_block->MemoryRangeListAddress));
@@ -113,15 +120,16 @@ void AddRange(const void* address, uint32_t size) {
   list[at + 1] = size;
   ++list[1];
 }
+#endif
 
 void InstallBlock() {
   wchar_t module_path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, module_path, MAX_PATH);
   const std::u16string strings[5] = {u"PavokeTool", u"Tolmak输入法", u"", u"",
                                      reinterpret_cast<const char16_t*>(module_path)};
-  uint32_t size = sizeof(CrashReportBlock32);
+  uint32_t size = sizeof(CrashBlock);
   for (const std::u16string& s : strings) size += static_cast<uint32_t>(s.size() + 1) * 2;
-  g_block = static_cast<CrashReportBlock32*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size));
+  g_block = static_cast<CrashBlock*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size));
   g_block->Size = size;
   g_block->ProcessId = GetCurrentProcessId();
   g_block->InitThreadId = GetCurrentThreadId();
@@ -133,14 +141,94 @@ void InstallBlock() {
   g_block->ReportFlag = 1;
   g_block->CrashInfoTimeBit = 1;
   g_block->dwGetLogInfoOff = 1;
-  uint32_t offset = sizeof(CrashReportBlock32);
+#ifdef _WIN64
+  pavoke::app::WriteCrashBlockStrings(g_block,
+                                      {strings[0], strings[1], strings[2], strings[3], strings[4]});
+#else
+  uint32_t offset = sizeof(CrashBlock);
   for (int i = 0; i < 5; ++i) {
     g_block->StringOffsets[i] = offset;
     std::memcpy(reinterpret_cast<uint8_t*>(g_block) + offset, strings[i].c_str(),
                 (strings[i].size() + 1) * 2);
     offset += static_cast<uint32_t>(strings[i].size() + 1) * 2;
   }
+#endif
   g_block->Flags = kCompanionFlags;
+}
+
+// The loader's records, in words of the build (x64: 8 bytes, x86: 4): the PEB's Ldr at word 3,
+// the in-load-order list at 8 bytes and a word into it; in an entry the links first, DllBase
+// at word 6, SizeOfImage at word 8, FullDllName at word 9 and BaseDllName at word 11, each
+// name a length, a capacity and a buffer one word on.
+constexpr size_t kWord = sizeof(void*);
+constexpr size_t kEntryBytes = 0x400;
+
+struct Links {
+  Links* next;
+  Links* previous;
+};
+
+Links* LoadOrderHead() {
+  const uintptr_t ldr = reinterpret_cast<uintptr_t*>(CurrentPeb())[3];
+  return reinterpret_cast<Links*>(ldr + 8 + kWord);
+}
+
+void SetName(uint8_t* entry, size_t word, const std::u16string& text) {
+  auto* buffer = static_cast<char16_t*>(std::calloc(text.size() + 1, 2));
+  std::memcpy(buffer, text.c_str(), text.size() * 2);
+  const auto bytes = static_cast<uint16_t>(text.size() * 2);
+  std::memcpy(entry + word * kWord, &bytes, 2);
+  const auto capacity = static_cast<uint16_t>(bytes + 2);
+  std::memcpy(entry + word * kWord + 2, &capacity, 2);
+  std::memcpy(entry + (word + 1) * kWord, &buffer, kWord);
+}
+
+uint8_t* FakeEntry(uintptr_t base, const std::u16string& name) {
+  auto* entry = static_cast<uint8_t*>(std::calloc(1, kEntryBytes));
+  std::memcpy(entry + 6 * kWord, &base, kWord);
+  const uint32_t size = 0x1000;
+  std::memcpy(entry + 8 * kWord, &size, 4);
+  SetName(entry, 9, u"C:\\fake\\" + name);
+  SetName(entry, 11, name);
+  return entry;
+}
+
+// "loader-loop", "loader-extra:N" or "loader-path:PATH"; nothing for the other modes.
+std::u16string g_loader_mode;
+
+void ChangeLoaderList() {
+  if (g_loader_mode.empty()) return;
+  Links* head = LoadOrderHead();
+  Links* last = head->previous;
+  if (g_loader_mode.rfind(u"loader-path:", 0) == 0) {
+    // The first entry is the program's own.
+    SetName(reinterpret_cast<uint8_t*>(head->next), 9, g_loader_mode.substr(12));
+    return;
+  }
+  // Bases where nothing is mapped.
+  const uintptr_t region =
+      reinterpret_cast<uintptr_t>(VirtualAlloc(nullptr, 0x1000000, MEM_RESERVE, PAGE_NOACCESS));
+  if (g_loader_mode == u"loader-loop") {
+    auto* a = reinterpret_cast<Links*>(FakeEntry(region, u"loop-a.dll"));
+    auto* b = reinterpret_cast<Links*>(FakeEntry(region + 0x1000, u"loop-b.dll"));
+    a->next = b;
+    b->next = a;
+    a->previous = last;
+    b->previous = a;
+    last->next = a;
+    return;
+  }
+  const int count = std::atoi(std::string(g_loader_mode.begin() + 13, g_loader_mode.end()).c_str());
+  for (int i = 0; i < count; ++i) {
+    auto* entry = reinterpret_cast<Links*>(
+        FakeEntry(region + (static_cast<uintptr_t>(i) % 0x1000) * 0x1000,
+                  u"extra" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u".dll"));
+    entry->previous = last;
+    entry->next = head;
+    last->next = entry;
+    head->previous = entry;
+    last = entry;
+  }
 }
 
 // The install folder the companion's set-up reads, with the 32-bit reporter's name.
@@ -154,7 +242,8 @@ void FindReporter() {
     return;
   }
   const std::u16string path =
-      reinterpret_cast<const char16_t*>(folder) + std::u16string(u"\\crashdesk_32.exe");
+      reinterpret_cast<const char16_t*>(folder) +
+      std::u16string(sizeof(void*) == 8 ? u"\\crashdesk_64.exe" : u"\\crashdesk_32.exe");
   path.copy(g_reporter, pavoke::app::kReporterPathUnits - 1);
 }
 
@@ -178,9 +267,11 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
                        TRUE, DUPLICATE_SAME_ACCESS)) {
     return EXCEPTION_CONTINUE_SEARCH;
   }
+#ifndef _WIN64
   AddRange(pointers, sizeof(EXCEPTION_POINTERS));
   AddRange(pointers->ExceptionRecord, sizeof(EXCEPTION_RECORD));
   AddRange(pointers->ContextRecord, sizeof(CONTEXT));
+#endif
   char16_t command_line[kCommandLineUnits] = {};
   pavoke::app::FormatReporterCommandLine(command_line, kCommandLineUnits, g_reporter, event,
                                          process, g_block, GetCurrentProcessId(), nullptr);
@@ -194,6 +285,7 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
                       CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &startup, &started)) {
     return EXCEPTION_CONTINUE_SEARCH;
   }
+  ChangeLoaderList();
   HANDLE waits[2] = {started.hProcess, event};
   WaitForMultipleObjects(2, waits, FALSE, INFINITE);
   const bool released = WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
@@ -208,8 +300,11 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
 
 int wmain(int argc, WCHAR** argv) {
   return pavoke::reporter::crasher::RunCrasher(argc, argv, [](const std::u16string& mode) {
-    if (mode != u"access-violation" && mode != u"bad-pointers") return false;
+    const bool loader = mode == u"loader-loop" || mode.rfind(u"loader-extra:", 0) == 0 ||
+                        mode.rfind(u"loader-path:", 0) == 0;
+    if (mode != u"access-violation" && mode != u"bad-pointers" && !loader) return false;
     g_bad_pointers = mode == u"bad-pointers";
+    if (loader) g_loader_mode = mode;
     InstallBlock();
     FindReporter();
     SetUnhandledExceptionFilter(&CrashFilter);
