@@ -37,7 +37,14 @@ ProcessResult RunProcess(const std::u16string& command_line, uint32_t timeout_ms
 
 StartedProcess::~StartedProcess() {
   if (thread) CloseHandle(thread);
-  if (process) CloseHandle(process);
+  if (process) {
+    // The test that started it ends it: a program left running (after a failed assertion)
+    // would hold its instance mutex or pipe against the next test.
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT && TerminateProcess(process, 1)) {
+      WaitForSingleObject(process, 10000);
+    }
+    CloseHandle(process);
+  }
 }
 
 bool StartProgram(const std::u16string& exe, StartedProcess* started) {

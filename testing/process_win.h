@@ -15,7 +15,8 @@ struct ProcessResult {
   uint32_t error = 0;  // GetLastError of a start that failed
 };
 
-// A started program; the handles are closed with the object.
+// A started program; a program still running when the object goes is ended, and the
+// handles are closed.
 struct StartedProcess {
   StartedProcess() = default;
   ~StartedProcess();

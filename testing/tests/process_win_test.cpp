@@ -27,8 +27,8 @@ void StartChild(const std::filesystem::path& folder, Child* child) {
   child->program = folder / "child.exe";
   std::filesystem::copy_file(PAVOKE_TESTING_TESTS_MODULE, child->program);
   SetEnvironmentVariableW(u"PAVOKE_PROCESS_CHILD", u"1");
-  std::u16string command = u"\"" + WinPath(child->program) +
-                           u"\" --gtest_filter=ProcessChild.WaitsUntilEnded";
+  std::u16string command =
+      u"\"" + WinPath(child->program) + u"\" --gtest_filter=ProcessChild.WaitsUntilEnded";
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
