@@ -5,16 +5,18 @@ Run inside scripts/with-wine.sh of a Winelib build tree whose programs are insta
 
     scripts/with-wine.sh build/wine python3 demo/run_road.py --build build/wine
 
-It lays out an install folder (PavokeUpdate.exe, the business-library, converter-server and
-text-service stand-ins, pavoke_demo.exe) under the work folder, points HKCU "Software\\Veltrix
+It lays out an install folder (PavokeUpdate.exe and the engine's LumoResource.dll beside it,
+the business-library, converter-server and text-service stand-ins, pavoke_demo.exe) under the
+work folder, points HKCU "Software\\Veltrix
 \\Pavoke" "InstallPath" at it, makes dictionary archives and the back end's replies, starts the
 back end and a download server on the loopback address, and runs PavokeUpdate twice through
 pavoke_demo.exe. It then checks the journals, the dictionary folders, the stores and the
 decoded log. After that road, the crash road: with the report-server stand-in on the address
 crashdesk_64.exe is built with, PavokeUpdate crashes on the message of builds with test hooks,
-and the road checks its exit code, what the server received and the reporter's files. It
-prints a summary, and exits 1 when a road did not complete. At the end it
-puts InstallPath and the text-service DLL back as they were.
+and the road checks its exit code, what the server received and the reporter's files, and
+prints the reporter's log, decoded. It prints a summary, and exits 1 when a road did not
+complete. At the end it ends whatever still runs from its folder and puts InstallPath and the
+text-service DLL back as they were.
 
 Then the update road: the back end offers a newer program that asks to be shown, the about
 window opens, a click through XTest on its update button downloads the installer stand-in
@@ -26,7 +28,8 @@ of the window in each state go to <build>/test-tmp/artefacts/demo_update_<state>
 
 Then the menu road (demo/menu_road.py): the input method's menu command opens the
 configuration menu, and real presses open the settings window, flip its status-bar switch and
-open the about window, with screenshots of the three among the same artefacts.
+open the about window, with screenshots of the three among the same artefacts; the settings
+window's report button opens its notice in front of it (demo_report_notice.png).
 """
 import argparse
 import hashlib

@@ -75,7 +75,11 @@ int WindowImplBase::ShowMessageBox(const char16_t* text, UINT type, HWND owner) 
 }
 
 HWND WindowImplBase::LayoutFailureOwner() const {
-  return hwnd_ != nullptr ? GetWindow(hwnd_, GW_OWNER) : nullptr;
+  HWND owner = hwnd_ != nullptr ? GetWindow(hwnd_, GW_OWNER) : nullptr;
+  // A shadowed window is owned by its shadow, which is owned by the window that asked; a box
+  // on the shadow (a window that never activates) would hand the activation back and forth.
+  if (owner != nullptr && owner == shadow_hwnd_) owner = GetWindow(owner, GW_OWNER);
+  return owner;
 }
 
 UILIB_BEGIN_NOTIFY_MAP(WindowImplBase)
@@ -403,6 +407,8 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     // window that asked stays, and its caller hears of the failure. Only a window of its
     // own (the program's first) ends the program.
     if (owner == nullptr) ExitProcess(1);
+    // The shadow made for the window goes with it.
+    if (shadow_hwnd_ != nullptr && IsWindow(shadow_hwnd_)) DestroyWindow(shadow_hwnd_);
     return -1;
   }
   pm_.AttachDialog(root);
