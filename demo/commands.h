@@ -40,13 +40,17 @@ int PrintState();
 // `key_file`; faults go to standard error and give exit code 1.
 int PrintLog(const std::string& folder, const std::string& key_file);
 
+// The message texts of the records of a ".tlg" log (Unix path), one a line, as far as they
+// read soundly; the count of records read on standard error. 1 when the file cannot be read.
+int PrintTlg(const std::string& file);
+
 // The input method's side of the menu road beside a running PavokeUpdate: a window in front
 // and a "StatusBarWnd" status bar of its own, then lines on standard input: "open" sends the
 // menu command (WM_COPYDATA 0 with a ShowMenuWndReq from the status bar), "press <x> <y>"
 // presses and releases the left button there with SendInput, "shown <class>" and "gone
-// <class>" wait for a visible window of PavokeUpdate's, "close <class>" closes one,
-// "foreground" names the foreground window and "renderer" lists the renderer messages the
-// status bar received. Anything else ends it.
+// <class>" wait for a visible window of PavokeUpdate's, "close <class>" closes one, "owner
+// <class>" names the class of its owner, "foreground" names the foreground window and
+// "renderer" lists the renderer messages the status bar received. Anything else ends it.
 int RunMenuRoad();
 
 }  // namespace pavoke::demo

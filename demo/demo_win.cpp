@@ -14,7 +14,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: pavoke_demo.exe run | crash | menu | paths | state | install-path get|set "
                "<path>|delete"
-               " | stop-server <server path> | log <folder> <private key file>\n");
+               " | stop-server <server path> | log <folder> <private key file> | tlg <file>\n");
   return 2;
 }
 
@@ -35,6 +35,9 @@ extern "C" int wmain(int argc, char16_t** argv) {
   if (command == u"log" && args.size() == 2) {
     return pavoke::demo::PrintLog(pavoke::platform::Utf16ToUtf8(args[0]),
                                   pavoke::platform::Utf16ToUtf8(args[1]));
+  }
+  if (command == u"tlg" && args.size() == 1) {
+    return pavoke::demo::PrintTlg(pavoke::platform::Utf16ToUtf8(args[0]));
   }
   return Usage();
 }

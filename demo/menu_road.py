@@ -18,6 +18,9 @@ MENU_ENTRIES_Y = {"about": 30, "settings": 70, "feedback": 110, "status": 150}
 # The settings window's status-bar switch (hide_status_bar_switch_btn), from its window's
 # top-left corner at 96 DPI as its layout places it.
 SETTINGS_SWITCH = (466, 244)
+# Its report button (report_btn, the second 16 dp button of the developer row under the
+# shortcuts card: 6 + 24 + 16 + 4 dp from the left, 8 dp below the card that ends at 486).
+SETTINGS_REPORT_BUTTON = (58, 502)
 # Around a window in its screenshot.
 MARGIN = 24
 
@@ -170,6 +173,7 @@ def walk(road, ime):
     time.sleep(0.5)
     shot = screenshot(road, "demo_settings_window", settings)
     road.menu["shots"].append(("the settings window after the switch", shot))
+    report_notice(road, ime, settings)
 
     ime.ask("open", "sent")
     shown, menu = ime.window("shown", "ConfigMenuWindow")
@@ -187,6 +191,31 @@ def walk(road, ime):
     road.menu["renderer"] = ime.renderer()
     ime.ask("close AboutWindow", "closing")
     ime.ask("close SettingWindow", "closing")
+
+
+def report_notice(road, ime, settings):
+    """The settings window's report button: its notice comes up owned by the settings window
+    and in front of it (its layout is in the engine's resource library beside the program),
+    and closing it leaves the settings window and the program running."""
+    ime.press(settings[0] + SETTINGS_REPORT_BUTTON[0], settings[1] + SETTINGS_REPORT_BUTTON[1])
+    shown, notice = ime.window("shown", "LumoDialog")
+    road.check(shown, "the report button opened its notice", f"notice at {notice}")
+    if not shown:
+        return
+    owner = ime.ask("owner LumoDialog", "owner")
+    road.check(owner is not None and owner[-1] == "SettingWindow",
+               "the notice belongs to the settings window", " ".join(owner or []))
+    front = ime.foreground()
+    road.check(front == "LumoDialog", "the notice is the foreground window", front)
+    time.sleep(0.5)
+    around = (min(settings[0], notice[0]), min(settings[1], notice[1]),
+              max(settings[2], notice[2]), max(settings[3], notice[3]))
+    shot = screenshot(road, "demo_report_notice", around)
+    road.menu["shots"].append(("the report notice over the settings window", shot))
+    ime.ask("close LumoDialog", "closing")
+    gone, _ = ime.window("gone", "LumoDialog")
+    still, _ = ime.window("shown", "SettingWindow")
+    road.check(gone and still, "closing the notice left the settings window open")
 
 
 def server_requests_of(road):

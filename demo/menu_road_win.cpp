@@ -237,6 +237,11 @@ int RunMenuRoad() {
       // As the shell closes a window: a WM_CLOSE from another process is dropped.
       if (HWND w = FindShown(wide.c_str())) PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
       Print("closing");
+    } else if (std::sscanf(line.c_str(), "owner %63s", name) == 1) {
+      std::u16string wide(name, name + std::string(name).size());
+      HWND w = FindShown(wide.c_str());
+      Print(std::string("owner\t") + name + "\t" +
+            (w != nullptr ? ClassOf(GetWindow(w, GW_OWNER)) : std::string("none")));
     } else if (line == "foreground") {
       HWND w = GetForegroundWindow();
       Print("foreground\t" + (w == front ? std::string("front") : ClassOf(w)));

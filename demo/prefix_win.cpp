@@ -16,12 +16,22 @@ namespace pavoke::demo {
 
 namespace {
 
+// Wine names only paths whose folders exist; the reporter's log folder, say, comes with its
+// first crash. The rest of the path is appended to the deepest folder Wine names.
 std::string UnixPath(const std::u16string& windows_path) {
-  char* unix_path = wine_get_unix_file_name(windows_path.c_str());
-  if (unix_path == nullptr) return std::string();
-  std::string out(unix_path);
-  HeapFree(GetProcessHeap(), 0, unix_path);
-  return out;
+  std::u16string head = windows_path;
+  std::string tail;
+  for (;;) {
+    if (char* unix_path = wine_get_unix_file_name(head.c_str())) {
+      std::string out(unix_path);
+      HeapFree(GetProcessHeap(), 0, unix_path);
+      return out + tail;
+    }
+    const size_t cut = head.find_last_of(u'\\');
+    if (cut == std::u16string::npos || cut < 3) return std::string();
+    tail = "/" + pavoke::platform::Utf16ToUtf8(head.substr(cut + 1)) + tail;
+    head.resize(cut);
+  }
 }
 
 void PrintPath(const char* what, const std::u16string& windows_path) {

@@ -1,5 +1,5 @@
 // Reads back what a run left behind: the due times in the dictionary store, the version of
-// the installed text service, and the decoded log.
+// the installed text service, the decoded log and the crash reporter's log.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +11,8 @@
 #include "app/base/qvkv_utils.h"
 #include "demo/commands.h"
 #include "ime/base/product_paths.h"
+#include "platform/utf.h"
+#include "reporter/core/tlg_record.h"
 #include "tools/qlog_decode/qlog_decoder.h"
 
 namespace pavoke::demo {
@@ -59,6 +61,21 @@ int PrintLog(const std::string& folder, const std::string& key_file) {
     }
   }
   return status;
+}
+
+int PrintTlg(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return 1;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const std::string all = bytes.str();
+  // A log whose writer was cut off mid-record keeps its sound records up to there.
+  const std::vector<std::u16string> messages = reporter::TlgMessages(all);
+  for (const std::u16string& message : messages) {
+    std::printf("%s\n", pavoke::platform::Utf16ToUtf8(message).c_str());
+  }
+  std::fprintf(stderr, "%zu records in %zu bytes\n", messages.size(), all.size());
+  return 0;
 }
 
 }  // namespace pavoke::demo

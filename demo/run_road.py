@@ -5,16 +5,18 @@ Run inside scripts/with-wine.sh of a Winelib build tree whose programs are insta
 
     scripts/with-wine.sh build/wine python3 demo/run_road.py --build build/wine
 
-It lays out an install folder (PavokeUpdate.exe, the business-library, converter-server and
-text-service stand-ins, pavoke_demo.exe) under the work folder, points HKCU "Software\\Veltrix
+It lays out an install folder (PavokeUpdate.exe and the engine's LumoResource.dll beside it,
+the business-library, converter-server and text-service stand-ins, pavoke_demo.exe) under the
+work folder, points HKCU "Software\\Veltrix
 \\Pavoke" "InstallPath" at it, makes dictionary archives and the back end's replies, starts the
 back end and a download server on the loopback address, and runs PavokeUpdate twice through
 pavoke_demo.exe. It then checks the journals, the dictionary folders, the stores and the
 decoded log. After that road, the crash road: with the report-server stand-in on the address
 crashdesk_64.exe is built with, PavokeUpdate crashes on the message of builds with test hooks,
-and the road checks its exit code, what the server received and the reporter's files. It
-prints a summary, and exits 1 when a road did not complete. At the end it
-puts InstallPath and the text-service DLL back as they were.
+and the road checks its exit code, what the server received and the reporter's files, and
+prints the reporter's log, decoded. It prints a summary, and exits 1 when a road did not
+complete. At the end it ends whatever still runs from its folder and puts InstallPath and the
+text-service DLL back as they were.
 
 Then the update road: the back end offers a newer program that asks to be shown, the about
 window opens, a click through XTest on its update button downloads the installer stand-in
@@ -26,7 +28,8 @@ of the window in each state go to <build>/test-tmp/artefacts/demo_update_<state>
 
 Then the menu road (demo/menu_road.py): the input method's menu command opens the
 configuration menu, and real presses open the settings window, flip its status-bar switch and
-open the about window, with screenshots of the three among the same artefacts.
+open the about window, with screenshots of the three among the same artefacts; the settings
+window's report button opens its notice in front of it (demo_report_notice.png).
 """
 import argparse
 import hashlib
@@ -47,8 +50,11 @@ from menu_road import menu_road, print_menu
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_input import XTest, picture  # noqa: E402
-PROGRAMS = ["PavokeUpdate.exe", "kovar_business.dll", "pavoke_server.exe", "pavoke_demo.exe",
-            "pavoke_tip.dll", "crashdesk_64.exe", "PavokeSetup.exe"]
+REPORTER_LOG_SHOWN = 25
+# The install folder as the installer lays it out: the program and every file it loads beside
+# it (the engine's resource library among them), and the stand-ins it starts from there.
+PROGRAMS = ["PavokeUpdate.exe", "LumoResource.dll", "kovar_business.dll", "pavoke_server.exe",
+            "pavoke_demo.exe", "pavoke_tip.dll", "crashdesk_64.exe", "PavokeSetup.exe"]
 NORMAL_INTERVAL = 3600
 HOT_INTERVAL = 7200
 DICT_DEL_DELAY_MS = 3000
@@ -58,6 +64,37 @@ UPDATE_OFFER_DELAY_S = 10
 
 def windows_path(unix_path):
     return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
+def end_programs_under(folder):
+    """Ends every Wine process of this user whose program lies under `folder` (Wine shows a
+    process's Windows command line as its Unix one) and waits for each to be gone; their
+    program names."""
+    prefix = windows_path(folder).lower() + "\\"
+    ended = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read().split(b"\0")[0].decode(errors="replace")
+            if os.stat(f"/proc/{entry}").st_uid != os.getuid():
+                continue
+        except OSError:
+            continue
+        program = command.strip('"')
+        if not program.lower().startswith(prefix):
+            continue
+        try:
+            os.kill(int(entry), 9)
+        except OSError:
+            continue
+        ended.append((int(entry), program.rsplit("\\", 1)[-1]))
+    for pid, _ in ended:
+        deadline = time.monotonic() + 10
+        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
+            time.sleep(0.05)
+    return [name for _, name in ended]
 
 
 class Failure(Exception):
@@ -563,6 +600,17 @@ class CrashRoad:
                       read.stderr.decode(errors="replace").strip().splitlines()[-1:])
         self.check(ok, "crashdesk_64 wrote the mini and mid dumps of the access violation", detail)
 
+        # The reporter's own log, in its record format, read by the demo's reader of it.
+        read = subprocess.run(["wine", self.demo.exe, "tlg", self.reporter_log], env=self.env,
+                              capture_output=True, timeout=60, check=False)
+        lines = read.stdout.decode(errors="replace").splitlines()
+        self.reporter_records = read.stderr.decode(errors="replace").strip().splitlines()[-1:] or [""]
+        self.reporter_records = self.reporter_records[0]
+        if read.returncode == 0:
+            self.reporter_lines = lines
+        self.check(read.returncode == 0 and lines, "the reporter's log reads back",
+                   self.reporter_records or f"cannot read {self.reporter_log}")
+
     def print_crash(self):
         print("The crash road:")
         if self.crash_code is not None:
@@ -594,6 +642,14 @@ class CrashRoad:
             for path in getattr(self, "crash_files", {}).get(kind, []):
                 print(f"                   {os.path.basename(path)} ({os.path.getsize(path)} bytes)")
         print(f"  reporter log     {self.reporter_log}")
+        lines = getattr(self, "reporter_lines", None)
+        if lines is None:
+            print("                   (not read)")
+        else:
+            print(f"                   {self.reporter_records}; "
+                  f"the last {min(len(lines), REPORTER_LOG_SHOWN)} lines, decoded:")
+            for line in lines[-REPORTER_LOG_SHOWN:]:
+                print(f"                   | {line[:150]}")
         print(f"  server journal   {self.report_journal}")
         if getattr(self, "cmd4", {}).get("detail2_file"):
             print(f"  detail2 package  {self.cmd4['detail2_file']}")
@@ -1151,6 +1207,12 @@ class Road(CrashRoad, UpdateRoad):
         # The converter-server stand-in outlives the program, as the real one does.
         self.demo.call("stop-server", windows_path(os.path.join(self.install, "pavoke_server.exe")),
                        check=False)
+        # The road owns what runs from its folder: nothing of it outlives the road (a server
+        # not at the pipe, say, that stop-server cannot reach), so that no later test finds
+        # the per-user pipe taken.
+        self.left_running = end_programs_under(self.work)
+        if self.left_running:
+            say("ended what still ran from the road's folder: " + ", ".join(self.left_running))
         if not hasattr(self, "saved"):
             return
         # Other programs of the prefix (and tests) would start this folder's converter server.

@@ -162,7 +162,7 @@ void QloggerAppender::Open(const LogConfig& config) {
   const std::string mark = MarkText();
   if (salvaging) {
     WriteNoteToFile("~~~~~ begin of mmap ~~~~~\n");
-    bool kept = DrainBlocks(false);
+    bool kept = DrainBlocks(false, false);
     if (!kept) {
       // New lines must not be appended to a salvaged block: it belongs to another key.
       std::lock_guard<std::mutex> lock(buffer_mutex_);
@@ -175,6 +175,12 @@ void QloggerAppender::Open(const LogConfig& config) {
   if (dropped != 0) {
     WriteNoteToFile("~~~~~ mmap block dropped, payload length:%u beyond the buffer ~~~~~%s\n",
                     dropped, mark.c_str());
+  }
+  {
+    // Lines an earlier process dropped and had not noted yet: noted in the first block of
+    // this run.
+    std::lock_guard<std::mutex> lock(buffer_mutex_);
+    WriteDroppedNotice();
   }
   {
     std::lock_guard<std::mutex> lock(file_mutex_);
@@ -274,11 +280,36 @@ void QloggerAppender::WriteLineAsync(const LogEntryInfo* info, const char* text)
                    static_cast<int>(used)));
       data = overflow;
     }
+    // Lines that found no room before this one are noted first, once there is room again.
+    if (used < kAsyncOverflow) WriteDroppedNotice();
     const bool ok = buffer_->Write(data, len);
-    wake = ok && (buffer_->GetData().Length() >= kAsyncWakeUp ||
-                  (info != nullptr && info->level == Fatal));
+    if (!ok && DroppedLines() < UINT32_MAX) SetDroppedLines(DroppedLines() + 1);
+    wake = buffer_->GetData().Length() >= kAsyncWakeUp ||
+           (info != nullptr && info->level == Fatal) || !ok;
   }
   if (wake) Notify();
+}
+
+uint32_t QloggerAppender::DroppedLines() const {
+  return crash_ != nullptr ? detail::LoadLe32(crash_ + kDroppedLinesOffset) : 0;
+}
+
+void QloggerAppender::SetDroppedLines(uint32_t count) {
+  if (crash_ != nullptr) detail::StoreLe32(crash_ + kDroppedLinesOffset, count);
+}
+
+bool QloggerAppender::WriteDroppedNotice() {
+  const uint32_t dropped = DroppedLines();
+  if (dropped == 0) return true;
+  if (!buffer_) return false;
+  char notice[128];
+  const int len =
+      snprintf(notice, sizeof(notice), "[F][ sg_buffer_async full, lines dropped: %u\n", dropped);
+  // The count goes only once the notice is in: a process ended between the two notes the
+  // lines twice rather than never.
+  if (!buffer_->Write(notice, static_cast<size_t>(len))) return false;
+  SetDroppedLines(0);
+  return true;
 }
 
 void QloggerAppender::WriteLineSync(const LogEntryInfo* info, const char* text) {
@@ -342,13 +373,21 @@ bool QloggerAppender::PutFlight(bool move_file) {
   return FlightLength() == 0;
 }
 
-bool QloggerAppender::DrainBlocks(bool move_file) {
+bool QloggerAppender::DrainBlocks(bool move_file, bool own_window) {
   if (!PutFlight(move_file)) return false;
-  {
-    std::lock_guard<std::mutex> lock(buffer_mutex_);
-    if (!buffer_ || !TakeIntoFlight()) return true;
+  // A second pass when the window was too full for the notice of its dropped lines: the
+  // window is emptier once its block is out.
+  for (int pass = 0; pass < 2; ++pass) {
+    {
+      std::lock_guard<std::mutex> lock(buffer_mutex_);
+      if (!buffer_) return true;
+      const bool noted = !own_window || WriteDroppedNotice();
+      if (!TakeIntoFlight()) return true;
+      if (noted) pass = 1;
+    }
+    if (!PutFlight(move_file)) return false;
   }
-  return PutFlight(move_file);
+  return true;
 }
 
 void QloggerAppender::RecordWrite(int64_t pos, size_t len) {

@@ -2,6 +2,10 @@
 
 namespace kesk::qlog {
 
+namespace {
+constexpr size_t kFlushRoom = 16;
+}  // namespace
+
 LogZlibBuffer::LogZlibBuffer(void* memory, size_t size, bool is_compress, const char* pubkey,
                              LogCrypt::HourFunc hour)
     : LogBaseBuffer(memory, size, is_compress, pubkey, hour) {}
@@ -35,6 +39,12 @@ bool LogZlibBuffer::StartBlock() {
 
 size_t LogZlibBuffer::Compress(const void* src, size_t src_len, void* dst, size_t dst_avail) {
   if (!stream_open_) return SIZE_MAX;
+  // Refused whole while the stream is untouched: a deflate cut short by the room keeps the
+  // rest of the line in the stream, where the block's end would lose it unnoted. The bound
+  // holds for a flushed stream, plus the sync flush's empty block.
+  if (deflateBound(&stream_, static_cast<uLong>(src_len)) + kFlushRoom > dst_avail) {
+    return SIZE_MAX;
+  }
   stream_.next_in = static_cast<Bytef*>(const_cast<void*>(src));
   stream_.avail_in = static_cast<uInt>(src_len);
   stream_.next_out = static_cast<Bytef*>(dst);

@@ -2,6 +2,10 @@
 
 namespace kesk::qlog {
 
+namespace {
+constexpr size_t kFlushRoom = 32;
+}  // namespace
+
 LogZstdBuffer::LogZstdBuffer(void* memory, size_t size, bool is_compress, const char* pubkey,
                              int compress_level, LogCrypt::HourFunc hour)
     : LogBaseBuffer(memory, size, is_compress, pubkey, hour) {
@@ -43,9 +47,14 @@ bool LogZstdBuffer::StartBlock() {
 }
 
 size_t LogZstdBuffer::Compress(const void* src, size_t src_len, void* dst, size_t dst_avail) {
+  // Refused whole while the stream is untouched: a flush cut short by the room keeps the rest
+  // of the line in the stream, where the block's end would lose it unnoted. The bound is a
+  // whole frame's, its header and the flushed block's header among it.
+  if (ctx_ == nullptr || ZSTD_compressBound(src_len) + kFlushRoom > dst_avail) return SIZE_MAX;
   ZSTD_inBuffer in{src, src_len, 0};
   ZSTD_outBuffer out{dst, dst_avail, 0};
-  ZSTD_compressStream2(ctx_, &out, &in, ZSTD_e_flush);
+  const size_t left = ZSTD_compressStream2(ctx_, &out, &in, ZSTD_e_flush);
+  if (ZSTD_isError(left)) return SIZE_MAX;
   return out.pos;
 }
 

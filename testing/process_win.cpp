@@ -6,6 +6,7 @@
 #include "testing/wait.h"
 
 #include "platform/win32.h"
+#include "testing/test_support.h"
 
 namespace pavoke::testing {
 
@@ -17,6 +18,7 @@ ProcessResult RunProcess(const std::u16string& command_line, uint32_t timeout_ms
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                       &pi)) {
+    result.error = GetLastError();
     return result;
   }
   result.started = true;
@@ -35,7 +37,14 @@ ProcessResult RunProcess(const std::u16string& command_line, uint32_t timeout_ms
 
 StartedProcess::~StartedProcess() {
   if (thread) CloseHandle(thread);
-  if (process) CloseHandle(process);
+  if (process) {
+    // The test that started it ends it: a program left running (after a failed assertion)
+    // would hold its instance mutex or pipe against the next test.
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT && TerminateProcess(process, 1)) {
+      WaitForSingleObject(process, 10000);
+    }
+    CloseHandle(process);
+  }
 }
 
 bool StartProgram(const std::u16string& exe, StartedProcess* started) {
@@ -72,6 +81,38 @@ void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t 
     return window != nullptr;
   });
   return window;
+}
+
+int EndProcessesRunningFrom(const std::filesystem::path& folder) {
+  std::u16string prefix = WinPath(folder);
+  if (prefix.empty()) return 0;
+  if (prefix.back() != u'\\') prefix += u'\\';
+  CharUpperBuffW(prefix.data(), static_cast<DWORD>(prefix.size()));
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  int ended = 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == GetCurrentProcessId()) continue;
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                    entry.th32ProcessID);
+    if (process == nullptr) continue;
+    char16_t image[MAX_PATH * 2] = {};
+    DWORD size = MAX_PATH * 2;
+    if (QueryFullProcessImageNameW(process, 0, image, &size) && size >= prefix.size()) {
+      CharUpperBuffW(image, size);
+      if (std::u16string_view(image, prefix.size()) == prefix && TerminateProcess(process, 1)) {
+        WaitForSingleObject(process, 10000);
+        ++ended;
+      }
+    }
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return ended;
 }
 
 int StartPortServer(std::u16string command_line, const std::filesystem::path& folder) {

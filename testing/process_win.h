@@ -12,9 +12,11 @@ struct ProcessResult {
   bool started = false;
   bool timed_out = false;
   uint32_t exit_code = 0;
+  uint32_t error = 0;  // GetLastError of a start that failed
 };
 
-// A started program; the handles are closed with the object.
+// A started program; a program still running when the object goes is ended, and the
+// handles are closed.
 struct StartedProcess {
   StartedProcess() = default;
   ~StartedProcess();
@@ -43,6 +45,12 @@ void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t 
 // Runs the command line (the program path quoted by the caller as needed) and waits up to
 // timeout_ms; a program still running then is terminated and reported as timed out.
 ProcessResult RunProcess(const std::u16string& command_line, uint32_t timeout_ms);
+
+// Ends every process (but this one) whose program file lies under `folder`, and waits for
+// each to be gone; the number ended. A test's folder owns what runs from it: TempDir ends
+// them when it goes, so that a stand-in the product started (the converter server) never
+// outlives its test and holds what the next test needs.
+int EndProcessesRunningFrom(const std::filesystem::path& folder);
 
 // Starts a stand-in server detached with its output going nowhere (a server holding the
 // test's pipes would keep CTest waiting) and waits for the port it writes to <folder>/port;

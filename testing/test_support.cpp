@@ -8,6 +8,10 @@
 #include <sstream>
 #include <unistd.h>
 
+#ifdef PAVOKE_WINELIB
+#include "testing/process_win.h"
+#endif
+
 namespace pavoke::testing {
 
 namespace fs = std::filesystem;
@@ -27,6 +31,10 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+#ifdef PAVOKE_WINELIB
+  // What a test started from its folder ends with it.
+  EndProcessesRunningFrom(path_);
+#endif
   std::error_code ec;
   if (!getenv("PAVOKE_KEEP_TMP")) fs::remove_all(path_, ec);
 }

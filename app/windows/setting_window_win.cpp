@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/DictUpdate/dict_update_mgr.h"
+#include "app/base/log.h"
 #include "app/base/install_utils.h"
 #include "app/hub/renderer_switch.h"
 #include "app/hub/util_window.h"
@@ -279,7 +280,12 @@ void SettingWindow::OnReportClick() {
   info.owner = hwnd_;
   info.content = kInstantReportText;
   info.button_texts = {{lumo::kDialogButtonPrimary, LoadText(kTextOk)}};
-  lumo::CommonDialog::ShowTextDialog(info);
+  // A dialog whose layout cannot be built (no engine resource library beside the program)
+  // has shown its error in front of this window; the window stays.
+  if (lumo::CommonDialog::ShowTextDialog(info) == nullptr) {
+    PV_LOG(kLogError, "SettingWindow", "SettingWindow::OnReportClick",
+           "the report notice cannot be shown");
+  }
 }
 
 void SettingWindow::Notify(UiLib::UiNotification& msg) {

@@ -40,13 +40,16 @@ class QloggerAppender {
   // The crash memory: the window of the open block; the flight area, where a finished block
   // waits until it is in a file, so the window can take new lines meanwhile; the record of
   // the file write under way (offset, length, path), so the next start can tell whether a
-  // block left in flight reached its file; the journal of the window's append under way.
+  // block left in flight reached its file; the journal of the window's append under way; the
+  // count of asynchronous lines dropped since the last notice of them (little-endian 32
+  // bits), so that a process ended while its buffer was full still leaves the count behind.
   static constexpr size_t kFlightOffset = kBufferBlockLength;
   static constexpr size_t kWriteRecordOffset = 2 * kBufferBlockLength;
   static constexpr size_t kWriteRecordPath = 1024;
   static constexpr size_t kAppendJournalOffset = kWriteRecordOffset + 16 + kWriteRecordPath;
-  static constexpr size_t kCrashMemorySize =
+  static constexpr size_t kDroppedLinesOffset =
       kAppendJournalOffset + LogBaseBuffer::kAppendJournalLength;
+  static constexpr size_t kCrashMemorySize = kDroppedLinesOffset + 4;
 
   // `clock` (null: the system's) must outlive the appender; `delay_wait` is how the
   // maintenance threads wait their 120 s and 180 s (null: they sleep).
@@ -124,8 +127,17 @@ class QloggerAppender {
   bool TakeIntoFlight();
   // Writes the flight block; true when the flight area is free afterwards.
   bool PutFlight(bool move_file);
-  // The flight block, then the window's block, into files; true when nothing is left.
-  bool DrainBlocks(bool move_file);
+  // The flight block, then the window's block, into files; true when nothing is left. A
+  // notice of dropped lines goes into this run's window on the way (`own_window`; a
+  // salvaged window belongs to another key).
+  bool DrainBlocks(bool move_file, bool own_window = true);
+  // Asynchronous lines that found no room, counted in the crash memory until one notice of
+  // them is in the window. Called with the buffer mutex held.
+  uint32_t DroppedLines() const;
+  void SetDroppedLines(uint32_t count);
+  // Appends the notice of the dropped lines to the window when it has room; true when none
+  // is pending afterwards.
+  bool WriteDroppedNotice();
   void RecordWrite(int64_t pos, size_t len);
   void ReleaseFlight();
   // Whether the flight block left by an earlier process is already in its file.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -266,6 +267,120 @@ TEST(QloggerAppender, FullBufferTurnsLinesIntoTheOverflowNotice) {
   const int len = std::stoi(notices.front().substr(notices.front().rfind(' ') + 1));
   EXPECT_GE(len, 122880);
   EXPECT_LT(len, 153600);
+}
+
+// The count of the lines that found no room at all, past the overflow notices: random lines
+// of 1,000 characters hardly compress, so 3,000 of them overrun the window many times over.
+constexpr char kDroppedNotice[] = "[F][ sg_buffer_async full, lines dropped: ";
+constexpr char kOverflowNotice[] = "[F][ sg_buffer_async.Length() >= BUFFER_BLOCK_LENTH*4/5, len: ";
+
+int64_t DroppedCount(const std::vector<std::string>& notices) {
+  int64_t count = 0;
+  for (const auto& n : notices)
+    count += std::stoll(n.substr(n.find(kDroppedNotice) + strlen(kDroppedNotice)));
+  return count;
+}
+
+std::string RandomLine(std::mt19937& random, int i) {
+  std::string text = "random " + std::to_string(i) + " ";
+  for (int j = 0; j < 1000; ++j) text += static_cast<char>('!' + random() % 90);
+  return text;
+}
+
+TEST(QloggerAppender, LinesWithoutRoomAreCountedInOneNoticeOnceThereIsRoom) {
+  pavoke::testing::TempDir dir;
+  testing::Gate gate;
+  constexpr int kLines = 3000;
+  fs::path left_behind;
+  {
+    QloggerAppender appender(0, QloggerAppender::kDefaultMaxAliveDuration, nullptr, gate.Wait());
+    appender.Open(Config(dir, 0));
+    std::mt19937 random(11);
+    {
+      std::unique_lock<std::mutex> hold(appender.file_mutex());
+      for (int i = 0; i < kLines; ++i) {
+        LogEntryInfo info{};
+        info.level = Info;
+        appender.Write(&info, RandomLine(random, i).c_str());
+      }
+    }
+    gate.Release();
+    // Once the writer has the full window in the file, there is room again.
+    ASSERT_TRUE(
+        pavoke::testing::WaitFor("the full window in the file", std::chrono::seconds(20), [&] {
+          std::error_code error;
+          for (const auto& e : fs::directory_iterator(dir.path() / "log", error)) {
+            if (e.path().extension() == ".qlog" && fs::file_size(e.path(), error) > 120000)
+              return true;
+          }
+          return false;
+        }));
+    LogEntryInfo info{};
+    info.level = Info;
+    appender.Write(&info, "after the full buffer");
+    appender.Close();
+  }
+  const auto result = DecodeFolder(dir.path() / "log");
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  const auto kept = LinesWith(result, "][random ");
+  const auto overflow = LinesWith(result, kOverflowNotice);
+  const auto dropped = LinesWith(result, kDroppedNotice);
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_GT(DroppedCount(dropped), 0);
+  // Every line is in the file, or stands for itself in a notice.
+  EXPECT_EQ(static_cast<int64_t>(kept.size() + overflow.size()) + DroppedCount(dropped), kLines)
+      << kept.size() << " kept, " << overflow.size() << " overflow notices";
+  // The notice comes after the last notice of the full window and before the next line.
+  const auto all = result.Lines();
+  size_t last_overflow = 0, notice = 0, after = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].find(kOverflowNotice) != std::string::npos) last_overflow = i;
+    if (all[i].find(kDroppedNotice) != std::string::npos) notice = i;
+    if (all[i].find("after the full buffer") != std::string::npos) after = i;
+  }
+  EXPECT_LT(last_overflow, notice);
+  EXPECT_LT(notice, after);
+}
+
+TEST(QloggerAppender, ACountLeftByAnEndedProcessIsNotedByTheNextStart) {
+  pavoke::testing::TempDir dir;
+  pavoke::testing::TempDir next;
+  testing::Gate gate;
+  {
+    QloggerAppender appender(0, QloggerAppender::kDefaultMaxAliveDuration, nullptr, gate.Wait());
+    appender.Open(Config(dir, 0));
+    std::mt19937 random(13);
+    std::unique_lock<std::mutex> hold(appender.file_mutex());
+    for (int i = 0; i < 4000; ++i) {
+      LogEntryInfo info{};
+      info.level = Info;
+      appender.Write(&info, RandomLine(random, i).c_str());
+    }
+    // The crash memory as a process ended now would leave it.
+    fs::create_directories(next.path() / "log");
+    fs::copy_file(dir.path() / "log/QV_PAVOKE.mmap3", next.path() / "log/QV_PAVOKE.mmap3");
+    hold.unlock();
+    gate.Release();
+    appender.Close();
+  }
+  const std::string left = pavoke::testing::ReadFile(next.path() / "log/QV_PAVOKE.mmap3");
+  ASSERT_EQ(left.size(), QloggerAppender::kCrashMemorySize);
+  uint32_t count = 0;
+  memcpy(&count, left.data() + QloggerAppender::kDroppedLinesOffset, 4);
+  ASSERT_GT(count, 0u);
+  qlog_open(Config(next, 0));
+  qlog_close();
+  const auto result = DecodeFolder(next.path() / "log");
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  const auto dropped = LinesWith(result, kDroppedNotice);
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_EQ(DroppedCount(dropped), count);
+  // The salvaged lines come first, the notice after them.
+  const auto all = result.Lines();
+  const auto salvaged = LinesWith(result, "][random ");
+  ASSERT_FALSE(salvaged.empty());
+  EXPECT_LT(std::find(all.begin(), all.end(), salvaged.back()) - all.begin(),
+            std::find(all.begin(), all.end(), dropped.front()) - all.begin());
 }
 
 // Routes lines to one appender object for the recursion test.

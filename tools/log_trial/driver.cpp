@@ -20,6 +20,10 @@ using kesk::qlog::WriteStep;
 
 constexpr int kLinesPerWriter = 600;
 constexpr int kWriterTimeoutMs = 60000;
+// A full-buffer writer's lines: some 300 bytes each, compressed, overrun the window of
+// 153,600 bytes several times while its writer thread is held.
+constexpr int kFullLines = 6000;
+constexpr int kFullRandomKills = 6;
 
 // Paths in the test folder are ASCII; the writer under Wine gets their Windows form.
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
@@ -35,6 +39,44 @@ std::vector<std::pair<int, int>> TrialLines(const std::string& text) {
     }
   }
   return numbers;
+}
+
+// What a block's text says, in order: a writer's line, or the logger's note of lines it could
+// not keep (an overflow notice stands for one line, a dropped-lines notice for its count).
+struct Event {
+  int trial = -1;  // a writer's line: its trial and number
+  int number = -1;
+  int64_t noted = 0;   // a notice: the lines it stands for
+  bool count = false;  // a dropped-lines notice
+};
+
+constexpr char kOverflowNotice[] = "[F][ sg_buffer_async.Length() >= BUFFER_BLOCK_LENTH*4/5";
+constexpr char kDroppedNotice[] = "[F][ sg_buffer_async full, lines dropped: ";
+
+std::vector<Event> Events(const std::string& text) {
+  std::vector<Event> events;
+  for (size_t at = 0; at < text.size();) {
+    const size_t line = text.find("][trial ", at);
+    const size_t overflow = text.find(kOverflowNotice, at);
+    const size_t dropped = text.find(kDroppedNotice, at);
+    const size_t next = std::min({line, overflow, dropped});
+    if (next == std::string::npos) break;
+    Event e;
+    if (next == line) {
+      if (sscanf(text.c_str() + line, "][trial %d line %d ", &e.trial, &e.number) != 2) {
+        at = line + 1;
+        continue;
+      }
+    } else if (next == overflow) {
+      e.noted = 1;
+    } else {
+      e.noted = atoll(text.c_str() + dropped + strlen(kDroppedNotice));
+      e.count = true;
+    }
+    events.push_back(e);
+    at = next + 1;
+  }
+  return events;
 }
 
 struct KillPoint {
@@ -63,7 +105,8 @@ class Trials {
 
   // One writer run: killed at a step (`point`), at `kill_after_ms`, or not at all. True when
   // it ended by a kill.
-  bool Run(const KillPoint* point, int occurrence, int kill_after_ms, int lines) {
+  bool Run(const KillPoint* point, int occurrence, int kill_after_ms, int lines,
+           const char* full = nullptr) {
     const int trial = static_cast<int>(confirmed_.size());
     const fs::path progress = dir_.path() / "progress";
     testing::WriteFile(progress, std::string(8, '\0'));
@@ -78,6 +121,8 @@ class Trials {
       argv.push_back(std::to_string(static_cast<int>(point->step)));
       argv.push_back(std::to_string(occurrence));
       if (point->torn) argv.push_back("torn");
+    } else if (full != nullptr) {
+      argv.push_back(full);
     }
     Child child;
     if (!child.Start(argv)) {
@@ -124,15 +169,62 @@ class Trials {
     for (const auto& f : files) bytes += testing::ReadFile(f);
     const auto result = qlog_decode::DecodeLog(bytes, PrivateKey());
     std::vector<int64_t> found(confirmed_.size(), 0);
-    int faults = 0, out_of_order = 0, lines = 0;
+    int out_of_order = 0, lines = 0;
     int last_trial = -1, last_line = -1;
-    int fault_block = -1;  // the block of the first line out of order
+    int fault_block = -1;  // the block of the first fault
+    // Lines missing in the files, those the logger noted (overflow notices and dropped
+    // counts) and those it did not; notes beyond what is missing (a process ended between a
+    // notice and the reset of its count notes the lines twice).
+    int64_t missing = 0, unnoted = 0, over_noted = 0, overflow_notices = 0, counted = 0;
+    int64_t noted = 0;  // notes since the last line
+    auto account = [&](int64_t gap, bool tail, size_t block, const char* where) {
+      missing += gap;
+      if (gap > noted) {
+        unnoted += gap - noted;
+        fprintf(stderr, "%s: %lld lines missing %s trial %d line %d, %lld noted\n", label,
+                static_cast<long long>(gap), where, last_trial, last_line,
+                static_cast<long long>(noted));
+        if (fault_block < 0) fault_block = static_cast<int>(block);
+      } else if (gap < noted) {
+        // In the middle of a run the notes match the gap exactly; after a kill a note may
+        // also stand for a line dropped just before it was confirmed, or come twice.
+        if (!tail) {
+          fprintf(stderr, "%s: %lld lines noted for a gap of %lld after trial %d line %d\n", label,
+                  static_cast<long long>(noted), static_cast<long long>(gap), last_trial,
+                  last_line);
+          ++out_of_order;
+          if (fault_block < 0) fault_block = static_cast<int>(block);
+        }
+        over_noted += noted - gap;
+      }
+      noted = 0;
+    };
+    // The confirmed lines after a writer's last line in the files, for each writer up to
+    // `next` (one whose lines are all missing among them).
+    auto close_trials = [&](int next, size_t block) {
+      for (int t = std::max(0, last_trial); t < next; ++t) {
+        if (t != last_trial) {
+          last_trial = t;
+          last_line = -1;
+        }
+        account(std::max<int64_t>(0, confirmed_[t] - found[t]), true, block, "at the end of");
+      }
+    };
     for (size_t b = 0; b < result.blocks.size(); ++b) {
-      for (const auto& [trial, number] : TrialLines(result.blocks[b].text)) {
+      for (const Event& e : Events(result.blocks[b].text)) {
+        if (e.trial < 0) {
+          noted += e.noted;
+          if (e.count) {
+            counted += e.noted;
+          } else {
+            ++overflow_notices;
+          }
+          continue;
+        }
         ++lines;
-        const bool next =
-            (trial == last_trial && number == last_line + 1) || (trial > last_trial && number == 0);
-        if (!next || trial < 0 || trial >= static_cast<int>(found.size())) {
+        const int trial = e.trial, number = e.number;
+        if (trial < last_trial || trial >= static_cast<int>(found.size()) ||
+            (trial == last_trial && number <= last_line)) {
           if (++out_of_order <= 5) {
             fprintf(stderr, "%s: trial %d line %d follows trial %d line %d\n", label, trial, number,
                     last_trial, last_line);
@@ -140,11 +232,17 @@ class Trials {
           if (fault_block < 0) fault_block = static_cast<int>(b);
           continue;
         }
+        if (trial > last_trial) {
+          close_trials(trial, b);
+          last_trial = trial;
+          last_line = -1;
+        }
+        account(number - last_line - 1, false, b, "after");
         found[trial] = number + 1;
-        last_trial = trial;
         last_line = number;
       }
     }
+    close_trials(static_cast<int>(found.size()), result.blocks.size());
     // The blocks around the first fault say which start wrote what.
     for (int b = std::max(0, fault_block - 3);
          fault_block >= 0 && b <= std::min<int>(fault_block + 1, result.blocks.size() - 1); ++b) {
@@ -159,22 +257,20 @@ class Trials {
                                   std::to_string(in_block.back().second))
                                      .c_str());
     }
-    int64_t confirmed = 0, lost = 0;
-    for (size_t t = 0; t < found.size(); ++t) {
-      confirmed += confirmed_[t];
-      if (found[t] < confirmed_[t]) {
-        lost += confirmed_[t] - found[t];
-        fprintf(stderr, "%s: trial %zu confirmed %lld lines, the files hold %lld\n", label, t,
-                static_cast<long long>(confirmed_[t]), static_cast<long long>(found[t]));
-      }
-    }
+    int64_t confirmed = 0;
+    for (size_t t = 0; t < found.size(); ++t) confirmed += confirmed_[t];
     for (const auto& e : result.errors) fprintf(stderr, "%s: decode: %s\n", label, e.c_str());
-    faults = out_of_order + static_cast<int>(lost) + static_cast<int>(result.errors.size());
+    const int faults =
+        out_of_order + static_cast<int>(unnoted) + static_cast<int>(result.errors.size());
     printf(
-        "%s: %zu writers, %lld lines confirmed, %d decoded; lost %lld, duplicated or out of "
-        "order %d, decode errors %zu, bytes skipped %zu\n",
-        label, found.size(), static_cast<long long>(confirmed), lines, static_cast<long long>(lost),
-        out_of_order, result.errors.size(), result.skipped_bytes);
+        "%s: %zu writers, %lld lines confirmed, %d decoded; missing %lld (noted %lld: %lld "
+        "overflow notices, %lld in dropped counts; noted twice %lld), lost unnoted %lld, "
+        "duplicated or out of order %d, decode errors %zu, bytes skipped %zu\n",
+        label, found.size(), static_cast<long long>(confirmed), lines,
+        static_cast<long long>(missing), static_cast<long long>(missing - unnoted),
+        static_cast<long long>(overflow_notices), static_cast<long long>(counted),
+        static_cast<long long>(over_noted), static_cast<long long>(unnoted), out_of_order,
+        result.errors.size(), result.skipped_bytes);
     return faults;
   }
 
@@ -225,6 +321,28 @@ int RunTrials(const std::vector<std::string>& args) {
     point_kills += killed_at;
     printf("%s: kill point \"%s\": %d of %zu occurrences reached\n", label, point.name, killed_at,
            std::size(kOccurrences));
+  }
+  // The asynchronous mode with its buffer overrun: the logger's writer thread held while
+  // lines come, then let go (or the process ended while the buffer is full, or killed at a
+  // random moment of such a run). The lines that found no room must be noted.
+  if (mode == 0) {
+    const auto full_start = std::chrono::steady_clock::now();
+    trials.Run(nullptr, 0, -1, kFullLines, "full");
+    const int full_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - full_start)
+                                             .count());
+    trials.Run(nullptr, 0, -1, kFullLines, "full-kill");
+    trials.Run(nullptr, 0, -1, kFullLines, "full");
+    std::mt19937 full_random(20261217u + static_cast<unsigned>(compress));
+    std::uniform_int_distribution<int> full_moment(0, std::max(1, full_ms));
+    int full_kills = 0;
+    for (int i = 0; i < kFullRandomKills; ++i) {
+      if (trials.Run(nullptr, 0, full_moment(full_random), kFullLines, "full")) ++full_kills;
+    }
+    printf(
+        "%s: full buffer: 3 writers of %d lines (one ended while full), %d of %d killed at "
+        "random (run %d ms)\n",
+        label, kFullLines, full_kills, kFullRandomKills, full_ms);
   }
   // A writer's whole run, timed, bounds the random kill moments.
   const auto start = std::chrono::steady_clock::now();

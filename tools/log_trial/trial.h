@@ -8,10 +8,13 @@
 
 namespace pavoke::log_trial {
 
-// log_trial write <logdir> <progress file> <mode> <compress> <trial> <lines> [<step> <n> [torn]]
+// log_trial write <logdir> <progress file> <mode> <compress> <trial> <lines>
+//                 [<step> <n> [torn] | full | full-kill]
 // Ends with 0 when every line is written, or kWriterRefused for its arguments or progress file.
 int RunWriter(const std::vector<std::string>& args);
 constexpr int kWriterRefused = 3;
+// The lines a full-buffer writer logs after its logger's writer thread is let go.
+constexpr int kFullTail = 200;
 
 // log_trial run [--wine] <writer module> <mode> <compress> <random kills>
 int RunTrials(const std::vector<std::string>& args);

@@ -103,7 +103,7 @@ class HandOver : public ::testing::Test {
 
 TEST_F(HandOver, AccessViolationIsReadByTheReporterAndEndsWithItsCode) {
   const auto result = Crash(u"access-violation");
-  ASSERT_TRUE(result.started);
+  ASSERT_TRUE(result.started) << "CreateProcessW failed: " << result.error;
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0xC0000005u);
 
@@ -179,7 +179,7 @@ TEST_F(HandOver, StackOverflowsRunTheHandOverOnAFresh64KiBStack) {
   for (const Case& c : cases) {
     fs::remove(install_ / "reporter.txt");
     const auto result = Crash(c.mode);
-    ASSERT_TRUE(result.started);
+    ASSERT_TRUE(result.started) << "CreateProcessW failed: " << result.error;
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code, 0xC00000FDu) << c.other_thread;
 

@@ -1,5 +1,6 @@
 #include "ui/UiLib/Core/resources/lumo_engine.h"
 
+#include "ui/UiLib/Core/base/engine_log.h"
 #include "ui/UiLib/Core/layout/child_layout_ui.h"
 #include "ui/UiLib/Core/layout/control_register.h"
 #include "ui/UiLib/Core/layout/fragment_register.h"
@@ -109,6 +110,12 @@ HMODULE LumoEngine::GetResourceModule() {
   // Only its resources are read: it is mapped as data and never run.
   module_ = LoadLibraryExW(path.c_str(), nullptr,
                            LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (module_ == nullptr) {
+    // 4: the error level. The engine's own layouts (its dialogs) cannot be built then.
+    const DWORD error = GetLastError();
+    EngineLog(4, __FILE__, __LINE__, __func__, "resources", "%s cannot be loaded: error %lu",
+              CUiString(path.c_str()).ToUtf8().c_str(), static_cast<unsigned long>(error));
+  }
   return module_;
 }
 

@@ -171,8 +171,11 @@ class WindowImplBase : public CWindowWnd,
 #endif
 
  protected:
-  // MessageBoxW, or the tests' replacement.
-  static int ShowMessageBox(const char16_t* text, UINT type);
+  // MessageBoxW, or the tests' replacement; owned by `owner` when one is given, and then
+  // brought to the foreground, so the box stands in front of the window that asked.
+  static int ShowMessageBox(const char16_t* text, UINT type, HWND owner = nullptr);
+  // The window a layout failure's boxes belong to: the owner of this window, if it has one.
+  HWND LayoutFailureOwner() const;
 
   CPaintManagerUI pm_;
   // By how much the rounded region is smaller than the window (left, top, right, bottom).

@@ -11,6 +11,7 @@
 #include "ui/UiLib/Core/base/detail/wide_char.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/base/dpi_utils.h"
+#include "ui/UiLib/Core/base/engine_log.h"
 #include "ui/UiLib/Core/window/region_selection_manager.h"
 #include "ui/UiLib/Core/layout/relative_layout_ui.h"
 #include "ui/UiLib/Core/resources/theme.h"
@@ -65,11 +66,20 @@ CBaseShadowWindowWnd* WindowImplBase::GetShadowWindow() const {
 void WindowImplBase::SetMessageBoxForTest(MessageBoxFn fn) { g_message_box = fn; }
 #endif
 
-int WindowImplBase::ShowMessageBox(const char16_t* text, UINT type) {
+int WindowImplBase::ShowMessageBox(const char16_t* text, UINT type, HWND owner) {
+  if (owner != nullptr) type |= MB_SETFOREGROUND;
 #if PAVOKE_TEST_HOOKS
-  if (g_message_box != nullptr) return g_message_box(nullptr, text, kMessageBoxCaption, type);
+  if (g_message_box != nullptr) return g_message_box(owner, text, kMessageBoxCaption, type);
 #endif
-  return MessageBoxW(nullptr, text, kMessageBoxCaption, type);
+  return MessageBoxW(owner, text, kMessageBoxCaption, type);
+}
+
+HWND WindowImplBase::LayoutFailureOwner() const {
+  HWND owner = hwnd_ != nullptr ? GetWindow(hwnd_, GW_OWNER) : nullptr;
+  // A shadowed window is owned by its shadow, which is owned by the window that asked; a box
+  // on the shadow (a window that never activates) would hand the activation back and forth.
+  if (owner != nullptr && owner == shadow_hwnd_) owner = GetWindow(owner, GW_OWNER);
+  return owner;
 }
 
 UILIB_BEGIN_NOTIFY_MAP(WindowImplBase)
@@ -392,8 +402,18 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
 
   CControlUI* root = CreateRootControl();
   if (root == nullptr) {
-    ShowMessageBox(kLoadFailedText, MB_ICONERROR);
-    ExitProcess(1);
+    const HWND owner = LayoutFailureOwner();
+    // 4: the error level.
+    EngineLog(4, __FILE__, __LINE__, __func__, "layout", "the layout %s cannot be built",
+              GetSkinFile().ToUtf8().c_str());
+    ShowMessageBox(kLoadFailedText, MB_ICONERROR, owner);
+    // A window opened from another one (a dialog of the settings window) fails alone: the
+    // window that asked stays, and its caller hears of the failure. Only a window of its
+    // own (the program's first) ends the program.
+    if (owner == nullptr) ExitProcess(1);
+    // The shadow made for the window goes with it.
+    if (shadow_hwnd_ != nullptr && IsWindow(shadow_hwnd_)) DestroyWindow(shadow_hwnd_);
+    return -1;
   }
   pm_.AttachDialog(root);
   pm_.AddNotifier(this);
@@ -452,7 +472,9 @@ CControlUI* WindowImplBase::CreateRootControl() {
 CControlUI* WindowImplBase::BuildLayout(const CUiString& name) {
   CLayoutBuilder builder;
   CControlUI* tree = builder.Create(name.GetData(), nullptr, this, &pm_, nullptr);
-  if (tree == nullptr && !name.IsEmpty()) ShowMessageBox(name.GetData(), MB_ICONERROR);
+  if (tree == nullptr && !name.IsEmpty()) {
+    ShowMessageBox(name.GetData(), MB_ICONERROR, LayoutFailureOwner());
+  }
   return tree;
 }
 

@@ -298,6 +298,43 @@ TEST_F(CommonDialogTest, AWindowThatCannotBeMadeCallsBackAndFreesItself) {
   EXPECT_NE(Open(info), nullptr);
 }
 
+#if PAVOKE_TEST_HOOKS
+// The engine's resource library missing: the alert's layout cannot be read. The error boxes
+// belong to the owner, the caller hears (false, 0) once, and the owner and the process go on.
+std::vector<HWND> g_box_owners;
+
+TEST_F(CommonDialogTest, ALayoutThatCannotBeReadFailsTheDialogAloneWithItsBoxesOnTheOwner) {
+  UiLib::SetLayoutFileReader([](const UiLib::CUiString& name, std::string* bytes) {
+    if (name == u"lumo/Dialog/AlertDialog.xml") return false;
+    return UiLib::ReadResourceFile(name, true, 0.0f, bytes, nullptr);
+  });
+  g_box_owners.clear();
+  UiLib::WindowImplBase::SetMessageBoxForTest(
+      [](HWND owner, const char16_t*, const char16_t*, UINT) {
+        g_box_owners.push_back(owner);
+        return IDOK;
+      });
+  CommonDialogInfo info = Info(0);
+  bool body_gone = false;
+  EXPECT_EQ(CommonDialog::ShowWithFragment(info, new WatchedFragment(&body_gone)), nullptr);
+  UiLib::WindowImplBase::SetMessageBoxForTest(nullptr);
+  UiLib::SetLayoutFileReader([](const UiLib::CUiString& name, std::string* bytes) {
+    return UiLib::ReadResourceFile(name, true, 0.0f, bytes, nullptr);
+  });
+  EXPECT_EQ(g_box_owners, std::vector<HWND>(2, owner_.hwnd()));
+  ASSERT_TRUE(result_.has_value());
+  EXPECT_EQ(*result_, std::make_pair(false, kDialogButtonNone));
+  EXPECT_TRUE(body_gone);
+  EXPECT_TRUE(IsWindow(owner_.hwnd()));
+  // The next dialog opens as usual.
+  result_.reset();
+  HWND hwnd = Open(Info(0));
+  ASSERT_NE(hwnd, nullptr);
+  Press(hwnd, VK_ESCAPE, false);
+  ASSERT_TRUE(WaitForResult());
+}
+#endif
+
 // The alert's layout as a skin might have it, without the stack for the body.
 class CommonDialogWithoutContentStack : public CommonDialogTest {
  protected:

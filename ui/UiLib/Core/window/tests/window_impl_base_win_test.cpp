@@ -66,11 +66,12 @@ struct Box {
   std::string text;
   std::string caption;
   UINT type;
+  HWND owner = nullptr;
 };
 std::vector<Box> g_boxes;
 
-int RecordBox(HWND, const char16_t* text, const char16_t* caption, UINT type) {
-  g_boxes.push_back({CUiString(text).ToUtf8(), CUiString(caption).ToUtf8(), type});
+int RecordBox(HWND owner, const char16_t* text, const char16_t* caption, UINT type) {
+  g_boxes.push_back({CUiString(text).ToUtf8(), CUiString(caption).ToUtf8(), type, owner});
   return IDOK;
 }
 
@@ -247,6 +248,35 @@ TEST_F(WindowImplBaseTest, CreationBuildsTheLayoutDropsTheFrameAndAnnouncesWindo
   DeleteObject(expected);
   DeleteObject(region);
 }
+
+#if PAVOKE_TEST_HOOKS
+// A window opened from another (a dialog of a settings window) whose layout does not build:
+// its boxes stand in front of the window that asked, owned by it, and it fails alone; the
+// process and the owner go on.
+TEST_F(WindowImplBaseTest, AnOwnedWindowWhoseLayoutDoesNotBuildFailsAloneInFrontOfItsOwner) {
+  SkinWnd owner_window;
+  const HWND owner = Open(&owner_window, 100, 100);
+  ASSERT_NE(owner, nullptr);
+  for (const char16_t* file : {u"missing_dialog.xml", u"lumo/Dialog/AlertDialog.xml"}) {
+    g_boxes.clear();
+    SkinWnd dialog;
+    dialog.file = file;
+    const HWND hwnd = dialog.Create(owner, u"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0);
+    EXPECT_EQ(hwnd, nullptr);
+    const std::string name = CUiString(file).ToUtf8();
+    ASSERT_EQ(g_boxes.size(), 2u) << name;
+    EXPECT_EQ(g_boxes[0].text, name);
+    EXPECT_EQ(g_boxes[1].text, "加载资源文件失败");
+    for (const Box& box : g_boxes) {
+      EXPECT_EQ(box.owner, owner) << box.text;
+      EXPECT_EQ(box.caption, "UiLib");
+      EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONERROR | MB_SETFOREGROUND)) << box.text;
+    }
+    EXPECT_FALSE(dialog.IsCreated());
+    EXPECT_TRUE(IsWindow(owner));
+  }
+}
+#endif
 
 TEST_F(WindowImplBaseTest, HitTestFindsCaptionButtonsAndSizingBorders) {
   SkinWnd wnd;
