@@ -129,7 +129,7 @@ EscapeInsideLoop* g_escape = nullptr;
 void CALLBACK EscapeWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
   ConfirmWindow* window = GetConfirmWindow();
   if (window == nullptr || !IsWindowVisible(window->GetHWND()) || g_escape->pressed) return;
-  KillTimer(nullptr, id);
+  UiLib::KillProcTimer(nullptr, id);
   g_escape->pressed = true;
   UiLib::CControlUI* focus = window->GetPaintManager().GetFocus();
   g_escape->focused = focus != nullptr ? focus->GetName().ToUtf8() : "";
@@ -139,7 +139,7 @@ void CALLBACK EscapeWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
 
 // Closes a window that the key never reached, so that the loop ends and the test fails.
 void CALLBACK ForceClose(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
+  UiLib::KillProcTimer(nullptr, id);
   if (ConfirmWindow* window = GetConfirmWindow()) {
     g_escape->forced = true;
     window->Close(1);
@@ -165,8 +165,8 @@ TEST_F(ConfirmWindowTest, TakesTheKeyboardFromTheApplicationInFront) {
                    u"取消",
                    &Record,
                    &answered};
-  SetTimer(nullptr, 0, 20, &EscapeWhenShown);
-  SetTimer(nullptr, 0, testing::ScaledMs(5000), &ForceClose);
+  UiLib::SetProcTimer(nullptr, 0, 20, &EscapeWhenShown);
+  UiLib::SetProcTimer(nullptr, 0, testing::ScaledMs(5000), &ForceClose);
   ShowConfirmWindow(owner_, info);
   g_escape = nullptr;
   EXPECT_TRUE(inside.pressed);
