@@ -1,9 +1,9 @@
 // The hub window and the event hub's dispatch window as another local process sees them: the
 // message gate's sender program posts and sends each message number the engine's windows, the
 // hub and the dispatch window name, each with lParam 0x10, 0, -1 and a code address. After each,
-// the hub is still its object's and the event hub still delivers, posted and delayed. The peers'
-// own messages from that process still work: the input method's WM_COPYDATA and the installer's
-// message 1690.
+// the hub is still its object's, the event hub still delivers, posted and delayed, and no update
+// query ran (the hub's two-hourly timer is not another process's to fire). The peers' own messages
+// from that process still work: the input method's WM_COPYDATA and the installer's message 1690.
 #include <gtest/gtest.h>
 
 #include "protocol/update.pb.h"
@@ -58,10 +58,15 @@ class HubForeignMessages : public ::testing::Test {
     ASSERT_NE(hub_, nullptr);
     hub_hwnd_ = hub_->GetHWND();
     hub_->setMenuShower([this](const MenuPoint&) { ++menus_; });
-    hub_->setUpdateQuery([] {});
-    Pump();
-    dispatch_ = static_cast<HWND>(testing::FindProcessWindow(GetCurrentProcessId(), nullptr,
-                                                             u"PavokeEventDispatchWnd"));
+    hub_->setUpdateQuery([this] { ++queries_; });
+    // The library's readiness runs the first update query and starts the two-hourly timer.
+    ASSERT_TRUE(pavoke::testing::WaitFor("the first update query", std::chrono::seconds(5), [&] {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      Pump();
+      return queries_ == 1;
+    }));
+    dispatch_ = static_cast<HWND>(
+        testing::FindProcessWindow(GetCurrentProcessId(), nullptr, u"PavokeEventDispatchWnd"));
     ASSERT_NE(dispatch_, nullptr);
     WNDCLASSW wc{};
     wc.lpfnWndProc = hubtest::RendererPeerProc;
@@ -123,6 +128,7 @@ class HubForeignMessages : public ::testing::Test {
   HWND dispatch_ = nullptr;
   HWND peer_ = nullptr;
   int menus_ = 0;
+  int queries_ = 0;
   bool quit_ = false;
 };
 
@@ -147,6 +153,7 @@ TEST_F(HubForeignMessages, NoMessageFromAnotherProcessEndsOrStopsTheHubAndPeersS
   }
   std::printf("%zu messages to 2 windows in %.1f s\n", messages.size(),
               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  EXPECT_EQ(queries_, 1) << "another process ran the update query";
 
   // The input method names its window, then asks for the menu; the installer says it finished.
   ASSERT_TRUE(sender_.SendAsPeer(hub_hwnd_, WM_COPYDATA, reinterpret_cast<WPARAM>(peer_),

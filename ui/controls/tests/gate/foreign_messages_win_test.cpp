@@ -96,11 +96,11 @@ class ForeignMessages : public ::testing::Test {
     edit_ = wnd_->Find<CEditUI>(u"edit");
     date_ = wnd_->Find<CDateTimeUI>(u"date");
     combo_ = wnd_->Find<CComboUI>(u"combo");
-    auto* activex = wnd_->Find<CActiveXUI>(u"activex");
+    activex_ = wnd_->Find<CActiveXUI>(u"activex");
     ASSERT_NE(edit_, nullptr);
     ASSERT_NE(date_, nullptr);
     ASSERT_NE(combo_, nullptr);
-    ASSERT_NE(activex, nullptr);
+    ASSERT_NE(activex_, nullptr);
     border_.Create(hwnd_, false);
     ASSERT_NE(border_.GetShadowWindow(), nullptr);
     // The plain shadow a shadowed skin window stands on; it deletes itself when it goes.
@@ -118,7 +118,7 @@ class ForeignMessages : public ::testing::Test {
     bubble_ = Find(SliderValueWnd::kClassName);
     ASSERT_NE(timer_window_, nullptr);
     ASSERT_NE(bubble_, nullptr);
-    activex_window_ = activex->GetHostWindow();
+    activex_window_ = activex_->GetHostWindow();
     ASSERT_NE(activex_window_, nullptr);
     ASSERT_NE(activex_window_, hwnd_);
     scale_ = pm_->GetWindowScale();
@@ -190,6 +190,13 @@ class ForeignMessages : public ::testing::Test {
       if (!IsWindow(w)) return "a lasting window is gone";
     }
     if (Find(u"UiTimerManagerWnd") != timer_window_) return "the timer window is gone";
+    if (activex_->GetHostWindow() != activex_window_) return "the ActiveX control lost its window";
+    // The combo's elements live in the drop-down while it is open and come back when it goes.
+    CComboWnd* drop = combo_->GetDropWindow();
+    CPaintManagerUI* items_manager = drop != nullptr ? &drop->GetPaintManager() : pm_;
+    if (combo_->GetCount() != 2 || combo_->GetItemAt(0)->GetManager() != items_manager) {
+      return "the combo's elements are lost";
+    }
     if (!IsWindowVisible(hwnd_)) return "the skin window is hidden";
     const int before = counter_->paints;
     counter_->Invalidate();
@@ -226,6 +233,7 @@ class ForeignMessages : public ::testing::Test {
   HWND bubble_ = nullptr;
   HWND ui_shadow_ = nullptr;
   CComboUI* combo_ = nullptr;
+  CActiveXUI* activex_ = nullptr;
   HWND activex_window_ = nullptr;
   float scale_ = 0;
   pavoke::testing::TempDir dir_;

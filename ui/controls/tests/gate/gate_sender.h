@@ -55,8 +55,7 @@ class GateSender {
     const std::string number = std::to_string(pid);
     SetEnvironmentVariableW(u"PAVOKE_GATE_HOST",
                             std::u16string(number.begin(), number.end()).c_str());
-    const bool started =
-        pavoke::testing::StartProgram(pavoke::testing::WinPath(program), &sender_);
+    const bool started = pavoke::testing::StartProgram(pavoke::testing::WinPath(program), &sender_);
     SetEnvironmentVariableW(u"PAVOKE_GATE_HOST", nullptr);
     return started;
   }
