@@ -198,8 +198,8 @@ TEST_F(UtilWindowTest, ReadinessTwiceGivesTwoQueriesAndOneTimer) {
   EXPECT_TRUE(IsBusinessReady());
   EXPECT_EQ(JournalEvents(journal_, "ready").size(), 2u);
   // The timer lives on the hub window under id 0, replaced rather than added: one to kill.
-  EXPECT_TRUE(KillTimer(hub->GetHWND(), kUpdateQueryTimerId));
-  EXPECT_FALSE(KillTimer(hub->GetHWND(), kUpdateQueryTimerId));
+  EXPECT_TRUE(UiLib::KillProcTimer(hub->GetHWND(), kUpdateQueryTimerId));
+  EXPECT_FALSE(UiLib::KillProcTimer(hub->GetHWND(), kUpdateQueryTimerId));
 }
 
 TEST_F(UtilWindowTest, FailedReadinessStillStartsTheTimer) {
@@ -207,7 +207,7 @@ TEST_F(UtilWindowTest, FailedReadinessStillStartsTheTimer) {
   UtilWindow* hub = Hub();
   ASSERT_TRUE(PumpUntil([this] { return queries_ == 1; }));
   EXPECT_FALSE(IsBusinessReady());
-  EXPECT_TRUE(KillTimer(hub->GetHWND(), kUpdateQueryTimerId));
+  EXPECT_TRUE(UiLib::KillProcTimer(hub->GetHWND(), kUpdateQueryTimerId));
 }
 
 TEST_F(UtilWindowTest, TimerRunsTheQuery) {
@@ -216,7 +216,7 @@ TEST_F(UtilWindowTest, TimerRunsTheQuery) {
   // The two-hour period shortened for the test, on the same window and id.
   UiLib::SetProcTimer(hub->GetHWND(), kUpdateQueryTimerId, 10, UtilWindow::QueryUpdateTimerProc);
   ASSERT_TRUE(PumpUntil([this] { return queries_ >= 3; }));
-  KillTimer(hub->GetHWND(), kUpdateQueryTimerId);
+  UiLib::KillProcTimer(hub->GetHWND(), kUpdateQueryTimerId);
 }
 
 TEST_F(UtilWindowTest, PeerWindowAndInstallerMessages) {

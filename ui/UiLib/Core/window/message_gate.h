@@ -60,7 +60,9 @@ bool PostOwnMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 // SetTimer with a timer procedure, on a window of this thread or (null) as a thread timer: the
 // system's timer carries no procedure, and the gate names `proc` in each of its WM_TIMER before
 // DispatchMessage calls it. No other WM_TIMER with an lParam is dispatched on a gated thread:
-// Wine's DispatchMessage calls any lParam. 0 when the system refuses the timer, else its id.
+// Wine's DispatchMessage calls any lParam. A window timer runs under a system id drawn at random
+// (the procedure sees `id`), so another process's WM_TIMER with `id` reaches only the window
+// procedure. 0 when the system refuses the timer, else its id.
 UINT_PTR SetProcTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
 // KillTimer for a timer SetProcTimer made; the procedure goes with it.
 bool KillProcTimer(HWND hwnd, UINT_PTR id);

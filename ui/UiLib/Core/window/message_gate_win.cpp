@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -33,13 +34,22 @@ struct OwnPost {
 // behind, so the oldest go first past this.
 constexpr size_t kMaxOwnPosts = 1024;
 
+struct ProcTimer {
+  UINT_PTR id;  // the id its owner named
+  TIMERPROC proc;
+};
+
 struct GateState {
   std::mutex lock;
   std::unordered_map<HWND, Binding> bindings;
   std::deque<OwnPost> own_posts;
-  // The engine's timers with a procedure: plain window timers whose WM_TIMER the gate turns
-  // into the call, so that no WM_TIMER with a procedure in its lParam is ever the engine's.
-  std::map<std::pair<HWND, UINT_PTR>, TIMERPROC> proc_timers;
+  // The engine's timers with a procedure, by window and the system's id: plain window timers
+  // whose WM_TIMER the gate turns into the call, so that no WM_TIMER with a procedure in its
+  // lParam is ever the engine's. A window timer's system id is drawn at random, so that another
+  // process cannot post the WM_TIMER that calls it (its owner's ids are small numbers or
+  // addresses).
+  std::map<std::pair<HWND, UINT_PTR>, ProcTimer> proc_timers;
+  std::mt19937_64 ids{std::random_device{}()};
 };
 
 GateState& State() {
@@ -98,11 +108,24 @@ bool TakeOwnPost(const MSG& msg, bool remove) {
   return true;
 }
 
-TIMERPROC FindProcTimer(HWND hwnd, UINT_PTR id) {
+// The timer the system's id `system_id` of `hwnd` stands for, or null.
+const ProcTimer* FindProcTimer(HWND hwnd, UINT_PTR system_id, ProcTimer* timer) {
   GateState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
-  auto it = state.proc_timers.find({hwnd, id});
-  return it == state.proc_timers.end() ? nullptr : it->second;
+  auto it = state.proc_timers.find({hwnd, system_id});
+  if (it == state.proc_timers.end()) return nullptr;
+  *timer = it->second;
+  return timer;
+}
+
+// The system's id of `hwnd`'s timer `id`, or 0. Under the state's lock.
+UINT_PTR SystemTimerId(GateState& state, HWND hwnd, UINT_PTR id) {
+  if (hwnd == nullptr) return id;
+  for (auto it = state.proc_timers.lower_bound({hwnd, 0});
+       it != state.proc_timers.end() && it->first.first == hwnd; ++it) {
+    if (it->second.id == id) return it->first.second;
+  }
+  return 0;
 }
 
 bool IsVisibleTopLevel(HWND hwnd) {
@@ -152,10 +175,11 @@ bool AdmitPosted(MSG& msg, bool remove) {
     case MessageGate::kTimer: {
       // Wine's DispatchMessage calls any lParam, a procedure's handle or any address: the
       // system's timers of the engine carry none, and the gate names the procedure here.
-      const TIMERPROC proc = FindProcTimer(msg.hwnd, msg.wParam);
-      const auto named = reinterpret_cast<LPARAM>(proc);
-      if (msg.lParam != 0 && msg.lParam != named) return false;
-      msg.lParam = named;
+      if (msg.lParam != 0) return false;
+      ProcTimer timer;
+      if (FindProcTimer(msg.hwnd, msg.wParam, &timer) == nullptr) return true;
+      msg.wParam = timer.id;
+      msg.lParam = reinterpret_cast<LPARAM>(timer.proc);
       return true;
     }
     case MessageGate::kQuit:
@@ -321,22 +345,37 @@ bool PostOwnMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 UINT_PTR SetProcTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
   if (proc == nullptr) return 0;
   InstallMessageGate();
-  const UINT_PTR set = ::SetTimer(hwnd, id, elapse_ms, nullptr);
-  if (set == 0) return 0;
   GateState& state = State();
+  UINT_PTR system_id = id;
+  if (hwnd != nullptr) {
+    std::lock_guard<std::mutex> hold(state.lock);
+    // The same timer again keeps its system id; the top bit keeps a new one clear of every id
+    // the engine names itself.
+    system_id = SystemTimerId(state, hwnd, id);
+    while (system_id == 0) {
+      const UINT_PTR drawn = static_cast<UINT_PTR>(state.ids()) | (UINT_PTR{1} << 63);
+      if (!state.proc_timers.contains({hwnd, drawn})) system_id = drawn;
+    }
+  }
+  const UINT_PTR set = ::SetTimer(hwnd, system_id, elapse_ms, nullptr);
+  if (set == 0) return 0;
   std::lock_guard<std::mutex> hold(state.lock);
   // A thread timer's id is the system's.
-  state.proc_timers[{hwnd, hwnd != nullptr ? id : set}] = proc;
-  return set;
+  if (hwnd == nullptr) system_id = set;
+  state.proc_timers[{hwnd, system_id}] = ProcTimer{hwnd != nullptr ? id : set, proc};
+  return hwnd != nullptr ? id : set;
 }
 
 bool KillProcTimer(HWND hwnd, UINT_PTR id) {
+  UINT_PTR system_id = 0;
   {
     GateState& state = State();
     std::lock_guard<std::mutex> hold(state.lock);
-    state.proc_timers.erase({hwnd, id});
+    system_id = SystemTimerId(state, hwnd, id);
+    if (system_id == 0) system_id = id;  // a plain timer
+    state.proc_timers.erase({hwnd, system_id});
   }
-  return ::KillTimer(hwnd, id) != FALSE;
+  return ::KillTimer(hwnd, system_id) != FALSE;
 }
 
 }  // namespace UiLib

@@ -2,7 +2,8 @@
 // posts and sends each message number the engine's and the controls' window procedures name,
 // the hosted common controls' message ranges and a sample of the system's messages, each with
 // lParam 0x10, 0, -1 (wParam alike) and a code address (ExitProcess), to the skin window, the
-// edit's own window, the date picker, the tooltip, the popup shadow, the plain shadow under a
+// edit's own window, the date picker, the tooltip, the combo's drop-down, the window of a windowed
+// ActiveX control (the web browser's host is one), the popup shadow, the plain shadow under a
 // shadowed window, the slider's bubble and the UI-timer window. After each, this process still
 // runs, the skin window is still its object's, keeps its scale and paints, and the animation still
 // ticks.
@@ -16,36 +17,56 @@
 #include <string>
 #include <vector>
 
-#include "testing/process_win.h"
 #include "testing/test_support.h"
 #include "testing/wait.h"
 #include "ui/UiLib/Animation/animation.h"
 #include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/window/base_shadow_window.h"
+#include "ui/controls/activex/activex.h"
+#include "ui/controls/combo/combo.h"
+#include "ui/controls/combo/combo_wnd.h"
 #include "ui/controls/date_time/date_time.h"
 #include "ui/controls/date_time/date_time_wnd.h"
 #include "ui/controls/edit/edit.h"
 #include "ui/controls/shadow/popup_shadow_border.h"
 #include "ui/controls/slider/slider_value_wnd.h"
 #include "ui/controls/testing/packaged_skin_window.h"
-#include "ui/controls/tests/gate/gate_channel.h"
+#include "ui/controls/testing/test_com_server.h"
+#include "ui/controls/tests/gate/gate_messages.h"
+#include "ui/controls/tests/gate/gate_sender.h"
 
 namespace UiLib {
 namespace {
 
-using testing::GateCommand;
 using testing::SkinWindow;
 
+// The tests' own OLE control, in its windowed form.
+constexpr char16_t kWindowedClsid[] = u"{6B3B7E20-5C1A-4C53-9F1E-7A1D2C3B4A02}";
+
 constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
-<Window size="360,220">
+<Window size="360,300">
   <Font name="DejaVu Sans" size="14" default="true"/>
   <VerticalLayout name="root" bkcolor="#FFFFFFFF" inset="20,60,20,10" childpadding="8">
     <Edit name="edit" height="26" width="200" text="text" bkcolor="#FFF2F3F5"/>
     <DateTime name="date" height="26" width="200" bkcolor="#FFF2F3F5"/>
     <Button name="tip" height="26" width="80" text="tip" tooltip="a tooltip" bkcolor="#FFDDDDDD"/>
     <Slider name="slider" value="50" width="210" height="20" thumbsize="10,20" bkcolor="#FFE5E6EB" show_value_type="always_show"/>
+    <Combo name="combo" width="160" height="26" bkcolor="#FFF5F6F7" itemtextpadding="8,0,8,0">
+      <ListLabelElement height="20" text="one"/>
+      <ListLabelElement height="20" text="two"/>
+    </Combo>
+    <ActiveX name="activex" clsid="{6B3B7E20-5C1A-4C53-9F1E-7A1D2C3B4A02}" width="120" height="30"/>
   </VerticalLayout>
 </Window>)";
+
+// OLE for the ActiveX control, from before the skin window to after it.
+struct OleScope {
+  OleScope() : ok(SUCCEEDED(OleInitialize(nullptr))) {}
+  ~OleScope() {
+    if (ok) OleUninitialize();
+  }
+  bool ok;
+};
 
 // Counts the skin window's paints.
 class PaintCounter : public CControlUI {
@@ -55,101 +76,12 @@ class PaintCounter : public CControlUI {
   int paints = 0;
 };
 
-// The numbers the engine's and the controls' window procedures name.
-std::vector<UINT> NamedMessages() {
-  std::vector<UINT> named = {WM_NULL,
-                             WM_CREATE,
-                             WM_DESTROY,
-                             WM_MOVE,
-                             WM_SIZE,
-                             WM_ACTIVATE,
-                             WM_SETFOCUS,
-                             WM_KILLFOCUS,
-                             WM_SETREDRAW,
-                             WM_SETTEXT,
-                             WM_GETTEXT,
-                             WM_PAINT,
-                             WM_CLOSE,
-                             WM_QUIT,
-                             WM_ERASEBKGND,
-                             WM_SETCURSOR,
-                             WM_MOUSEACTIVATE,
-                             WM_GETMINMAXINFO,
-                             WM_WINDOWPOSCHANGING,
-                             WM_WINDOWPOSCHANGED,
-                             WM_COPYDATA,
-                             WM_NOTIFY,
-                             WM_CONTEXTMENU,
-                             WM_GETOBJECT,
-                             WM_NCCREATE,
-                             WM_NCDESTROY,
-                             WM_NCCALCSIZE,
-                             WM_NCHITTEST,
-                             WM_NCPAINT,
-                             WM_NCACTIVATE,
-                             WM_KEYDOWN,
-                             WM_KEYUP,
-                             WM_CHAR,
-                             WM_SYSKEYDOWN,
-                             WM_SYSCHAR,
-                             WM_COMMAND,
-                             WM_SYSCOMMAND,
-                             WM_TIMER,
-                             0x0118 /* WM_SYSTIMER */,
-                             WM_CTLCOLOREDIT,
-                             WM_CTLCOLORSTATIC,
-                             WM_MOUSEMOVE,
-                             WM_LBUTTONDOWN,
-                             WM_LBUTTONUP,
-                             WM_LBUTTONDBLCLK,
-                             WM_RBUTTONDOWN,
-                             WM_MOUSEWHEEL,
-                             WM_TOUCH,
-                             WM_IME_CONTROL,
-                             WM_IME_REQUEST,
-                             WM_MOUSEHOVER,
-                             WM_MOUSELEAVE,
-                             WM_PRINT,
-                             WM_PRINTCLIENT,
-                             WM_DPICHANGED,
-                             0x02E2,
-                             0x02E3,
-                             0x02E4,
-                             WM_APP + 1 /* cleanup */,
-                             0x2000 + WM_NOTIFY,
-                             0x2000 + WM_COMMAND,
-                             0x2000 + WM_CTLCOLOREDIT,
-                             0x2000 + WM_CTLCOLORSTATIC,
-                             3054 /* the shadow owner's paint request */};
-  return named;
-}
-
-std::vector<UINT> AllMessages() {
-  std::set<UINT> all;
-  // PAVOKE_GATE_MESSAGES="0x10,0x113" tries only those, to look at one failure at a time.
-  char16_t only[512] = {};
-  if (GetEnvironmentVariableW(u"PAVOKE_GATE_MESSAGES", only, 512) != 0) {
-    const std::string text(only, only + std::char_traits<char16_t>::length(only));
-    for (size_t at = 0; at < text.size();) {
-      size_t used = 0;
-      all.insert(static_cast<UINT>(std::stoul(text.substr(at), &used, 0)));
-      at += used + 1;
-    }
-    return {all.begin(), all.end()};
-  }
-  for (UINT m : NamedMessages()) all.insert(m);
-  for (UINT m = EM_GETSEL; m <= 0x00DA; ++m) all.insert(m);            // the edit's own
-  for (UINT m = WM_USER + 1; m <= WM_USER + 0x40; ++m) all.insert(m);  // TTM_*
-  for (UINT m = 0x1000; m <= 0x1010; ++m) all.insert(m);               // DTM_*, MCM_*
-  for (UINT m = 0x2001; m <= 0x200C; ++m) all.insert(m);               // CCM_*
-  for (UINT m = WM_NULL; m <= WM_USER; m += 5) all.insert(m);          // the system's, sampled
-  return {all.begin(), all.end()};
-}
-
 class ForeignMessages : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(ole_.ok);
     ASSERT_TRUE(packaged_.HasPackages());
+    testing::RegisterInprocServer(kWindowedClsid, pavoke::testing::WinPath(PAVOKE_AXTEST_DLL));
     hwnd_ = packaged_.Open(kLayout, {860, 560});
     ASSERT_NE(hwnd_, nullptr);
     wnd_ = &packaged_.window();
@@ -163,14 +95,18 @@ class ForeignMessages : public ::testing::Test {
     root->Add(counter_);
     edit_ = wnd_->Find<CEditUI>(u"edit");
     date_ = wnd_->Find<CDateTimeUI>(u"date");
+    combo_ = wnd_->Find<CComboUI>(u"combo");
+    activex_ = wnd_->Find<CActiveXUI>(u"activex");
     ASSERT_NE(edit_, nullptr);
     ASSERT_NE(date_, nullptr);
+    ASSERT_NE(combo_, nullptr);
+    ASSERT_NE(activex_, nullptr);
     border_.Create(hwnd_, false);
     ASSERT_NE(border_.GetShadowWindow(), nullptr);
     // The plain shadow a shadowed skin window stands on; it deletes itself when it goes.
     auto* ui_shadow = new CBaseShadowWindowWnd;
     ui_shadow_ = ui_shadow->CWindowWnd::Create(
-        nullptr, u"", WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE | WS_EX_LAYERED, 860, 560, 360, 220);
+        nullptr, u"", WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE | WS_EX_LAYERED, 860, 560, 360, 300);
     if (ui_shadow_ == nullptr) delete ui_shadow;
     ASSERT_NE(ui_shadow_, nullptr);
     animation_.Add(1, [this] {
@@ -178,42 +114,18 @@ class ForeignMessages : public ::testing::Test {
       return true;
     });
     SkinWindow::Pump();
-    const uint32_t pid = GetCurrentProcessId();
     timer_window_ = Find(u"UiTimerManagerWnd");
     bubble_ = Find(SliderValueWnd::kClassName);
     ASSERT_NE(timer_window_, nullptr);
     ASSERT_NE(bubble_, nullptr);
+    activex_window_ = activex_->GetHostWindow();
+    ASSERT_NE(activex_window_, nullptr);
+    ASSERT_NE(activex_window_, hwnd_);
     scale_ = pm_->GetWindowScale();
-
-    section_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                  sizeof(GateCommand), testing::GateName(u"Section", pid).c_str());
-    go_ = CreateEventW(nullptr, FALSE, FALSE, testing::GateName(u"Go", pid).c_str());
-    done_ = CreateEventW(nullptr, FALSE, FALSE, testing::GateName(u"Done", pid).c_str());
-    ASSERT_NE(section_, nullptr);
-    command_ = static_cast<GateCommand*>(
-        MapViewOfFile(section_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(GateCommand)));
-    ASSERT_NE(command_, nullptr);
-    const auto program = dir_.path() / "GateSender.exe";
-    std::filesystem::copy_file(PAVOKE_GATE_SENDER, program);
-    const std::string number = std::to_string(pid);
-    SetEnvironmentVariableW(u"PAVOKE_GATE_HOST",
-                            std::u16string(number.begin(), number.end()).c_str());
-    ASSERT_TRUE(pavoke::testing::StartProgram(pavoke::testing::WinPath(program), &sender_));
-    SetEnvironmentVariableW(u"PAVOKE_GATE_HOST", nullptr);
+    ASSERT_TRUE(sender_.Start(PAVOKE_GATE_SENDER, dir_.path()));
   }
 
   void TearDown() override {
-    if (command_ != nullptr && sender_.process != nullptr) {
-      command_->quit = 1;
-      SetEvent(go_);
-      if (WaitForSingleObject(sender_.process, 10000) != WAIT_OBJECT_0) {
-        TerminateProcess(sender_.process, 1);
-      }
-    }
-    if (command_ != nullptr) UnmapViewOfFile(command_);
-    for (HANDLE h : {section_, go_, done_}) {
-      if (h != nullptr) CloseHandle(h);
-    }
     border_.DestroyShadowWindow();
     if (IsWindow(ui_shadow_)) DestroyWindow(ui_shadow_);
   }
@@ -224,24 +136,38 @@ class ForeignMessages : public ::testing::Test {
   }
 
   // The transient windows are opened again when a message ended them (a focus change ends
-  // the edit and the picker, a mouse move the tooltip).
-  HWND EditWindow() {
-    if (edit_->GetNativeWindowHandle() == nullptr) {
+  // the edit, the picker and the combo's drop-down, a mouse move the tooltip). One takes the
+  // focus from another, so the one still open is closed first.
+  HWND Transient(const std::function<HWND()>& window, const std::function<void()>& open) {
+    for (int attempt = 0; attempt < 3 && window() == nullptr; ++attempt) {
+      if (combo_->GetDropWindow() != nullptr) {
+        combo_->GetDropWindow()->Close();
+        pavoke::testing::WaitFor("the drop-down to close", std::chrono::seconds(2), [&] {
+          SkinWindow::Pump();
+          return combo_->GetDropWindow() == nullptr;
+        });
+      }
       pm_->SetFocus(nullptr);
       SetForegroundWindow(hwnd_);
-      pm_->SetFocus(edit_);
+      open();
       SkinWindow::Pump();
     }
-    return edit_->GetNativeWindowHandle();
+    return window();
+  }
+  HWND EditWindow() {
+    return Transient([&] { return edit_->GetNativeWindowHandle(); }, [&] { pm_->SetFocus(edit_); });
   }
   HWND Picker() {
-    if (date_->GetEditor() == nullptr) {
-      pm_->SetFocus(nullptr);
-      SetForegroundWindow(hwnd_);
-      pm_->SetFocus(date_);
-      SkinWindow::Pump();
-    }
-    return date_->GetEditor() != nullptr ? date_->GetEditor()->GetHWND() : nullptr;
+    return Transient(
+        [&] { return date_->GetEditor() != nullptr ? date_->GetEditor()->GetHWND() : nullptr; },
+        [&] { pm_->SetFocus(date_); });
+  }
+  HWND ComboPopup() {
+    return Transient(
+        [&] {
+          return combo_->GetDropWindow() != nullptr ? combo_->GetDropWindow()->GetHWND() : nullptr;
+        },
+        [&] { combo_->Activate(); });
   }
   HWND Tooltip() {
     HWND tip = Find(TOOLTIPS_CLASSW);
@@ -251,41 +177,6 @@ class ForeignMessages : public ::testing::Test {
                  MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     SkinWindow::Pump();
     return Find(TOOLTIPS_CLASSW);
-  }
-
-  // One message to one window from the sender, posted and sent with each value; false when
-  // the sender did not report back.
-  bool Deliver(UINT message, HWND target) {
-    *command_ = GateCommand{};
-    command_->message = message;
-    command_->post = 1;
-    command_->send = 1;
-    command_->target_count = 1;
-    command_->targets[0] = reinterpret_cast<uintptr_t>(target);
-    const LPARAM code =
-        reinterpret_cast<LPARAM>(GetProcAddress(GetModuleHandleW(u"kernel32.dll"), "ExitProcess"));
-    // wParam as lParam, but 0 beside the code address: its low bits could name any system
-    // command, the shell's close of a visible window among them.
-    const LPARAM values[] = {0x10, 0, -1, code};
-    const WPARAM wparams[] = {0x10, 0, static_cast<WPARAM>(-1), 0};
-    command_->value_count = 4;
-    for (int i = 0; i < 4; ++i) {
-      command_->values[i] = values[i];
-      command_->wparams[i] = static_cast<int64_t>(wparams[i]);
-    }
-    SetEvent(go_);
-    const HANDLE waits[] = {done_, sender_.process};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      const DWORD woke = MsgWaitForMultipleObjects(2, waits, FALSE, 1000, QS_ALLINPUT);
-      if (woke == WAIT_OBJECT_0) break;
-      if (woke == WAIT_OBJECT_0 + 1) return false;
-      SkinWindow::Pump();
-      if (std::chrono::steady_clock::now() > deadline) return false;
-    }
-    // What was posted runs now.
-    SkinWindow::Pump();
-    return true;
   }
 
   // What must hold after any message: empty when it does.
@@ -299,6 +190,13 @@ class ForeignMessages : public ::testing::Test {
       if (!IsWindow(w)) return "a lasting window is gone";
     }
     if (Find(u"UiTimerManagerWnd") != timer_window_) return "the timer window is gone";
+    if (activex_->GetHostWindow() != activex_window_) return "the ActiveX control lost its window";
+    // The combo's elements live in the drop-down while it is open and come back when it goes.
+    CComboWnd* drop = combo_->GetDropWindow();
+    CPaintManagerUI* items_manager = drop != nullptr ? &drop->GetPaintManager() : pm_;
+    if (combo_->GetCount() != 2 || combo_->GetItemAt(0)->GetManager() != items_manager) {
+      return "the combo's elements are lost";
+    }
     if (!IsWindowVisible(hwnd_)) return "the skin window is hidden";
     const int before = counter_->paints;
     counter_->Invalidate();
@@ -320,6 +218,7 @@ class ForeignMessages : public ::testing::Test {
     });
   }
 
+  OleScope ole_;
   testing::PackagedSkinWindow packaged_;
   SkinWindow* wnd_ = nullptr;
   CPaintManagerUI* pm_ = nullptr;
@@ -333,13 +232,12 @@ class ForeignMessages : public ::testing::Test {
   HWND timer_window_ = nullptr;
   HWND bubble_ = nullptr;
   HWND ui_shadow_ = nullptr;
+  CComboUI* combo_ = nullptr;
+  CActiveXUI* activex_ = nullptr;
+  HWND activex_window_ = nullptr;
   float scale_ = 0;
   pavoke::testing::TempDir dir_;
-  pavoke::testing::StartedProcess sender_;
-  HANDLE section_ = nullptr;
-  HANDLE go_ = nullptr;
-  HANDLE done_ = nullptr;
-  GateCommand* command_ = nullptr;
+  testing::GateSender sender_{[] { SkinWindow::Pump(); }};
 };
 
 TEST_F(ForeignMessages, NoMessageFromAnotherProcessEndsCorruptsOrStopsTheProgram) {
@@ -356,17 +254,21 @@ TEST_F(ForeignMessages, NoMessageFromAnotherProcessEndsCorruptsOrStopsTheProgram
       {"edit window", [&] { return EditWindow(); }},
       {"date picker", [&] { return Picker(); }},
       {"tooltip", [&] { return Tooltip(); }},
+      {"combo drop-down", [&] { return ComboPopup(); }},
+      {"ActiveX window", [&] { return activex_window_; }},
   };
-  const std::vector<HWND> lasting = {timer_window_, border_.GetShadowWindow(), bubble_, ui_shadow_};
+  const std::vector<HWND> lasting = {timer_window_, border_.GetShadowWindow(), bubble_, ui_shadow_,
+                                     activex_window_};
+  const std::vector<UINT> messages = testing::GateMessages();
   const auto started = std::chrono::steady_clock::now();
   int delivered = 0;
-  for (UINT message : AllMessages()) {
+  for (UINT message : messages) {
     for (const Target& target : targets) {
       HWND window = target.window();
       ASSERT_NE(window, nullptr) << target.name << " could not be opened before message "
                                  << message;
       std::fprintf(stderr, "0x%04x to the %s\n", message, target.name);
-      ASSERT_TRUE(Deliver(message, window))
+      ASSERT_TRUE(sender_.Deliver(message, window))
           << "the sender did not report back: message " << message << " to the " << target.name;
       ++delivered;
       const std::string broken = Broken(lasting);
@@ -377,7 +279,7 @@ TEST_F(ForeignMessages, NoMessageFromAnotherProcessEndsCorruptsOrStopsTheProgram
   }
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
   std::printf("%d deliveries of %zu messages in %.1f s, %u sends faulted in the sender\n",
-              delivered * 8, AllMessages().size(), seconds.count(), command_->sends_faulted);
+              delivered * 8, messages.size(), seconds.count(), sender_.sends_faulted());
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ struct GateCommand {
   uint64_t targets[kGateMaxTargets];
   int64_t values[kGateMaxValues];  // the lParams
   int64_t wparams[kGateMaxValues];
+  // A sent WM_COPYDATA whose COPYDATASTRUCT numbers values[0] and carries the payload.
+  uint32_t copy_data;
+  uint32_t payload_bytes;
+  uint8_t payload[256];
   uint32_t sends_done;     // written by the sender
   uint32_t sends_faulted;  // sends whose pointer faulted in the sender, retried
 };

@@ -74,7 +74,14 @@ extern "C" int wmain(int, char16_t**) {
         const LPARAM value = static_cast<LPARAM>(command->values[v]);
         const auto wparam = static_cast<WPARAM>(command->wparams[v]);
         if (command->post != 0) PostMessageW(target, command->message, wparam, value);
-        if (command->send != 0) {
+        if (command->copy_data != 0) {
+          COPYDATASTRUCT block{static_cast<ULONG_PTR>(value), command->payload_bytes,
+                               command->payload};
+          DWORD_PTR result = 0;
+          SendMessageTimeoutW(target, WM_COPYDATA, wparam, reinterpret_cast<LPARAM>(&block),
+                              SMTO_NORMAL, 2000, &result);
+          ++command->sends_done;
+        } else if (command->send != 0) {
           Send(target, command->message, wparam, value, command);
           ++command->sends_done;
         }

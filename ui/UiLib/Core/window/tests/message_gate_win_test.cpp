@@ -64,7 +64,11 @@ void FromAnotherThread(std::function<void()> work) {
 bool g_timer_proc_called = false;
 void CALLBACK StrayTimerProc(HWND, UINT, UINT_PTR, DWORD) { g_timer_proc_called = true; }
 int g_proc_ticks = 0;
-void CALLBACK EngineTimerProc(HWND, UINT, UINT_PTR, DWORD) { ++g_proc_ticks; }
+UINT_PTR g_proc_id = 0;
+void CALLBACK EngineTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+  ++g_proc_ticks;
+  g_proc_id = id;
+}
 
 class MessageGateTest : public ::testing::Test {
  protected:
@@ -145,7 +149,19 @@ TEST_F(MessageGateTest, TimerCallsOnlyTheEnginesOwnProcedures) {
     Pump();
   }
   EXPECT_GE(g_proc_ticks, 2);
+  EXPECT_EQ(g_proc_id, 7u);
   EXPECT_TRUE(KillProcTimer(hwnd_, 7));
+
+  // The owner's id is not the system's: another's WM_TIMER with it reaches only the window.
+  g_proc_ticks = 0;
+  ASSERT_NE(SetProcTimer(hwnd_, 8, 600000, &EngineTimerProc), 0u);
+  FromAnotherThread([&] {
+    PostMessageW(hwnd_, WM_TIMER, 8, 0);
+    PostMessageW(hwnd_, 0x0118 /* WM_SYSTIMER */, 8, 0);
+  });
+  Pump();
+  EXPECT_EQ(g_proc_ticks, 0);
+  EXPECT_TRUE(KillProcTimer(hwnd_, 8));
 }
 
 TEST_F(MessageGateTest, AQuitPostedToAWindowDoesNotEndTheLoop) {
