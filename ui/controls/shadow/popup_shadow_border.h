@@ -21,8 +21,9 @@ class CPopupShadowBorder final : public IPopupShadowHandler {
   CPopupShadowBorder();
   CPopupShadowBorder(const CPopupShadowBorder&) = delete;
   CPopupShadowBorder& operator=(const CPopupShadowBorder&) = delete;
-  // The shadow window is not destroyed here: the owner's WM_DESTROY handling does that.
-  ~CPopupShadowBorder() = default;
+  // Destroys the shadow window the owner's WM_DESTROY has left (an owner whose creation failed
+  // gets none): the window never outlives the object its procedure calls.
+  ~CPopupShadowBorder();
 
   // The shadow window takes every message to its default procedure.
   bool HandleShadowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam,

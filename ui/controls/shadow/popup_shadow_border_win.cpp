@@ -75,6 +75,8 @@ CPopupShadowBorder::CPopupShadowBorder() {
   paths_[1] = kInactiveImage;
 }
 
+CPopupShadowBorder::~CPopupShadowBorder() { DestroyShadowWindow(); }
+
 bool CPopupShadowBorder::HandleShadowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
 
 void CPopupShadowBorder::SetImageSource(int index, uint16_t resource_id, const CUiString& path) {

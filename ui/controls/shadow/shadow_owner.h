@@ -15,7 +15,7 @@ class ShadowOwner {
   static constexpr UINT kDrawShadowMessage = 3054;
 
   explicit ShadowOwner(std::unique_ptr<CPopupShadowBorder> border);
-  // Frees the border object; its window is destroyed by the owner's WM_DESTROY.
+  // Frees the border object, and with it any window of it the owner's WM_DESTROY left.
   virtual ~ShadowOwner();
   ShadowOwner(const ShadowOwner&) = delete;
   ShadowOwner& operator=(const ShadowOwner&) = delete;

@@ -19,6 +19,9 @@ LRESULT ShadowWnd::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   if (!with_shadow_) return WindowImplBase::HandleMessage(msg, wparam, lparam);
   // The base sees the message first: WM_CREATE builds the window before the border is made.
   const LRESULT result = WindowImplBase::HandleMessage(msg, wparam, lparam);
+  // A window whose creation failed (its layout could not be built) gets no border: the system
+  // frees it without a WM_DESTROY, and its object goes in the final message.
+  if (msg == WM_CREATE && result == -1) return result;
   if (msg == WM_SYSCOMMAND && (wparam & 0xFFF0) == SC_CLOSE) return 1;
   return shadow_owner_->MessageHook(hwnd_, msg, wparam, lparam) != 0 ? 1 : result;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "generated/settings.h"
 #include "platform/win32.h"
@@ -178,6 +179,8 @@ class WindowImplBase : public CWindowWnd,
   HWND LayoutFailureOwner() const;
 
   CPaintManagerUI pm_;
+  // The layout whose build failed last, for the error box.
+  std::u16string failed_layout_;
   // By how much the rounded region is smaller than the window (left, top, right, bottom).
   RECT region_inset_{0, 0, 0, 0};
   // Not owned once created: the shadow window deletes itself in its final message.

@@ -406,11 +406,15 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     // 4: the error level.
     EngineLog(4, __FILE__, __LINE__, __func__, "layout", "the layout %s cannot be built",
               GetSkinFile().ToUtf8().c_str());
-    ShowMessageBox(kLoadFailedText, MB_ICONERROR, owner);
-    // A window opened from another one (a dialog of the settings window) fails alone: the
-    // window that asked stays, and its caller hears of the failure. Only a window of its
-    // own (the program's first) ends the program.
-    if (owner == nullptr) ExitProcess(1);
+    // A window opened from another one (a dialog of the settings window) fails alone with one
+    // box that names the layout: the window that asked stays, and its caller hears of the
+    // failure. Only a window of its own (the program's first) ends the program.
+    if (owner == nullptr) {
+      ShowMessageBox(kLoadFailedText, MB_ICONERROR);
+      ExitProcess(1);
+    }
+    const std::u16string text = std::u16string(kLoadFailedText) + u"\n" + failed_layout_;
+    ShowMessageBox(text.c_str(), MB_ICONERROR, owner);
     // The shadow made for the window goes with it.
     if (shadow_hwnd_ != nullptr && IsWindow(shadow_hwnd_)) DestroyWindow(shadow_hwnd_);
     return -1;
@@ -473,7 +477,9 @@ CControlUI* WindowImplBase::BuildLayout(const CUiString& name) {
   CLayoutBuilder builder;
   CControlUI* tree = builder.Create(name.GetData(), nullptr, this, &pm_, nullptr);
   if (tree == nullptr && !name.IsEmpty()) {
-    ShowMessageBox(name.GetData(), MB_ICONERROR, LayoutFailureOwner());
+    failed_layout_ = name.GetData();
+    // The window that ends the program names the layout in a box of its own first.
+    if (LayoutFailureOwner() == nullptr) ShowMessageBox(name.GetData(), MB_ICONERROR);
   }
   return tree;
 }

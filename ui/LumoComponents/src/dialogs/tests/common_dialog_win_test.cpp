@@ -299,8 +299,9 @@ TEST_F(CommonDialogTest, AWindowThatCannotBeMadeCallsBackAndFreesItself) {
 }
 
 #if PAVOKE_TEST_HOOKS
-// The engine's resource library missing: the alert's layout cannot be read. The error boxes
-// belong to the owner, the caller hears (false, 0) once, and the owner and the process go on.
+// The engine's resource library missing: the alert's layout cannot be read. The one error box
+// belongs to the owner, the caller hears (false, 0) once, no window of the dialog stays, and
+// the owner and the process go on.
 std::vector<HWND> g_box_owners;
 
 TEST_F(CommonDialogTest, ALayoutThatCannotBeReadFailsTheDialogAloneWithItsBoxesOnTheOwner) {
@@ -321,7 +322,9 @@ TEST_F(CommonDialogTest, ALayoutThatCannotBeReadFailsTheDialogAloneWithItsBoxesO
   UiLib::SetLayoutFileReader([](const UiLib::CUiString& name, std::string* bytes) {
     return UiLib::ReadResourceFile(name, true, 0.0f, bytes, nullptr);
   });
-  EXPECT_EQ(g_box_owners, std::vector<HWND>(2, owner_.hwnd()));
+  EXPECT_EQ(g_box_owners, std::vector<HWND>(1, owner_.hwnd()));
+  // Nor does the shadow border stay behind, bound to the dialog object that went.
+  EXPECT_EQ(FindWindowW(u"basepopupshadow", nullptr), nullptr);
   ASSERT_TRUE(result_.has_value());
   EXPECT_EQ(*result_, std::make_pair(false, kDialogButtonNone));
   EXPECT_TRUE(body_gone);

@@ -251,7 +251,7 @@ TEST_F(WindowImplBaseTest, CreationBuildsTheLayoutDropsTheFrameAndAnnouncesWindo
 
 #if PAVOKE_TEST_HOOKS
 // A window opened from another (a dialog of a settings window) whose layout does not build:
-// its boxes stand in front of the window that asked, owned by it, and it fails alone; the
+// its one box stands in front of the window that asked, owned by it, and it fails alone; the
 // process and the owner go on.
 TEST_F(WindowImplBaseTest, AnOwnedWindowWhoseLayoutDoesNotBuildFailsAloneInFrontOfItsOwner) {
   SkinWnd owner_window;
@@ -264,9 +264,9 @@ TEST_F(WindowImplBaseTest, AnOwnedWindowWhoseLayoutDoesNotBuildFailsAloneInFront
     const HWND hwnd = dialog.Create(owner, u"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0);
     EXPECT_EQ(hwnd, nullptr);
     const std::string name = CUiString(file).ToUtf8();
-    ASSERT_EQ(g_boxes.size(), 2u) << name;
-    EXPECT_EQ(g_boxes[0].text, name);
-    EXPECT_EQ(g_boxes[1].text, "加载资源文件失败");
+    // One box, which names the layout.
+    ASSERT_EQ(g_boxes.size(), 1u) << name;
+    EXPECT_EQ(g_boxes[0].text, "加载资源文件失败\n" + name);
     for (const Box& box : g_boxes) {
       EXPECT_EQ(box.owner, owner) << box.text;
       EXPECT_EQ(box.caption, "UiLib");
