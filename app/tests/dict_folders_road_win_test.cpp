@@ -22,6 +22,7 @@
 #include "testing/stand_in_journal.h"
 #include "testing/test_support.h"
 #include "testing/wait.h"
+#include "testing/wine_path_win.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ namespace fs = std::filesystem;
 using pavoke::testing::StartedProcess;
 
 constexpr char16_t kPavokeKey[] = u"Software\\Veltrix\\Pavoke";
-
-std::string Unix(const std::u16string& windows_path) {
-  char* unix_path = wine_get_unix_file_name(windows_path.c_str());
-  std::string result = unix_path ? unix_path : "";
-  HeapFree(GetProcessHeap(), 0, unix_path);
-  return result;
-}
 
 // The test's dictionaries in the profile's "Dict" folder, all named "road_quit_...".
 void RemoveRoadDicts(const fs::path& dict) {
@@ -60,14 +54,16 @@ class DictFoldersRoad : public ::testing::Test {
     RegSetKeyValueW(HKEY_CURRENT_USER, kPavokeKey, u"InstallPath", REG_SZ, folder.c_str(),
                     DWORD((folder.size() + 1) * sizeof(char16_t)));
     // Both lists due: no due time of an earlier run.
-    const fs::path stores = fs::path(Unix(pavoke::ime::GetDataDirectory().ToStdWString())) / "QVKV";
+    const fs::path stores =
+        pavoke::testing::UnixPathOf(pavoke::ime::GetDataDirectory().ToStdWString()) / "QVKV";
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(stores, ignored)) {
       if (entry.path().filename().string().rfind("PavokeUpdateDict", 0) == 0) {
         fs::remove(entry, ignored);
       }
     }
-    dict_ = fs::path(Unix(pavoke::platform::Utf8ToUtf16(sorq::SystemUtil::GetProfileFolder()))) /
+    dict_ = pavoke::testing::UnixPathOf(
+                pavoke::platform::Utf8ToUtf16(sorq::SystemUtil::GetProfileFolder())) /
             "Dict";
     RemoveRoadDicts(dict_);
 

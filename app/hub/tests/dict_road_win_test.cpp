@@ -35,6 +35,7 @@
 #include "testing/stand_in_journal.h"
 #include "testing/test_support.h"
 #include "testing/wait.h"
+#include "testing/wine_path_win.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 
 namespace pavoke::app {
@@ -104,13 +105,6 @@ class LogLines {
   }
 }
 
-std::string Unix(const std::u16string& windows_path) {
-  char* unix_path = wine_get_unix_file_name(windows_path.c_str());
-  std::string result = unix_path ? unix_path : "";
-  HeapFree(GetProcessHeap(), 0, unix_path);
-  return result;
-}
-
 // The test's dictionaries in the profile's "Dict" folder, all named "road_...".
 void RemoveRoadDicts(const fs::path& dict) {
   std::error_code ignored;
@@ -132,7 +126,8 @@ class DictRoad : public ::testing::Test {
     server_ = std::make_unique<windowstest::ServerStandIn>(
         "engine_version=2.4.0\ncell_dict_version=7\ndict=road_a,1,11\ndict=road_x,3,13\n");
     profile_dict_ =
-        fs::path(Unix(platform::Utf8ToUtf16(sorq::SystemUtil::GetProfileFolder()))) / "Dict";
+        pavoke::testing::UnixPathOf(platform::Utf8ToUtf16(sorq::SystemUtil::GetProfileFolder())) /
+        "Dict";
     ASSERT_FALSE(profile_dict_.empty());
     RemoveRoadDicts(profile_dict_);
     fs::create_directories(www_);
