@@ -56,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string_view line : kLines) written = buffer->Write(line.data(), line.size()) && written;
   kesk::comm::AutoBuffer out(128);
   buffer->Flush(out);
-  // Two short lines fit any window of 200 bytes.
-  if (window.size() >= 200) {
+  // Two short lines fit any window of 320 bytes: a line is taken only while the compressor's
+  // bound for it fits whole, behind the block's 73-byte header.
+  if (window.size() >= 320) {
     const auto result = pavoke::qlog_decode::DecodeLog(Bytes(out), kPrivateKey);
     if (!written || !result.errors.empty() ||
         result.Text() != std::string(kLines[0]) + std::string(kLines[1]))
