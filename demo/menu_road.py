@@ -152,6 +152,13 @@ def walk(road, ime):
                f"settings window at {settings}")
     if not shown:
         return
+    # A person clicks once the window stands painted in front: it takes the foreground only
+    # after its first picture, which replaces the X window that showed it first.
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and ime.foreground() != "SettingWindow":
+        time.sleep(0.05)
+    road.check(ime.foreground() == "SettingWindow", "the settings window took the foreground",
+               ime.foreground())
     requests_before = len(server_requests_of(road))
     ime.press(settings[0] + SETTINGS_SWITCH[0], settings[1] + SETTINGS_SWITCH[1])
     deadline = time.monotonic() + 10
