@@ -1,5 +1,6 @@
 #include "testing/process_win.h"
 
+#include <cstdio>
 #include <fstream>
 
 // Google Test before the Windows headers, whose macros (StrDup) it cannot take.
@@ -54,6 +55,7 @@ bool StartProgram(const std::u16string& exe, StartedProcess* started) {
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                       &pi)) {
+    std::fprintf(stderr, "CreateProcessW failed: error %lu\n", GetLastError());
     return false;
   }
   started->process = pi.hProcess;
@@ -127,8 +129,12 @@ int StartPortServer(std::u16string command_line, const std::filesystem::path& fo
   PROCESS_INFORMATION process{};
   const BOOL created = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &startup, &process);
+  const DWORD error = created ? 0 : GetLastError();
   if (null_device != INVALID_HANDLE_VALUE) CloseHandle(null_device);
-  if (!created) return 0;
+  if (!created) {
+    std::fprintf(stderr, "CreateProcessW of the stand-in server failed: error %lu\n", error);
+    return 0;
+  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   // Start-up of the interpreter, not a timed test: a loaded machine may take a while.

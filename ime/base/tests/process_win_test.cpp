@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -38,6 +39,7 @@ struct SuspendedChild {
     started =
         CreateProcessW(nullptr, line.data(), security, nullptr, FALSE,
                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+    if (!started) std::fprintf(stderr, "CreateProcessW of cmd failed: %lu\n", GetLastError());
   }
   ~SuspendedChild() {
     if (!started) return;

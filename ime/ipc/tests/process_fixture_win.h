@@ -2,6 +2,7 @@
 // image file; the process is ended when the object goes.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +23,7 @@ class SleeperProcess {
                        &si, &pi_)) {
       CloseHandle(pi_.hThread);
     } else {
+      std::fprintf(stderr, "CreateProcessW of the sleeper failed: error %lu\n", GetLastError());
       pi_ = {};
     }
   }

@@ -62,7 +62,8 @@ TEST(ProcessHandle, IsTakenOnlyWhenItNamesTheCommandLinesProcess) {
   PROCESS_INFORMATION other{};
   char16_t line[] = u"cmd.exe /c exit 0";
   ASSERT_TRUE(CreateProcessW(nullptr, reinterpret_cast<WCHAR*>(line), nullptr, nullptr, FALSE,
-                             CREATE_SUSPENDED, nullptr, nullptr, &startup, &other));
+                             CREATE_SUSPENDED, nullptr, nullptr, &startup, &other))
+      << "CreateProcessW failed: " << GetLastError();
   HANDLE self = nullptr;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, 0, FALSE,
                   DUPLICATE_SAME_ACCESS);

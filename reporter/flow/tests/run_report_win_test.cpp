@@ -373,7 +373,8 @@ class Restart : public ReportFlow {
     startup.cb = sizeof(startup);
     std::u16string line = u"\"" + image + u"\"";
     ASSERT_TRUE(CreateProcessW(image.c_str(), line.data(), nullptr, nullptr, FALSE,
-                               CREATE_SUSPENDED, nullptr, nullptr, &startup, &crashed_));
+                               CREATE_SUSPENDED, nullptr, nullptr, &startup, &crashed_))
+        << "CreateProcessW failed: " << GetLastError();
   }
   void TearDown() override {
     TerminateProcess(crashed_.hProcess, 1);

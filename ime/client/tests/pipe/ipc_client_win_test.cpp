@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ class Peer {
     startup.cb = sizeof(startup);
     started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                               nullptr, nullptr, &startup, &info_);
+    if (!started_) std::fprintf(stderr, "CreateProcessW of the peer failed: %lu\n", GetLastError());
     if (started_) {
       HANDLE both[] = {ready, info_.hProcess};
       started_ = WaitForMultipleObjects(2, both, FALSE, 10000) == WAIT_OBJECT_0;

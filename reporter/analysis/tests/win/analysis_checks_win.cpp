@@ -118,8 +118,11 @@ bool StartCrasher(const std::u16string& crasher, const char16_t* mode, Crashed* 
   std::u16string command = u"\"" + crasher + u"\" " + mode;
   const BOOL started = CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(command.data()), nullptr,
                                       nullptr, TRUE, 0, nullptr, nullptr, &startup, &crashed->info);
+  const DWORD error = started ? 0 : GetLastError();
   CloseHandle(write);
   if (!started) {
+    std::printf("CreateProcessW of %ls failed: error %lu\n",
+                reinterpret_cast<const wchar_t*>(crasher.c_str()), error);
     CloseHandle(read);
     return false;
   }

@@ -49,7 +49,8 @@ TEST(ReporterDialogHandOver, ANonSilentBlockShowsDialog131AfterTheReleaseAndCanc
   PROCESS_INFORMATION started{};
   const DWORD start = GetTickCount();
   ASSERT_TRUE(CreateProcessW(reporter.c_str(), command_line, nullptr, nullptr, TRUE, 0, nullptr,
-                             nullptr, &startup, &started));
+                             nullptr, &startup, &started))
+      << "CreateProcessW failed: " << GetLastError();
   auto dialog = static_cast<HWND>(
       pavoke::testing::WaitForProcessWindow(started.dwProcessId, u"#32770", 120000));
   ASSERT_NE(dialog, nullptr);
@@ -140,7 +141,8 @@ TEST(ReporterDialogHandOver, OkOnTheHelperToolOfferDownloadsTheToolFromItsHost) 
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION started{};
   ASSERT_TRUE(CreateProcessW(reporter.c_str(), command_line, nullptr, nullptr, TRUE, 0, nullptr,
-                             nullptr, &startup, &started));
+                             nullptr, &startup, &started))
+      << "CreateProcessW failed: " << GetLastError();
   auto dialog = static_cast<HWND>(
       pavoke::testing::WaitForProcessWindow(started.dwProcessId, u"#32770", 120000));
   ASSERT_NE(dialog, nullptr);

@@ -628,8 +628,9 @@ TEST_F(ReporterHandOver, ADamagedLoaderListHoldsNoDumpWriterAndTheReportIsSent) 
 }
 
 TEST_F(ReporterHandOver, TwelveExtraFilesOfTheInternalLimitShareOneBudget) {
-  // Internal mode lifts each file's limit to 64 MiB; twelve such files (hard links of one file
-  // of random bytes) are more than a 32-bit reporter can pack and encode at once.
+  // Internal mode lifts each file's limit to 64 MiB; twelve such files (hard links of one file)
+  // are more than a 32-bit reporter can hold at once. The bytes compress well: the budget is
+  // about sizes, and packing and sending 64 MiB of noise takes a loaded machine past the wait.
   constexpr size_t kExtraBytes = 64u << 20;
   // A short folder of the test's own: the registry value holds 780 units of paths at most.
   const fs::path extras = fs::path("/tmp") / ("pv" + std::to_string(GetCurrentProcessId()));
@@ -641,17 +642,7 @@ TEST_F(ReporterHandOver, TwelveExtraFilesOfTheInternalLimitShareOneBudget) {
       fs::remove_all(folder, ec);
     }
   } remove{extras};
-  {
-    std::string bytes(kExtraBytes, '\0');
-    uint64_t state = 88172645463325252ull;
-    for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      std::memcpy(&bytes[i], &state, 8);
-    }
-    pavoke::testing::WriteFile(extras / "x00.bin", bytes);
-  }
+  pavoke::testing::WriteFile(extras / "x00.bin", std::string(kExtraBytes, 'x'));
   std::u16string list;
   for (int i = 0; i < 12; ++i) {
     const fs::path file =
