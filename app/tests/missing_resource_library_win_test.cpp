@@ -152,9 +152,9 @@ class MissingResourceLibrary : public ::testing::Test {
         TerminateProcess(program_.process, 1);
       }
     }
-    sorq::TerminateServer(sorq::kServerIPCName,
-                          pavoke::platform::Utf16ToUtf8(
-                              pavoke::testing::WinPath(install_ / "pavoke_server.exe")));
+    sorq::TerminateServer(
+        sorq::kServerIPCName,
+        pavoke::platform::Utf16ToUtf8(pavoke::testing::WinPath(install_ / "pavoke_server.exe")));
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kPavokeKey, u"InstallPath");
     if (status_bar_ != nullptr) DestroyWindow(status_bar_);
     pavoke::testing::RestPointer();
@@ -164,16 +164,15 @@ class MissingResourceLibrary : public ::testing::Test {
   bool Answers(HWND hwnd) {
     if (WaitForSingleObject(program_.process, 0) != WAIT_TIMEOUT) return false;
     DWORD_PTR result = 0;
-    return SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_BLOCK,
-                               pavoke::testing::ScaledMs(10000), &result) != 0;
+    return SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_BLOCK, pavoke::testing::ScaledMs(10000),
+                               &result) != 0;
   }
 
   // The menu command as the input method sends it, from its status bar; then the real pointer
   // on the menu's "settings" entry. The settings window, or null.
   HWND OpenSettingWindow() {
     const std::string request("\x10\x00\x18\x00\x20\x01", 6);  // x 0, y 0, from the status bar
-    COPYDATASTRUCT data{0, static_cast<DWORD>(request.size()),
-                        const_cast<char*>(request.data())};
+    COPYDATASTRUCT data{0, static_cast<DWORD>(request.size()), const_cast<char*>(request.data())};
     DWORD_PTR result = 0;
     SendMessageTimeoutW(hub_, WM_COPYDATA, reinterpret_cast<WPARAM>(status_bar_),
                         reinterpret_cast<LPARAM>(&data), SMTO_BLOCK, 10000, &result);
@@ -253,8 +252,7 @@ TEST_F(MissingResourceLibrary, EachReportPressShowsOneOwnedBoxAndTheProgramGoesO
     RECT button{};
     GetWindowRect(ok, &button);
     ASSERT_TRUE(pavoke::testing::ClickOver(
-        ok, {(button.left + button.right) / 2, (button.top + button.bottom) / 2},
-        PumpOwnMessages));
+        ok, {(button.left + button.right) / 2, (button.top + button.bottom) / 2}, PumpOwnMessages));
     // Back in the settings window: no box, and the window enabled and answering.
     ASSERT_TRUE(pavoke::testing::WaitFor("the settings window back", std::chrono::seconds(20), [&] {
       PumpOwnMessages();

@@ -57,8 +57,8 @@ class KeptBlocks {
 
 }  // namespace UiLib::testing
 
-#define KEPT_BLOCKS_ALLOCATION()                                                 \
-  static void* operator new(size_t size) {                                       \
-    return ::UiLib::testing::KeptBlocks::Get().Allocate(size);                   \
-  }                                                                              \
+#define KEPT_BLOCKS_ALLOCATION()                               \
+  static void* operator new(size_t size) {                     \
+    return ::UiLib::testing::KeptBlocks::Get().Allocate(size); \
+  }                                                            \
   static void operator delete(void* p) { ::UiLib::testing::KeptBlocks::Get().Release(p); }
