@@ -17,6 +17,10 @@ pavoke_tests(pavoke_app_tests WIN_ONLY
   SOURCES ${app_test_sources}
   LINK pavoke_app_base pavoke_qlog_decoder pavoke_ime_protocol pavoke_ime_ipc -luser32 INSTALLED
   LOCKS ${PAVOKE_SESSION_LOCKS} TIMEOUT 90)
+# The program without its resource library is driven with the real pointer, and its boxes take
+# the foreground.
+pavoke_test_locks(pavoke_app_tests "^MissingResourceLibrary\\." ${PAVOKE_SESSION_LOCKS}
+  real-pointer foreground)
 if(PAVOKE_WINELIB)
   # Libraries the hidden hub window never calls load at their first call: GDI+ images, the
   # accessibility servers, the common controls (the first tooltip) and the common dialogs

@@ -72,6 +72,12 @@ void ConfirmWindow::Notify(UiLib::UiNotification& msg) {
 
 void ShowConfirmWindow(HWND owner, ConfirmInfo info) {
   if (!Holder()) Holder() = std::make_shared<ConfirmWindow>(owner);
+  // A window that could not be made (its box has told the user) is not kept for the next
+  // question: that one tries again.
+  if (Holder()->GetHWND() == nullptr) {
+    Holder().reset();
+    return;
+  }
   // Held while the loop runs: closing empties the holder.
   std::shared_ptr<ConfirmWindow> window = Holder();
   window->SetInfo(std::move(info));

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "app/windows/confirm_window.h"
 #include "app/windows/symbol_auto_transfer_window.h"
@@ -18,7 +19,10 @@
 #include "app/windows/tests/window_picture.h"
 #include "app/windows/tests/x_keyboard.h"
 #include "testing/wait.h"
+#include "ui/UiLib/Core/layout/layout_builder_document.h"
+#include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/UiLib/Core/window/message_gate.h"
+#include "ui/UiLib/Core/window/window_impl_base.h"
 
 namespace pavoke::app {
 namespace {
@@ -115,6 +119,57 @@ TEST_P(ConfirmWindowTest, AnswersThroughTheCallbackAndReturnsAfterClosing) {
   EXPECT_EQ(GetConfirmWindow(), nullptr);
   EXPECT_TRUE(IsWindowEnabled(owner_));
 }
+
+#if PAVOKE_TEST_HOOKS
+std::vector<HWND> g_box_owners;
+
+// The question's layout cannot be read, time after time: each time one box on the owner, the
+// call returns without an answer, the owner is enabled and no window is kept; once the layout
+// reads, the next question shows and is answered.
+TEST_F(ConfirmWindowTest, AQuestionWhoseLayoutCannotBeReadFailsAloneAndTheNextOneShows) {
+  UiLib::SetLayoutFileReader([](const UiLib::CUiString& name, std::string* bytes) {
+    if (name == u"confirm_window.xml") return false;
+    return UiLib::ReadResourceFile(name, true, 0.0f, bytes, nullptr);
+  });
+  UiLib::WindowImplBase::SetMessageBoxForTest(
+      [](HWND owner, const char16_t*, const char16_t*, UINT) {
+        g_box_owners.push_back(owner);
+        return IDOK;
+      });
+  g_box_owners.clear();
+  Answered answered;
+  const ConfirmInfo info{u"关闭「智能拼写」",
+                         u"关闭后，将无法为你提供更精准的候选推荐",
+                         u"关闭",
+                         u"取消",
+                         &Record,
+                         &answered};
+  for (int press = 1; press <= 3; ++press) {
+    SCOPED_TRACE("press " + std::to_string(press));
+    ShowConfirmWindow(owner_, info);
+    EXPECT_EQ(g_box_owners, std::vector<HWND>(press, owner_));
+    EXPECT_EQ(answered.calls, 0);
+    EXPECT_EQ(GetConfirmWindow(), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(owner_));
+  }
+  UiLib::WindowImplBase::SetMessageBoxForTest(nullptr);
+  // The engine's own reader again.
+  UiLib::SetLayoutFileReader([](const UiLib::CUiString& name, std::string* bytes) {
+    return UiLib::ReadResourceFile(name, true, 0.0f, bytes, nullptr);
+  });
+  InsideLoop inside;
+  inside.button = u"first_btn";
+  inside.owner = owner_;
+  g_inside = &inside;
+  UiLib::SetProcTimer(nullptr, 0, 20, &PressWhenShown);
+  ShowConfirmWindow(owner_, info);
+  g_inside = nullptr;
+  EXPECT_TRUE(inside.seen);
+  EXPECT_EQ(answered.calls, 1);
+  EXPECT_TRUE(answered.first);
+  EXPECT_EQ(GetConfirmWindow(), nullptr);
+}
+#endif
 
 // What the timers saw of the confirmation opened while another application (a plain X window
 // of the test's own) held the X input focus.

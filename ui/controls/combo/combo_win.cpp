@@ -175,11 +175,8 @@ bool CComboUI::Activate() {
   if (!CControlUI::Activate()) return false;
   if (window_ != nullptr) return true;
   window_ = new CComboWnd;
-  if (!window_->Init(this)) {
-    // Never shown: the object has no window to free it.
-    window_ = nullptr;
-    return false;
-  }
+  // A popup that cannot be made has deleted itself and cleared the pointer.
+  if (!window_->Init(this)) return false;
   if (manager_ != nullptr) manager_->SendNotify(this, u"dropdown", 0, 0);
   Invalidate();
   return true;

@@ -19,7 +19,8 @@ class CVerticalLayoutUI;
 
 class CComboWnd : public CWindowWnd {
  public:
-  // Measures, places and shows the popup for `owner`; false when the window cannot be made.
+  // Measures, places and shows the popup for `owner`; false when the window cannot be made,
+  // and then the object is gone.
   bool Init(CComboUI* owner);
 
   const char16_t* GetWindowClassName() const override { return u"ComboWnd"; }

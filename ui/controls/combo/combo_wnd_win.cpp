@@ -54,7 +54,7 @@ bool CComboWnd::Init(CComboUI* owner) {
   }
   if (Create(owner_window, nullptr, WS_POPUP, WS_EX_TOOLWINDOW, rect.left, rect.top,
              rect.right - rect.left, rect.bottom - rect.top) == nullptr) {
-    delete this;
+    // The failed creation's final message has given the owner back and deleted the object.
     return false;
   }
   ::ShowWindow(hwnd_, SW_SHOW);

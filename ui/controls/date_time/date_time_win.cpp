@@ -49,13 +49,9 @@ void CDateTimeUI::UpdateText() {
 }
 
 void CDateTimeUI::OpenEditor() {
-  auto* editor = new CDateTimeWnd;
-  editor_ = editor;
-  // Init fails only before the window exists, so nothing frees the object but this.
-  if (!editor->Init(this)) {
-    editor_ = nullptr;
-    delete editor;
-  }
+  editor_ = new CDateTimeWnd;
+  // A picker that cannot be made has deleted itself and cleared the pointer.
+  editor_->Init(this);
 }
 
 void CDateTimeUI::DoEvent(UiEvent& event) {

@@ -12,7 +12,7 @@ class CDateTimeUI;
 class CDateTimeWnd : public CWindowWnd {
  public:
   // Creates the picker on the first call; every call puts the owner's date in and gives the
-  // picker the focus. False when the picker cannot be made.
+  // picker the focus. False when the picker cannot be made, and then the object is gone.
   bool Init(CDateTimeUI* owner);
 
   const char16_t* GetWindowClassName() const override { return u"DateTimeWnd"; }

@@ -33,7 +33,11 @@ bool CDateTimeWnd::Init(CDateTimeUI* owner) {
   owner_->update_mode_ = CDateTimeUI::kNone;
   CPaintManagerUI* manager = owner->GetManager();
   if (hwnd_ == nullptr) {
-    if (manager == nullptr || !DateClassesReady()) return false;
+    if (manager == nullptr || !DateClassesReady()) {
+      OnFinalMessage(nullptr);
+      return false;
+    }
+    // The failed creation's final message has deleted the object.
     if (Create(manager->GetPaintWindow(), WS_CHILD, 0, owner->GetPos()) == nullptr) return false;
     HFONT font = nullptr;
     if (GdiPaintHost* host = manager->GetGdiHost()) {

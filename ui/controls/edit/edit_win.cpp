@@ -227,12 +227,10 @@ HFONT CEditUI::NativeFont() const {
 
 void CEditUI::StartEditing() {
   if (manager_ == nullptr || manager_->GetPaintWindow() == nullptr) return;
-  auto* window = new CEditWnd;
-  native_ = window;
-  if (!window->Init(this)) {
-    native_ = nullptr;
-    delete window;
-  }
+  native_ = new CEditWnd;
+  // A window that cannot be made has had its final message: the object is gone, and with it
+  // the pointer to it.
+  native_->Init(this);
 }
 
 void CEditUI::SelectAll() {

@@ -12,7 +12,7 @@ class CEditUI;
 class CEditWnd : public CWindowWnd {
  public:
   // Creates the window over the owner's text area and gives it the keyboard focus; false
-  // when the window cannot be created.
+  // when the window cannot be created, and then the object is gone (its final message).
   bool Init(CEditUI* owner);
   // The owner is gone: the window no longer reports to it.
   void Detach() { owner_ = nullptr; }

@@ -129,9 +129,6 @@ class CommonDialog : public UiLib::ShadowWnd,
   HWND own_hwnd_ = nullptr;
   // The content stack owns the body once it is hosted; until then the dialog does.
   bool fragment_hosted_ = false;
-  // Set while the window is being created, so that the creator learns whether the window's
-  // final message has deleted the dialog.
-  bool* deleted_ = nullptr;
 };
 
 }  // namespace lumo

@@ -74,17 +74,10 @@ HWND CommonDialog::ShowWithFragment(const CommonDialogInfo& info, DialogBaseFrag
   const SIZE size = fragment->GetPreferredSize();
   const DWORD ex_style = info.show_in_taskbar ? WS_EX_APPWINDOW | WS_EX_STATICEDGE
                                               : WS_EX_TOOLWINDOW | WS_EX_STATICEDGE;
-  bool deleted = false;
-  dialog->deleted_ = &deleted;
   HWND hwnd = dialog->Create(info.owner, info.title.GetData(), WS_VISIBLE | WS_OVERLAPPEDWINDOW,
                              ex_style, 0, 0, size.cx, size.cy);
-  if (!deleted) dialog->deleted_ = nullptr;
-  if (hwnd == nullptr) {
-    // A window that got as far as its final message has deleted the dialog already; one that
-    // never existed has not. Either way the caller hears (false, 0) once.
-    if (!deleted) delete dialog;
-    return nullptr;
-  }
+  // A failed creation's final message has deleted the dialog, and the caller heard (false, 0).
+  if (hwnd == nullptr) return nullptr;
   if (info.window_icon != 0) dialog->SetIcon(static_cast<UINT>(info.window_icon));
   dialog->ShowWindow(true, true, info.modal == 1);
   return hwnd;
@@ -113,7 +106,6 @@ CommonDialog::~CommonDialog() {
   }
   const auto it = OpenDialogs().find(own_hwnd_);
   if (it != OpenDialogs().end() && it->second == this) OpenDialogs().erase(it);
-  if (deleted_ != nullptr) *deleted_ = true;
   if (fragment_ != nullptr && !fragment_hosted_) {
     // A window that never came as far as its layout leaves the body to the dialog.
     delete fragment_;

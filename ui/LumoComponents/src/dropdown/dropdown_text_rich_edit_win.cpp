@@ -38,8 +38,7 @@ void DropdownTextRichEdit::OnTextChanged() {
   DropdownBaseFragment* fragment = factory_->Create(this);
   if (fragment == nullptr) return;
   if (auto* target = dynamic_cast<IDropdownText*>(fragment)) target->SetText(text);
-  window_ = new DropdownWindow(this, fragment, this);
-  window_->ShowWindow(true, false);
+  window_ = DropdownWindow::Open(this, fragment, this);
 }
 
 bool DropdownTextRichEdit::OfferKey(UiLib::UiEvent& event) {

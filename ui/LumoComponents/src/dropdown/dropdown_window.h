@@ -65,10 +65,11 @@ class DropdownWindow : public UiLib::ShadowWnd, public IDropdownFragmentDelegate
  public:
   static constexpr char16_t kLayout[] = u"lumo\\Dropdown\\DropdownWindow.xml";
 
-  // Creates the window for `owner` around `fragment` (which its fragment stack comes to
-  // own); the caller shows it with ShowWindow(true, false).
-  DropdownWindow(UiLib::CControlUI* owner, DropdownBaseFragment* fragment,
-                 IDropdownWindowDelegate* owner_delegate);
+  // Creates the window for `owner` around `fragment`, which it owns from now on (its fragment
+  // stack, once hosted), and shows it without the focus. Null when the window cannot be made:
+  // the window and the fragment are gone then, and the owner delegate has heard.
+  static DropdownWindow* Open(UiLib::CControlUI* owner, DropdownBaseFragment* fragment,
+                              IDropdownWindowDelegate* owner_delegate);
   // Tells the owner delegate, then takes the delegate and filters off the owner.
   ~DropdownWindow() override;
 
@@ -94,10 +95,13 @@ class DropdownWindow : public UiLib::ShadowWnd, public IDropdownFragmentDelegate
   bool OnOwnerEvent(void* param);
   LRESULT OnOwnerPreMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled);
   LRESULT OnOwnerMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled);
+  DropdownWindow(UiLib::CControlUI* owner, DropdownBaseFragment* fragment,
+                 IDropdownWindowDelegate* owner_delegate);
   void RemoveOwnerHooks();
 
   UiLib::CControlUI* owner_;
   DropdownBaseFragment* fragment_;
+  // Owns the fragment once it is hosted; until then the window does.
   UiLib::CFragmentStackUI* content_ = nullptr;
   IDropdownWindowDelegate* owner_delegate_;
   // The manager the filters were put in, kept apart from the owner that may go first.

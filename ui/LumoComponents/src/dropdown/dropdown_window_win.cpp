@@ -19,14 +19,26 @@ DropdownWindow::DropdownWindow(CControlUI* owner, DropdownBaseFragment* fragment
   fragment_->SetOwnerControl(owner_);
   fragment_->SetFragmentDelegate(this);
   SetNoActivate();
-  HWND parent = owner_->GetManager() != nullptr ? owner_->GetManager()->GetPaintWindow() : nullptr;
-  Create(parent, u"DropDownWindow", WS_POPUP, WS_EX_TOOLWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-         CW_USEDEFAULT, CW_USEDEFAULT);
+}
+
+DropdownWindow* DropdownWindow::Open(CControlUI* owner, DropdownBaseFragment* fragment,
+                                     IDropdownWindowDelegate* owner_delegate) {
+  auto* window = new DropdownWindow(owner, fragment, owner_delegate);
+  HWND parent = owner->GetManager() != nullptr ? owner->GetManager()->GetPaintWindow() : nullptr;
+  // A failed creation's final message has deleted the window object.
+  if (window->Create(parent, u"DropDownWindow", WS_POPUP, WS_EX_TOOLWINDOW, CW_USEDEFAULT,
+                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT) == nullptr) {
+    return nullptr;
+  }
+  window->ShowWindow(true, false);
+  return window;
 }
 
 DropdownWindow::~DropdownWindow() {
   if (owner_delegate_ != nullptr) owner_delegate_->OnDropdownWindowDestroyed();
   RemoveOwnerHooks();
+  // A window whose layout never came as far as its fragment stack leaves the fragment here.
+  if (content_ == nullptr) delete fragment_;
 }
 
 void DropdownWindow::RemoveOwnerHooks() {

@@ -92,9 +92,8 @@ void DialogExampleFragment::Notify(UiLib::UiNotification& msg) {
   }
   if (sender == u"openDropDown") {
     // The window deletes itself once closed; it never takes the focus from the page.
-    auto* window = new DropdownWindow(
-        msg.pSender, new SimpleDropdownFragment(u"lumo\\Dropdown\\TestDropdown.xml"), nullptr);
-    window->ShowWindow(true, false);
+    DropdownWindow::Open(msg.pSender,
+                         new SimpleDropdownFragment(u"lumo\\Dropdown\\TestDropdown.xml"), nullptr);
   } else if (sender == u"closeAllDialog") {
     for (HWND hwnd : dialogs_) {
       if (CommonDialog* dialog = CommonDialog::FromWindow(hwnd)) dialog->Close(1);

@@ -53,15 +53,10 @@ class OpacityLayerDemo : public UiLib::ShadowWnd {
   UiLib::CUiString GetSkinFile() override { return u"lumo\\OpacityLayerDemo.xml"; }
   UiLib::CUiString GetNonClientBarFile() override { return UiLib::CUiString(); }
   void Notify(UiLib::UiNotification&) override {}
-  void OnFinalMessage(HWND hwnd) override;
 
   // Made without a parent, layered, shown with the focus and painted whole. Null when the
-  // window cannot be made.
+  // window cannot be made (the object is gone then).
   static OpacityLayerDemo* Open();
-
- private:
-  // Set while Open creates the window: whether the object has deleted itself already.
-  bool* gone_ = nullptr;
 };
 
 class LayoutExampleFragment : public UiLib::WindowFragment {

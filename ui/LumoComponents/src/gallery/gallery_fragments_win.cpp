@@ -39,25 +39,12 @@ void OpacitySupportFragment::Notify(UiLib::UiNotification& msg) {
   if (Is(msg.pSender->GetName(), u"openLayerWindow")) OpacityLayerDemo::Open();
 }
 
-void OpacityLayerDemo::OnFinalMessage(HWND hwnd) {
-  if (gone_ != nullptr) *gone_ = true;
-  // The base deletes the object.
-  ShadowWnd::OnFinalMessage(hwnd);
-}
-
 OpacityLayerDemo* OpacityLayerDemo::Open() {
   auto* demo = new OpacityLayerDemo;
-  bool gone = false;
-  demo->gone_ = &gone;
   const HWND hwnd = demo->Create(nullptr, u"LumoDemo", WS_POPUP | WS_VISIBLE, WS_EX_LAYERED,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
-  if (hwnd == nullptr) {
-    // A window destroyed during its creation took its object with it; one that never existed
-    // got no final message.
-    if (!gone) delete demo;
-    return nullptr;
-  }
-  demo->gone_ = nullptr;
+  // A failed creation's final message took the object with it.
+  if (hwnd == nullptr) return nullptr;
   demo->GetPaintManager().SetLayered(true);
   demo->ShowWindow(true, true);
   InvalidateRect(demo->GetHWND(), nullptr, FALSE);

@@ -9,6 +9,7 @@
 // ones into WM_NULL. Both are installed on a thread with its first engine window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win32.h"
@@ -36,6 +37,15 @@ class WindowCreation {
   ~WindowCreation();
   WindowCreation(const WindowCreation&) = delete;
   WindowCreation& operator=(const WindowCreation&) = delete;
+
+  // Whether the window let go of its object before the creation returned: its WM_NCDESTROY
+  // (a creation that failed after the window existed) or the object's end unbound it. The
+  // object may be gone then, so its creator must not touch it.
+  bool WindowEnded() const;
+
+ private:
+  // The frame's place among the thread's creations, which nested creations grow.
+  size_t frame_;
 };
 
 // The first call of every engine window procedure. False: the message is dropped and the

@@ -72,6 +72,8 @@ struct CreationFrame {
   BoundType type;
   GateWindowKind kind;
   HWND hwnd;
+  // The window's WM_NCDESTROY came before its creation returned.
+  bool ended = false;
 };
 
 struct ThreadGate {
@@ -244,10 +246,14 @@ void InstallMessageGate() {
 
 WindowCreation::WindowCreation(void* object, BoundType type, GateWindowKind kind) {
   InstallMessageGate();
-  Thread().creations.push_back(CreationFrame{object, type, kind, nullptr});
+  std::vector<CreationFrame>& creations = Thread().creations;
+  frame_ = creations.size();
+  creations.push_back(CreationFrame{object, type, kind, nullptr});
 }
 
 WindowCreation::~WindowCreation() { Thread().creations.pop_back(); }
+
+bool WindowCreation::WindowEnded() const { return Thread().creations[frame_].ended; }
 
 bool EnterWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, BoundType type,
                      void** object) {
@@ -297,6 +303,10 @@ bool EnterWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, BoundTyp
 }
 
 void UnbindWindow(HWND hwnd) {
+  // A window that ends inside its own creation: the creator must not touch its object again.
+  for (CreationFrame& frame : Thread().creations) {
+    if (frame.hwnd == hwnd) frame.ended = true;
+  }
   GateState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
   state.bindings.erase(hwnd);

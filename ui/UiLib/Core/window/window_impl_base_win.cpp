@@ -415,8 +415,8 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     }
     const std::u16string text = std::u16string(kLoadFailedText) + u"\n" + failed_layout_;
     ShowMessageBox(text.c_str(), MB_ICONERROR, owner);
-    // The shadow made for the window goes with it.
-    if (shadow_hwnd_ != nullptr && IsWindow(shadow_hwnd_)) DestroyWindow(shadow_hwnd_);
+    // The shadow made for the window goes after the creation has failed (Create): destroyed
+    // here, it would take this window, which it owns, inside its own WM_CREATE.
     return -1;
   }
   pm_.AttachDialog(root);
@@ -617,21 +617,28 @@ void WindowImplBase::ShowWindow(bool show, bool take_focus, bool modal) {
 
 HWND WindowImplBase::Create(HWND parent, const char16_t* name, DWORD style, DWORD ex_style, int x,
                             int y, int cx, int cy, HMENU menu) {
+  HWND made_shadow = nullptr;
   if (use_shadow_ && GetShadowWindow() == nullptr) {
+    // A shadow whose creation fails has deleted itself in its final message.
     auto* shadow = new CBaseShadowWindowWnd;
     const DWORD shadow_ex = WS_EX_NOACTIVATE | WS_EX_LAYERED | (ex_style & WS_EX_TOPMOST);
-    if (shadow->CWindowWnd::Create(parent, u"", WS_POPUP | WS_VISIBLE, shadow_ex, x, y, cx, cy) ==
-        nullptr) {
-      delete shadow;
-    } else {
+    made_shadow =
+        shadow->CWindowWnd::Create(parent, u"", WS_POPUP | WS_VISIBLE, shadow_ex, x, y, cx, cy);
+    if (made_shadow != nullptr) {
       if (shadow_image_ != nullptr) shadow->SetShadowImage(*shadow_image_);
       shadow_ = shadow;
-      shadow_hwnd_ = shadow->GetHWND();
-      parent = shadow_hwnd_;
+      shadow_hwnd_ = made_shadow;
+      parent = made_shadow;
     }
   }
   if (!activatable_) ex_style |= WS_EX_NOACTIVATE;
-  return CWindowWnd::Create(parent, name, style, ex_style, x, y, cx, cy, menu);
+  const HWND hwnd = CWindowWnd::Create(parent, name, style, ex_style, x, y, cx, cy, menu);
+  // A failed window may have deleted this object in its final message (whose destructor took
+  // the shadow along): the shadow made for it goes by its handle alone.
+  if (hwnd == nullptr && made_shadow != nullptr && IsWindow(made_shadow)) {
+    DestroyWindow(made_shadow);
+  }
+  return hwnd;
 }
 
 HWND WindowImplBase::CreateAtDpi(HWND parent, const char16_t* name, DWORD style, DWORD ex_style,

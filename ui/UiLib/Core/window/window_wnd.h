@@ -32,10 +32,14 @@ class CWindowWnd {
   virtual UINT GetClassStyle() const { return 0; }
   // The base hands the message to the previous window procedure.
   virtual LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam);
-  // Called once after WM_NCDESTROY was handled, with the handle the window had.
+  // Called once after WM_NCDESTROY was handled, with the handle the window had; null for a
+  // window whose creation failed before it existed.
   virtual void OnFinalMessage(HWND hwnd) {}
 
-  // Null when the class cannot be registered or the window not created.
+  // Null when the class cannot be registered or the window not created. Every failed creation
+  // ends with the object's final message, once, as every window's end does: an object that
+  // deletes itself there is gone when this returns null, and its creator neither touches nor
+  // deletes it.
   HWND Create(HWND parent, const char16_t* name, DWORD style, DWORD ex_style, int x, int y, int cx,
               int cy, HMENU menu = nullptr);
   HWND Create(HWND parent, DWORD style, DWORD ex_style, const RECT& rc);

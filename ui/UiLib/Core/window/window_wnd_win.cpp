@@ -91,15 +91,26 @@ HWND CWindowWnd::Create(HWND parent, const char16_t* name, DWORD style, DWORD ex
                         int y, int cx, int cy, HMENU menu) {
   const bool registered =
       GetSuperClassName() != nullptr ? RegisterSuperclass() : RegisterWindowClass();
-  if (!registered) return nullptr;
+  if (!registered) {
+    OnFinalMessage(nullptr);
+    return nullptr;
+  }
   const bool superclass = GetSuperClassName() != nullptr;
   // A super-class wraps a system control, whose own messages the gate keeps from outside.
   const WindowCreation creation(
       this, superclass ? BoundType::kWindowWndSuperclass : BoundType::kWindowWnd,
       superclass ? GateWindowKind::kSystemControl : GateWindowKind::kEngine);
-  hwnd_ = CreateWindowExW(ex_style, GetWindowClassName(), name, style, x, y, cx, cy, parent, menu,
-                          CPaintManagerUI::GetInstance(), this);
-  return hwnd_;
+  const HWND hwnd = CreateWindowExW(ex_style, GetWindowClassName(), name, style, x, y, cx, cy,
+                                    parent, menu, CPaintManagerUI::GetInstance(), this);
+  // A window that failed after it existed (WM_CREATE returned -1) had its final message inside
+  // CreateWindowExW, where a self-deleting object went: nothing of it is touched again.
+  if (creation.WindowEnded()) return nullptr;
+  if (hwnd == nullptr) {
+    OnFinalMessage(nullptr);
+    return nullptr;
+  }
+  hwnd_ = hwnd;
+  return hwnd;
 }
 
 HWND CWindowWnd::Create(HWND parent, DWORD style, DWORD ex_style, const RECT& rc) {

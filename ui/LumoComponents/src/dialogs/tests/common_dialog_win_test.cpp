@@ -269,6 +269,21 @@ TEST_F(CommonDialogTest, OnlyButtonsWithATextAreShown) {
   EXPECT_EQ(*result_, std::make_pair(false, kDialogButtonNone));
 }
 
+BOOL CALLBACK AddClassName(HWND hwnd, LPARAM classes) {
+  char16_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  reinterpret_cast<std::vector<std::u16string>*>(classes)->push_back(name);
+  return TRUE;
+}
+
+// The classes of this thread's top-level windows, sorted.
+std::vector<std::u16string> ThreadWindowClasses() {
+  std::vector<std::u16string> classes;
+  EnumThreadWindows(GetCurrentThreadId(), AddClassName, reinterpret_cast<LPARAM>(&classes));
+  std::sort(classes.begin(), classes.end());
+  return classes;
+}
+
 // A body whose end the test sees.
 class WatchedFragment : public DialogTextFragment {
  public:
@@ -299,36 +314,55 @@ TEST_F(CommonDialogTest, AWindowThatCannotBeMadeCallsBackAndFreesItself) {
 }
 
 #if PAVOKE_TEST_HOOKS
-// The engine's resource library missing: the alert's layout cannot be read. The one error box
-// belongs to the owner, the caller hears (false, 0) once, no window of the dialog stays, and
-// the owner and the process go on.
+// The engine's resource library missing: the dialog's layout cannot be read, press after
+// press. Each time the one error box belongs to the owner, the caller hears (false, 0) once,
+// the body goes, no window of the dialog (its shadows included) stays, and the owner and the
+// process go on; then a dialog whose layout reads opens as usual.
 std::vector<HWND> g_box_owners;
 
 TEST_F(CommonDialogTest, ALayoutThatCannotBeReadFailsTheDialogAloneWithItsBoxesOnTheOwner) {
   UiLib::SetLayoutFileReader([](const UiLib::CUiString& name, std::string* bytes) {
-    if (name == u"lumo/Dialog/AlertDialog.xml") return false;
+    if (name == u"lumo/Dialog/AlertDialog.xml" || name == u"lumo/Dialog/ConfirmDialog.xml") {
+      return false;
+    }
     return UiLib::ReadResourceFile(name, true, 0.0f, bytes, nullptr);
   });
-  g_box_owners.clear();
   UiLib::WindowImplBase::SetMessageBoxForTest(
       [](HWND owner, const char16_t*, const char16_t*, UINT) {
         g_box_owners.push_back(owner);
         return IDOK;
       });
-  CommonDialogInfo info = Info(0);
-  bool body_gone = false;
-  EXPECT_EQ(CommonDialog::ShowWithFragment(info, new WatchedFragment(&body_gone)), nullptr);
+  const std::vector<std::u16string> before = ThreadWindowClasses();
+  for (const DialogType type : {0, 1}) {
+    for (int press = 0; press < 5; ++press) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", press " + std::to_string(press));
+      g_box_owners.clear();
+      CommonDialogInfo info = Info(type);
+      int results = 0;
+      info.on_result = [&](bool accepted, DialogButtonId id) {
+        ++results;
+        result_ = {accepted, id};
+      };
+      bool body_gone = false;
+      EXPECT_EQ(CommonDialog::ShowWithFragment(info, new WatchedFragment(&body_gone)), nullptr);
+      EXPECT_EQ(g_box_owners, std::vector<HWND>(1, owner_.hwnd()));
+      EXPECT_EQ(results, 1);
+      ASSERT_TRUE(result_.has_value());
+      EXPECT_EQ(*result_, std::make_pair(false, kDialogButtonNone));
+      EXPECT_TRUE(body_gone);
+      // Nor does the shadow border or the shadow window stay behind, bound to the dialog
+      // object that went.
+      EXPECT_EQ(FindWindowW(u"basepopupshadow", nullptr), nullptr);
+      EXPECT_EQ(ThreadWindowClasses(), before);
+      EXPECT_TRUE(IsWindow(owner_.hwnd()));
+      EXPECT_TRUE(IsWindowEnabled(owner_.hwnd()));
+      PumpEngine();
+    }
+  }
   UiLib::WindowImplBase::SetMessageBoxForTest(nullptr);
   UiLib::SetLayoutFileReader([](const UiLib::CUiString& name, std::string* bytes) {
     return UiLib::ReadResourceFile(name, true, 0.0f, bytes, nullptr);
   });
-  EXPECT_EQ(g_box_owners, std::vector<HWND>(1, owner_.hwnd()));
-  // Nor does the shadow border stay behind, bound to the dialog object that went.
-  EXPECT_EQ(FindWindowW(u"basepopupshadow", nullptr), nullptr);
-  ASSERT_TRUE(result_.has_value());
-  EXPECT_EQ(*result_, std::make_pair(false, kDialogButtonNone));
-  EXPECT_TRUE(body_gone);
-  EXPECT_TRUE(IsWindow(owner_.hwnd()));
   // The next dialog opens as usual.
   result_.reset();
   HWND hwnd = Open(Info(0));

@@ -6,10 +6,15 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "testing/wait.h"
 #include "ui/LumoComponents/src/dropdown/dropdown_fragments.h"
 #include "ui/LumoComponents/src/dropdown/dropdown_text_rich_edit.h"
+#include "ui/UiLib/Core/layout/layout_builder_document.h"
+#include "ui/UiLib/Core/resources/res_loader.h"
+#include "ui/UiLib/Core/window/window_impl_base.h"
 #include "ui/controls/list/list.h"
 #include "ui/controls/list/list_element.h"
 #include "ui/controls/testing/packaged_skin_window.h"
@@ -232,6 +237,69 @@ TEST_F(DropdownEdit, AnEditDestroyedWhileItsWindowIsOpenIsDetachedFromIt) {
   SendMessageW(window_.hwnd(), WM_KILLFOCUS, 0, 0);
   testing::SkinWindow::Pump();
 }
+
+#if PAVOKE_TEST_HOOKS
+int g_fragments_gone = 0;
+std::vector<HWND> g_box_owners;
+
+// A suggestion body whose end the test counts.
+class CountedFragment : public DropdownTextRichEditFragment {
+ public:
+  explicit CountedFragment(CControlUI* owner) : DropdownTextRichEditFragment(owner) {}
+  ~CountedFragment() override { ++g_fragments_gone; }
+};
+
+BOOL CALLBACK CountDropdownWindows(HWND hwnd, LPARAM count) {
+  char16_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  const std::u16string_view cls(name);
+  if (cls == u"DropdownWindow" || cls == u"UIShadow") ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+// The drop-down's own layout cannot be read (the engine's resource library missing), text
+// after text: each time the window fails alone with one box on the edit's window, takes its
+// body along and leaves no window, and the edit holds none; once the layout reads, the next
+// text opens the drop-down as usual.
+TEST_F(DropdownEdit, ADropdownWhoseLayoutCannotBeReadFailsAloneTimeAfterTime) {
+  edit_->SetFragmentFactory(
+      std::make_unique<lumo::TemplateDropdownFragmentFactory<CountedFragment>>());
+  SetLayoutFileReader([](const CUiString& name, std::string* bytes) {
+    if (name == DropdownWindow::kLayout) return false;
+    return ReadResourceFile(name, true, 0.0f, bytes, nullptr);
+  });
+  WindowImplBase::SetMessageBoxForTest([](HWND owner, const char16_t*, const char16_t*, UINT) {
+    g_box_owners.push_back(owner);
+    return IDOK;
+  });
+  g_box_owners.clear();
+  g_fragments_gone = 0;
+  const char16_t* texts[] = {u"a", u"ab", u"abc", u"abcd"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE("text " + std::to_string(i));
+    edit_->SetText(texts[i]);
+    testing::SkinWindow::Pump();
+    EXPECT_EQ(edit_->GetDropdownWindow(), nullptr);
+    EXPECT_EQ(g_box_owners, std::vector<HWND>(i + 1, window_.hwnd()));
+    EXPECT_EQ(g_fragments_gone, i + 1);
+    int windows = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountDropdownWindows,
+                      reinterpret_cast<LPARAM>(&windows));
+    EXPECT_EQ(windows, 0);
+    EXPECT_TRUE(IsWindowEnabled(window_.hwnd()));
+  }
+  WindowImplBase::SetMessageBoxForTest(nullptr);
+  SetLayoutFileReader([](const CUiString& name, std::string* bytes) {
+    return ReadResourceFile(name, true, 0.0f, bytes, nullptr);
+  });
+  edit_->SetText(u"");
+  edit_->SetText(u"ab");
+  DropdownWindow* popup = edit_->GetDropdownWindow();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(IsWindowVisible(popup->GetHWND()));
+  EXPECT_EQ(g_box_owners.size(), 4u);
+}
+#endif
 
 }  // namespace
 }  // namespace UiLib

@@ -15,6 +15,7 @@
 #include "testing/small_zip.h"
 #include "testing/test_support.h"
 #include "testing/wait.h"
+#include "ui/UiLib/Core/testing/kept_blocks.h"
 #include "ui/UiLib/Core/testing/null_gdi_helpers.h"
 #include "ui/UiLib/Core/window/base_shadow_window.h"
 #include "ui/UiLib/Core/control/control_gdi_helpers.h"
@@ -250,31 +251,81 @@ TEST_F(WindowImplBaseTest, CreationBuildsTheLayoutDropsTheFrameAndAnnouncesWindo
 }
 
 #if PAVOKE_TEST_HOOKS
-// A window opened from another (a dialog of a settings window) whose layout does not build:
-// its one box stands in front of the window that asked, owned by it, and it fails alone; the
-// process and the owner go on.
+// A skinned window that deletes itself in its final message, as the engine's dialogs do.
+class SelfDeletingSkinWnd : public SkinWnd {
+ public:
+  KEPT_BLOCKS_ALLOCATION()
+  void OnFinalMessage(HWND hwnd) override {
+    SkinWnd::OnFinalMessage(hwnd);
+    delete this;
+  }
+};
+
+BOOL CALLBACK CountClass(HWND hwnd, LPARAM classes) {
+  char16_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  ++(*reinterpret_cast<std::map<std::u16string, int>*>(classes))[name];
+  return TRUE;
+}
+
+// The top-level windows of this thread by class.
+std::map<std::u16string, int> ThreadWindows() {
+  std::map<std::u16string, int> classes;
+  EnumThreadWindows(GetCurrentThreadId(), CountClass, reinterpret_cast<LPARAM>(&classes));
+  return classes;
+}
+
+// A window opened from another (a dialog of a settings window) whose layout does not build,
+// again and again, plain or shadowed, on the stack or deleting itself: each time its one box
+// stands in front of the window that asked, owned by it, and it fails alone; it leaves no
+// window (its shadow included) and no write into its freed object, and the owner goes on.
 TEST_F(WindowImplBaseTest, AnOwnedWindowWhoseLayoutDoesNotBuildFailsAloneInFrontOfItsOwner) {
   SkinWnd owner_window;
   const HWND owner = Open(&owner_window, 100, 100);
   ASSERT_NE(owner, nullptr);
-  for (const char16_t* file : {u"missing_dialog.xml", u"lumo/Dialog/AlertDialog.xml"}) {
-    g_boxes.clear();
-    SkinWnd dialog;
-    dialog.file = file;
-    const HWND hwnd = dialog.Create(owner, u"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0);
-    EXPECT_EQ(hwnd, nullptr);
-    const std::string name = CUiString(file).ToUtf8();
-    // One box, which names the layout.
-    ASSERT_EQ(g_boxes.size(), 1u) << name;
-    EXPECT_EQ(g_boxes[0].text, "加载资源文件失败\n" + name);
-    for (const Box& box : g_boxes) {
-      EXPECT_EQ(box.owner, owner) << box.text;
-      EXPECT_EQ(box.caption, "UiLib");
-      EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONERROR | MB_SETFOREGROUND)) << box.text;
+  const std::map<std::u16string, int> before = ThreadWindows();
+  enum class Kind { kPlain, kShadowed, kShadowedSelfDeleting };
+  testing::KeptBlocks& blocks = testing::KeptBlocks::Get();
+  blocks.Clear();
+  for (const Kind kind : {Kind::kPlain, Kind::kShadowed, Kind::kShadowedSelfDeleting}) {
+    for (const char16_t* file : {u"missing_dialog.xml", u"lumo/Dialog/AlertDialog.xml"}) {
+      for (int round = 0; round < 3; ++round) {
+        const std::string name = CUiString(file).ToUtf8();
+        SCOPED_TRACE(name + ", kind " + std::to_string(static_cast<int>(kind)) + ", round " +
+                     std::to_string(round));
+        g_boxes.clear();
+        SkinWnd on_stack;
+        SkinWnd* dialog = &on_stack;
+        const size_t block = blocks.Count();
+        if (kind == Kind::kShadowedSelfDeleting) dialog = new SelfDeletingSkinWnd;
+        dialog->file = file;
+        if (kind != Kind::kPlain) dialog->UseShadow();
+        const HWND hwnd = dialog->Create(owner, u"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0);
+        EXPECT_EQ(hwnd, nullptr);
+        // One box, which names the layout.
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes[0].text, "加载资源文件失败\n" + name);
+        EXPECT_EQ(g_boxes[0].owner, owner);
+        EXPECT_EQ(g_boxes[0].caption, "UiLib");
+        EXPECT_EQ(g_boxes[0].type, static_cast<UINT>(MB_ICONERROR | MB_SETFOREGROUND));
+        if (kind == Kind::kShadowedSelfDeleting) {
+          ASSERT_EQ(blocks.Count(), block + 1);
+          EXPECT_EQ(blocks.Deletes(block), 1);
+          EXPECT_TRUE(blocks.Untouched(block));
+        } else {
+          EXPECT_FALSE(dialog->IsCreated());
+          EXPECT_EQ(dialog->GetHWND(), nullptr);
+          EXPECT_EQ(dialog->GetShadowWindow(), nullptr);
+        }
+        EXPECT_EQ(ThreadWindows(), before);
+        EXPECT_TRUE(IsWindow(owner));
+        EXPECT_TRUE(IsWindowEnabled(owner));
+      }
     }
-    EXPECT_FALSE(dialog.IsCreated());
-    EXPECT_TRUE(IsWindow(owner));
   }
+  blocks.Clear();
+  // The owner still paints and answers.
+  EXPECT_EQ(HitTest(owner, 100, 15), HTCAPTION);
 }
 #endif
 

@@ -7,6 +7,7 @@
 
 #include "ui/UiLib/Core/base/engine_log.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/testing/kept_blocks.h"
 
 namespace UiLib {
 namespace {
@@ -139,6 +140,115 @@ TEST_F(WindowWndTest, SuperClassKeepsTheSystemProcedure) {
   DestroyWindow(hwnd);
   EXPECT_EQ(edit.final_messages, 1);
   EXPECT_EQ(edit.GetHWND(), nullptr);
+}
+
+// The ways a creation fails, before and after the window exists.
+enum class Failure {
+  kRefusedAtNcCreate,
+  kRefusedAtCreate,
+  // Inside its WM_CREATE the window's owner goes, and the window with it; then it refuses.
+  kOwnerGoesInsideCreate,
+  kParentIsGone,
+  kNoSuchSystemClass,
+};
+
+int g_final_messages = 0;
+HWND g_final_hwnd = nullptr;
+HWND g_nc_created = nullptr;
+
+// Deletes itself in its final message, as the engine's dialogs and popups do.
+class FailingWnd : public CWindowWnd {
+ public:
+  KEPT_BLOCKS_ALLOCATION()
+  explicit FailingWnd(Failure failure) : failure_(failure) {}
+  const char16_t* GetWindowClassName() const override {
+    return failure_ == Failure::kNoSuchSystemClass ? u"UiLibTestNoSuper" : u"UiLibTestFailing";
+  }
+  const char16_t* GetSuperClassName() const override {
+    return failure_ == Failure::kNoSuchSystemClass ? u"UiLibNoSuchSystemClass" : nullptr;
+  }
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override {
+    if (msg == WM_NCCREATE) {
+      g_nc_created = hwnd_;
+      if (failure_ == Failure::kRefusedAtNcCreate) return FALSE;
+    }
+    if (msg == WM_CREATE && failure_ == Failure::kRefusedAtCreate) return -1;
+    if (msg == WM_CREATE && failure_ == Failure::kOwnerGoesInsideCreate) {
+      DestroyWindow(GetWindow(hwnd_, GW_OWNER));
+      return -1;
+    }
+    return CWindowWnd::HandleMessage(msg, wparam, lparam);
+  }
+  void OnFinalMessage(HWND hwnd) override {
+    ++g_final_messages;
+    g_final_hwnd = hwnd;
+    delete this;
+  }
+
+ private:
+  Failure failure_;
+};
+
+// Each way, again and again: the object has its final message once, is deleted once and never
+// written after, and neither the window nor its binding stays; the class still makes windows.
+TEST_F(WindowWndTest, EveryFailedCreationEndsItsObjectOnceAndTouchesItNoMore) {
+  struct Case {
+    const char* name;
+    Failure failure;
+    bool window_existed;
+  };
+  const Case cases[] = {
+      {"refused at WM_NCCREATE", Failure::kRefusedAtNcCreate, true},
+      {"refused at WM_CREATE", Failure::kRefusedAtCreate, true},
+      {"owner gone inside WM_CREATE", Failure::kOwnerGoesInsideCreate, true},
+      {"parent gone", Failure::kParentIsGone, false},
+      {"no such system class", Failure::kNoSuchSystemClass, false},
+  };
+  testing::KeptBlocks& blocks = testing::KeptBlocks::Get();
+  blocks.Clear();
+  for (const Case& c : cases) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+      HWND parent = nullptr;
+      DWORD style = WS_POPUP;
+      if (c.failure == Failure::kParentIsGone) {
+        parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        DestroyWindow(parent);
+        style = WS_CHILD;
+      } else if (c.failure == Failure::kOwnerGoesInsideCreate) {
+        parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+      }
+      g_final_messages = 0;
+      g_final_hwnd = nullptr;
+      g_nc_created = nullptr;
+      const size_t block = blocks.Count();
+      auto* wnd = new FailingWnd(c.failure);
+      EXPECT_EQ(wnd->Create(parent, u"f", style, 0, 0, 0, 10, 10), nullptr);
+      ASSERT_EQ(blocks.Count(), block + 1);
+      EXPECT_EQ(g_final_messages, 1);
+      EXPECT_EQ(blocks.Deletes(block), 1);
+      EXPECT_TRUE(blocks.Untouched(block));
+      EXPECT_EQ(g_nc_created != nullptr, c.window_existed);
+      EXPECT_EQ(g_final_hwnd, g_nc_created);
+      if (g_nc_created != nullptr) {
+        EXPECT_FALSE(IsWindow(g_nc_created));
+        EXPECT_EQ(CWindowWnd::FindWindowObject(g_nc_created), nullptr);
+      }
+      if (parent != nullptr && IsWindow(parent)) DestroyWindow(parent);
+    }
+  }
+  EXPECT_EQ(FindWindowExW(nullptr, nullptr, u"UiLibTestFailing", nullptr), nullptr);
+  blocks.Clear();
+  // The creations that failed left no frame behind: the next window binds its own object.
+  TestWnd wnd;
+  HWND hwnd = wnd.Create(nullptr, u"t", WS_POPUP, 0, 0, 0, 10, 10);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(CWindowWnd::FindWindowObject(hwnd), &wnd);
+  EXPECT_EQ(SendMessageW(hwnd, WM_USER + 1, 0, 0), 77);
+  DestroyWindow(hwnd);
+  EXPECT_EQ(wnd.final_messages, 1);
 }
 
 TEST_F(WindowWndTest, CenterAndMoveRelative) {
