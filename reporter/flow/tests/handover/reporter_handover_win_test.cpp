@@ -683,7 +683,7 @@ TEST_F(ReporterHandOver, TwelveExtraFilesOfTheInternalLimitShareOneBudget) {
     ASSERT_EQ(cmd4.size(), 1u);
     EXPECT_EQ(cmd4[0].at("testzip"), "ok");
     EXPECT_EQ(cmd4[0].at("zip_entries"),
-              "PavokeTool.dmp,PavokeTool.txt,PavokeToolFMD5.txt,x00.bin");
+              "PavokeToolMidDump.dmp,PavokeTool.txt,PavokeToolFMD5.txt,x00.bin");
   }
 }
 
