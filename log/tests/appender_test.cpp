@@ -270,7 +270,10 @@ TEST(QloggerAppender, FullBufferTurnsLinesIntoTheOverflowNotice) {
 }
 
 // The count of the lines that found no room at all, past the overflow notices: random lines
-// of 1,000 characters hardly compress, so 3,000 of them overrun the window many times over.
+// of 1,000 characters hardly compress, and past four fifths of the window each line becomes a
+// notice of a few bytes. So many lines come that the notices alone overrun the last fifth many
+// times over, however often the writer took a window before the held file stopped it.
+constexpr int kFullLines = 12000;
 constexpr char kDroppedNotice[] = "[F][ sg_buffer_async full, lines dropped: ";
 constexpr char kOverflowNotice[] = "[F][ sg_buffer_async.Length() >= BUFFER_BLOCK_LENTH*4/5, len: ";
 
@@ -290,7 +293,6 @@ std::string RandomLine(std::mt19937& random, int i) {
 TEST(QloggerAppender, LinesWithoutRoomAreCountedInOneNoticeOnceThereIsRoom) {
   pavoke::testing::TempDir dir;
   testing::Gate gate;
-  constexpr int kLines = 3000;
   fs::path left_behind;
   {
     QloggerAppender appender(0, QloggerAppender::kDefaultMaxAliveDuration, nullptr, gate.Wait());
@@ -298,7 +300,7 @@ TEST(QloggerAppender, LinesWithoutRoomAreCountedInOneNoticeOnceThereIsRoom) {
     std::mt19937 random(11);
     {
       std::unique_lock<std::mutex> hold(appender.file_mutex());
-      for (int i = 0; i < kLines; ++i) {
+      for (int i = 0; i < kFullLines; ++i) {
         LogEntryInfo info{};
         info.level = Info;
         appender.Write(&info, RandomLine(random, i).c_str());
@@ -328,7 +330,7 @@ TEST(QloggerAppender, LinesWithoutRoomAreCountedInOneNoticeOnceThereIsRoom) {
   ASSERT_EQ(dropped.size(), 1u);
   EXPECT_GT(DroppedCount(dropped), 0);
   // Every line is in the file, or stands for itself in a notice.
-  EXPECT_EQ(static_cast<int64_t>(kept.size() + overflow.size()) + DroppedCount(dropped), kLines)
+  EXPECT_EQ(static_cast<int64_t>(kept.size() + overflow.size()) + DroppedCount(dropped), kFullLines)
       << kept.size() << " kept, " << overflow.size() << " overflow notices";
   // The notice comes after the last notice of the full window and before the next line.
   const auto all = result.Lines();
@@ -351,7 +353,7 @@ TEST(QloggerAppender, ACountLeftByAnEndedProcessIsNotedByTheNextStart) {
     appender.Open(Config(dir, 0));
     std::mt19937 random(13);
     std::unique_lock<std::mutex> hold(appender.file_mutex());
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < kFullLines; ++i) {
       LogEntryInfo info{};
       info.level = Info;
       appender.Write(&info, RandomLine(random, i).c_str());
