@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,70 +133,83 @@ class ToolServer {
   int port_ = 0;
 };
 
-TEST(HelperTool, ADownloadPastItsSizeOrItsDeadlineIsCutAndLeavesNoFile) {
-  const struct {
-    const char* name;
-    const char* tool_case;
-    DWORD deadline_ms;
-    const char* logged;
-  } cases[] = {
-      {"sent without end", R"({"reply": "endless"})", kHelperToolDeadlineMs,
-       "DownloadHelperTool: over 33554432 bytes: dropped"},
-      {"header one byte a second", R"({"reply": "trickle", "interval": 1})", 3000,
-       "DownloadHelperTool: not done within 3000 ms: given up"},
-      // Kept alive with a length: closing the cut request would read the rest of the 1 GiB.
-      {"1 GiB kept alive", R"({"reply": "huge"})", kHelperToolDeadlineMs,
-       "DownloadHelperTool: over 33554432 bytes: dropped"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    ToolServer server(dir.path() / "server", c.tool_case);
-    ASSERT_NE(server.port(), 0);
-    const std::u16string folder = WinPath(dir.path()) + u"\\";
-    std::vector<std::string> lines;
-    HelperTool tool;
-    const ULONGLONG start = GetTickCount64();
-    auto session = std::make_unique<Session>();
-    EXPECT_FALSE(tool.Download(session->handle, server.url(), folder, c.deadline_ms,
-                               [&](const std::string& line) { lines.push_back(line); }));
-    // The session's end must not read what the cut request left (the rest of 1 GiB: seconds).
-    const ULONGLONG closing = GetTickCount64();
-    session.reset();
-    const ULONGLONG closed_in = GetTickCount64() - closing;
-    EXPECT_LT(closed_in, 500u);
-    const ULONGLONG took = GetTickCount64() - start;
-    std::printf("%s: %llu ms, the session closed in %llu ms\n", c.name,
-                static_cast<unsigned long long>(took), static_cast<unsigned long long>(closed_in));
-    EXPECT_LT(took, c.deadline_ms + 2000u);
-    EXPECT_EQ(lines, std::vector<std::string>{c.logged});
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "ZIVovurerIzava.exe"));
-    std::u16string signer;
-    EXPECT_FALSE(tool.IsTrusted(signer));
-    EXPECT_FALSE(tool.Run(u"x"));
-  }
+struct CutDownload {
+  const char* name;
+  const char* tool_case;
+  DWORD deadline_ms;
+  const char* logged;
+};
+
+void PrintTo(const CutDownload& c, std::ostream* out) { *out << c.name; }
+
+// One test each: a cut download reads 32 MiB in chunks of 1023 bytes, each socket read a trip
+// to the wineserver, which a whole suite in parallel keeps busy (16-39 s a case seen there).
+class HelperToolCut : public ::testing::TestWithParam<CutDownload> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    HelperTool, HelperToolCut,
+    ::testing::Values(
+        CutDownload{"SentWithoutEnd", R"({"reply": "endless"})", kHelperToolDeadlineMs,
+                    "DownloadHelperTool: over 33554432 bytes: dropped"},
+        CutDownload{"HeaderOneByteASecond", R"({"reply": "trickle", "interval": 1})", 3000,
+                    "DownloadHelperTool: not done within 3000 ms: given up"},
+        // Kept alive with a length: closing the cut request would read the rest of the 1 GiB.
+        CutDownload{"OneGiBKeptAlive", R"({"reply": "huge"})", kHelperToolDeadlineMs,
+                    "DownloadHelperTool: over 33554432 bytes: dropped"}),
+    [](const ::testing::TestParamInfo<CutDownload>& info) { return info.param.name; });
+
+TEST_P(HelperToolCut, ADownloadPastItsSizeOrItsDeadlineIsCutAndLeavesNoFile) {
+  const CutDownload& c = GetParam();
+  TempDir dir;
+  ToolServer server(dir.path() / "server", c.tool_case);
+  ASSERT_NE(server.port(), 0);
+  const std::u16string folder = WinPath(dir.path()) + u"\\";
+  std::vector<std::string> lines;
+  HelperTool tool;
+  const ULONGLONG start = GetTickCount64();
+  auto session = std::make_unique<Session>();
+  EXPECT_FALSE(tool.Download(session->handle, server.url(), folder, c.deadline_ms,
+                             [&](const std::string& line) { lines.push_back(line); }));
+  // The session's end must not read what the cut request left (the rest of 1 GiB: seconds).
+  const ULONGLONG closing = GetTickCount64();
+  session.reset();
+  const ULONGLONG closed_in = GetTickCount64() - closing;
+  EXPECT_LT(closed_in, 500u);
+  const ULONGLONG took = GetTickCount64() - start;
+  std::printf("%s: %llu ms, the session closed in %llu ms\n", c.name,
+              static_cast<unsigned long long>(took), static_cast<unsigned long long>(closed_in));
+  EXPECT_LT(took, c.deadline_ms + 2000u);
+  EXPECT_EQ(lines, std::vector<std::string>{c.logged});
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "ZIVovurerIzava.exe"));
+  std::u16string signer;
+  EXPECT_FALSE(tool.IsTrusted(signer));
+  EXPECT_FALSE(tool.Run(u"x"));
 }
 
-TEST(HelperTool, AnUntrustedToolIsRemovedWhateverItsSize) {
-  // Up to the limit a download is complete and kept for the check; failing it removes it.
-  for (const size_t size : {size_t{1}, kHelperToolLimit - 1, kHelperToolLimit}) {
-    SCOPED_TRACE(size);
-    TempDir dir;
-    const std::filesystem::path served = dir.path() / "served.exe";
-    pavoke::testing::WriteFile(served, std::string(size, 'M'));
-    ToolServer server(dir.path() / "server",
-                      R"({"reply": "file", "path": ")" + served.string() + R"("})");
-    ASSERT_NE(server.port(), 0);
-    std::filesystem::create_directories(dir.path() / "tool");
-    const std::u16string folder = WinPath(dir.path() / "tool") + u"\\";
-    Session session;
-    HelperTool tool;
-    ASSERT_TRUE(tool.Download(session.handle, server.url(), folder));
-    EXPECT_EQ(std::filesystem::file_size(dir.path() / "tool" / "ZIVovurerIzava.exe"), size);
-    std::u16string signer;
-    EXPECT_FALSE(tool.IsTrusted(signer));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "tool" / "ZIVovurerIzava.exe"));
-  }
+// Up to the limit a download is complete and kept for the check; failing it removes it. One
+// test a size, for the same reason as the cut downloads.
+class HelperToolSize : public ::testing::TestWithParam<size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(HelperTool, HelperToolSize,
+                         ::testing::Values(size_t{1}, kHelperToolLimit - 1, kHelperToolLimit));
+
+TEST_P(HelperToolSize, AnUntrustedToolIsRemovedWhateverItsSize) {
+  const size_t size = GetParam();
+  TempDir dir;
+  const std::filesystem::path served = dir.path() / "served.exe";
+  pavoke::testing::WriteFile(served, std::string(size, 'M'));
+  ToolServer server(dir.path() / "server",
+                    R"({"reply": "file", "path": ")" + served.string() + R"("})");
+  ASSERT_NE(server.port(), 0);
+  std::filesystem::create_directories(dir.path() / "tool");
+  const std::u16string folder = WinPath(dir.path() / "tool") + u"\\";
+  Session session;
+  HelperTool tool;
+  ASSERT_TRUE(tool.Download(session.handle, server.url(), folder));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "tool" / "ZIVovurerIzava.exe"), size);
+  std::u16string signer;
+  EXPECT_FALSE(tool.IsTrusted(signer));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "tool" / "ZIVovurerIzava.exe"));
 }
 
 TEST(HelperTool, FailedDownloadLeavesNoFile) {
