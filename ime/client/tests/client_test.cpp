@@ -486,7 +486,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class ClientCases : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ClientCases, EndAsThePartSays) {
+TEST_P(ClientCases, EndAsTheCaseExpects) {
   const Case& c = GetParam();
   Rig rig;
   c.arrange(rig);
