@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "log/detail/appender.h"
+#include "log/detail/write_steps.h"
 #include "log/formatter.h"
 #include "log/log_zlib_buffer.h"
 #include "log/qlog.h"
@@ -290,14 +292,22 @@ std::string RandomLine(std::mt19937& random, int i) {
   return text;
 }
 
+std::atomic<int> g_windows_cleared{0};
+
+void CountClearedWindows(WriteStep step, const std::string&, const void*, size_t) {
+  if (step == WriteStep::kWindowCleared) ++g_windows_cleared;
+}
+
 TEST(QloggerAppender, LinesWithoutRoomAreCountedInOneNoticeOnceThereIsRoom) {
   pavoke::testing::TempDir dir;
   testing::Gate gate;
   fs::path left_behind;
+  SetWriteStepHook(CountClearedWindows);
   {
     QloggerAppender appender(0, QloggerAppender::kDefaultMaxAliveDuration, nullptr, gate.Wait());
     appender.Open(Config(dir, 0));
     std::mt19937 random(11);
+    int cleared_while_held = 0;
     {
       std::unique_lock<std::mutex> hold(appender.file_mutex());
       for (int i = 0; i < kFullLines; ++i) {
@@ -305,23 +315,20 @@ TEST(QloggerAppender, LinesWithoutRoomAreCountedInOneNoticeOnceThereIsRoom) {
         info.level = Info;
         appender.Write(&info, RandomLine(random, i).c_str());
       }
+      // The writer may have taken one window before the held file stopped it; the full one
+      // is still in place.
+      cleared_while_held = g_windows_cleared;
     }
     gate.Release();
-    // Once the writer has the full window in the file, there is room again.
-    ASSERT_TRUE(
-        pavoke::testing::WaitFor("the full window in the file", std::chrono::seconds(20), [&] {
-          std::error_code error;
-          for (const auto& e : fs::directory_iterator(dir.path() / "log", error)) {
-            if (e.path().extension() == ".qlog" && fs::file_size(e.path(), error) > 120000)
-              return true;
-          }
-          return false;
-        }));
+    // Once the writer has taken the full window out, there is room again.
+    ASSERT_TRUE(pavoke::testing::WaitFor("the full window taken out", std::chrono::seconds(20),
+                                         [&] { return g_windows_cleared > cleared_while_held; }));
     LogEntryInfo info{};
     info.level = Info;
     appender.Write(&info, "after the full buffer");
     appender.Close();
   }
+  SetWriteStepHook(nullptr);
   const auto result = DecodeFolder(dir.path() / "log");
   EXPECT_TRUE(result.errors.empty()) << result.errors.front();
   const auto kept = LinesWith(result, "][random ");
