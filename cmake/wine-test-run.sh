@@ -41,14 +41,11 @@ run() {
 started=$(date +%s)
 run "$@"
 rc=$?
-# A test program dies now and then under parallel load before it prints a line (the test
-# framework's banner comes first): say so, with the status, and start it once more.
-if [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] && [ ! -s "$out" ]; then
-  echo "wine-test-run: the program ended with status $rc before printing anything; starting it again"
-  run "$@"
-  rc=$?
-fi
 cat "$out"
+# The test framework's banner comes first: a program that printed nothing never reached it.
+if [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] && [ ! -s "$out" ]; then
+  echo "wine-test-run: $test_name ended with status $rc before printing anything"
+fi
 elapsed=$(($(date +%s) - started))
 if [ -n "$limit" ] && { [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; } && [ "$elapsed" -ge "$limit" ]; then
   echo "wine-test-run: $test_name hung: ended after ${limit} s (PAVOKE_TEST_TIMEOUT=$PAVOKE_TEST_TIMEOUT, PAVOKE_TEST_TIME_SCALE=${PAVOKE_TEST_TIME_SCALE:-1})"

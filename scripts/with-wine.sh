@@ -2,9 +2,20 @@
 # Runs a command with the Wine environment of one build tree:
 #   scripts/with-wine.sh <build dir> <command> [args...]
 # Creates the tree's prefix on first use (no crash dialog, no window-manager wait), starts
-# Xvfb with a compositing manager when no display is set and a persistent wineserver, and
-# stops what it started.
+# Xvfb with a compositing manager when no display is set and a persistent wineserver, runs
+# every process without address randomization, and stops what it started.
 set -euo pipefail
+
+# Every Wine process runs without address randomization. Debian's Wine has no preloader to hold
+# Wine's fixed addresses before the system's loader runs, and the kernel starts a 64-bit
+# loader's program break anywhere in the gigabyte above it: now and then (about one process in
+# 5,000) the break covers the shared user data at 0x7ffe0000, and that process ends with 1
+# before running a line of its own ("failed to map the shared user data", silent under
+# WINEDEBUG=-all), or its parent's CreateProcessW fails. Without randomization the break starts
+# right after the loader, far below it. The setting passes to every process started from here.
+if [ $((0x$(cat /proc/self/personality) & 0x0040000)) -eq 0 ]; then
+  exec setarch "$(uname -m)" --addr-no-randomize "$BASH" "$0" "$@"
+fi
 
 build=$(realpath -m "$1"); shift
 export WINEPREFIX="$build/wineprefix"

@@ -19,18 +19,11 @@ PeerProcess::PeerProcess(const pavoke::testing::TempDir& work,
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
-  // Wine refuses a start now and then under parallel load; a second try a moment later
-  // starts it.
-  for (int attempt = 1;; ++attempt) {
-    if (CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                       &pi)) {
-      break;
-    }
-    const DWORD error = GetLastError();
-    std::fprintf(stderr, "peer start %d failed: error %lu (copy: %s)\n", attempt,
-                 static_cast<unsigned long>(error), ec ? ec.message().c_str() : "done");
-    if (attempt == 3) return;
-    Sleep(200);
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    std::fprintf(stderr, "peer start failed: error %lu (copy: %s)\n",
+                 static_cast<unsigned long>(GetLastError()), ec ? ec.message().c_str() : "done");
+    return;
   }
   CloseHandle(pi.hThread);
   m_process = reinterpret_cast<intptr_t>(pi.hProcess);
