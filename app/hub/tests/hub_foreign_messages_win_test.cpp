@@ -15,7 +15,7 @@
 
 #include "app/event/event_center.h"
 #include "app/hub/copy_data.h"
-#include "app/hub/tests/program_package.h"
+#include "app/hub/tests/hub_process.h"
 #include "app/hub/tests/renderer_peer.h"
 #include "app/hub/util_window.h"
 #include "platform/win32.h"
@@ -42,17 +42,8 @@ class ProbeHandler : public EventHandler {
 class HubForeignMessages : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetEnvironmentVariableW(u"KOVAR_BUSINESS_JOURNAL",
-                            testing::WinPath(dir_.path() / "business.txt").c_str());
-    SetEnvironmentVariableW(u"KOVAR_BUSINESS_UIN", u"5555");
-    // No converter server: one left registered by another run would be started.
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, u"Software\\Veltrix\\Pavoke", u"InstallPath");
-    UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
-    hubtest::InstallProgramPackage();
-    UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
-    EventCenter::getInstance()->init();
+    hubtest::SetUpHubProcess(dir_.path() / "business.txt");
     EventCenter::getInstance()->regEventProc(registrations_, kProbeEvent, &probe_);
-    hubtest::RendererMessages().clear();
     CreateUtilWindow();
     hub_ = GetUtilWindow();
     ASSERT_NE(hub_, nullptr);

@@ -14,7 +14,7 @@
 #include "app/hub/copy_data.h"
 #include "app/hub/util_window.h"
 #include "ui/UiLib/Core/window/message_gate.h"
-#include "app/hub/tests/program_package.h"
+#include "app/hub/tests/hub_process.h"
 #include "app/hub/tests/renderer_peer.h"
 #include "app/base/qvkv_utils.h"
 #include "platform/win32.h"
@@ -103,16 +103,7 @@ class UtilWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     journal_ = dir_.path() / "business.txt";
-    SetEnvironmentVariableW(u"KOVAR_BUSINESS_JOURNAL", testing::WinPath(journal_).c_str());
-    SetEnvironmentVariableW(u"KOVAR_BUSINESS_UIN", u"5555");
-    // No converter server: one left registered by another run would be started (and would
-    // hold the test's pipes).
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, u"Software\\Veltrix\\Pavoke", u"InstallPath");
-    UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
-    hubtest::InstallProgramPackage();
-    UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
-    EventCenter::getInstance()->init();
-    hubtest::RendererMessages().clear();
+    hubtest::SetUpHubProcess(journal_);
   }
 
   // Creates the hub window with its menu and query seams observed.
