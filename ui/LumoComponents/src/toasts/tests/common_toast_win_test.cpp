@@ -89,13 +89,14 @@ TEST_F(ToastInWindow, TimedToastsShowOneAfterTheOther) {
   EXPECT_FALSE(second->IsCloseTimerRunning());
 
   ASSERT_TRUE(WaitFor("the first toast to close", 5s, [&] { return Gone(first); }));
-  const DWORD first_closed = GetTickCount();
-  EXPECT_GE(first_closed - start, 490u);
+  EXPECT_GE(GetTickCount() - start, 490u);
   EXPECT_TRUE(Shown(second)) << "the second shows the moment the first closes";
   EXPECT_TRUE(second->IsCloseTimerRunning());
 
+  // Its time runs from the first's close, which came before this test saw it: measured from
+  // the start, the two times follow each other.
   ASSERT_TRUE(WaitFor("the second toast to close", 5s, [&] { return Gone(second); }));
-  EXPECT_GE(GetTickCount() - first_closed, 490u);
+  EXPECT_GE(GetTickCount() - start, 990u);
 }
 
 TEST_F(ToastInWindow, ClosingEarlyShowsTheNextAtOnce) {
