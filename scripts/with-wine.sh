@@ -8,8 +8,8 @@ set -euo pipefail
 
 # Every Wine process runs without address randomization. Debian's Wine has no preloader to hold
 # Wine's fixed addresses before the system's loader runs, and the kernel starts a 64-bit
-# loader's program break anywhere in the gigabyte above it: now and then (about one process in
-# 5,000) the break covers the shared user data at 0x7ffe0000, and that process ends with 1
+# loader's program break anywhere in the gigabyte above it: now and then (8 Wine processes in
+# 60,000 here) the break covers the shared user data at 0x7ffe0000, and that process ends with 1
 # before running a line of its own ("failed to map the shared user data", silent under
 # WINEDEBUG=-all), or its parent's CreateProcessW fails. Without randomization the break starts
 # right after the loader, far below it. The setting passes to every process started from here.
