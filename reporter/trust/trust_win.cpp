@@ -161,11 +161,26 @@ class ToolDownload : public InternetExchange {
   std::string bytes;
   std::atomic<bool> complete{false};
   bool too_long = false;
+  uint32_t status = 0;  // the reply's HTTP status
 
   void Run() override {
-    HINTERNET source = InternetOpenUrlA(session, url.c_str(), nullptr, 0,
-                                        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+    // No redirect is followed: the tool comes from the host the server named, nowhere else.
+    HINTERNET source = InternetOpenUrlA(
+        session, url.c_str(), nullptr, 0,
+        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT, 0);
     if (source == nullptr || !Keep(source)) return;
+    HeaderRead();
+    DWORD code = 0;
+    DWORD code_size = sizeof(code);
+    if (HttpQueryInfoA(source, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code, &code_size,
+                       nullptr)) {
+      status = code;
+    }
+    // Any other answer (a redirect's own body among them) is not the tool.
+    if (status != 200) {
+      LeaveOpen();  // closing would read the rest first
+      return;
+    }
     char chunk[1023];
     for (;;) {
       DWORD read = 0;
@@ -205,9 +220,15 @@ bool HelperTool::Download(ReportUploader& uploader, const std::string& url,
     download->url = url;
     const bool done = RunWithDeadline(download, deadline_ms);
     if (!done || download->left_open()) uploader.MarkAbandoned();
-    if (!done) {
+    if (download->header_over_limit()) {
+      Log(log, "DownloadHelperTool: the reply's header grew the reporter past " +
+                   std::to_string(kReplyHeaderMemoryLimit) + " bytes: given up");
+    } else if (!done) {
       Log(log,
           "DownloadHelperTool: not done within " + std::to_string(deadline_ms) + " ms: given up");
+    } else if (download->status != 0 && download->status != 200) {
+      Log(log,
+          "DownloadHelperTool: HTTP status " + std::to_string(download->status) + ": not the tool");
     } else if (download->too_long) {
       Log(log, "DownloadHelperTool: over " + std::to_string(kHelperToolLimit) + " bytes: dropped");
     } else if (download->complete) {

@@ -23,9 +23,12 @@ class InternetExchange {
   virtual ~InternetExchange() = default;
   // Runs on the exchange's thread.
   virtual void Run() = 0;
-  // Whether the exchange waits for the reply's header now: WinInet keeps every header line it
-  // reads, so a server that sends lines without end grows the process as long as it likes.
-  virtual bool AwaitsReplyHeader() const { return false; }
+  // Whether the exchange may still be waiting for a reply's header: WinInet keeps every header
+  // line it reads, so a server that sends lines without end grows the process as long as it
+  // likes. Watched by default, from the start until Run calls HeaderRead.
+  bool AwaitsReplyHeader() const { return !header_read_.load(); }
+  // Run has the reply's header: what grows the process from here is the body, which Run bounds.
+  void HeaderRead() { header_read_.store(true); }
   // What the exchange itself may add to the process while it waits, beside the header: the
   // copies of its request that WinInet makes.
   virtual uint64_t RequestBytes() const { return 0; }
@@ -57,6 +60,7 @@ class InternetExchange {
   std::atomic<bool> given_up_{false};
   std::atomic<bool> left_open_{false};
   std::atomic<bool> header_over_limit_{false};
+  std::atomic<bool> header_read_{false};
 };
 
 // How much the process may grow while an exchange waits for its reply's header, beyond twice

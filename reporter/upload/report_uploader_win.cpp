@@ -72,7 +72,6 @@ class PostExchange : public InternetExchange {
   bool too_long = false;
   std::string reply;
 
-  bool AwaitsReplyHeader() const override { return stage.load() == kSend; }
   uint64_t RequestBytes() const override { return body.size(); }
 
   void Run() override {
@@ -102,6 +101,7 @@ class PostExchange : public InternetExchange {
       CloseAll();
       return;
     }
+    HeaderRead();
     DWORD code = 0;
     DWORD code_size = sizeof(code);
     if (HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code, &code_size,

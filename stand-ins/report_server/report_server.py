@@ -15,7 +15,8 @@ The case file (--cases, JSON, read at every request so a test may change it):
             "size": bytes, "delay": seconds, "interval": seconds, "status": code,
             "location": url},
    "cmd4": {"reply": "silent" | "trickle" | "huge" | "flood" | ...}, "cmd5": {...the same},
-   "tool": {"reply": "file" | "endless" | "trickle" | "huge", "path": file, "interval": seconds}}
+   "tool": {"reply": "file" | "endless" | "trickle" | "huge" | "flood" | "redirect", "path": file,
+            "interval": seconds, "status": 302, "location": url}}
 "silent" never answers (the connection is held until the server stops); "huge" answers "size"
 bytes of "A" (1 GiB by default; "M" for the tool) with HTTP/1.1 and their length, as fast as the
 client reads them; "trickle" sends its reply header one byte every "interval" seconds (5 by
@@ -214,7 +215,8 @@ def main():
         def do_GET(self):
             # The helper tool the report dialog may download, as the case file's "tool" says:
             # "file" serves the bytes of "path", "endless" sends without end and without a
-            # length, "trickle" sends its header one byte every "interval" seconds.
+            # length, "trickle" sends its header one byte every "interval" seconds, "flood" and
+            # "redirect" as for the commands.
             session.touch()
             spec = case(None, "tool") if urllib.parse.urlparse(self.path).path == \
                 "/site_media/ZIVovurerIzava.exe" else None
@@ -228,6 +230,15 @@ def main():
                 return
             if reply == "huge":
                 self.huge(int(spec.get("size", 1 << 30)), b"M")
+                return
+            if reply == "flood":
+                self.flood()
+                return
+            if reply == "redirect":
+                self.send_response(int(spec.get("status", 302)))
+                self.send_header("Location", spec.get("location", "http://127.0.0.2:1/"))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
                 return
             if reply == "endless":
                 self.send_response(200)

@@ -12,8 +12,10 @@
 #include "platform/win32.h"
 #include "reporter/trust/trust_rules.h"
 #include "reporter/trust/trust_win.h"
+#include "reporter/upload/internet_deadline_win.h"
 #include "reporter/upload/report_uploader_win.h"
 #include "testing/process_win.h"
+#include "testing/stand_in_journal.h"
 #include "testing/test_support.h"
 
 namespace pavoke::reporter {
@@ -127,6 +129,7 @@ class ToolServer {
     return "http://127.0.0.1:" + std::to_string(port_) + "/site_media/ZIVovurerIzava.exe";
   }
   int port() const { return port_; }
+  std::filesystem::path journal() const { return folder_ / "journal.txt"; }
 
  private:
   std::filesystem::path folder_;
@@ -155,7 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "DownloadHelperTool: not done within 3000 ms: given up"},
         // Kept alive with a length: closing the cut request would read the rest of the 1 GiB.
         CutDownload{"OneGiBKeptAlive", R"({"reply": "huge"})", kHelperToolDeadlineMs,
-                    "DownloadHelperTool: over 33554432 bytes: dropped"}),
+                    "DownloadHelperTool: over 33554432 bytes: dropped"},
+        // Header lines without end, as fast as they are read: WinInet keeps every one.
+        CutDownload{"HeaderFlood", R"({"reply": "flood"})", kHelperToolDeadlineMs,
+                    "DownloadHelperTool: the reply's header grew the reporter past 67108864 "
+                    "bytes: given up"}),
     [](const ::testing::TestParamInfo<CutDownload>& info) { return info.param.name; });
 
 TEST_P(HelperToolCut, ADownloadPastItsSizeOrItsDeadlineIsCutAndLeavesNoFile) {
@@ -166,18 +173,27 @@ TEST_P(HelperToolCut, ADownloadPastItsSizeOrItsDeadlineIsCutAndLeavesNoFile) {
   const std::u16string folder = WinPath(dir.path()) + u"\\";
   std::vector<std::string> lines;
   HelperTool tool;
+  PROCESS_MEMORY_COUNTERS before{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
   const ULONGLONG start = GetTickCount64();
   auto session = std::make_unique<Session>();
   EXPECT_FALSE(tool.Download(session->handle, server.url(), folder, c.deadline_ms,
                              [&](const std::string& line) { lines.push_back(line); }));
+  PROCESS_MEMORY_COUNTERS after{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
+  // The header's limit and the tool's bytes (a string grown past the tool's limit holds up to
+  // twice it), with room for what one look at the growth lets through.
+  const uint64_t grown = after.PeakPagefileUsage - before.PagefileUsage;
+  EXPECT_LT(grown, kReplyHeaderMemoryLimit + 2 * kHelperToolLimit + (32u << 20)) << grown;
   // The session's end must not read what the cut request left (the rest of 1 GiB: seconds).
   const ULONGLONG closing = GetTickCount64();
   session.reset();
   const ULONGLONG closed_in = GetTickCount64() - closing;
   EXPECT_LT(closed_in, 500u);
   const ULONGLONG took = GetTickCount64() - start;
-  std::printf("%s: %llu ms, the session closed in %llu ms\n", c.name,
-              static_cast<unsigned long long>(took), static_cast<unsigned long long>(closed_in));
+  std::printf("%s: %llu ms, the session closed in %llu ms, peak %llu bytes over the start\n",
+              c.name, static_cast<unsigned long long>(took),
+              static_cast<unsigned long long>(closed_in), static_cast<unsigned long long>(grown));
   EXPECT_LT(took, c.deadline_ms + 2000u);
   EXPECT_EQ(lines, std::vector<std::string>{c.logged});
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "ZIVovurerIzava.exe"));
@@ -210,6 +226,33 @@ TEST_P(HelperToolSize, AnUntrustedToolIsRemovedWhateverItsSize) {
   std::u16string signer;
   EXPECT_FALSE(tool.IsTrusted(signer));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "tool" / "ZIVovurerIzava.exe"));
+}
+
+TEST(HelperTool, ARedirectIsNotFollowedAndItsAnswerIsNoTool) {
+  TempDir dir;
+  const std::filesystem::path served = dir.path() / "served.exe";
+  pavoke::testing::WriteFile(served, std::string(4096, 'M'));
+  ToolServer elsewhere(dir.path() / "elsewhere",
+                       R"({"reply": "file", "path": ")" + served.string() + R"("})");
+  ASSERT_NE(elsewhere.port(), 0);
+  const std::u16string folder = WinPath(dir.path()) + u"\\";
+  for (int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    ToolServer server(dir.path() / ("server" + std::to_string(status)),
+                      R"({"reply": "redirect", "status": )" + std::to_string(status) +
+                          R"(, "location": ")" + elsewhere.url() + R"("})");
+    ASSERT_NE(server.port(), 0);
+    std::vector<std::string> lines;
+    Session session;
+    HelperTool tool;
+    EXPECT_FALSE(tool.Download(session.handle, server.url(), folder, kHelperToolDeadlineMs,
+                               [&](const std::string& line) { lines.push_back(line); }));
+    EXPECT_EQ(lines, std::vector<std::string>{"DownloadHelperTool: HTTP status " +
+                                              std::to_string(status) + ": not the tool"});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "ZIVovurerIzava.exe"));
+    EXPECT_EQ(pavoke::testing::JournalEvents(server.journal(), "get").size(), 1u);
+  }
+  EXPECT_TRUE(pavoke::testing::JournalEvents(elsewhere.journal(), "get").empty());
 }
 
 TEST(HelperTool, FailedDownloadLeavesNoFile) {
