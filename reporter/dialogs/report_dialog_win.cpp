@@ -387,7 +387,8 @@ void ReportDialog::OnOK() {
   const std::u16string description =
       description_edited_ ? Trimmed(ItemText(window, id::kDescription)) : std::u16string();
   restart = Checked(id::kRestart);
-  if (!UpdateCrashApp() && !DownloadAssistTools()) OpenOfferLink();
+  // What the user asked to send goes first: the updater and the helper tool run as long as
+  // they like, and the reporter's life bound, counting from the answer, may end it meanwhile.
   if (Checked(id::kSend)) {
     if (services_.send_details) services_.send_details(description, account, details_wanted_);
     const uint32_t actions[5] = {1, kLeftOut, kLeftOut, kLeftOut, kLeftOut};
@@ -396,6 +397,7 @@ void ReportDialog::OnOK() {
     const uint32_t actions[5] = {0, kLeftOut, kLeftOut, kLeftOut, kLeftOut};
     if (services_.send_actions) services_.send_actions(actions);
   }
+  if (!UpdateCrashApp() && !DownloadAssistTools()) OpenOfferLink();
 }
 
 void ReportDialog::OnCancel() {

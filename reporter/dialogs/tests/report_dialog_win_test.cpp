@@ -206,6 +206,35 @@ TEST_F(ReportDialogTest, OkSendsTheDetailsAndForAnAccountEndingIn7TheUserAction)
   EXPECT_TRUE(Sent("reject").empty());
 }
 
+TEST_F(ReportDialogTest, OkSendsTheReportBeforeTheOfferRunsAProgramOfItsOwnLength) {
+  // The helper tool (as the updater) runs as long as it likes, while the reporter's life bound
+  // counts from the answer: what the user asked to send has reached the server before it starts.
+  server_.SetCase(
+      R"({"cmd3": {"reply": "ack", "nRet": 0, "config": "<C><CT><FLAG>2</FLAG></CT></C>"}})");
+  ASSERT_NO_FATAL_FAILURE(Connect(1237));
+  ReportDialogServices services = Services();
+  size_t cmd4_before_tool = 0;
+  size_t cmd5_before_tool = 0;
+  services.download_helper_tool = [&](HelperTool&) {
+    calls_.push_back("tool");
+    cmd4_before_tool = Sent("cmd4").size();
+    cmd5_before_tool = Sent("cmd5").size();
+    return false;
+  };
+  UINT offer = BST_UNCHECKED;
+  {
+    DialogDriver driver([&](HWND dialog) {
+      offer = IsDlgButtonChecked(dialog, id::kOffer);
+      PostCommand(dialog, IDOK);
+    });
+    ShowReportDialog(true, Input(0, 1237), services);
+  }
+  EXPECT_EQ(offer, static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(calls_, (std::vector<std::string>{"answered", "cmd4", "cmd5", "tool"}));
+  EXPECT_EQ(cmd4_before_tool, 1u);
+  EXPECT_EQ(cmd5_before_tool, 1u);
+}
+
 TEST_F(ReportDialogTest, CancelSendsOnlyTheRefusalUnlessBit5AsksForTheDetails) {
   ASSERT_NO_FATAL_FAILURE(Connect(1237));
   struct Case {
