@@ -56,9 +56,11 @@ void ProgressDialog::OnInitDialog(WPARAM, LPARAM) {
   }
   // The crashed program waits behind this dialog: it stays no longer than the dump's bound.
   const CBugReportInfo* info = CBugReportInfo::Current();
-  SetTimer(window, kDumpBoundTimer,
-           info != nullptr ? info->settings.dump_join_ms : FlowSettings::Defaults().dump_join_ms,
-           nullptr);
+  const uint32_t bound_ms =
+      info != nullptr ? info->ReleaseWaitMs(info->settings.dump_join_ms, u"the progress dialog")
+                      : FlowSettings::Defaults().dump_join_ms;
+  // (A timer of 0 ms fires at once, which is what an exhausted budget asks for.)
+  SetTimer(window, kDumpBoundTimer, bound_ms, nullptr);
 }
 
 INT_PTR ProgressDialog::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -27,6 +27,9 @@ inline constexpr int kExitIntakeFailed = 2;
 struct FlowSettings {
   // The longest wait for each dump thread before the crashed process is released anyway.
   uint32_t dump_join_ms = settings::kReporterDumpJoinSeconds * 1000u;
+  // The time from the report's start to the release, for all the waits before it together
+  // (the dumps, the acknowledgement, the progress dialog): each waits only for what is left.
+  uint32_t release_budget_ms = settings::kReporterDumpJoinSeconds * 1000u;
   uint32_t ack_rounds = 20;
   uint32_t ack_round_ms = 500;
   uint32_t summary_join_ms = 2000;
@@ -67,6 +70,9 @@ class CBugReportInfo {
   bool StartReportWork();
   // Sets the exit event: from here the crashed process may end.
   bool SignalCrashedProcess();
+  // How long a wait before the release may be: `step_ms`, or what is left of the release
+  // budget when that is less (logged with the step's name, then 0 once it has run out).
+  uint32_t ReleaseWaitMs(uint32_t step_ms, const char16_t* step) const;
 
   const CrashBlockCopy& block() const { return *crash_block; }
   bool silent() const;
@@ -98,6 +104,8 @@ class CBugReportInfo {
   std::atomic<bool> dump_writer_held{false};
   // Armed by the main flow once nothing but the reporter's own work is left.
   LifeBound life_bound;
+  // The release budget counts from here (the report object is made just before the intake).
+  const ULONGLONG started_ms = GetTickCount64();
 
  private:
   bool PaseCmdLine(std::u16string_view command_line);

@@ -132,6 +132,16 @@ bool CBugReportInfo::SignalCrashedProcess() {
   return true;
 }
 
+uint32_t CBugReportInfo::ReleaseWaitMs(uint32_t step_ms, const char16_t* step) const {
+  const ULONGLONG spent = GetTickCount64() - started_ms;
+  const ULONGLONG left =
+      spent < settings.release_budget_ms ? settings.release_budget_ms - spent : 0;
+  if (left >= step_ms) return step_ms;
+  LogWrite(kModule, u"%s waits %u ms: what is left of the %u ms before the release", step,
+           static_cast<uint32_t>(left), settings.release_budget_ms);
+  return static_cast<uint32_t>(left);
+}
+
 void CBugReportInfo::StartMidDump() {
   if (dump_writer_held) {
     LogWrite(kModule, u"mid dump not started: the dump writer is still held");
@@ -178,7 +188,7 @@ HANDLE StartDumpThread(CBugReportInfo& info, DumpKind kind, const char16_t* fail
 
 bool JoinDumpThread(CBugReportInfo& info, HANDLE* thread, const char16_t* name) {
   if (*thread == nullptr) return false;
-  const uint32_t limit_ms = info.settings.dump_join_ms;
+  const uint32_t limit_ms = info.ReleaseWaitMs(info.settings.dump_join_ms, name);
   const bool ended = WaitForSingleObject(*thread, limit_ms) == WAIT_OBJECT_0;
   if (!ended) {
     info.dump_writer_held = true;

@@ -23,7 +23,9 @@ int RunReport(CBugReportInfo& info) {
   // Without the upload's thread no acknowledgement can come.
   for (uint32_t round = 0; summary != nullptr && round < info.settings.ack_rounds; ++round) {
     if (info.steps.SummaryAcknowledged()) break;
-    Sleep(info.settings.ack_round_ms);
+    const uint32_t wait = info.ReleaseWaitMs(info.settings.ack_round_ms, u"the acknowledgement");
+    if (wait == 0) break;
+    Sleep(wait);
   }
   const uint32_t flags = info.block().U32(field::kFlags);
   const bool silent = (flags & app::kCrashFlagSilent) != 0;
@@ -32,6 +34,8 @@ int RunReport(CBugReportInfo& info) {
     JoinDumpThread(info, &info.mid_dump_thread, u"mid dump");
     if (info.dump_writer_held) {
       LogWrite(kModule, u"full dump not started: the dump writer is still held");
+    } else if (info.ReleaseWaitMs(1, u"the full dump") == 0) {
+      LogWrite(kModule, u"full dump not started: no time is left before the release");
     } else if (silent) {
       HANDLE full = StartFullDumpThread(nullptr);
       JoinDumpThread(info, &full, u"full dump");

@@ -47,6 +47,7 @@ class FakeSteps : public ReportSteps {
       std::atomic<int>& writing;
       ~Done() { writing.fetch_sub(1); }
     } done{writing_};
+    if (dump_ms != 0) WaitForSingleObject(stop_, dump_ms);
     if (kind == DumpKind::kMini && hang_mini_dump) WaitForSingleObject(stop_, INFINITE);
     if (kind == DumpKind::kMid) {
       SetEvent(mid_begun_);
@@ -114,6 +115,8 @@ class FakeSteps : public ReportSteps {
   bool Idle() const { return writing_.load() == 0; }
 
   bool mini_dump_ok = true;
+  // How long each dump takes (until the steps are stopped).
+  DWORD dump_ms = 0;
   bool hang_mini_dump = false;
   bool hang_mid_dump = false;
   bool hang_details = false;
@@ -317,6 +320,41 @@ TEST_F(ReportFlow, AHungDumpWriterHoldsTheCrashedProcessOnlyAsLongAsTheSetting) 
     EXPECT_TRUE(pavoke::testing::WaitFor("the held dump's end", std::chrono::seconds(10),
                                          [&] { return steps.Idle(); }));
   }
+}
+
+TEST_F(ReportFlow, DumpsThatEachTakeMostOfTheirWaitShareOneBudgetBeforeTheRelease) {
+  // Each dump alone ends inside its wait; the mini dump takes two thirds of the budget, the
+  // mid dump is waited for only what is left, and no full dump starts after it.
+  FakeSteps steps(event_);
+  steps.dump_ms = 2000;
+  steps.full_dump_wanted = true;
+  steps.with_summary = true;
+  FlowSettings settings = Settings();
+  settings.dump_join_ms = 3000;
+  settings.release_budget_ms = 3000;
+  settings.ack_round_ms = 1000;
+  ResetEvent(event_);
+  {
+    CBugReportInfo info(steps, settings);
+    ASSERT_TRUE(info.Init(CommandLine()));
+    RunReport(info);
+    EXPECT_TRUE(Released());
+    WaitForSingleObject(info.inventory_thread, 10000);
+  }
+  // The mid dump was still being written when the program was let go.
+  EXPECT_TRUE(pavoke::testing::WaitFor("the mid dump's end", std::chrono::seconds(20),
+                                       [&] { return steps.Idle(); }));
+  EXPECT_TRUE(steps.released_during_dump);
+  const std::vector<std::string> calls = steps.calls();
+  EXPECT_THAT(calls, Contains("walk after mini"));
+  EXPECT_THAT(calls, Contains("text"));
+  EXPECT_THAT(calls, Not(Contains("dump 2407")));
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_THAT(lines, Contains(HasSubstr("mid dump waits ")));
+  EXPECT_THAT(lines, Contains(HasSubstr("ms: what is left of the 3000 ms before the release")));
+  EXPECT_THAT(lines, Contains(HasSubstr("mid dump thread still running after")));
+  EXPECT_THAT(lines, Contains("full dump not started: the dump writer is still held"));
+  steps.Stop();
 }
 
 // The bound's end of the process, here: noted, and the hung step let go.
