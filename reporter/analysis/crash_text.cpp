@@ -37,12 +37,6 @@ std::u16string ReportTimeText(int year, int month, int day, int hour, int minute
          Padded(hour, 2) + u":" + Padded(minute, 2) + u":" + Padded(second, 2);
 }
 
-bool IsDriveLetterPath(std::u16string_view path) {
-  if (path.size() < 3 || path[1] != u':' || path[2] != u'\\') return false;
-  const char16_t letter = path[0];
-  return (letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z');
-}
-
 std::u16string ModuleLine(uint64_t base, uint32_t size, std::u16string_view path,
                           std::u16string_view file_info, uint64_t file_size, BlockLayout layout) {
   std::string size_text = HexText(size, 8);

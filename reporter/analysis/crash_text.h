@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "reporter/common/local_drive.h"
 #include "reporter/core/crash_block_copy.h"
 
 namespace pavoke::reporter {
@@ -37,11 +38,6 @@ struct WindowFacts {
 };
 // "TopLevelHwnd %p:..." or, for a descendant, "   ChildHwnd %p:...".
 std::u16string WindowLine(bool top_level, const WindowFacts& window, BlockLayout layout);
-
-// A path on a local drive letter ("X:\..."): the only module paths the module list opens.
-// UNC paths, device paths ("\\.\", "\\?\", "\??\") and anything else the crashed
-// process's loader list claims are listed without being opened.
-bool IsDriveLetterPath(std::u16string_view path);
 
 // The module name of the summary: for the program whose restart command line is
 // "dorvelapp.exe" the decimal session number, otherwise the first module of the walk.

@@ -38,20 +38,6 @@ const LoaderModule* ModuleAt(HANDLE process, DWORD64 address) {
 
 }  // namespace
 
-bool IsLocalDrivePath(std::u16string_view path) {
-  if (!IsDriveLetterPath(path)) return false;
-  const char16_t root[4] = {path[0], u':', u'\\', u'\0'};
-  switch (GetDriveTypeW(reinterpret_cast<const wchar_t*>(root))) {
-    case DRIVE_FIXED:
-    case DRIVE_REMOVABLE:
-    case DRIVE_CDROM:
-    case DRIVE_RAMDISK:
-      return true;
-    default:  // a network drive, or no drive at all
-      return false;
-  }
-}
-
 WalkModuleScope::WalkModuleScope(HANDLE process, const CrashBlockCopy& block,
                                  const AnalysisLog& log) {
   self_ = new Modules;

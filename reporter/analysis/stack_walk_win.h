@@ -8,6 +8,7 @@
 #include "platform/win32.h"
 #include "reporter/analysis/call_stack.h"
 #include "reporter/analysis/process_memory.h"
+#include "reporter/common/local_drive.h"
 #include "reporter/core/crash_block_copy.h"
 
 namespace pavoke::reporter {
@@ -16,10 +17,6 @@ namespace pavoke::reporter {
 // for the error module (GetErrorModuleInfo in the reporter).
 CallStackResult WalkCallStack(HANDLE process, const CrashBlockCopy& block, bool mini_dump_written,
                               const ErrorModuleQuery& query, const AnalysisLog& log);
-
-// A path on a local drive: a drive-letter path ("X:\\...") whose drive is not a network drive.
-// The only module paths the reporter opens, or lets the dump writer open, before the release.
-bool IsLocalDrivePath(std::u16string_view path);
 
 // The crashed process's modules for the walker's callbacks on this thread, while it lives: the
 // loader list read once, with the bounded walk of ReadLoaderModules.

@@ -101,7 +101,12 @@ bool LogFilesMd5ToFile(const std::u16string& output, const std::u16string& appli
   for (std::u16string folder : folders) {
     while (!folder.empty() && folder.back() == u'\\') folder.pop_back();
     // A bare drive ("C:") is never listed.
-    if (folder.size() > 2 && system.FolderExists(folder)) {
+    if (folder.size() <= 2) continue;
+    if (!system.IsLocalFolder(folder)) {
+      system.Log(u"install folder off the local drives, not listed: " + folder);
+      continue;
+    }
+    if (system.FolderExists(folder)) {
       ListFilesRecursive(folder, true, true, FormatFileLine, context, excluded);
     }
   }

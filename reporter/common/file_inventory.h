@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "reporter/common/local_drive.h"
+
 namespace pavoke::reporter {
 
 struct InventoryEntry {
@@ -40,6 +42,10 @@ class InventorySystem {
   // The output opened for appending, created when missing, shared with everyone; null when
   // it cannot be.
   virtual std::unique_ptr<InventoryFile> OpenAppend(const std::u16string& path) = 0;
+  // The local-drive rule (local_drive.h): the inventory starts before the release, and a share,
+  // a pipe or a device named in the registry would have it reach out while the program waits.
+  // By default the drive-letter test alone.
+  virtual bool IsLocalFolder(const std::u16string& folder) { return IsDriveLetterPath(folder); }
   virtual bool FolderExists(const std::u16string& folder) = 0;
   // The folder's entries in the system's listing order; false when nothing is found.
   virtual bool List(const std::u16string& folder, std::vector<InventoryEntry>& entries) = 0;
@@ -76,7 +82,7 @@ int FormatFileLine(const std::u16string& path, const std::u16string& name, uint6
                    InventoryContext& context);
 
 // One complete run into `output`; false when the application has no folder or the output
-// cannot be opened.
+// cannot be opened. Folders off the local drives are logged and left out, never touched.
 bool LogFilesMd5ToFile(const std::u16string& output, const std::u16string& application,
                        InventorySystem& system);
 

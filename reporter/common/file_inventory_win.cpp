@@ -45,6 +45,7 @@ class SystemFiles : public InventorySystem {
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<AppendFile>(h);
   }
+  bool IsLocalFolder(const std::u16string& folder) override { return IsLocalDrivePath(folder); }
   bool FolderExists(const std::u16string& folder) override {
     const DWORD attributes = GetFileAttributesW(W(folder));
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);

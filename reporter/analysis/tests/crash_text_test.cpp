@@ -79,7 +79,9 @@ TEST(CrashText, OnlyDriveLetterModulePathsAreOpened) {
   }
   for (const char16_t* path :
        {u"\\\\server\\share\\a.dll", u"\\\\.\\pipe\\a", u"\\\\?\\C:\\a.dll", u"\\??\\C:\\a.dll",
-        u"//server/share/a.dll", u"C:a.dll", u"C:/a.dll", u"1:\\a.dll", u"a.dll", u"", u"C:"}) {
+        u"//server/share/a.dll", u"C:a.dll", u"C:/a.dll", u"1:\\a.dll", u"a.dll", u"", u"C:",
+        // No file name holds these: a name cut and marked is never another file's.
+        u"C:\\long<cut>", u"C:\\a?.dll", u"C:\\a*.dll", u"C:\\a|b", u"C:\\a>b", u"C:\\\"a\""}) {
     EXPECT_FALSE(IsDriveLetterPath(path));
   }
 }

@@ -13,7 +13,9 @@
 namespace pavoke::reporter {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::Not;
 
 constexpr const char* kStamp = "[2023-11-14 22-13-20] ";
 constexpr const char* kMd5Abc = "[900150983CD24FB0D6963F7D28E17F72] ";
@@ -85,6 +87,28 @@ TEST_F(InventoryTest, TheStopFlagEndsTheWalkButTheFooterIsStillWritten) {
                                         "[3]\ta.txt\r\n" + kStamp + kMd5Hi + "[2]\tcache.txt\r\n" +
                                         "----------------------------------------\r\n"
                                         "Total Files: 2");
+}
+
+TEST_F(InventoryTest, FoldersOffTheLocalDrivesAreLoggedAndNeverTouched) {
+  // The inventory starts before the release: a share, a pipe or a device from the registry
+  // would have it reach out while the program waits.
+  const std::vector<std::u16string> remote = {u"\\\\host\\share\\app",
+                                              u"\\\\.\\pipe\\inventory",
+                                              u"\\\\?\\UNC\\host\\share",
+                                              u"\\\\?\\C:\\app",
+                                              u"\\??\\C:\\app",
+                                              u"app\\relative",
+                                              u"C:app\\x"};
+  system_.folders = remote;
+  system_.folders.push_back(Win(root_));
+  const auto out = dir_.path() / "FMD5.txt";
+  ASSERT_TRUE(LogFilesMd5ToFile(Win(out), u"PavokeTool", system_));
+  EXPECT_EQ(testing::ReadFile(out), "\xEF\xBB\xBF" + Listing(4));
+  for (const std::u16string& folder : remote) {
+    EXPECT_THAT(system_.log,
+                Contains(u"install folder off the local drives, not listed: " + folder));
+    EXPECT_THAT(system_.touched, Not(Contains(folder)));
+  }
 }
 
 TEST_F(InventoryTest, NoRegisteredFolderOrNoOutputFailsTheRun) {

@@ -61,11 +61,18 @@ std::unique_ptr<InventoryFile> FixtureSystem::OpenAppend(const std::u16string& p
   return std::make_unique<StdioFile>(f);
 }
 
+bool FixtureSystem::IsLocalFolder(const std::u16string& folder) {
+  // The machine's own absolute paths stand for the drive letters here.
+  return (!folder.empty() && folder[0] == u'/') || InventorySystem::IsLocalFolder(folder);
+}
+
 bool FixtureSystem::FolderExists(const std::u16string& folder) {
+  touched.push_back(folder);
   return std::filesystem::is_directory(Unix(folder));
 }
 
 bool FixtureSystem::List(const std::u16string& folder, std::vector<InventoryEntry>& entries) {
+  touched.push_back(folder);
   std::error_code ec;
   std::filesystem::directory_iterator it(Unix(folder), ec);
   if (ec) return false;

@@ -17,10 +17,13 @@ class FixtureSystem : public InventorySystem {
   std::vector<std::u16string> log;
   // After this many Md5Text calls the stop flag is set (0: never).
   int stop_after = 0;
+  // The folders asked about or listed, in order.
+  std::vector<std::u16string> touched;
 
   bool ReadInstallDirs(const std::u16string& application, std::vector<std::u16string>& out,
                        std::vector<std::u16string>& out_excluded) override;
   std::unique_ptr<InventoryFile> OpenAppend(const std::u16string& path) override;
+  bool IsLocalFolder(const std::u16string& folder) override;
   bool FolderExists(const std::u16string& folder) override;
   bool List(const std::u16string& folder, std::vector<InventoryEntry>& entries) override;
   LocalStamp LocalTime(uint64_t write_time) override;
