@@ -78,8 +78,14 @@ std::u16string ListModules(CrashedProcess& process, const CrashBlockCopy& block,
   };
   const uint64_t start = now();
   bool over_time = false;
+  size_t left_out = 0;
   for (const LoaderModule& module :
        ReadLoaderModules(process, block.Word(field::kProcessPeb), block.layout(), log)) {
+    if (left_out != 0 || modules.size() + third_party.size() + module.full_path.size() * 2 + 200 >
+                             kModuleSectionUnits) {
+      ++left_out;
+      continue;
+    }
     if (!over_time && now() - start > helpers.module_info_ms) {
       over_time = true;
       log(u"module list over " + WidenBytes(DecimalDigits(helpers.module_info_ms)) +
@@ -96,6 +102,13 @@ std::u16string ListModules(CrashedProcess& process, const CrashBlockCopy& block,
     modules += ModuleLine(module.base, module.size, module.full_path, info,
                           opened ? FileSizeOf(module.full_path) : 0, block.layout());
     if (untrusted) third_party += ThirdPartyLine(module.full_path, copyright, signer);
+  }
+  if (left_out != 0) {
+    const std::u16string line = WidenBytes(DecimalDigits(left_out)) +
+                                u" modules more, left out past " +
+                                WidenBytes(DecimalDigits(kModuleSectionUnits)) + u" units";
+    log(u"module list: " + line);
+    modules += u"(" + line + u")\r\n";
   }
   return modules + u"\r\nThirdPartyModules:\r\n" + third_party;
 }

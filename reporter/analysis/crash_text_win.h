@@ -46,7 +46,12 @@ CrashText ComposeCrashText(HANDLE process, const CrashBlockCopy& block, const Ca
                            const std::u16string& path, const CrashTextHelpers& helpers,
                            const AnalysisLog& log);
 
-// The module section: the loader list in load order, then the untrusted modules.
+// The module section's limit, in UTF-16 units (the text goes to a zip entry of 5 MiB at most,
+// and a unit is up to three bytes there): past it the remaining modules are only counted.
+inline constexpr size_t kModuleSectionUnits = 1u << 20;
+
+// The module section: the loader list in load order, then the untrusted modules, both within
+// kModuleSectionUnits together; a cut is logged and ends the section with a line.
 std::u16string ListModules(CrashedProcess& process, const CrashBlockCopy& block,
                            const CrashTextHelpers& helpers, const AnalysisLog& log);
 // The window section: each top-level window of the process, then its descendants.

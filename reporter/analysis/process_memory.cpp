@@ -1,5 +1,6 @@
 #include "reporter/analysis/process_memory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -53,12 +54,22 @@ std::optional<std::u16string> ReadCountedString(CrashedProcess& process, const u
   uint16_t length = 0;
   std::memcpy(&length, entry + at, 2);
   const uint64_t buffer = WordAt(entry + at + l.string_buffer, layout);
-  std::u16string text(length / 2, u'\0');
+  const size_t units = length / 2;
+  // Only what is kept is read.
+  std::u16string text(std::min(units, kLoaderNameUnits), u'\0');
   if (text.empty()) return text;
   if (buffer == 0 || process.Read(buffer, text.data(), text.size() * 2) != text.size() * 2) {
     return std::nullopt;
   }
+  if (units > kLoaderNameUnits) text += kCutNameMark;
   return text;
+}
+
+// The bytes ReadCountedString reads of the name.
+uint64_t NameBytes(const uint8_t* entry, uint64_t at) {
+  uint16_t length = 0;
+  std::memcpy(&length, entry + at, 2);
+  return 2 * std::min<size_t>(length / 2, kLoaderNameUnits);
 }
 
 }  // namespace
@@ -181,6 +192,8 @@ std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t pe
   std::optional<uint64_t> next = ReadWord(process, head, layout);
   std::unordered_set<uint64_t> seen;
   std::vector<uint8_t> entry(l.entry_bytes);
+  uint64_t names_read = 0;
+  size_t names_cut = 0;
   for (;;) {
     if (!next) break;
     if (*next == head || *next == 0) {
@@ -201,17 +214,31 @@ std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t pe
     // The links come first in the entry, so the entry's address is the link's.
     if (process.Read(*next, entry.data(), entry.size()) != entry.size()) break;
     next = WordAt(entry.data(), layout);
+    const uint64_t name_bytes =
+        NameBytes(entry.data(), l.full_name) + NameBytes(entry.data(), l.base_name);
+    if (names_read + name_bytes > kLoaderNameBytes) {
+      log(u"module names past " + WidenBytes(DecimalDigits(kLoaderNameBytes)) +
+          u" bytes, walk ended");
+      ended = LoaderListEnd::kTooLong;
+      break;
+    }
+    names_read += name_bytes;
     std::optional<std::u16string> full =
         ReadCountedString(process, entry.data(), l.full_name, l, layout);
     std::optional<std::u16string> base =
         ReadCountedString(process, entry.data(), l.base_name, l, layout);
     if (!full || !base) continue;
+    if (full->size() > kLoaderNameUnits || base->size() > kLoaderNameUnits) ++names_cut;
     LoaderModule module;
     module.base = WordAt(entry.data() + l.entry_base, layout);
     std::memcpy(&module.size, entry.data() + l.entry_size, 4);
     module.full_path = std::move(*full);
     module.base_name = std::move(*base);
     modules.push_back(std::move(module));
+  }
+  if (names_cut != 0) {
+    log(WidenBytes(DecimalDigits(names_cut)) + u" module names cut at " +
+        WidenBytes(DecimalDigits(kLoaderNameUnits)) + u" units");
   }
   if (end != nullptr) *end = ended;
   return modules;

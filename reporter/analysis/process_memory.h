@@ -62,19 +62,26 @@ struct LoaderModule {
 
 // A loader list beyond this many entries is taken as damaged.
 inline constexpr size_t kLoaderEntryLimit = 4096;
+// A module name longer than this many units is cut to them and ends in kCutNameMark, which
+// holds a character no file name holds: a cut name is never opened as another file.
+inline constexpr size_t kLoaderNameUnits = 1024;
+inline constexpr char16_t kCutNameMark[] = u"<cut>";
+// What one walk reads of names in all: past it the walk ends, as for a list too long.
+inline constexpr uint64_t kLoaderNameBytes = 4u << 20;
 
 // How a walk of the loader list ended.
 enum class LoaderListEnd {
   kHead,        // back at the list's head, or at a null link: the whole list
   kUnreadable,  // a link or an entry could not be read
   kLoop,        // at an entry met before
-  kTooLong,     // past kLoaderEntryLimit entries
+  kTooLong,     // past kLoaderEntryLimit entries, or past kLoaderNameBytes of names
 };
 
 // The modules of the loader's in-load-order list, from the PEB: entries or names that cannot be
 // read are left out; an unreachable list gives none. A list that comes back to an entry it has
-// met, or that runs past kLoaderEntryLimit entries, ends the walk with a log line. `end` (when
-// not null) says how the walk ended.
+// met, or that runs past kLoaderEntryLimit entries or kLoaderNameBytes of names, ends the walk
+// with a log line; names past kLoaderNameUnits are cut (one log line for all). `end` (when not
+// null) says how the walk ended.
 std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t peb,
                                             BlockLayout layout, const AnalysisLog& log,
                                             LoaderListEnd* end = nullptr);

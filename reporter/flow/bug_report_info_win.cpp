@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "app/crash/block/crash_block.h"
@@ -28,6 +29,19 @@ std::vector<std::u16string> SplitArguments(std::u16string_view command_line) {
 
 HANDLE StartThread(LPTHREAD_START_ROUTINE procedure, void* parameter) {
   return CreateThread(nullptr, 0, procedure, parameter, 0, nullptr);
+}
+
+// The walk and the text read what the crashed process holds: an allocation that fails there
+// ends that step, never the report, and the release still comes.
+template <typename Step>
+bool Guarded(const char16_t* name, Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const std::bad_alloc&) {
+    LogWrite(kModule, u"%s: out of memory, left out", name);
+    return false;
+  }
 }
 
 }  // namespace
@@ -95,8 +109,10 @@ bool CBugReportInfo::StartReportWork() {
     HANDLE mini_thread = StartDumpThread(*this, DumpKind::kMini, nullptr, written);
     const bool mini = JoinDumpThread(*this, &mini_thread, u"mini dump") && written->load() == 1;
     if (!mini) LogWrite(kModule, u"[2]创建mini dump文件失败");
-    steps.WalkStack(*this, mini);
-    if (!steps.WriteCrashText(*this)) LogWrite(kModule, u"[2]创建bug info txt文件失败");
+    Guarded(u"the stack walk", [&] { steps.WalkStack(*this, mini); });
+    bool text = false;
+    Guarded(u"the crash text", [&] { text = steps.WriteCrashText(*this); });
+    if (!text) LogWrite(kModule, u"[2]创建bug info txt文件失败");
     StartMidDump();
   } else {
     // The crash client moved the thread to a fresh stack: the walk needs the overflowed
@@ -114,8 +130,10 @@ bool CBugReportInfo::StartReportWork() {
                reinterpret_cast<void*>(limit), reinterpret_cast<void*>(saved_base),
                reinterpret_cast<void*>(saved_limit), written);
     }
-    steps.WalkStack(*this, false);
-    if (!steps.WriteCrashText(*this)) LogWrite(kModule, u"[1]创建bug info txt文件失败");
+    Guarded(u"the stack walk", [&] { steps.WalkStack(*this, false); });
+    bool text = false;
+    Guarded(u"the crash text", [&] { text = steps.WriteCrashText(*this); });
+    if (!text) LogWrite(kModule, u"[1]创建bug info txt文件失败");
     StartMidDump();
     if (written) {
       const bool restored =

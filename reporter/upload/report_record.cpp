@@ -111,7 +111,7 @@ ReportRecord BuildCMD4(const ReportFields& fields, const DetailInput& input) {
   if (!description.empty()) record.Set("UserDescription", Base64Text(description, 512));
   if (!input.account.empty()) record.Set("Account", Base64Text(input.account, 50));
   if (input.detail) {
-    record.Set("detail1", Base64Text(input.crash_text, INT_MAX));
+    record.Set("detail1", Base64Text(input.crash_text, static_cast<int>(kDetailTextLimit)));
     std::string package = input.package ? input.package(true) : std::string();
     if (package.size() > kMidPackageLimit) package = input.package(false);
     if (!package.empty()) record.Set("detail2", UrlEncodeBase64(package));

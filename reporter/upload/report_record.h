@@ -64,6 +64,9 @@ struct DetailInput {
 
 // Packages of the mid dump larger than this are built again for the mini dump.
 inline constexpr size_t kMidPackageLimit = 716800;
+// The crash text goes as "detail1" up to this many bytes of UTF-8 (its first ones, whole
+// characters), as the package's zip takes a file of 5 MiB at most.
+inline constexpr size_t kDetailTextLimit = 5u << 20;
 
 ReportRecord BuildCMD3(const ReportFields& fields);
 ReportRecord BuildCMD4(const ReportFields& fields, const DetailInput& input);

@@ -250,6 +250,10 @@ bool ReportUploader::SendCMD4(const DetailInput& input) {
   // The user's texts stay out of the log: their lengths only.
   Log("Before CMD4: desc=" + std::to_string(input.description.size()) +
       " units, account=" + std::to_string(input.account.size()) + " units");
+  if (input.detail && input.crash_text.size() > kDetailTextLimit / 3 &&
+      ToUtf8(input.crash_text).size() > kDetailTextLimit) {
+    Log("crash text over " + std::to_string(kDetailTextLimit) + " bytes: its first sent");
+  }
   const ReportRecord record = BuildCMD4(fields, input);
   Log("cmd4=" + record.LogText());
   const std::string body = Body(1, EncryptPayload(record.Text(), context_.payload_key));

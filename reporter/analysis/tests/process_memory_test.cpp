@@ -5,6 +5,7 @@
 
 #include "app/crash/block/crash_block.h"
 #include "reporter/analysis/tests/fake_process.h"
+#include "reporter/common/local_drive.h"
 
 namespace pavoke::reporter {
 namespace {
@@ -96,6 +97,86 @@ TEST(LoaderModules, ALoopOrAnEndlessListEndsTheWalkWithALogLine) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_THAT(Narrow(log[0]), HasSubstr("4096"));
   }
+}
+
+// Counts the bytes each read returned.
+class CountingProcess : public FakeProcess {
+ public:
+  size_t Read(uint64_t address, void* out, size_t size) override {
+    const size_t n = FakeProcess::Read(address, out, size);
+    bytes += n;
+    return n;
+  }
+  uint64_t bytes = 0;
+};
+
+// An x64 entry at `at` whose names lie elsewhere (`full_at`, `name_at`).
+void MapEntryNaming(FakeProcess& p, uint64_t at, uint64_t next, uint64_t full_at, size_t full_units,
+                    uint64_t name_at, size_t name_units) {
+  std::vector<uint8_t> entry(0x68, 0);
+  auto put = [&](size_t off, auto v) { std::memcpy(entry.data() + off, &v, sizeof v); };
+  put(0x00, next);
+  put(0x30, uint64_t{0x400000} + at);
+  put(0x40, uint32_t{0x1000});
+  put(0x48, static_cast<uint16_t>(full_units * 2));
+  put(0x50, full_at);
+  put(0x58, static_cast<uint16_t>(name_units * 2));
+  put(0x60, name_at);
+  p.Map(at, entry);
+}
+
+TEST(LoaderModules, NamesAreCutAtTheirLengthAndMarkedSoThatNoneIsOpened) {
+  const std::u16string path = u"C:\\" + std::u16string(32000, u'p');
+  for (size_t units : {kLoaderNameUnits - 1, kLoaderNameUnits, kLoaderNameUnits + 1, path.size()}) {
+    SCOPED_TRACE(units);
+    CountingProcess p;
+    MapList(p, 0x10000);
+    p.MapText(0x100000, path);
+    p.MapText(0x200000, u"p.dll");
+    MapEntryNaming(p, 0x10000, kHead, 0x100000, units, 0x200000, 5);
+    std::vector<std::u16string> log;
+    LoaderListEnd end = LoaderListEnd::kLoop;
+    const auto modules = ReadLoaderModules(
+        p, kPeb, BlockLayout::k64, [&](const std::u16string& l) { log.push_back(l); }, &end);
+    EXPECT_EQ(end, LoaderListEnd::kHead);
+    ASSERT_EQ(modules.size(), 1u);
+    const bool cut = units > kLoaderNameUnits;
+    EXPECT_EQ(modules[0].full_path,
+              path.substr(0, std::min(units, kLoaderNameUnits)) + (cut ? kCutNameMark : u""));
+    EXPECT_EQ(IsDriveLetterPath(modules[0].full_path), !cut);
+    // Only what is kept is read.
+    EXPECT_LE(p.bytes, 2 * kLoaderNameUnits + 0x200);
+    if (cut) {
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_EQ(Narrow(log[0]), "1 module names cut at 1024 units");
+    } else {
+      EXPECT_TRUE(log.empty());
+    }
+  }
+}
+
+TEST(LoaderModules, ThousandsOfLongNamesEndTheWalkAtItsByteBudget) {
+  // 4,000 entries each naming one 32,000-unit path: a walk reading them whole would read 256 MB.
+  CountingProcess p;
+  MapList(p, 0x10000);
+  p.MapText(0x10000000, u"C:\\" + std::u16string(32000, u'p'));
+  p.MapText(0x20000000, u"p.dll");
+  constexpr size_t kEntries = 4000;
+  for (size_t i = 0; i < kEntries; ++i) {
+    const uint64_t at = 0x10000 + i * 0x100;
+    MapEntryNaming(p, at, i + 1 < kEntries ? at + 0x100 : kHead, 0x10000000, 32003, 0x20000000, 5);
+  }
+  std::vector<std::u16string> log;
+  LoaderListEnd end = LoaderListEnd::kHead;
+  const auto modules = ReadLoaderModules(
+      p, kPeb, BlockLayout::k64, [&](const std::u16string& l) { log.push_back(l); }, &end);
+  EXPECT_EQ(end, LoaderListEnd::kTooLong);
+  const size_t per_entry = 2 * kLoaderNameUnits + 2 * 5;  // the full name kept, the base name
+  EXPECT_EQ(modules.size(), kLoaderNameBytes / per_entry);
+  EXPECT_LE(p.bytes, kLoaderNameBytes + kEntries * 0x100);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(Narrow(log[0]), "module names past 4194304 bytes, walk ended");
+  EXPECT_EQ(Narrow(log[1]), std::to_string(modules.size()) + " module names cut at 1024 units");
 }
 
 TEST(LoaderModules, EachOfTheThreeListsIsFollowedByItsLinksWithTheSameBounds) {

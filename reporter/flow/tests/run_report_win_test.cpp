@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,11 @@ class FakeSteps : public ReportSteps {
   }
   void WalkStack(CBugReportInfo&, bool mini) override {
     Note(std::string("walk ") + (mini ? "after mini" : "without mini"));
+    if (walk_out_of_memory) throw std::bad_alloc();
   }
   bool WriteCrashText(CBugReportInfo& info) override {
     Note("text");
+    if (text_out_of_memory) throw std::bad_alloc();
     info.crash_hash = u"0123456789ABCDEF0123456789ABCDEF";
     return true;
   }
@@ -118,6 +121,8 @@ class FakeSteps : public ReportSteps {
   // How long each dump takes (until the steps are stopped).
   DWORD dump_ms = 0;
   bool hang_mini_dump = false;
+  bool walk_out_of_memory = false;
+  bool text_out_of_memory = false;
   bool hang_mid_dump = false;
   bool hang_details = false;
   bool with_summary = false;
@@ -355,6 +360,35 @@ TEST_F(ReportFlow, DumpsThatEachTakeMostOfTheirWaitShareOneBudgetBeforeTheReleas
   EXPECT_THAT(lines, Contains(HasSubstr("mid dump thread still running after")));
   EXPECT_THAT(lines, Contains("full dump not started: the dump writer is still held"));
   steps.Stop();
+}
+
+TEST_F(ReportFlow, AnAllocationThatFailsInTheWalkOrTheTextStillLeadsToTheRelease) {
+  const struct {
+    bool walk, text;
+    const char* logged;
+  } cases[] = {
+      {true, false, "the stack walk: out of memory, left out"},
+      {false, true, "the crash text: out of memory, left out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    FakeSteps steps(event_);
+    steps.walk_out_of_memory = c.walk;
+    steps.text_out_of_memory = c.text;
+    ResetEvent(event_);
+    {
+      CBugReportInfo info(steps, Settings());
+      ASSERT_TRUE(info.Init(CommandLine()));
+      EXPECT_EQ(RunReport(info), 1);
+      EXPECT_TRUE(Released());
+      WaitForSingleObject(info.inventory_thread, 10000);
+    }
+    EXPECT_THAT(steps.calls(), IsSupersetOf({"text", "dump 2400"}));
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_THAT(lines, Contains(c.logged));
+    EXPECT_THAT(lines, Contains("通知崩溃进程退出"));
+    if (c.text) EXPECT_THAT(lines, Contains("[2]创建bug info txt文件失败"));
+  }
 }
 
 // The bound's end of the process, here: noted, and the hung step let go.

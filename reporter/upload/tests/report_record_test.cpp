@@ -151,6 +151,30 @@ TEST(ReportRecord, Cmd4FullRecordOrderAndCuts) {
   EXPECT_EQ(UrlDecodeBase64(Value(record, "detail2")), "MID");
 }
 
+TEST(ReportRecord, Cmd4CrashTextIsCutAtItsLimitBetweenCharacters) {
+  // U+00E9 is two bytes: a text of them reaches the limit exactly; one more byte or one more
+  // character is left out, never half a character.
+  const size_t pairs = kDetailTextLimit / 2;
+  const struct {
+    std::u16string text;
+    size_t sent;
+  } cases[] = {
+      {std::u16string(pairs - 1, u'\u00E9'), kDetailTextLimit - 2},
+      {std::u16string(pairs, u'\u00E9'), kDetailTextLimit},
+      {std::u16string(pairs, u'\u00E9') + u"x", kDetailTextLimit},
+      {u"x" + std::u16string(pairs, u'\u00E9'), kDetailTextLimit - 1},
+      {std::u16string(3 * pairs, u'\u00E9'), kDetailTextLimit},
+  };
+  for (const auto& c : cases) {
+    DetailInput input;
+    input.detail = true;
+    input.crash_text = c.text;
+    const std::string sent = UrlDecodeBase64(Value(BuildCMD4(Fields(), input), "detail1"));
+    EXPECT_EQ(sent.size(), c.sent) << c.text.size();
+    EXPECT_EQ(sent, ToUtf8(c.text).substr(0, sent.size()));
+  }
+}
+
 TEST(ReportRecord, Cmd4PackageFallsBackToTheMiniDumpAndEmptyIsLeftOut) {
   DetailInput input;
   input.detail = true;
