@@ -300,6 +300,31 @@ TEST_F(ReporterHandOver, AnAccessViolationIsReadLoggedAndReleased) {
   EXPECT_THAT(inventory, HasSubstr("Total Files: 1"));
 }
 
+TEST_F(ReporterHandOver, InstallFoldersOffTheLocalDrivesAreLeftOutOfTheInventory) {
+  // The inventory starts before the release: a share or a pipe from the registry would have
+  // the reporter reach out while the program waits.
+  const std::u16string share = u"\\\\pavoke-nohost\\share\\app";
+  const std::u16string pipe = u"\\\\.\\pipe\\pavoke-inventory";
+  SetInventoryFolder(share + u";" + pipe + u";" + WinPath(app_));
+  const Crash crash = CrashWith(u"access-violation");
+  ASSERT_TRUE(crash.result.started);
+  ASSERT_FALSE(crash.result.timed_out);
+  EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+  const std::vector<std::string> lines =
+      ReporterLines(u"install folder off the local drives, not listed: " + pipe);
+  EXPECT_THAT(lines, Contains("install folder off the local drives, not listed: " + Utf8(share)));
+  const std::vector<fs::path> inventories = ReportFiles("crasher", "FMD5.txt");
+  ASSERT_EQ(inventories.size(), 1u);
+  std::string inventory;
+  EXPECT_TRUE(pavoke::testing::WaitFor("the inventory's total", std::chrono::seconds(10), [&] {
+    inventory = ReadFile(inventories[0]);
+    return inventory.find("Total Files:") != std::string::npos;
+  }));
+  EXPECT_THAT(inventory, HasSubstr("crasher.exe"));
+  EXPECT_THAT(inventory, Not(HasSubstr("pavoke-nohost")));
+  EXPECT_THAT(inventory, Not(HasSubstr("pavoke-inventory")));
+}
+
 // stand-ins/report_server on the report address the reporter is built with.
 class ReportServer {
  public:
@@ -624,6 +649,42 @@ TEST_F(ReporterHandOver, ADamagedLoaderListHoldsNoDumpWriterAndTheReportIsSent) 
       ASSERT_TRUE(sent);
       EXPECT_THAT(sent->details.at("detail1"), HasSubstr("Type: EXCEPTION_ACCESS_VIOLATION"));
     }
+  }
+}
+
+TEST_F(ReporterHandOver, LongLoaderNamesAreReadWithinABudgetAndTheReportStillGoes) {
+  // 4,000 entries each naming one 32,000-character local path: read whole, 256 MB a walk.
+  constexpr size_t kTextLimit = 5u << 20;
+  for (const Bitness& b : kBitnesses) {
+    if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
+    SCOPED_TRACE(b.name);
+    ReportServer server(temp_.path() / ("server-long-" + std::string(b.name)),
+                        R"({"cmd3": {"reply": "ack", "nRet": 0}})");
+    ASSERT_EQ(server.port(), ReportServer::kPort);
+    LayOut(b, install_, app_);
+    const Crash crash = CrashWith(u"loader-long:4000", b.crasher);
+    ASSERT_TRUE(crash.result.started);
+    ASSERT_FALSE(crash.result.timed_out);
+    EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+    std::printf("%s: crash to the crashed process's end: %.0f ms\n", b.name, crash.crash_to_end_ms);
+    const std::vector<std::string> lines = ReporterLines(u"发送CMD4成功", b.log);
+    EXPECT_THAT(lines, Contains("通知崩溃进程退出"));
+    EXPECT_THAT(lines, Contains(HasSubstr("module names past 4194304 bytes, walk ended")));
+    EXPECT_THAT(lines, Contains(HasSubstr("module names cut at 1024 units")));
+    EXPECT_THAT(lines, Contains(HasSubstr("modules more, left out past 1048576 units")));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("out of memory"))));
+    const std::vector<fs::path> texts = ReportFiles(b.stem, ".txt");
+    ASSERT_EQ(texts.size(), 1u);
+    const uintmax_t text_bytes = fs::file_size(texts[0]);
+    std::printf("%s: text %ju bytes\n", b.name, text_bytes);
+    EXPECT_LE(text_bytes, kTextLimit);
+    const std::optional<SentReport> sent = SummaryThenDetails(server);
+    ASSERT_TRUE(sent);
+    const std::string& detail = sent->details.at("detail1");
+    std::printf("%s: detail1 %zu bytes\n", b.name, detail.size());
+    EXPECT_LE(detail.size(), kTextLimit);
+    EXPECT_THAT(detail, HasSubstr("Type: EXCEPTION_ACCESS_VIOLATION"));
+    EXPECT_THAT(detail, HasSubstr("pppp<cut>"));
   }
 }
 

@@ -9,6 +9,8 @@
 //                      the loader list
 //   loader-extra:N     the same crash with N more entries at the end of the loader list
 //   loader-path:PATH   the same crash with the program's own loader entry naming PATH
+//   loader-long:N      the same crash with N more entries, each naming one local path of
+//                      32,000 characters
 // The loader list is changed once the reporter has been started, so that nothing of this
 // program walks the changed list itself.
 #include <cstddef>
@@ -218,11 +220,27 @@ void ChangeLoaderList() {
     last->next = a;
     return;
   }
-  const int count = std::atoi(std::string(g_loader_mode.begin() + 13, g_loader_mode.end()).c_str());
+  const bool long_names = g_loader_mode.rfind(u"loader-long:", 0) == 0;
+  const int count = std::atoi(
+      std::string(g_loader_mode.begin() + (long_names ? 12 : 13), g_loader_mode.end()).c_str());
+  // One buffer for every long name: the names are the reporter's to read, not this program's
+  // to hold.
+  const std::u16string long_path = u"C:\\" + std::u16string(31997, u'p');
+  auto* long_buffer = static_cast<char16_t*>(std::calloc(long_path.size() + 1, 2));
+  std::memcpy(long_buffer, long_path.c_str(), long_path.size() * 2);
   for (int i = 0; i < count; ++i) {
     auto* entry = reinterpret_cast<Links*>(
         FakeEntry(region + (static_cast<uintptr_t>(i) % 0x1000) * 0x1000,
                   u"extra" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u".dll"));
+    if (long_names) {
+      auto* bytes = reinterpret_cast<uint8_t*>(entry);
+      std::free(*reinterpret_cast<void**>(bytes + 10 * kWord));
+      const auto length = static_cast<uint16_t>(long_path.size() * 2);
+      const auto capacity = static_cast<uint16_t>(length + 2);
+      std::memcpy(bytes + 9 * kWord, &length, 2);
+      std::memcpy(bytes + 9 * kWord + 2, &capacity, 2);
+      std::memcpy(bytes + 10 * kWord, &long_buffer, kWord);
+    }
     entry->previous = last;
     entry->next = head;
     last->next = entry;
@@ -301,7 +319,7 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
 int wmain(int argc, WCHAR** argv) {
   return pavoke::reporter::crasher::RunCrasher(argc, argv, [](const std::u16string& mode) {
     const bool loader = mode == u"loader-loop" || mode.rfind(u"loader-extra:", 0) == 0 ||
-                        mode.rfind(u"loader-path:", 0) == 0;
+                        mode.rfind(u"loader-path:", 0) == 0 || mode.rfind(u"loader-long:", 0) == 0;
     if (mode != u"access-violation" && mode != u"bad-pointers" && !loader) return false;
     g_bad_pointers = mode == u"bad-pointers";
     if (loader) g_loader_mode = mode;
