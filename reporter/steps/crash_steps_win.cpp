@@ -125,9 +125,11 @@ void CrashSteps::WalkStack(CBugReportInfo& info, bool mini_dump_written) {
 bool CrashSteps::WriteCrashText(CBugReportInfo& info) {
   const CallStackResult walk{info.call_stack_text, info.stack_signature, info.first_module,
                              info.error_module,    info.error_offset,    info.error_module_info};
-  const CrashText text =
-      ComposeCrashText(info.process.handle(), info.block(), walk,
-                       GetTxtReportPath(ProgramOf(info).c_str()), helpers_, log_);
+  // The module list's file information waits with the rest before the release.
+  CrashTextHelpers helpers = helpers_;
+  helpers.module_info_ms = info.ReleaseWaitMs(helpers_.module_info_ms, u"the module list");
+  const CrashText text = ComposeCrashText(info.process.handle(), info.block(), walk,
+                                          GetTxtReportPath(ProgramOf(info).c_str()), helpers, log_);
   info.crash_text = text.text;
   info.crash_hash = text.crash_hash;
   info.crash_info = text.crash_info;
