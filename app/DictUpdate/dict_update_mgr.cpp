@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
+#include <map>
 #include <set>
 
 #include "app/DictUpdate/dict_install.h"
@@ -147,6 +149,22 @@ void DictUpdateMgr::Request(List list, bool manual) {
   local.reserve(installed.dict_list_size());
   for (const DictItem& item : installed.dict_list()) local.push_back(FromInstalled(item));
   SetLocal(c, std::move(local));
+  // What the converter server now lists needs no memory of its own; a version this process
+  // installed that something newer replaced before it was announced is removed.
+  for (auto it = c.finished.begin(); it != c.finished.end();) {
+    const int32_t at = FindInstalled(c, it->second.info.name);
+    const int32_t listed = at >= 0 ? c.local[at].version : -1;
+    if (listed < it->first.second) {
+      ++it;
+      continue;
+    }
+    if (!it->second.announced && listed > it->first.second) {
+      env_.remove_folder(DictRoot() + platform::Utf8ToUtf16(it->second.info.name) + u"\\" +
+                             platform::Utf8ToUtf16(std::to_string(it->first.second)) + u"\\",
+                         DictRoot());
+    }
+    it = c.finished.erase(it);
+  }
   const std::string request = normal ? BuildListRequest<pavoke::update::GetImeDictListConfigReq>(
                                            installed, kNormalFeatureFlags)
                                      : BuildListRequest<pavoke::update::GetImeNewHotDictConfigReq>(
@@ -208,6 +226,9 @@ void DictUpdateMgr::OnReply(List list, bool manual,
     items->Clear();
     has_interval = false;
   }
+  // A reply that replaces a cycle still under way ends it: what finished is announced now, so
+  // that a list that keeps changing still installs what it got.
+  if (c.expected >= 0 && HasUnannounced(c)) Announce(list);
   // Taken over rather than copied: a long reply is not copied on the UI thread.
   c.server.Clear();
   c.server.Swap(items);
@@ -218,6 +239,8 @@ void DictUpdateMgr::OnReply(List list, bool manual,
   c.next_item = 0;
   c.completed = false;
   c.listed.clear();
+  c.budget = std::make_shared<DictBudget>(env_.cycle_max_bytes, env_.free_space_reserve_bytes,
+                                          env_.free_space, env_.profile_folder());
   PV_LOG(kLogInfo, kModule, kEventProc, "{} dict list: {} items, interval {}",
          normal ? "normal" : "hot", c.expected, interval);
 
@@ -268,6 +291,17 @@ void DictUpdateMgr::HandleItem(List list, int32_t i) {
     ++c.done;
     return;
   }
+  auto finished = c.finished.find(key);
+  if (finished != c.finished.end()) {
+    // This process installed it already (between the list request and its reply, or in a
+    // cycle that a newer reply ended): done, and its folder is left alone.
+    PV_LOG(kLogInfo, kModule, kEventProc, "dict {} {} already installed here", item.name(),
+           item.version());
+    c.results.push_back(finished->second.info);
+    ++c.done;
+    return;
+  }
+  Supersede(c, key);
   auto running = c.pending.find(key);
   if (running != c.pending.end()) {
     // Still on its way from an earlier reply: it counts in this cycle, for this item, and its
@@ -297,7 +331,7 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
   if (profile.empty()) return failed("no profile folder");
 
   const std::u16string name = platform::Utf8ToUtf16(item.name());
-  const std::u16string root = profile + u"\\Dict\\";
+  const std::u16string root = DictRoot();
   const std::string version = std::to_string(item.version());
   const std::u16string folder = root + name + u"\\" + platform::Utf8ToUtf16(version) + u"\\";
   if (!ime::WideString(folder.c_str()).IsSafePath()) return failed("unsafe path");
@@ -334,12 +368,22 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
   ops.remove_folder = [remove = env_.remove_folder, root](const std::u16string& f) {
     remove(f, root);
   };
+  std::shared_ptr<DictBudget> budget = c.budget;
+  ops.admit = [budget](uint64_t more) { return budget->Take(more, more, "an archive"); };
   auto outcome = std::make_shared<InstallOutcome>();
   // The folder is made when the transfer starts, not while it waits in the queue: a long
   // list, or a program that ends first, leaves no empty folders behind.
-  request.onStart = [reset = env_.reset_folder, folder, root, outcome] {
+  request.onStart = [reset = env_.reset_folder, folder, root, outcome, budget] {
+    if (outcome->superseded.load()) return false;
+    if (!budget->Start("a download")) return false;
     outcome->started = reset(folder, root);
     return outcome->started;
+  };
+  // Each chunk is on disk already: the volume keeps its reserve after it.
+  request.onData = [budget, charged = uint64_t{0}](uint64_t received) mutable {
+    const uint64_t more = received - std::min(received, charged);
+    charged = received;
+    return budget->Take(more, 0, "a download");
   };
   // Checked and unpacked on the worker, before the response reaches the UI thread.
   request.onComplete = [download, ops, outcome](QVHttpResponse* response) {
@@ -351,7 +395,9 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
     outcome->checked = true;
   };
   const DictKey key{DictNameKey(item.name()), item.version()};
-  c.pending[key] = Pending{item_index, local_index, c.number, outcome};
+  c.pending[key] = Pending{item_index, local_index, c.number, outcome,
+                           LocalDictInfo{item.name(), item.version(), item.typeid_(), false,
+                                         item.dicttype(), item.md5(), 0}};
   if (!env_.download(request)) {
     c.pending.erase(key);
     failed("download refused");
@@ -364,19 +410,14 @@ void DictUpdateMgr::OnDownloaded(const QVHttpResponse& response) {
   const std::string name = platform::Utf16ToUtf8(response.name);
   const int32_t version = static_cast<int32_t>(
       std::strtol(platform::Utf16ToUtf8(response.requestId).c_str(), nullptr, 10));
-  auto pending = c.pending.find({DictNameKey(name), version});
+  const DictKey key{DictNameKey(name), version};
+  auto pending = c.pending.find(key);
   if (pending == c.pending.end()) {
     PV_LOG(kLogInfo, kModule, kEventProc, "ignore download not asked for : {} {}", name, version);
     return;
   }
   const Pending done = pending->second;
   c.pending.erase(pending);
-  if (done.cycle != c.number) {
-    // A download of an earlier cycle that the current reply did not list again.
-    PV_LOG(kLogInfo, kModule, kEventProc, "ignore download of an earlier cycle : {} {}", name,
-           version);
-    return;
-  }
 
   bool added = false;
   if (!response.ok) {
@@ -387,11 +428,21 @@ void DictUpdateMgr::OnDownloaded(const QVHttpResponse& response) {
   } else {
     added = done.outcome->installed;
   }
-  if (added && done.item_index >= 0 && done.item_index < static_cast<int32_t>(c.server.size())) {
-    const ImeDictItem& item = c.server[done.item_index];
-    c.results.push_back(LocalDictInfo{item.name(), item.version(), item.typeid_(), false,
-                                      item.dicttype(), item.md5(), env_.now()});
-  } else if (!added) {
+  LocalDictInfo info = done.info;
+  info.update_time = env_.now();
+  if (added) c.finished[key] = Finished{info, false};
+  if (done.cycle != c.number) {
+    // A download of an earlier cycle that the current reply did not list again: what it
+    // installed is announced at the end of this cycle, or now when that has passed and no
+    // other such download is left.
+    PV_LOG(kLogInfo, kModule, kEventProc, "download of an earlier cycle : {} {}, installed={}",
+           name, version, added);
+    if (added && c.completed && c.pending.empty()) Announce(list);
+    return;
+  }
+  if (added) {
+    c.results.push_back(info);
+  } else {
     KeepInstalled(c, done.local_index);
   }
   ++c.download_outcomes;
@@ -420,24 +471,94 @@ void DictUpdateMgr::KeepInstalled(Cycle& c, int32_t local_index) {
 
 void DictUpdateMgr::CompleteIfDone(List list) {
   Cycle& c = cycle(list);
-  // A cycle in which nothing was downloaded changes nothing on the server.
-  if (c.completed || c.expected < 0 || c.done != c.expected || c.download_outcomes == 0) return;
+  if (c.completed || c.expected < 0 || c.done != c.expected) return;
   c.completed = true;
+  // A cycle in which nothing was downloaded changes nothing on the server.
+  if (c.download_outcomes > 0 || HasUnannounced(c)) Announce(list);
+}
 
+bool DictUpdateMgr::HasUnannounced(const Cycle& c) const {
+  return std::any_of(c.finished.begin(), c.finished.end(),
+                     [](const auto& entry) { return !entry.second.announced; });
+}
+
+void DictUpdateMgr::Supersede(Cycle& c, const DictKey& key) {
+  for (auto it = c.pending.lower_bound({key.first, std::numeric_limits<int32_t>::min()});
+       it != c.pending.end() && it->first.first == key.first; ++it) {
+    if (it->first.second == key.second || it->second.cycle == c.number) continue;
+    if (!it->second.outcome->superseded.exchange(true)) {
+      PV_LOG(kLogInfo, kModule, kEventProc, "dict {} {} superseded by {}, dropped unless running",
+             it->second.info.name, it->first.second, key.second);
+    }
+  }
+}
+
+std::u16string DictUpdateMgr::DictRoot() const { return env_.profile_folder() + u"\\Dict\\"; }
+
+void DictUpdateMgr::Announce(List list) {
+  Cycle& c = cycle(list);
   Input input;
   input.set_type(Input::DICT_UPDATE);
   input.set_update_type(list == List::kNormal ? sorq::commands::UpdateTypeGeneral
                                               : sorq::commands::UpdateTypeHot);
+  // The newest version per name that this process installed and has not announced.
+  std::map<std::u16string, const Finished*> newest;
+  for (const auto& [key, f] : c.finished) {
+    if (f.announced) continue;
+    const Finished*& best = newest[key.first];
+    if (best == nullptr || f.info.version > best->info.version) best = &f;
+  }
   // An installed entry kept for two items of its name is reported once.
-  std::set<std::pair<std::u16string, int32_t>> added;
-  std::set<std::u16string> reported;
-  for (const LocalDictInfo& info : c.results) {
-    if (!added.insert({DictNameKey(info.name), info.version}).second) continue;
+  std::set<DictKey> added;
+  std::map<std::u16string, int32_t> reported;  // the highest version per name
+  const auto add = [&](const LocalDictInfo& info) {
+    const std::u16string name = DictNameKey(info.name);
+    if (!added.insert({name, info.version}).second) return;
     ToDictItem(info, input.add_dict_list());
-    reported.insert(DictNameKey(info.name));
+    auto [at, fresh] = reported.emplace(name, info.version);
+    if (!fresh) at->second = std::max(at->second, info.version);
+  };
+  for (const LocalDictInfo& info : c.results) {
+    auto found = newest.find(DictNameKey(info.name));
+    add(found != newest.end() && found->second->info.version > info.version ? found->second->info
+                                                                            : info);
+  }
+  for (const auto& [name, f] : newest) {
+    if (reported.count(name)) continue;
+    const int32_t at = FindInstalled(c, f->info.name);
+    if (at < 0 || c.local[at].version < f->info.version) add(f->info);
   }
   for (const LocalDictInfo& info : c.local) {
     if (!reported.count(DictNameKey(info.name))) ToDictItem(info, input.add_dict_list());
+  }
+  // What was not announced is kept only when it is what the converter server has; anything
+  // older than what it now lists goes.
+  for (auto it = c.finished.begin(); it != c.finished.end();) {
+    Finished& f = it->second;
+    if (f.announced || added.count(it->first)) {
+      f.announced = true;
+      ++it;
+      continue;
+    }
+    const int32_t at = FindInstalled(c, f.info.name);
+    auto named = reported.find(it->first.first);
+    const int32_t kept =
+        std::max(named != reported.end() ? named->second : -1, at >= 0 ? c.local[at].version : -1);
+    if (kept <= it->first.second) {
+      f.announced = true;
+      ++it;
+      continue;
+    }
+    PV_LOG(kLogInfo, kModule, kEventProc, "dict {} {} installed but passed by {}, removed",
+           f.info.name, it->first.second, kept);
+    env_.remove_folder(DictRoot() + platform::Utf8ToUtf16(f.info.name) + u"\\" +
+                           platform::Utf8ToUtf16(std::to_string(it->first.second)) + u"\\",
+                       DictRoot());
+    it = c.finished.erase(it);
+  }
+  if (c.budget != nullptr && c.budget->cuts() > 0) {
+    PV_LOG(kLogWarning, kModule, kEventProc, "{} downloads or archives wait for a later cycle",
+           c.budget->cuts());
   }
   PV_LOG(kLogInfo, kModule, kEventProc, "DICT_UPDATE {} list with {} dicts",
          list == List::kNormal ? "normal" : "hot", input.dict_list_size());

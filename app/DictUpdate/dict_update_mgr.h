@@ -4,6 +4,7 @@
 // load the merged list; ten minutes later it asks it to delete outdated dictionaries.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/DictUpdate/dict_budget.h"
 #include "app/DictUpdate/dict_name.h"
 #include "app/event/event_center.h"
 #include "protocol/commands.pb.h"
@@ -56,12 +58,17 @@ class DictUpdateMgr : public EventHandler {
     // Queues a download; false when the HTTP client refuses it (no event 12 follows). The
     // request's onComplete must run with the response before event 12 is posted.
     std::function<bool(const HttpRequest&)> download;
-    // The next four run on the download's worker (any thread).
+    // The next five run on the download's worker (any thread).
     // Unpacks an archive into a folder within the archive limits; 0 on success, when `written`
-    // lists the files unpacked. A failure leaves nothing of the archive behind.
+    // lists the files unpacked. `admit` is asked with the unpacked total before anything is
+    // written and with 0 as the writing goes on; its false refuses the archive. A failure
+    // leaves nothing of the archive behind.
     std::function<int(const std::u16string& zip, const std::u16string& folder,
+                      const std::function<bool(uint64_t more_bytes)>& admit,
                       std::vector<std::u16string>* written)>
         extract;
+    // Free bytes for this user on the volume of `folder`; false when unknown.
+    std::function<bool(const std::u16string& folder, uint64_t* free_bytes)> free_space;
     // MD5 of a file as hexadecimal digits; false when it cannot be read.
     std::function<bool(const std::u16string& file, std::string* hex)> file_md5;
     // Removes a version folder with everything in it; acts only strictly inside `dict_root`.
@@ -82,6 +89,11 @@ class DictUpdateMgr : public EventHandler {
     uint32_t dict_delete_delay_ms = 600000;
     // Largest body of one dictionary download (0: the HTTP client's ceiling).
     uint64_t max_download_bytes = 0;
+    // What one cycle of a list may download and unpack in all (0: no bound), and the free
+    // space its transfers and unpacking leave on the profile's volume (0: none kept). What
+    // does not fit fails for this cycle and is tried again in a later one.
+    uint64_t cycle_max_bytes = 0;
+    uint64_t free_space_reserve_bytes = 0;
     // Most items of one list reply; a longer one is refused like a reply that does not parse.
     uint32_t max_list_items = 10000;
     // Items of a reply handled in one go on the UI thread; the rest follow in later events, so
@@ -121,12 +133,23 @@ class DictUpdateMgr : public EventHandler {
     bool started = false;  // its version folder was made
     bool checked = false;
     bool installed = false;
+    // Set on the UI thread when a later reply lists another version of the name: a transfer
+    // that has not started yet is then dropped.
+    std::atomic<bool> superseded{false};
   };
   struct Pending {
     int32_t item_index;
     int32_t local_index;  // the installed entry it replaces, or -1
     uint64_t cycle;       // the cycle its result counts in
     std::shared_ptr<InstallOutcome> outcome;
+    LocalDictInfo info;  // what it installs, as its reply listed it
+  };
+  // A version this process installed: announced in a DICT_UPDATE, or still to be. Kept until
+  // the converter server lists it (or a newer one), so that no later reply downloads it again
+  // and resets its folder.
+  struct Finished {
+    LocalDictInfo info;
+    bool announced = false;
   };
   struct Cycle {
     uint64_t number = 0;  // of the last reply
@@ -145,6 +168,9 @@ class DictUpdateMgr : public EventHandler {
     // Downloads queued or running, of this cycle or an earlier one; a later reply that lists
     // the same name and version takes one over instead of starting it again.
     std::map<DictKey, Pending> pending;
+    std::map<DictKey, Finished> finished;
+    // What this cycle's transfers and archives may still write.
+    std::shared_ptr<DictBudget> budget;
   };
   // Event 8 or 10 carrying this goes on with the reply of that cycle.
   struct ReplySlice : EventParam {
@@ -169,6 +195,14 @@ class DictUpdateMgr : public EventHandler {
   static int32_t FindInstalled(const Cycle& c, const std::string& name);
   static void SetLocal(Cycle& c, std::vector<LocalDictInfo> local);
   void CompleteIfDone(List list);
+  // Sends DICT_UPDATE with this cycle's results, what finished and was not announced yet, and
+  // the installed entries of every other name; finished versions that something newer passed
+  // are removed.
+  void Announce(List list);
+  bool HasUnannounced(const Cycle& c) const;
+  // Drops the queued downloads of earlier cycles for other versions of `key`'s name.
+  void Supersede(Cycle& c, const DictKey& key);
+  std::u16string DictRoot() const;
   std::string DumpDictInfo(int32_t update_type, const char* label, const char* time_label);
 
   Env env_;

@@ -84,9 +84,18 @@ DictUpdateMgr::Env ProcessEnv() {
   };
   env.download = [](const HttpRequest& request) { return HttpClient::doHttpDownload(request); };
   env.extract = [](const std::u16string& zip, const std::u16string& folder,
+                   const std::function<bool(uint64_t)>& admit,
                    std::vector<std::u16string>* written) {
+    ZipLimits limits = ZipUtils::DefaultLimits();
+    limits.admit = admit;
     return ZipUtils::ExtractZipToDir(ime::WideString(zip.c_str()), ime::WideString(folder.c_str()),
-                                     ZipUtils::DefaultLimits(), written);
+                                     limits, written);
+  };
+  env.free_space = [](const std::u16string& folder, uint64_t* free_bytes) {
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return false;
+    *free_bytes = available.QuadPart;
+    return true;
   };
   env.file_md5 = &FileMd5Hex;
   env.remove_folder = [](const std::u16string& folder, const std::u16string& root) {
@@ -122,6 +131,8 @@ DictUpdateMgr::Env ProcessEnv() {
   };
   env.min_retry_seconds = settings::kDictMinRetrySeconds;
   env.max_download_bytes = settings::kDictDownloadMaxBytes;
+  env.cycle_max_bytes = settings::kDictCycleMaxBytes;
+  env.free_space_reserve_bytes = settings::kDictFreeSpaceReserveBytes;
   env.max_list_items = settings::kDictListMaxItems;
   env.dict_delete_delay_ms = DictDeleteDelayMs();
   return env;
