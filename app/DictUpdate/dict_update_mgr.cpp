@@ -34,6 +34,10 @@ constexpr int32_t kSubNormal = 5;
 constexpr int32_t kSubHot = 6;
 // Longest wait one delayed event carries; a longer one is re-checked and re-armed.
 constexpr uint64_t kMaxDelayMs = 0xFFFFFFFFull;
+// Event 13's flag that stores the unannounced versions (1 and 0 check the lists).
+constexpr int64_t kSaveNormalFlag = 2;
+constexpr int64_t kSaveHotFlag = 3;
+constexpr uint32_t kSaveDelayMs = 2000;
 
 std::string LocalTime(int64_t seconds) {
   if (seconds <= 0) return "";
@@ -79,7 +83,11 @@ std::string BuildListRequest(const Output& installed, int32_t feature_flags) {
 
 DictUpdateMgr::DictUpdateMgr(Env env) : env_(std::move(env)) {}
 
-DictUpdateMgr::~DictUpdateMgr() { unregEvents(regs_); }
+DictUpdateMgr::~DictUpdateMgr() {
+  unregEvents(regs_);
+  if (normal_save_due_) SaveUnannounced(List::kNormal, false);
+  if (hot_save_due_) SaveUnannounced(List::kHot, false);
+}
 
 void DictUpdateMgr::RegisterEvents() {
   for (int32_t id = kEventNormalDictList; id <= kEventDictDelete; ++id) {
@@ -93,7 +101,8 @@ void DictUpdateMgr::Start() {
     uint64_t due = 0;
     env_.get_due(list == List::kNormal ? kNormalDictNextUpdateTimeKey : kHotDictNextUpdateTimeKey,
                  &due);
-    if (due < now) {
+    LoadUnannounced(list);
+    if (due < now || HasUnannounced(cycle(list))) {
       Request(list, false);
     } else {
       ScheduleCheck(list, due);
@@ -151,6 +160,7 @@ void DictUpdateMgr::Request(List list, bool manual) {
   SetLocal(c, std::move(local));
   // What the converter server now lists needs no memory of its own; a version this process
   // installed that something newer replaced before it was announced is removed.
+  bool pruned = false;
   for (auto it = c.finished.begin(); it != c.finished.end();) {
     const int32_t at = FindInstalled(c, it->second.info.name);
     const int32_t listed = at >= 0 ? c.local[at].version : -1;
@@ -163,8 +173,13 @@ void DictUpdateMgr::Request(List list, bool manual) {
                              platform::Utf8ToUtf16(std::to_string(it->first.second)) + u"\\",
                          DictRoot());
     }
+    pruned = pruned || !it->second.announced;
     it = c.finished.erase(it);
   }
+  if (pruned) SaveUnannounced(list, false);
+  // Between cycles (an earlier run's, or one that ended before its last downloads did), what
+  // is still unannounced goes out now.
+  if ((c.expected < 0 || c.completed) && HasUnannounced(c)) Announce(list);
   const std::string request = normal ? BuildListRequest<pavoke::update::GetImeDictListConfigReq>(
                                            installed, kNormalFeatureFlags)
                                      : BuildListRequest<pavoke::update::GetImeNewHotDictConfigReq>(
@@ -201,6 +216,8 @@ void DictUpdateMgr::eventProc(int32_t id, int64_t flag, EventParam* param) {
     case kEventDictCheckDue:
       if (flag == 1) OnCheckDue(List::kNormal);
       if (flag == 0) OnCheckDue(List::kHot);
+      if (flag == kSaveNormalFlag && normal_save_due_) SaveUnannounced(List::kNormal, false);
+      if (flag == kSaveHotFlag && hot_save_due_) SaveUnannounced(List::kHot, false);
       break;
     case kEventDictDelete: {
       Input input;
@@ -430,7 +447,10 @@ void DictUpdateMgr::OnDownloaded(const QVHttpResponse& response) {
   }
   LocalDictInfo info = done.info;
   info.update_time = env_.now();
-  if (added) c.finished[key] = Finished{info, false};
+  if (added) {
+    c.finished[key] = Finished{info, false};
+    SaveUnannounced(list, true);
+  }
   if (done.cycle != c.number) {
     // A download of an earlier cycle that the current reply did not list again: what it
     // installed is announced at the end of this cycle, or now when that has passed and no
@@ -491,6 +511,43 @@ void DictUpdateMgr::Supersede(Cycle& c, const DictKey& key) {
              it->second.info.name, it->first.second, key.second);
     }
   }
+}
+
+void DictUpdateMgr::SaveUnannounced(List list, bool soon) {
+  if (!env_.set_bytes) return;
+  bool& due = list == List::kNormal ? normal_save_due_ : hot_save_due_;
+  if (soon) {
+    if (!due) {
+      env_.hub->delayPostEvent(kSaveDelayMs, kEventDictCheckDue,
+                               list == List::kNormal ? kSaveNormalFlag : kSaveHotFlag, nullptr);
+    }
+    due = true;
+    return;
+  }
+  due = false;
+  Output saved;
+  for (const auto& [key, f] : cycle(list).finished) {
+    if (!f.announced) ToDictItem(f.info, saved.add_dict_list());
+  }
+  env_.set_bytes(list == List::kNormal ? kNormalDictUnannouncedKey : kHotDictUnannouncedKey,
+                 saved.dict_list_size() > 0 ? saved.SerializeAsString() : std::string());
+}
+
+void DictUpdateMgr::LoadUnannounced(List list) {
+  if (!env_.get_bytes) return;
+  const std::string bytes =
+      env_.get_bytes(list == List::kNormal ? kNormalDictUnannouncedKey : kHotDictUnannouncedKey);
+  Output saved;
+  if (bytes.empty() || !saved.ParseFromString(bytes)) return;
+  Cycle& c = cycle(list);
+  for (const DictItem& item : saved.dict_list()) {
+    // Only names that could have been downloaded: the folder is derived from them.
+    if (!IsSafeDictName(item.name())) continue;
+    c.finished.emplace(DictKey{DictNameKey(item.name()), item.version()},
+                       Finished{FromInstalled(item), false});
+  }
+  PV_LOG(kLogInfo, kModule, "DictUpdateMgr::Start", "{} {} dictionaries installed, not announced",
+         c.finished.size(), list == List::kNormal ? "normal" : "hot");
 }
 
 std::u16string DictUpdateMgr::DictRoot() const { return env_.profile_folder() + u"\\Dict\\"; }
@@ -556,6 +613,7 @@ void DictUpdateMgr::Announce(List list) {
                        DictRoot());
     it = c.finished.erase(it);
   }
+  SaveUnannounced(list, false);
   if (c.budget != nullptr && c.budget->cuts() > 0) {
     PV_LOG(kLogWarning, kModule, kEventProc, "{} downloads or archives wait for a later cycle",
            c.budget->cuts());

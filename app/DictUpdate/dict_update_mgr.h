@@ -45,6 +45,11 @@ struct GetHotDictInfoResp : EventParam {
   pavoke::update::GetImeNewHotDictConfigResp rsp;
 };
 
+// Keys of the dictionary store: the versions this process installed and has not announced yet,
+// a serialised sorq::commands::Output whose dict_list holds them, per list.
+inline constexpr char kNormalDictUnannouncedKey[] = "NormalDictUnannounced";
+inline constexpr char kHotDictUnannouncedKey[] = "HotDictUnannounced";
+
 class DictUpdateMgr : public EventHandler {
  public:
   struct Env {
@@ -77,6 +82,10 @@ class DictUpdateMgr : public EventHandler {
     // Due times in the dictionary store; get returns false when there is no store.
     std::function<bool(const std::string& key, uint64_t* value)> get_due;
     std::function<void(const std::string& key, uint64_t value)> set_due;
+    // Bytes of the dictionary store (empty when absent or without a store), and storing them
+    // (an empty value: the key holds nothing any more).
+    std::function<std::string(const std::string& key)> get_bytes;
+    std::function<void(const std::string& key, const std::string& value)> set_bytes;
     std::function<int64_t()> now;  // Unix seconds
     // The input method's profile folder (no trailing "\"); empty when unknown.
     std::function<std::u16string()> profile_folder;
@@ -110,6 +119,9 @@ class DictUpdateMgr : public EventHandler {
 
   // Registers for events 8 to 14; registering again adds nothing.
   void RegisterEvents();
+  // Asks for each list that is due. What an earlier run installed and never announced is
+  // announced (or, when something newer passed it, removed) once the converter server has
+  // said what it has: that list is asked for at once.
   void Start();
   void RequestNormalDictConfig(bool manual);
   void RequestHotDictConfig(bool manual);
@@ -200,6 +212,10 @@ class DictUpdateMgr : public EventHandler {
   // are removed.
   void Announce(List list);
   bool HasUnannounced(const Cycle& c) const;
+  // Stores the list's unannounced versions now, or (`soon`) within a few seconds, so that a
+  // long cycle writes the store a few times rather than once per download.
+  void SaveUnannounced(List list, bool soon);
+  void LoadUnannounced(List list);
   // Drops the queued downloads of earlier cycles for other versions of `key`'s name.
   void Supersede(Cycle& c, const DictKey& key);
   std::u16string DictRoot() const;
@@ -208,6 +224,8 @@ class DictUpdateMgr : public EventHandler {
   Env env_;
   Cycle normal_;
   Cycle hot_;
+  bool normal_save_due_ = false;
+  bool hot_save_due_ = false;
   EventRegList regs_;
 };
 

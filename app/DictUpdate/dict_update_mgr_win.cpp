@@ -68,6 +68,9 @@ bool CreateBelow(const std::u16string& root, const std::u16string& folder) {
   return true;
 }
 
+// The store holds no empty value: an emptied one is this byte.
+const std::string kForgotten(1, '\0');
+
 DictUpdateMgr::Env ProcessEnv() {
   DictUpdateMgr::Env env;
   env.hub = EventCenter::getInstance();
@@ -118,6 +121,20 @@ DictUpdateMgr::Env ProcessEnv() {
   };
   env.set_due = [](const std::string& key, uint64_t value) {
     if (qvkv::QVKV* store = QVKVUtils::GetSafeQVKV(kUpdateDictStore)) store->setUInt64(value, key);
+  };
+  env.get_bytes = [](const std::string& key) {
+    qvkv::QVKV* store = QVKVUtils::GetSafeQVKV(kUpdateDictStore);
+    if (store == nullptr) return std::string();
+    const qvkv::KVBuffer value = store->lookupValue(key);
+    std::string bytes(reinterpret_cast<const char*>(value.data()), value.length());
+    return bytes == kForgotten ? std::string() : bytes;
+  };
+  env.set_bytes = [](const std::string& key, const std::string& value) {
+    const std::string& stored = value.empty() ? kForgotten : value;
+    if (qvkv::QVKV* store = QVKVUtils::GetSafeQVKV(kUpdateDictStore)) {
+      store->storeValue(qvkv::KVBuffer(stored.data(), stored.size(), qvkv::KVBuffer::Mode::kCopy),
+                        key);
+    }
   };
   env.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
   env.profile_folder = [] { return sorq::Util::Utf8ToWide(sorq::SystemUtil::GetProfileFolder()); };

@@ -593,6 +593,66 @@ TEST_F(DictUpdateTest, ACycleStopsAtItsBudgetOrTheVolumesReserve) {
   }
 }
 
+// A run that ends while its cycle still waits for a download stores what it installed; the next
+// run asks at once, and once the converter server has said what it has, announces it, removes
+// it (something newer is installed by now), or forgets it (it is installed after all).
+TEST_F(DictUpdateTest, WhatARunInstalledButNeverAnnouncedIsSettledAtTheNextStart) {
+  using N = std::vector<std::pair<std::string, int32_t>>;
+  std::map<std::string, std::string> bytes;
+  env.get_bytes = [&](const std::string& key) { return bytes.count(key) ? bytes[key] : ""; };
+  env.set_bytes = [&](const std::string& key, const std::string& value) { bytes[key] = value; };
+  const struct {
+    const char* what;
+    std::vector<Installed> at_restart;
+    N announced;  // empty: no DICT_UPDATE
+    bool removed;
+  } cases[] = {
+      {"the converter server still has the old version", {{"a", 1}}, {{"a", 2}}, false},
+      {"it has a newer one by now", {{"a", 3}}, {}, true},
+      {"it has this one", {{"a", 2}}, {}, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    bytes.clear();
+    commands.clear();
+    downloads.clear();
+    removed.clear();
+    tasks.clear();
+    installed = {{"a", 1}};
+    Remake();
+    mgr->RequestNormalDictConfig(false);
+    Reply(kEventNormalDictList, {{"a", 2}, {"b", 1}}, 3600);
+    Finish(0, true);  // b is still on its way when the run ends
+    EXPECT_TRUE(bytes[kNormalDictUnannouncedKey].empty());
+    port->now += 2000;  // stored a moment later, once for every download of that moment
+    hub->onDelayTimer();
+    hub->dispatchAllEvent();
+    ASSERT_FALSE(bytes[kNormalDictUnannouncedKey].empty());
+    ASSERT_TRUE(Sent(Input::DICT_UPDATE).empty());
+
+    installed = k.at_restart;
+    Remake();
+    tasks.clear();
+    mgr->Start();  // the normal list is not due for an hour
+    ASSERT_FALSE(tasks.empty());
+    EXPECT_EQ(tasks[0].sub, 5);
+    const auto updates = Sent(Input::DICT_UPDATE);
+    if (k.announced.empty()) {
+      EXPECT_TRUE(updates.empty());
+    } else {
+      ASSERT_EQ(updates.size(), 1u);
+      EXPECT_EQ(Names(updates[0]), k.announced);
+    }
+    const std::u16string folder = u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\a\\2\\";
+    EXPECT_EQ(std::count(removed.begin(), removed.end(), folder), k.removed ? 1 : 0);
+    EXPECT_TRUE(bytes[kNormalDictUnannouncedKey].empty());
+    // The reply that follows does not download it again.
+    const size_t before = downloads.size();
+    Reply(kEventNormalDictList, {{"a", 2}}, 3600);
+    EXPECT_EQ(downloads.size(), before);
+  }
+}
+
 // A new cycle that lists another version drops the queued download of the old one; what the
 // old cycle still installs is announced at the end of the new one.
 TEST_F(DictUpdateTest, DownloadsOfAnEarlierCycleAreAnnouncedOrDropped) {
