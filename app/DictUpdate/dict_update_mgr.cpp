@@ -328,6 +328,8 @@ void DictUpdateMgr::HandleItem(List list, int32_t i) {
     running->second.item_index = i;
     running->second.local_index = installed;
     running->second.cycle = c.number;
+    // Listed again after a reply passed it: it runs when its turn comes, unless that came.
+    running->second.outcome->superseded = false;
     return;
   }
   DownloadDict(list, item, i, installed);

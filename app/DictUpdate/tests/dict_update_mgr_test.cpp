@@ -673,6 +673,25 @@ TEST_F(DictUpdateTest, DownloadsOfAnEarlierCycleAreAnnouncedOrDropped) {
   EXPECT_TRUE(removed.empty());
 }
 
+// A version passed by a newer reply and then listed again runs when its turn comes; the one
+// that passed it is dropped in its turn.
+TEST_F(DictUpdateTest, AVersionListedAgainAfterBeingPassedStillRuns) {
+  installed = {{"a", 1}};
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList, {{"a", 2}}, 60);
+  Reply(kEventNormalDictList, {{"a", 3}}, 60);
+  Reply(kEventNormalDictList, {{"a", 2}}, 60);
+  ASSERT_EQ(downloads.size(), 2u);
+  EXPECT_TRUE(Begin(0));
+  End(0, true);
+  EXPECT_FALSE(Begin(1));
+  End(1, false);
+  EXPECT_EQ(folders, std::vector<std::u16string>{u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\a\\2\\"});
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"a", 2}}));
+}
+
 // A reply that comes while the downloads of the previous one run (the business library ready
 // twice, a manual request, a download outlasting the interval) takes them over.
 TEST_F(DictUpdateTest, ASecondReplyTakesOverTheRunningDownloads) {
