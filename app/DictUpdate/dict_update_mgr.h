@@ -2,6 +2,10 @@
 // each checked on its own schedule. A cycle asks the converter server what is installed,
 // asks the back end for the list, downloads what is newer, and tells the converter server to
 // load the merged list; ten minutes later it asks it to delete outdated dictionaries.
+// A cycle may write so much in all (downloads and unpacked archives) and leaves a reserve free
+// on the profile's volume; what does not fit waits for a later one. A reply that comes before a
+// cycle ended ends it: what had finished is announced then. A version this process installed
+// is never downloaded again, and one it never announced is remembered across runs.
 #pragma once
 
 #include <atomic>
