@@ -18,6 +18,13 @@ set(PAVOKE_DICT_MIN_RETRY_SECONDS 300 CACHE STRING "Minimum dictionary-list retr
 # What one dictionary archive may unpack to: bytes in all and entries; over either it is refused.
 set(PAVOKE_DICT_UNPACK_MAX_BYTES 536870912 CACHE STRING "Largest unpacked dictionary archive (bytes)")
 set(PAVOKE_DICT_UNPACK_MAX_ENTRIES 10000 CACHE STRING "Most entries of a dictionary archive")
+# Most bytes a dictionary archive may unpack to per byte of itself (beyond its first MiB):
+# dictionaries deflate a few times over, a bomb a thousand.
+set(PAVOKE_DICT_UNPACK_MAX_RATIO 100 CACHE STRING "Largest unpacked-to-archive ratio of a dictionary archive")
+# What one dictionary cycle may download and unpack in all, and the free space every transfer
+# and unpack leaves on the profile's volume; what does not fit waits for a later cycle.
+set(PAVOKE_DICT_CYCLE_MAX_BYTES 2147483648 CACHE STRING "Most bytes one dictionary cycle downloads and unpacks")
+set(PAVOKE_DICT_FREE_SPACE_RESERVE_BYTES 536870912 CACHE STRING "Free space dictionary updates leave on the profile's volume (bytes)")
 # The largest body one download may bring: a dictionary, and the installer. A transfer that
 # declares or sends more fails and leaves no file.
 set(PAVOKE_DICT_DOWNLOAD_MAX_BYTES 536870912 CACHE STRING "Largest dictionary download (bytes)")

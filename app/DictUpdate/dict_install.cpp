@@ -72,7 +72,7 @@ bool InstallDownloadedDict(const DictDownload& d, const DictInstallOps& ops) {
   if (d.archive) {
     if (MatchesDigest(d, ops, d.path, d.compression_md5, "archive")) {
       std::vector<std::u16string> written;
-      const int code = ops.extract(d.path, d.folder, &written);
+      const int code = ops.extract(d.path, d.folder, ops.admit, &written);
       if (code == 0) {
         PV_LOG(kLogInfo, kModule, kFunction, "unzip dict success : {}", Utf8(d.path));
         installed = UnpackedFileMatches(d, ops, written);

@@ -26,10 +26,15 @@ struct DictInstallOps {
   // MD5 of a file as hexadecimal digits; false when it cannot be read.
   std::function<bool(const std::u16string& file, std::string* hex)> file_md5;
   // Unpacks within the archive limits; 0 on success, when `written` lists the files (as
-  // named in the archive). A failure leaves nothing of the archive behind.
+  // named in the archive). `admit` is asked with the unpacked total before anything is written
+  // and with 0 as the writing goes on; its false refuses the archive. A failure leaves nothing
+  // of the archive behind.
   std::function<int(const std::u16string& zip, const std::u16string& folder,
+                    const std::function<bool(uint64_t more_bytes)>& admit,
                     std::vector<std::u16string>* written)>
       extract;
+  // What the cycle lets this archive unpack (see extract); empty: anything.
+  std::function<bool(uint64_t more_bytes)> admit;
   std::function<bool(const std::u16string& file)> delete_file;
   // Removes the version folder with everything in it.
   std::function<void(const std::u16string& folder)> remove_folder;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
+#include <map>
 #include <set>
 
 #include "app/DictUpdate/dict_install.h"
@@ -32,6 +34,10 @@ constexpr int32_t kSubNormal = 5;
 constexpr int32_t kSubHot = 6;
 // Longest wait one delayed event carries; a longer one is re-checked and re-armed.
 constexpr uint64_t kMaxDelayMs = 0xFFFFFFFFull;
+// Event 13's flag that stores the unannounced versions (1 and 0 check the lists).
+constexpr int64_t kSaveNormalFlag = 2;
+constexpr int64_t kSaveHotFlag = 3;
+constexpr uint32_t kSaveDelayMs = 2000;
 
 std::string LocalTime(int64_t seconds) {
   if (seconds <= 0) return "";
@@ -77,7 +83,11 @@ std::string BuildListRequest(const Output& installed, int32_t feature_flags) {
 
 DictUpdateMgr::DictUpdateMgr(Env env) : env_(std::move(env)) {}
 
-DictUpdateMgr::~DictUpdateMgr() { unregEvents(regs_); }
+DictUpdateMgr::~DictUpdateMgr() {
+  unregEvents(regs_);
+  if (normal_save_due_) SaveUnannounced(List::kNormal, false);
+  if (hot_save_due_) SaveUnannounced(List::kHot, false);
+}
 
 void DictUpdateMgr::RegisterEvents() {
   for (int32_t id = kEventNormalDictList; id <= kEventDictDelete; ++id) {
@@ -91,7 +101,8 @@ void DictUpdateMgr::Start() {
     uint64_t due = 0;
     env_.get_due(list == List::kNormal ? kNormalDictNextUpdateTimeKey : kHotDictNextUpdateTimeKey,
                  &due);
-    if (due < now) {
+    LoadUnannounced(list);
+    if (due < now || HasUnannounced(cycle(list))) {
       Request(list, false);
     } else {
       ScheduleCheck(list, due);
@@ -147,6 +158,28 @@ void DictUpdateMgr::Request(List list, bool manual) {
   local.reserve(installed.dict_list_size());
   for (const DictItem& item : installed.dict_list()) local.push_back(FromInstalled(item));
   SetLocal(c, std::move(local));
+  // What the converter server now lists needs no memory of its own; a version this process
+  // installed that something newer replaced before it was announced is removed.
+  bool pruned = false;
+  for (auto it = c.finished.begin(); it != c.finished.end();) {
+    const int32_t at = FindInstalled(c, it->second.info.name);
+    const int32_t listed = at >= 0 ? c.local[at].version : -1;
+    if (listed < it->first.second) {
+      ++it;
+      continue;
+    }
+    if (!it->second.announced && listed > it->first.second) {
+      env_.remove_folder(DictRoot() + platform::Utf8ToUtf16(it->second.info.name) + u"\\" +
+                             platform::Utf8ToUtf16(std::to_string(it->first.second)) + u"\\",
+                         DictRoot());
+    }
+    pruned = pruned || !it->second.announced;
+    it = c.finished.erase(it);
+  }
+  if (pruned) SaveUnannounced(list, false);
+  // Between cycles (an earlier run's, or one that ended before its last downloads did), what
+  // is still unannounced goes out now.
+  if ((c.expected < 0 || c.completed) && HasUnannounced(c)) Announce(list);
   const std::string request = normal ? BuildListRequest<pavoke::update::GetImeDictListConfigReq>(
                                            installed, kNormalFeatureFlags)
                                      : BuildListRequest<pavoke::update::GetImeNewHotDictConfigReq>(
@@ -183,6 +216,8 @@ void DictUpdateMgr::eventProc(int32_t id, int64_t flag, EventParam* param) {
     case kEventDictCheckDue:
       if (flag == 1) OnCheckDue(List::kNormal);
       if (flag == 0) OnCheckDue(List::kHot);
+      if (flag == kSaveNormalFlag && normal_save_due_) SaveUnannounced(List::kNormal, false);
+      if (flag == kSaveHotFlag && hot_save_due_) SaveUnannounced(List::kHot, false);
       break;
     case kEventDictDelete: {
       Input input;
@@ -208,6 +243,9 @@ void DictUpdateMgr::OnReply(List list, bool manual,
     items->Clear();
     has_interval = false;
   }
+  // A reply that replaces a cycle still under way ends it: what finished is announced now, so
+  // that a list that keeps changing still installs what it got.
+  if (c.expected >= 0 && HasUnannounced(c)) Announce(list);
   // Taken over rather than copied: a long reply is not copied on the UI thread.
   c.server.Clear();
   c.server.Swap(items);
@@ -218,6 +256,8 @@ void DictUpdateMgr::OnReply(List list, bool manual,
   c.next_item = 0;
   c.completed = false;
   c.listed.clear();
+  c.budget = std::make_shared<DictBudget>(env_.cycle_max_bytes, env_.free_space_reserve_bytes,
+                                          env_.free_space, env_.profile_folder());
   PV_LOG(kLogInfo, kModule, kEventProc, "{} dict list: {} items, interval {}",
          normal ? "normal" : "hot", c.expected, interval);
 
@@ -268,6 +308,17 @@ void DictUpdateMgr::HandleItem(List list, int32_t i) {
     ++c.done;
     return;
   }
+  auto finished = c.finished.find(key);
+  if (finished != c.finished.end()) {
+    // This process installed it already (between the list request and its reply, or in a
+    // cycle that a newer reply ended): done, and its folder is left alone.
+    PV_LOG(kLogInfo, kModule, kEventProc, "dict {} {} already installed here", item.name(),
+           item.version());
+    c.results.push_back(finished->second.info);
+    ++c.done;
+    return;
+  }
+  Supersede(c, key);
   auto running = c.pending.find(key);
   if (running != c.pending.end()) {
     // Still on its way from an earlier reply: it counts in this cycle, for this item, and its
@@ -277,6 +328,8 @@ void DictUpdateMgr::HandleItem(List list, int32_t i) {
     running->second.item_index = i;
     running->second.local_index = installed;
     running->second.cycle = c.number;
+    // Listed again after a reply passed it: it runs when its turn comes, unless that came.
+    running->second.outcome->superseded = false;
     return;
   }
   DownloadDict(list, item, i, installed);
@@ -297,7 +350,7 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
   if (profile.empty()) return failed("no profile folder");
 
   const std::u16string name = platform::Utf8ToUtf16(item.name());
-  const std::u16string root = profile + u"\\Dict\\";
+  const std::u16string root = DictRoot();
   const std::string version = std::to_string(item.version());
   const std::u16string folder = root + name + u"\\" + platform::Utf8ToUtf16(version) + u"\\";
   if (!ime::WideString(folder.c_str()).IsSafePath()) return failed("unsafe path");
@@ -334,12 +387,22 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
   ops.remove_folder = [remove = env_.remove_folder, root](const std::u16string& f) {
     remove(f, root);
   };
+  std::shared_ptr<DictBudget> budget = c.budget;
+  ops.admit = [budget](uint64_t more) { return budget->Take(more, more, "an archive"); };
   auto outcome = std::make_shared<InstallOutcome>();
   // The folder is made when the transfer starts, not while it waits in the queue: a long
   // list, or a program that ends first, leaves no empty folders behind.
-  request.onStart = [reset = env_.reset_folder, folder, root, outcome] {
+  request.onStart = [reset = env_.reset_folder, folder, root, outcome, budget] {
+    if (outcome->superseded.load()) return false;
+    if (!budget->Start("a download")) return false;
     outcome->started = reset(folder, root);
     return outcome->started;
+  };
+  // Each chunk is on disk already: the volume keeps its reserve after it.
+  request.onData = [budget, charged = uint64_t{0}](uint64_t received) mutable {
+    const uint64_t more = received - std::min(received, charged);
+    charged = received;
+    return budget->Take(more, 0, "a download");
   };
   // Checked and unpacked on the worker, before the response reaches the UI thread.
   request.onComplete = [download, ops, outcome](QVHttpResponse* response) {
@@ -351,7 +414,9 @@ void DictUpdateMgr::DownloadDict(List list, const ImeDictItem& item, int32_t ite
     outcome->checked = true;
   };
   const DictKey key{DictNameKey(item.name()), item.version()};
-  c.pending[key] = Pending{item_index, local_index, c.number, outcome};
+  c.pending[key] = Pending{item_index, local_index, c.number, outcome,
+                           LocalDictInfo{item.name(), item.version(), item.typeid_(), false,
+                                         item.dicttype(), item.md5(), 0}};
   if (!env_.download(request)) {
     c.pending.erase(key);
     failed("download refused");
@@ -364,19 +429,14 @@ void DictUpdateMgr::OnDownloaded(const QVHttpResponse& response) {
   const std::string name = platform::Utf16ToUtf8(response.name);
   const int32_t version = static_cast<int32_t>(
       std::strtol(platform::Utf16ToUtf8(response.requestId).c_str(), nullptr, 10));
-  auto pending = c.pending.find({DictNameKey(name), version});
+  const DictKey key{DictNameKey(name), version};
+  auto pending = c.pending.find(key);
   if (pending == c.pending.end()) {
     PV_LOG(kLogInfo, kModule, kEventProc, "ignore download not asked for : {} {}", name, version);
     return;
   }
   const Pending done = pending->second;
   c.pending.erase(pending);
-  if (done.cycle != c.number) {
-    // A download of an earlier cycle that the current reply did not list again.
-    PV_LOG(kLogInfo, kModule, kEventProc, "ignore download of an earlier cycle : {} {}", name,
-           version);
-    return;
-  }
 
   bool added = false;
   if (!response.ok) {
@@ -387,11 +447,24 @@ void DictUpdateMgr::OnDownloaded(const QVHttpResponse& response) {
   } else {
     added = done.outcome->installed;
   }
-  if (added && done.item_index >= 0 && done.item_index < static_cast<int32_t>(c.server.size())) {
-    const ImeDictItem& item = c.server[done.item_index];
-    c.results.push_back(LocalDictInfo{item.name(), item.version(), item.typeid_(), false,
-                                      item.dicttype(), item.md5(), env_.now()});
-  } else if (!added) {
+  LocalDictInfo info = done.info;
+  info.update_time = env_.now();
+  if (added) {
+    c.finished[key] = Finished{info, false};
+    SaveUnannounced(list, true);
+  }
+  if (done.cycle != c.number) {
+    // A download of an earlier cycle that the current reply did not list again: what it
+    // installed is announced at the end of this cycle, or now when that has passed and no
+    // other such download is left.
+    PV_LOG(kLogInfo, kModule, kEventProc, "download of an earlier cycle : {} {}, installed={}",
+           name, version, added);
+    if (added && c.completed && c.pending.empty()) Announce(list);
+    return;
+  }
+  if (added) {
+    c.results.push_back(info);
+  } else {
     KeepInstalled(c, done.local_index);
   }
   ++c.download_outcomes;
@@ -420,24 +493,132 @@ void DictUpdateMgr::KeepInstalled(Cycle& c, int32_t local_index) {
 
 void DictUpdateMgr::CompleteIfDone(List list) {
   Cycle& c = cycle(list);
-  // A cycle in which nothing was downloaded changes nothing on the server.
-  if (c.completed || c.expected < 0 || c.done != c.expected || c.download_outcomes == 0) return;
+  if (c.completed || c.expected < 0 || c.done != c.expected) return;
   c.completed = true;
+  // A cycle in which nothing was downloaded changes nothing on the server.
+  if (c.download_outcomes > 0 || HasUnannounced(c)) Announce(list);
+}
 
+bool DictUpdateMgr::HasUnannounced(const Cycle& c) const {
+  return std::any_of(c.finished.begin(), c.finished.end(),
+                     [](const auto& entry) { return !entry.second.announced; });
+}
+
+void DictUpdateMgr::Supersede(Cycle& c, const DictKey& key) {
+  for (auto it = c.pending.lower_bound({key.first, std::numeric_limits<int32_t>::min()});
+       it != c.pending.end() && it->first.first == key.first; ++it) {
+    if (it->first.second == key.second || it->second.cycle == c.number) continue;
+    if (!it->second.outcome->superseded.exchange(true)) {
+      PV_LOG(kLogInfo, kModule, kEventProc, "dict {} {} superseded by {}, dropped unless running",
+             it->second.info.name, it->first.second, key.second);
+    }
+  }
+}
+
+void DictUpdateMgr::SaveUnannounced(List list, bool soon) {
+  if (!env_.set_bytes) return;
+  bool& due = list == List::kNormal ? normal_save_due_ : hot_save_due_;
+  if (soon) {
+    if (!due) {
+      env_.hub->delayPostEvent(kSaveDelayMs, kEventDictCheckDue,
+                               list == List::kNormal ? kSaveNormalFlag : kSaveHotFlag, nullptr);
+    }
+    due = true;
+    return;
+  }
+  due = false;
+  Output saved;
+  for (const auto& [key, f] : cycle(list).finished) {
+    if (!f.announced) ToDictItem(f.info, saved.add_dict_list());
+  }
+  env_.set_bytes(list == List::kNormal ? kNormalDictUnannouncedKey : kHotDictUnannouncedKey,
+                 saved.dict_list_size() > 0 ? saved.SerializeAsString() : std::string());
+}
+
+void DictUpdateMgr::LoadUnannounced(List list) {
+  if (!env_.get_bytes) return;
+  const std::string bytes =
+      env_.get_bytes(list == List::kNormal ? kNormalDictUnannouncedKey : kHotDictUnannouncedKey);
+  Output saved;
+  if (bytes.empty() || !saved.ParseFromString(bytes)) return;
+  Cycle& c = cycle(list);
+  for (const DictItem& item : saved.dict_list()) {
+    // Only names that could have been downloaded: the folder is derived from them.
+    if (!IsSafeDictName(item.name())) continue;
+    c.finished.emplace(DictKey{DictNameKey(item.name()), item.version()},
+                       Finished{FromInstalled(item), false});
+  }
+  PV_LOG(kLogInfo, kModule, "DictUpdateMgr::Start", "{} {} dictionaries installed, not announced",
+         c.finished.size(), list == List::kNormal ? "normal" : "hot");
+}
+
+std::u16string DictUpdateMgr::DictRoot() const { return env_.profile_folder() + u"\\Dict\\"; }
+
+void DictUpdateMgr::Announce(List list) {
+  Cycle& c = cycle(list);
   Input input;
   input.set_type(Input::DICT_UPDATE);
   input.set_update_type(list == List::kNormal ? sorq::commands::UpdateTypeGeneral
                                               : sorq::commands::UpdateTypeHot);
+  // The newest version per name that this process installed and has not announced.
+  std::map<std::u16string, const Finished*> newest;
+  for (const auto& [key, f] : c.finished) {
+    if (f.announced) continue;
+    const Finished*& best = newest[key.first];
+    if (best == nullptr || f.info.version > best->info.version) best = &f;
+  }
   // An installed entry kept for two items of its name is reported once.
-  std::set<std::pair<std::u16string, int32_t>> added;
-  std::set<std::u16string> reported;
-  for (const LocalDictInfo& info : c.results) {
-    if (!added.insert({DictNameKey(info.name), info.version}).second) continue;
+  std::set<DictKey> added;
+  std::map<std::u16string, int32_t> reported;  // the highest version per name
+  const auto add = [&](const LocalDictInfo& info) {
+    const std::u16string name = DictNameKey(info.name);
+    if (!added.insert({name, info.version}).second) return;
     ToDictItem(info, input.add_dict_list());
-    reported.insert(DictNameKey(info.name));
+    auto [at, fresh] = reported.emplace(name, info.version);
+    if (!fresh) at->second = std::max(at->second, info.version);
+  };
+  for (const LocalDictInfo& info : c.results) {
+    auto found = newest.find(DictNameKey(info.name));
+    add(found != newest.end() && found->second->info.version > info.version ? found->second->info
+                                                                            : info);
+  }
+  for (const auto& [name, f] : newest) {
+    if (reported.count(name)) continue;
+    const int32_t at = FindInstalled(c, f->info.name);
+    if (at < 0 || c.local[at].version < f->info.version) add(f->info);
   }
   for (const LocalDictInfo& info : c.local) {
     if (!reported.count(DictNameKey(info.name))) ToDictItem(info, input.add_dict_list());
+  }
+  // What was not announced is kept only when it is what the converter server has; anything
+  // older than what it now lists goes.
+  for (auto it = c.finished.begin(); it != c.finished.end();) {
+    Finished& f = it->second;
+    if (f.announced || added.count(it->first)) {
+      f.announced = true;
+      ++it;
+      continue;
+    }
+    const int32_t at = FindInstalled(c, f.info.name);
+    auto named = reported.find(it->first.first);
+    const int32_t kept =
+        std::max(named != reported.end() ? named->second : -1, at >= 0 ? c.local[at].version : -1);
+    if (kept <= it->first.second) {
+      f.announced = true;
+      ++it;
+      continue;
+    }
+    PV_LOG(kLogInfo, kModule, kEventProc, "dict {} {} installed but passed by {}, removed",
+           f.info.name, it->first.second, kept);
+    env_.remove_folder(DictRoot() + platform::Utf8ToUtf16(f.info.name) + u"\\" +
+                           platform::Utf8ToUtf16(std::to_string(it->first.second)) + u"\\",
+                       DictRoot());
+    it = c.finished.erase(it);
+  }
+  SaveUnannounced(list, false);
+  if (c.budget != nullptr && c.budget->cuts() > 0) {
+    PV_LOG(kLogWarning, kModule, kEventProc, "{} downloads or archives wait for a later cycle",
+           c.budget->cuts());
   }
   PV_LOG(kLogInfo, kModule, kEventProc, "DICT_UPDATE {} list with {} dicts",
          list == List::kNormal ? "normal" : "hot", input.dict_list_size());

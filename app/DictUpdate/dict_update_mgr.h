@@ -2,8 +2,13 @@
 // each checked on its own schedule. A cycle asks the converter server what is installed,
 // asks the back end for the list, downloads what is newer, and tells the converter server to
 // load the merged list; ten minutes later it asks it to delete outdated dictionaries.
+// A cycle may write so much in all (downloads and unpacked archives) and leaves a reserve free
+// on the profile's volume; what does not fit waits for a later one. A reply that comes before a
+// cycle ended ends it: what had finished is announced then. A version this process installed
+// is never downloaded again, and one it never announced is remembered across runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/DictUpdate/dict_budget.h"
 #include "app/DictUpdate/dict_name.h"
 #include "app/event/event_center.h"
 #include "protocol/commands.pb.h"
@@ -43,6 +49,11 @@ struct GetHotDictInfoResp : EventParam {
   pavoke::update::GetImeNewHotDictConfigResp rsp;
 };
 
+// Keys of the dictionary store: the versions this process installed and has not announced yet,
+// a serialised sorq::commands::Output whose dict_list holds them, per list.
+inline constexpr char kNormalDictUnannouncedKey[] = "NormalDictUnannounced";
+inline constexpr char kHotDictUnannouncedKey[] = "HotDictUnannounced";
+
 class DictUpdateMgr : public EventHandler {
  public:
   struct Env {
@@ -56,12 +67,17 @@ class DictUpdateMgr : public EventHandler {
     // Queues a download; false when the HTTP client refuses it (no event 12 follows). The
     // request's onComplete must run with the response before event 12 is posted.
     std::function<bool(const HttpRequest&)> download;
-    // The next four run on the download's worker (any thread).
+    // The next five run on the download's worker (any thread).
     // Unpacks an archive into a folder within the archive limits; 0 on success, when `written`
-    // lists the files unpacked. A failure leaves nothing of the archive behind.
+    // lists the files unpacked. `admit` is asked with the unpacked total before anything is
+    // written and with 0 as the writing goes on; its false refuses the archive. A failure
+    // leaves nothing of the archive behind.
     std::function<int(const std::u16string& zip, const std::u16string& folder,
+                      const std::function<bool(uint64_t more_bytes)>& admit,
                       std::vector<std::u16string>* written)>
         extract;
+    // Free bytes for this user on the volume of `folder`; false when unknown.
+    std::function<bool(const std::u16string& folder, uint64_t* free_bytes)> free_space;
     // MD5 of a file as hexadecimal digits; false when it cannot be read.
     std::function<bool(const std::u16string& file, std::string* hex)> file_md5;
     // Removes a version folder with everything in it; acts only strictly inside `dict_root`.
@@ -70,6 +86,10 @@ class DictUpdateMgr : public EventHandler {
     // Due times in the dictionary store; get returns false when there is no store.
     std::function<bool(const std::string& key, uint64_t* value)> get_due;
     std::function<void(const std::string& key, uint64_t value)> set_due;
+    // Bytes of the dictionary store (empty when absent or without a store), and storing them
+    // (an empty value: the key holds nothing any more).
+    std::function<std::string(const std::string& key)> get_bytes;
+    std::function<void(const std::string& key, const std::string& value)> set_bytes;
     std::function<int64_t()> now;  // Unix seconds
     // The input method's profile folder (no trailing "\"); empty when unknown.
     std::function<std::u16string()> profile_folder;
@@ -82,6 +102,11 @@ class DictUpdateMgr : public EventHandler {
     uint32_t dict_delete_delay_ms = 600000;
     // Largest body of one dictionary download (0: the HTTP client's ceiling).
     uint64_t max_download_bytes = 0;
+    // What one cycle of a list may download and unpack in all (0: no bound), and the free
+    // space its transfers and unpacking leave on the profile's volume (0: none kept). What
+    // does not fit fails for this cycle and is tried again in a later one.
+    uint64_t cycle_max_bytes = 0;
+    uint64_t free_space_reserve_bytes = 0;
     // Most items of one list reply; a longer one is refused like a reply that does not parse.
     uint32_t max_list_items = 10000;
     // Items of a reply handled in one go on the UI thread; the rest follow in later events, so
@@ -98,6 +123,9 @@ class DictUpdateMgr : public EventHandler {
 
   // Registers for events 8 to 14; registering again adds nothing.
   void RegisterEvents();
+  // Asks for each list that is due. What an earlier run installed and never announced is
+  // announced (or, when something newer passed it, removed) once the converter server has
+  // said what it has: that list is asked for at once.
   void Start();
   void RequestNormalDictConfig(bool manual);
   void RequestHotDictConfig(bool manual);
@@ -121,12 +149,23 @@ class DictUpdateMgr : public EventHandler {
     bool started = false;  // its version folder was made
     bool checked = false;
     bool installed = false;
+    // Set on the UI thread when a later reply lists another version of the name: a transfer
+    // that has not started yet is then dropped.
+    std::atomic<bool> superseded{false};
   };
   struct Pending {
     int32_t item_index;
     int32_t local_index;  // the installed entry it replaces, or -1
     uint64_t cycle;       // the cycle its result counts in
     std::shared_ptr<InstallOutcome> outcome;
+    LocalDictInfo info;  // what it installs, as its reply listed it
+  };
+  // A version this process installed: announced in a DICT_UPDATE, or still to be. Kept until
+  // the converter server lists it (or a newer one), so that no later reply downloads it again
+  // and resets its folder.
+  struct Finished {
+    LocalDictInfo info;
+    bool announced = false;
   };
   struct Cycle {
     uint64_t number = 0;  // of the last reply
@@ -145,6 +184,9 @@ class DictUpdateMgr : public EventHandler {
     // Downloads queued or running, of this cycle or an earlier one; a later reply that lists
     // the same name and version takes one over instead of starting it again.
     std::map<DictKey, Pending> pending;
+    std::map<DictKey, Finished> finished;
+    // What this cycle's transfers and archives may still write.
+    std::shared_ptr<DictBudget> budget;
   };
   // Event 8 or 10 carrying this goes on with the reply of that cycle.
   struct ReplySlice : EventParam {
@@ -169,11 +211,25 @@ class DictUpdateMgr : public EventHandler {
   static int32_t FindInstalled(const Cycle& c, const std::string& name);
   static void SetLocal(Cycle& c, std::vector<LocalDictInfo> local);
   void CompleteIfDone(List list);
+  // Sends DICT_UPDATE with this cycle's results, what finished and was not announced yet, and
+  // the installed entries of every other name; finished versions that something newer passed
+  // are removed.
+  void Announce(List list);
+  bool HasUnannounced(const Cycle& c) const;
+  // Stores the list's unannounced versions now, or (`soon`) within a few seconds, so that a
+  // long cycle writes the store a few times rather than once per download.
+  void SaveUnannounced(List list, bool soon);
+  void LoadUnannounced(List list);
+  // Drops the queued downloads of earlier cycles for other versions of `key`'s name.
+  void Supersede(Cycle& c, const DictKey& key);
+  std::u16string DictRoot() const;
   std::string DumpDictInfo(int32_t update_type, const char* label, const char* time_label);
 
   Env env_;
   Cycle normal_;
   Cycle hot_;
+  bool normal_save_due_ = false;
+  bool hot_save_due_ = false;
   EventRegList regs_;
 };
 

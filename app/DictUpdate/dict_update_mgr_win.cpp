@@ -68,6 +68,9 @@ bool CreateBelow(const std::u16string& root, const std::u16string& folder) {
   return true;
 }
 
+// The store holds no empty value: an emptied one is this byte.
+const std::string kForgotten(1, '\0');
+
 DictUpdateMgr::Env ProcessEnv() {
   DictUpdateMgr::Env env;
   env.hub = EventCenter::getInstance();
@@ -84,9 +87,18 @@ DictUpdateMgr::Env ProcessEnv() {
   };
   env.download = [](const HttpRequest& request) { return HttpClient::doHttpDownload(request); };
   env.extract = [](const std::u16string& zip, const std::u16string& folder,
+                   const std::function<bool(uint64_t)>& admit,
                    std::vector<std::u16string>* written) {
+    ZipLimits limits = ZipUtils::DefaultLimits();
+    limits.admit = admit;
     return ZipUtils::ExtractZipToDir(ime::WideString(zip.c_str()), ime::WideString(folder.c_str()),
-                                     ZipUtils::DefaultLimits(), written);
+                                     limits, written);
+  };
+  env.free_space = [](const std::u16string& folder, uint64_t* free_bytes) {
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return false;
+    *free_bytes = available.QuadPart;
+    return true;
   };
   env.file_md5 = &FileMd5Hex;
   env.remove_folder = [](const std::u16string& folder, const std::u16string& root) {
@@ -110,6 +122,20 @@ DictUpdateMgr::Env ProcessEnv() {
   env.set_due = [](const std::string& key, uint64_t value) {
     if (qvkv::QVKV* store = QVKVUtils::GetSafeQVKV(kUpdateDictStore)) store->setUInt64(value, key);
   };
+  env.get_bytes = [](const std::string& key) {
+    qvkv::QVKV* store = QVKVUtils::GetSafeQVKV(kUpdateDictStore);
+    if (store == nullptr) return std::string();
+    const qvkv::KVBuffer value = store->lookupValue(key);
+    std::string bytes(reinterpret_cast<const char*>(value.data()), value.length());
+    return bytes == kForgotten ? std::string() : bytes;
+  };
+  env.set_bytes = [](const std::string& key, const std::string& value) {
+    const std::string& stored = value.empty() ? kForgotten : value;
+    if (qvkv::QVKV* store = QVKVUtils::GetSafeQVKV(kUpdateDictStore)) {
+      store->storeValue(qvkv::KVBuffer(stored.data(), stored.size(), qvkv::KVBuffer::Mode::kCopy),
+                        key);
+    }
+  };
   env.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
   env.profile_folder = [] { return sorq::Util::Utf8ToWide(sorq::SystemUtil::GetProfileFolder()); };
   env.reset_folder = [](const std::u16string& folder, const std::u16string& root) {
@@ -122,6 +148,8 @@ DictUpdateMgr::Env ProcessEnv() {
   };
   env.min_retry_seconds = settings::kDictMinRetrySeconds;
   env.max_download_bytes = settings::kDictDownloadMaxBytes;
+  env.cycle_max_bytes = settings::kDictCycleMaxBytes;
+  env.free_space_reserve_bytes = settings::kDictFreeSpaceReserveBytes;
   env.max_list_items = settings::kDictListMaxItems;
   env.dict_delete_delay_ms = DictDeleteDelayMs();
   return env;

@@ -103,7 +103,7 @@ struct CurlCallbacks {
   static size_t Write(char* data, size_t size, size_t count, void* user) {
     auto* self = static_cast<CurlHttpClient*>(user);
     const size_t bytes = size * count;
-    if (g_abort.load()) return 0;
+    if (g_abort.load() || self->Cancelled()) return 0;
     try {
       // Anything but the full count makes libcurl end the transfer with CURLE_WRITE_ERROR.
       return self->StoreChunk(data, bytes) ? bytes : 0;
@@ -115,7 +115,7 @@ struct CurlCallbacks {
   static int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* self = static_cast<CurlHttpClient*>(user);
     // libcurl calls this at least once a second, also while the server is silent.
-    if (g_abort.load()) return 1;
+    if (g_abort.load() || self->Cancelled()) return 1;
     if (self->progress_) {
       try {
         self->progress_(ClampCount(dltotal), ClampCount(dlnow));
@@ -186,9 +186,10 @@ int CurlHttpClient::PerformGet(bool https) {
   const char* name = https ? "doHttpsGet" : "doHttpGet";
   bytes_written_ = 0;
   received_ = 0;
+  next_check_ = 0;
   over_limit_ = false;
   body_.clear();
-  if (g_abort.load()) return kCurlAborted;
+  if (g_abort.load() || Cancelled()) return kCurlAborted;
   EasyHandle easy(curl_.Get());
   if (easy.curl == nullptr) {
     PV_LOG(kLogInfo, kModule, function, "HttpGet curl_easy_init error");
@@ -227,7 +228,7 @@ int CurlHttpClient::PerformGet(bool https) {
 
   int rc = api.easy_perform(curl);
   if (over_limit_) rc = kCurlTooLarge;
-  if (rc != CURLE_OK && g_abort.load()) rc = kCurlAborted;
+  if (rc != CURLE_OK && (g_abort.load() || Cancelled())) rc = kCurlAborted;
   if (rc == kCurlTooLarge) {
     // The limit itself is a build setting, which is never logged.
     PV_LOG(kLogError, kModule, function, "{} failed, body over its limit", name);
@@ -258,6 +259,13 @@ bool CurlHttpClient::StoreChunk(const char* data, size_t size) {
     return false;
   }
   received_ += size;
+  if (data_check_ && received_ > next_check_) {
+    next_check_ = received_ + kDataCheckBytes - 1;
+    if (!data_check_(received_)) {
+      over_limit_ = true;
+      return false;
+    }
+  }
   if (target_ != nullptr) {
     if (!target_->Write(data, size, bytes_written_)) return false;
     bytes_written_ += size;

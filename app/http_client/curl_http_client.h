@@ -3,11 +3,13 @@
 // file is reached through DownloadTarget, so the Windows side supplies a Win32 file.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pavoke::app {
@@ -46,6 +48,12 @@ void AbortTransfers();
 
 // Bytes expected in total (0 while unknown) and received so far, on the transfer's thread.
 using ProgressFn = std::function<void(uint32_t total, uint32_t received)>;
+// Asked on the transfer's thread with the body's bytes so far, at its first chunk and then once
+// per kDataCheckBytes; false ends the transfer with kCurlTooLarge.
+using DataCheckFn = std::function<bool(uint64_t received)>;
+// Often enough that two transfers pass a free-space reserve by a few MiB at most, rarely enough
+// that the check costs nothing beside the chunks' copies.
+inline constexpr uint64_t kDataCheckBytes = uint64_t{4} << 20;
 
 // The file a GET to file streams into.
 class DownloadTarget {
@@ -96,6 +104,11 @@ class CurlHttpClient {
   // both with kCurlTooLarge. 0: the ceiling.
   void setMaxBytes(uint64_t max_bytes) { max_bytes_ = max_bytes; }
   uint64_t maxBytes() const;
+  // A GET ends with kCurlAborted once `*cancel` is set (at its next callback, within about a
+  // second also while the server is silent); null: never. It must outlive the transfers.
+  void setCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+  // Checks the body of each later GET as it arrives (see DataCheckFn); empty: none.
+  void setDataCheck(DataCheckFn check) { data_check_ = std::move(check); }
 
   // Each returns libcurl's result code: 0 only for status 200 with every byte stored.
   // GET into memory; on success `out` holds the body, otherwise it is emptied.
@@ -124,12 +137,16 @@ class CurlHttpClient {
   int PerformGet(bool https);
   int PerformPost(bool https, const std::string& body, const std::vector<std::string>& lines);
   bool StoreChunk(const char* data, size_t size);
+  bool Cancelled() const { return cancel_ != nullptr && cancel_->load(); }
 
   TransferSettings settings_;
   detail::CurlLibrary& curl_;
   uint64_t bytes_written_ = 0;
   uint64_t max_bytes_ = 0;
   uint64_t received_ = 0;  // body bytes of the current GET
+  uint64_t next_check_ = 0;
+  const std::atomic<bool>* cancel_ = nullptr;
+  DataCheckFn data_check_;
   bool over_limit_ = false;
   DownloadTarget* target_ = nullptr;  // set for a GET to file
   std::string url_;

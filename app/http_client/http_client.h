@@ -3,8 +3,10 @@
 // carrying a QVHttpResponse.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +42,15 @@ struct HttpRequest {
   std::function<bool()> onStart;
   // Called on the worker with the response just before it is posted.
   std::function<void(QVHttpResponse*)> onComplete;
+  // A GET to file: asked on the worker with the body's bytes so far, at the first chunk and
+  // then once per 4 MiB; false ends the transfer (retCode 63) and its file is removed.
+  std::function<bool(uint64_t received)> onData;
+  // Set from any thread to give the request up: a queued one fails without a transfer, a
+  // running GET within about a second; both with retCode 42 and no file left.
+  std::shared_ptr<std::atomic<bool>> cancel;
+  // The user's own request (the installer after a click): it runs on a lane of its own, so it
+  // never waits behind background transfers.
+  bool userInitiated = false;
   std::string header;  // one raw request-header line, sent with HTTPS GETs only
   std::vector<std::pair<std::string, std::string>> postHeaders;
   int32_t timeoutClass = 0;  // total time of a GET: 1: 60 s, 2: 180 s, 3: 35 s, else 10 s
@@ -72,8 +83,9 @@ struct ProgressResponse : EventParam {
 
 class HttpClient {
  public:
-  // UI thread. Queues the request on the worker pool; false (and nothing queued, no event)
-  // when the URL is empty or a request for the same URL is queued or running.
+  // UI thread. Queues the request on the worker pool (a user's request on its own lane); false (and
+  // nothing queued, no event) when the URL is empty or a request for the same URL is queued or
+  // running.
   static bool doHttpDownload(const HttpRequest& request);
   // The pool task: runs the request, posts its response and deletes the task.
   static void RunRequest(HttpRequest* task);
@@ -86,10 +98,13 @@ class HttpClient {
                             int* code = nullptr, uint64_t maxBytes = 0);
   // The file at `path` holds exactly the body afterwards, or is gone; an empty body is a
   // failure. `code` and `bytes` (when given) receive libcurl's result and the bytes written.
+  // `cancel` and `onData` as in HttpRequest (either may be null).
   static bool doCurlHttpGet(const std::string& url, const ime::WideString& path,
                             const std::string& header, int32_t timeoutClass,
                             IBindStatusCallback* progress, int* code = nullptr,
-                            uint64_t* bytes = nullptr, uint64_t maxBytes = 0);
+                            uint64_t* bytes = nullptr, uint64_t maxBytes = 0,
+                            const std::atomic<bool>* cancel = nullptr,
+                            const std::function<bool(uint64_t)>* onData = nullptr);
   static bool doCurlHttpPost(const std::string& url, const std::string& body, ime::ByteBuffer& out,
                              const std::vector<std::pair<std::string, std::string>>& postHeaders);
 

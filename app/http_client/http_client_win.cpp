@@ -32,6 +32,13 @@ struct DownloadingList {
 std::atomic<int32_t> g_in_flight{0};
 std::atomic<bool> g_shut_down{false};
 
+// The user's own requests: a pool of their own, so that a long or slow dictionary queue never
+// stands before them.
+ThreadPool& UserLane() {
+  static ThreadPool* const lane = new ThreadPool();
+  return *lane;
+}
+
 DownloadingList& Downloading() {
   static DownloadingList* const list = new DownloadingList();
   return *list;
@@ -135,9 +142,9 @@ bool HttpClient::doHttpDownload(const HttpRequest& request) {
       return false;
     }
   }
-  ThreadPool::getInstance()->Post(
-      [](void* task) { HttpClient::RunRequest(static_cast<HttpRequest*>(task)); },
-      new HttpRequest(request));
+  ThreadPool& pool = request.userInitiated ? UserLane() : *ThreadPool::getInstance();
+  pool.Post([](void* task) { HttpClient::RunRequest(static_cast<HttpRequest*>(task)); },
+            new HttpRequest(request));
   return true;
 }
 
@@ -166,13 +173,14 @@ void HttpClient::do_download(HttpRequest* task) {
   int code = kCurlOk;
   uint64_t file_bytes = 0;
   bool ok = false;
-  if (g_shut_down.load()) {
+  if (g_shut_down.load() || (task->cancel && task->cancel->load())) {
     code = kCurlAborted;
   } else if (task->onStart && !task->onStart()) {
     code = kCurlFailedInit;
   } else {
     ok = task->toFile ? doCurlHttpGet(url, path, task->header, task->timeoutClass, task->progress,
-                                      &code, &file_bytes, task->maxBytes)
+                                      &code, &file_bytes, task->maxBytes, task->cancel.get(),
+                                      task->onData ? &task->onData : nullptr)
                       : doCurlHttpGet(url, body, task->header, task->timeoutClass, task->progress,
                                       &code, task->maxBytes);
   }
@@ -240,9 +248,12 @@ bool HttpClient::doCurlHttpGet(const std::string& url, ime::ByteBuffer& out,
 bool HttpClient::doCurlHttpGet(const std::string& url, const ime::WideString& path,
                                const std::string& header, int32_t timeoutClass,
                                IBindStatusCallback* progress, int* code, uint64_t* bytes,
-                               uint64_t maxBytes) {
+                               uint64_t maxBytes, const std::atomic<bool>* cancel,
+                               const std::function<bool(uint64_t)>* onData) {
   CurlHttpClient client;
   client.setMaxBytes(maxBytes);
+  client.setCancel(cancel);
+  if (onData != nullptr) client.setDataCheck(*onData);
   WinFileTarget target(path);
   const int rc = client.GetToFile(url, &target, header, timeoutClass, ProgressOf(progress));
   if (code != nullptr) *code = rc;
@@ -259,11 +270,14 @@ bool HttpClient::Shutdown(uint32_t wait_ms) {
   AbortTransfers();
   const ULONGLONG end = GetTickCount64() + wait_ms;
   // Queued requests still pass through RunRequest, each at once.
-  while (g_in_flight.load() > 0 || ThreadPool::getInstance()->queuedCount() > 0) {
+  const auto queued = [] {
+    return ThreadPool::getInstance()->queuedCount() + UserLane().queuedCount();
+  };
+  while (g_in_flight.load() > 0 || queued() > 0) {
     if (GetTickCount64() >= end) break;
     Sleep(10);
   }
-  const bool idle = g_in_flight.load() == 0 && ThreadPool::getInstance()->queuedCount() == 0;
+  const bool idle = g_in_flight.load() == 0 && queued() == 0;
   if (!idle) {
     PV_LOG(kLogError, kModule, "HttpClient::Shutdown", "{} requests still running after {} ms",
            g_in_flight.load(), wait_ms);

@@ -6,13 +6,15 @@
 // cannot start, reports failure or reports nothing within the deadline) leaves the window in
 // the download-failed state, closable and ready for another try. An installer that ends
 // before its report (it handed over to a process of its own) is still waited for. Closing it
-// after a started download, or once the installer's success came, ends the program two
-// seconds later (event 6).
+// during the download gives the download up; closing it once the installer started, or once
+// its success came, ends the program two seconds later (event 6).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/event/event_center.h"
@@ -53,7 +55,8 @@ class AboutWindow : public TableWindow, public EventHandler {
   AboutWindow();
   ~AboutWindow() override;
 
-  // WM_CLOSE is ignored while an update runs or has run; only CloseWindow closes it then.
+  // WM_CLOSE gives a running download up and closes; it is ignored while the installer runs
+  // or after it reported, when only CloseWindow closes the window.
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
   // The base's final step, then the process-wide pointer is cleared and the window deleted.
   void OnFinalMessage(HWND hwnd) override;
@@ -85,6 +88,10 @@ class AboutWindow : public TableWindow, public EventHandler {
   void InitControls();
   void OnDownloadFinished(const QVHttpResponse* response);
   void OnProgress(int32_t percent);
+  // The bar and its text at `shown` percent.
+  void ShowProgress(int shown);
+  // Gives the running installer download up; the window may close then.
+  void CancelDownload();
   void ShowDownloadFailed();
   void StartInstaller(const std::u16string& path);
   void OnInstallerEnded(DWORD exit_code);
@@ -98,6 +105,8 @@ class AboutWindow : public TableWindow, public EventHandler {
   void SetProgressText(const std::u16string& text);
 
   bool updating_ = false;
+  // Set to give the running installer download up.
+  std::shared_ptr<std::atomic<bool>> download_cancel_;
   bool progress_reported_ = false;
   bool update_failed_ = false;
   // An installer this window started has not reported yet (1690 or 1691).

@@ -161,11 +161,14 @@ void SetSetupDeadlineForTest(std::chrono::milliseconds deadline) {
 AboutWindow::AboutWindow() : TableWindow(CompanionWindow::kAbout) { CreateCompanionWindow(spec()); }
 
 AboutWindow::~AboutWindow() {
+  if (download_cancel_) download_cancel_->store(true);
   StopWatchingInstaller();
   EventHandler::unregEvents(registrations_);
 }
 
 LRESULT AboutWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  // A download can always be given up; what follows it (installing) cannot.
+  if (msg == WM_CLOSE && state_ == AboutState::kDownloading) CancelDownload();
   if (msg == WM_CLOSE && updating_) return 0;
   if (msg == kMsgInstallerEnded) {
     DWORD code = 0;
@@ -307,6 +310,10 @@ void AboutWindow::StartUpdate() {
   request.toFile = true;
   request.timeoutClass = 2;
   request.maxBytes = settings::kSetupDownloadMaxBytes;
+  // Never behind the dictionary queue, and given up when the window closes.
+  request.userInitiated = true;
+  download_cancel_ = std::make_shared<std::atomic<bool>>(false);
+  request.cancel = download_cancel_;
   DownloadProgressCallback* progress = DownloadProgressCallback::getInstance();
   progress->Reset();
   request.progress = progress;
@@ -314,7 +321,8 @@ void AboutWindow::StartUpdate() {
   ShowControl(update_btn_layout_, false);
   ShowControl(progress_layout_, true);
   ShowControl(update_log_layout_, false);
-  if (close_btn_ != nullptr) close_btn_->SetEnabled(false);
+  // An attempt starts from nothing, not where the last one stopped.
+  ShowProgress(0);
   SetFixedHeightDp(space_ctrl_, 48);
   SetCopyrightTop(26);
   ResizeHeight(kBaseHeightDp);
@@ -326,6 +334,7 @@ void AboutWindow::StartUpdate() {
 }
 
 void AboutWindow::ShowDownloadFailed() {
+  download_cancel_.reset();
   state_ = AboutState::kDownloadFailed;
   ShowControl(progress_layout_, false);
   ShowControl(update_btn_layout_, true);
@@ -337,9 +346,25 @@ void AboutWindow::ShowDownloadFailed() {
   ReportAppAction(pb::pk_pc_app_scene_update_failed, pb::pk_pc_app_action_exposure);
 }
 
+void AboutWindow::CancelDownload() {
+  if (download_cancel_) download_cancel_->store(true);
+  download_cancel_.reset();
+  // Nothing was installed: closing now does not end the program.
+  updating_ = false;
+  state_ = AboutState::kDownloadFailed;
+  PV_LOG(kLogInfo, kModule, "AboutWindow::CancelDownload", "installer download given up");
+}
+
 void AboutWindow::OnProgress(int32_t percent) {
   if (state_ != AboutState::kDownloading) return;
-  const int shown = static_cast<int>(static_cast<float>(percent) * 0.8f);
+  ShowProgress(static_cast<int>(static_cast<float>(percent) * 0.8f));
+  if (!progress_reported_) {
+    progress_reported_ = true;
+    ReportAppAction(pb::pk_pc_app_scene_update_progress, pb::pk_pc_app_action_exposure);
+  }
+}
+
+void AboutWindow::ShowProgress(int shown) {
   SetProgressText(LoadText(kTextUpdating) + platform::Utf8ToUtf16(std::to_string(shown)) + u"%");
   if (updated_progress_layout_ != nullptr) {
     // The filled part floats over the bar: it keeps its left edge, and its fixed width holds
@@ -349,10 +374,6 @@ void AboutWindow::OnProgress(int32_t percent) {
     RECT bar = updated_progress_layout_->GetPos();
     bar.right = bar.left + width;
     updated_progress_layout_->SetPos(bar);
-  }
-  if (!progress_reported_) {
-    progress_reported_ = true;
-    ReportAppAction(pb::pk_pc_app_scene_update_progress, pb::pk_pc_app_action_exposure);
   }
 }
 
@@ -370,7 +391,9 @@ void AboutWindow::OnDownloadFinished(const QVHttpResponse* response) {
     ShowDownloadFailed();
     return;
   }
+  download_cancel_.reset();
   state_ = AboutState::kInstalling;
+  if (close_btn_ != nullptr) close_btn_->SetEnabled(false);
   StartInstaller(response->path);
 }
 
@@ -471,6 +494,7 @@ void AboutWindow::OnSetupFailed() {
 }
 
 void AboutWindow::CloseWindow() {
+  if (state_ == AboutState::kDownloading) CancelDownload();
   if (updating_) {
     updating_ = false;
     EventCenter::getInstance()->delayPostEvent(2000, kEventQuit, 1, nullptr);

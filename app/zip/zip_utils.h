@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,17 @@ namespace pavoke::app {
 struct ZipLimits {
   uint64_t max_total_bytes = 0;  // sum of the entries' sizes
   uint64_t max_entries = 0;      // folder entries included
+  // Most bytes unpacked per byte of archive (0: any), over kZipRatioFloorBytes unpacked: an
+  // archive that inflates far beyond what dictionaries do is refused before it is written.
+  uint64_t max_ratio = 0;
+  // Asked with the sum of the entries' sizes before anything is written, then with 0 once per
+  // 4 MiB written; false refuses the archive (kZipTooLarge). Empty: never asked.
+  std::function<bool(uint64_t more_bytes)> admit;
 };
+
+// Below this many unpacked bytes the ratio is not held against an archive: small files of
+// repeated text inflate far, and cost nothing.
+inline constexpr uint64_t kZipRatioFloorBytes = uint64_t{1} << 20;
 
 class ZipUtils {
  public:
@@ -27,7 +38,9 @@ class ZipUtils {
     // stream colon, or climbing out with "..").
     kZipDamaged = 0x700,
     kZipReadFailed = 0x800,
-    kZipTooLarge = 0x900,  // more entries or bytes than the limits allow
+    // More entries, bytes or bytes per archive byte than the limits allow, or refused by
+    // their admit.
+    kZipTooLarge = 0x900,
   };
 
   // The limits of the build settings.

@@ -1,5 +1,6 @@
 #include "app/zip/zip_utils.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@ constexpr char kFunction[] = "ZipUtils::ExtractZipToDir";
 constexpr uLong kUtf8NameFlag = 1u << 11;
 constexpr uLong kHostMsDos = 0;
 constexpr uLong kHostNtfs = 10;
+constexpr int kAdmitShift = 22;  // 4 MiB
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
@@ -78,7 +80,8 @@ DWORD EntryAttributes(const Entry& entry) {
 
 // Writes the current entry to `target`, replacing a file there; on failure nothing of it
 // stays on disk.
-int ExtractCurrent(unzFile zip, const Entry& entry, const ime::WideString& target) {
+int ExtractCurrent(unzFile zip, const Entry& entry, const ime::WideString& target,
+                   const ZipLimits& limits) {
   if (unzOpenCurrentFile(zip) != UNZ_OK) return ZipUtils::kZipDamaged;
   const DWORD old_attributes = GetFileAttributesW(target.c_str());
   if (old_attributes != INVALID_FILE_ATTRIBUTES && (old_attributes & FILE_ATTRIBUTE_READONLY)) {
@@ -100,9 +103,15 @@ int ExtractCurrent(unzFile zip, const Entry& entry, const ime::WideString& targe
       code = got == UNZ_ERRNO ? ZipUtils::kZipReadFailed : ZipUtils::kZipDamaged;
       break;
     }
+    const uint64_t before = inflated;
     inflated += static_cast<uint64_t>(got);
     if (inflated > entry.info.uncompressed_size) {
       code = ZipUtils::kZipDamaged;
+      break;
+    }
+    // The volume is shared with other writers: it is asked again as the entry grows.
+    if (limits.admit && (before >> kAdmitShift) != (inflated >> kAdmitShift) && !limits.admit(0)) {
+      code = ZipUtils::kZipTooLarge;
       break;
     }
     DWORD written = 0;
@@ -197,6 +206,47 @@ bool MakeFolders(const ime::WideString& root, const ime::WideString& target, Und
   return true;
 }
 
+uint64_t FileBytes(const ime::WideString& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The sizes the central directory declares, summed before anything is written: the total,
+// its ratio to the archive and the caller's admit decide at once (what inflates is held to
+// these sizes afterwards).
+int CheckDeclaredTotal(unzFile zip, ZPOS64_T entries, const ime::WideString& zipPath,
+                       const ZipLimits& limits) {
+  uint64_t total = 0;
+  for (ZPOS64_T j = 0; j < entries; ++j) {
+    const int moved = j == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
+    unz_file_info64 info{};
+    if (moved != UNZ_OK ||
+        unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      PV_LOG(kLogError, kModule, kFunction, "damaged entry {}", j);
+      return ZipUtils::kZipDamaged;
+    }
+    if (info.uncompressed_size > limits.max_total_bytes - std::min(total, limits.max_total_bytes)) {
+      PV_LOG(kLogError, kModule, kFunction, "archive larger than {} bytes at entry {}",
+             limits.max_total_bytes, j);
+      return ZipUtils::kZipTooLarge;
+    }
+    total += info.uncompressed_size;
+  }
+  const uint64_t packed = std::max<uint64_t>(FileBytes(zipPath), 1);
+  if (limits.max_ratio > 0 && total > kZipRatioFloorBytes &&
+      packed <= (total - 1) / limits.max_ratio) {
+    PV_LOG(kLogError, kModule, kFunction, "archive of {} bytes unpacks to {}: over {} to 1", packed,
+           total, limits.max_ratio);
+    return ZipUtils::kZipTooLarge;
+  }
+  if (limits.admit && !limits.admit(total)) {
+    PV_LOG(kLogError, kModule, kFunction, "archive unpacking to {} bytes not admitted", total);
+    return ZipUtils::kZipTooLarge;
+  }
+  return ZipUtils::kZipOk;
+}
+
 int ExtractAll(const ime::WideString& zipPath, const ime::WideString& folder,
                const ZipLimits& limits, Undo* undo, std::vector<std::u16string>* names) {
   Archive archive(zipPath);
@@ -212,6 +262,9 @@ int ExtractAll(const ime::WideString& zipPath, const ime::WideString& folder,
            limits.max_entries);
     return ZipUtils::kZipTooLarge;
   }
+
+  const int declared = CheckDeclaredTotal(archive.get(), global.number_entry, zipPath, limits);
+  if (declared != ZipUtils::kZipOk) return declared;
 
   uint64_t total = 0;
   for (ZPOS64_T j = 0; j < global.number_entry; ++j) {
@@ -242,7 +295,7 @@ int ExtractAll(const ime::WideString& zipPath, const ime::WideString& folder,
       return ZipUtils::kZipTooLarge;
     }
     total += declared;
-    const int code = ExtractCurrent(archive.get(), entry, target);
+    const int code = ExtractCurrent(archive.get(), entry, target, limits);
     if (code != ZipUtils::kZipOk) {
       PV_LOG(kLogError, kModule, kFunction, "extract failed: {}, code={}", target.ToUtf8(), code);
       return code;
@@ -256,7 +309,10 @@ int ExtractAll(const ime::WideString& zipPath, const ime::WideString& folder,
 }  // namespace
 
 ZipLimits ZipUtils::DefaultLimits() {
-  return ZipLimits{settings::kDictUnpackMaxBytes, settings::kDictUnpackMaxEntries};
+  return ZipLimits{settings::kDictUnpackMaxBytes,
+                   settings::kDictUnpackMaxEntries,
+                   settings::kDictUnpackMaxRatio,
+                   {}};
 }
 
 int ZipUtils::ExtractZipToDir(ime::WideString zipPath, ime::WideString folder) {

@@ -1,10 +1,14 @@
 // Fetches one 50 MiB file from nginx on loopback, over HTTP and HTTPS, through the client's GET
 // to file and through the curl command line in turn (the order alternating by round), and
-// prints the median throughput and CPU time of each and the ratio of the medians.
+// prints the median throughput and CPU time of each and the ratio of the medians. The client
+// runs twice a round, with and without the body's data check a dictionary download carries (a
+// free-space query each 4 MiB) and a cancel flag, to show what they cost.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,12 +63,22 @@ void Report(const char* what, const Runs& runs) {
               Median(runs.cpu_seconds) * 1000, runs.seconds.size());
 }
 
-bool ClientRun(const std::string& url, const fs::path& target, Run* run) {
+bool ClientRun(const std::string& url, const fs::path& target, bool checked, Run* run) {
   const pavoke::ime::WideString win_target(pavoke::testing::WinPath(target).c_str());
+  const std::u16string volume = pavoke::testing::WinPath(target.parent_path());
+  std::atomic<bool> cancel{false};
+  int checks = 0;
+  const std::function<bool(uint64_t)> check = [&](uint64_t) {
+    ++checks;
+    ULARGE_INTEGER free_bytes{};
+    return GetDiskFreeSpaceExW(volume.c_str(), &free_bytes, nullptr, nullptr) != 0;
+  };
   const double cpu = pavoke::bench::ProcessCpuSeconds();
   const auto start = Clock::now();
-  const bool ok = pavoke::app::HttpClient::doCurlHttpGet(url, win_target, "", 2, nullptr) &&
-                  fs::file_size(target) == kSize;
+  const bool ok = pavoke::app::HttpClient::doCurlHttpGet(url, win_target, "", 2, nullptr, nullptr,
+                                                         nullptr, 0, checked ? &cancel : nullptr,
+                                                         checked ? &check : nullptr) &&
+                  fs::file_size(target) == kSize && (!checked || checks > 1);
   *run = {Seconds(start), pavoke::bench::ProcessCpuSeconds() - cpu};
   fs::remove(target);
   return ok;
@@ -100,20 +114,29 @@ int main() {
   std::printf("load average at start: %.1f\n", pavoke::bench::LoadAverage());
   for (const std::string& url : {server.HttpUrl(), server.HttpsUrl()}) {
     Runs client;
+    Runs checked;
     Runs curl;
     for (int round = 0; round < kRounds; ++round) {
       Run run;
       if (round % 2 == 0) {
-        if (ClientRun(url, target, &run)) client.Add(run);
+        if (ClientRun(url, target, false, &run)) client.Add(run);
+        if (ClientRun(url, target, true, &run)) checked.Add(run);
         if (CurlRun(url, server.CaFile(), target, &run)) curl.Add(run);
       } else {
         if (CurlRun(url, server.CaFile(), target, &run)) curl.Add(run);
-        if (ClientRun(url, target, &run)) client.Add(run);
+        if (ClientRun(url, target, true, &run)) checked.Add(run);
+        if (ClientRun(url, target, false, &run)) client.Add(run);
       }
     }
     std::printf("%s\n", url.c_str());
     Report("  HttpClient (to file)", client);
+    Report("  with the data check", checked);
     Report("  curl command line", curl);
+    if (!client.seconds.empty() && !checked.seconds.empty()) {
+      std::printf("  checked / plain throughput: %.3f  CPU: %.3f\n",
+                  Median(client.seconds) / Median(checked.seconds),
+                  Median(checked.cpu_seconds) / Median(client.cpu_seconds));
+    }
     if (!client.seconds.empty() && !curl.seconds.empty()) {
       std::printf("  client / curl throughput: %.2f\n",
                   Median(curl.seconds) / Median(client.seconds));

@@ -8,13 +8,16 @@ While <dir>/hold exists, a transfer stops after the first half of its body and g
 the file is gone. Three paths stand for hostile servers, with bodies that never end until the
 client goes away: /.endless (chunked), /.huge (a Content-Length of 10 GiB), /.sized/N (a
 Content-Length of N) and /.unsized (no length: the body would end with the connection); a
-query after them is ignored. It listens on 127.0.0.1 only, writes its port to <dir>/port, and stops by
+query after them is ignored. /.silent sends its headers (a Content-Length of 1000) and then
+nothing, journalling "silent" and, once the client has gone away, "gone". It listens on 127.0.0.1 only, writes its port to <dir>/port, and stops by
 itself when
 <dir>/stop appears or when no request came for --idle-exit seconds (or its folder is gone).
 """
 import argparse
 import http.server
 import os
+import select
+import socket
 import sys
 import time
 import urllib.parse
@@ -62,9 +65,27 @@ def main():
             self.close_connection = True
             journal("endless", [("path", path), ("bytes", sent)])
 
+        def silent(self):
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1000\r\n\r\n")
+            self.wfile.flush()
+            journal("silent", [("path", "/.silent")])
+            while os.path.isdir(folder) and not os.path.exists(stop):
+                session.touch()
+                readable, _, _ = select.select([self.connection], [], [], 0.1)
+                try:
+                    if readable and not self.connection.recv(1, socket.MSG_PEEK):
+                        break
+                except OSError:
+                    break
+            self.close_connection = True
+            journal("gone", [("path", "/.silent")])
+
         def do_GET(self):
             session.touch()
             path = urllib.parse.unquote(urllib.parse.urlparse(self.path).path)
+            if path == "/.silent":
+                self.silent()
+                return
             sized = path.startswith("/.sized/") and path[8:].isdigit()
             if path in ("/.endless", "/.huge", "/.unsized") or sized:
                 journal("get", [("path", path), ("status", 200), ("bytes", "endless")])

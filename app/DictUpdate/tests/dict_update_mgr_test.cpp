@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -9,6 +12,7 @@
 #include "app/base/qvkv_utils.h"
 #include "app/event/tests/fake_event_port.h"
 #include "app/http_client/http_client.h"
+#include "platform/utf.h"
 
 namespace pavoke::app {
 namespace {
@@ -76,8 +80,10 @@ class DictUpdateTest : public ::testing::Test {
       return true;
     };
     env.extract = [this](const std::u16string& zip, const std::u16string&,
+                         const std::function<bool(uint64_t)>& admit,
                          std::vector<std::u16string>* written) {
       extracted.push_back(zip);
+      if (admit && !admit(unpacked_bytes)) return 0x900;
       if (extract_result == 0) *written = unpacked;
       return extract_result;
     };
@@ -146,9 +152,14 @@ class DictUpdateTest : public ::testing::Test {
 
   // Runs the download of `index` (in issue order) to its end with `ok`, as the HTTP client
   // does: onStart when its turn comes, onComplete (on the worker), then event 12.
-  void Finish(size_t index, bool ok) {
+  void Finish(size_t index, bool ok) { End(index, Begin(index) && ok); }
+  // The request's turn comes: false when it is given up without a transfer.
+  bool Begin(size_t index) {
     const HttpRequest& r = downloads.at(index);
-    if (r.onStart && !r.onStart()) ok = false;
+    return !r.onStart || r.onStart();
+  }
+  void End(size_t index, bool ok) {
+    const HttpRequest& r = downloads.at(index);
     auto* resp = new QVHttpResponse;
     resp->ok = ok;
     resp->retCode = ok ? 0 : 22;
@@ -196,6 +207,7 @@ class DictUpdateTest : public ::testing::Test {
   std::set<std::u16string> refuse;
   std::vector<std::u16string> extracted, folders, deleted, removed;
   std::vector<std::u16string> unpacked = {u"readme.txt"};
+  uint64_t unpacked_bytes = 0;
   std::set<std::u16string> unreadable;
   int extract_result = 0;
   std::map<std::string, uint64_t> store;
@@ -470,21 +482,214 @@ TEST_F(DictUpdateTest, RepeatedItemsDownloadOnceAndCompleteTheRound) {
   EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"a", 2}, {"b", 1}}));
 }
 
-TEST_F(DictUpdateTest, ResultsOfAnEarlierCycleAreIgnored) {
+// A small volume and long lists at the byte cap: the cycle stops at its byte budget or at the
+// volume's reserve, whichever comes first, and the rest waits for a later cycle. The installed
+// dictionary is kept, and of every download that was cut nothing stays on the volume.
+TEST_F(DictUpdateTest, ACycleStopsAtItsBudgetOrTheVolumesReserve) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  constexpr uint64_t kCap = 512 * kMiB;
+  struct Case {
+    const char* what;
+    uint64_t volume;      // free at the start
+    uint64_t cycle_max;   // 0: none
+    uint64_t reserve;     // 0: none
+    uint64_t unpacks_to;  // 0: plain files
+    int items;
+    size_t started;    // transfers that began
+    size_t installed;  // of them, installed
+  };
+  const Case cases[] = {
+      // The third transfer meets the reserve at its first chunk.
+      {"9,999 items on a volume of 1.5 GiB", 1536 * kMiB, 0, kCap, 0, 9999, 3, 2},
+      // Two items spend it exactly: the third never starts.
+      {"the cycle's budget before the volume's reserve", 8192 * kMiB, 1024 * kMiB, kCap, 0, 50, 2,
+       2},
+      {"the budget one byte past an item", 8192 * kMiB, kCap + 1, kCap, 0, 50, 2, 1},
+      // The second archive would unpack past the reserve: refused before it is written.
+      {"archives that unpack past the reserve", 1228 * kMiB, 0, kCap, 511 * kMiB, 30, 2, 1},
+  };
+  std::atomic<uint64_t> free_bytes{0};
+  // What an admitted archive unpacks takes its room.
+  env.extract = [&, unpack = env.extract](const std::u16string& zip, const std::u16string& folder,
+                                          const std::function<bool(uint64_t)>& admit,
+                                          std::vector<std::u16string>* written) {
+    const int code = unpack(zip, folder, admit, written);
+    if (code == 0) free_bytes -= unpacked_bytes;
+    return code;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    commands.clear();
+    downloads.clear();
+    removed.clear();
+    free_bytes = k.volume;
+    env.free_space = [&](const std::u16string& folder, uint64_t* out) {
+      EXPECT_EQ(folder, u"C:\\users\\u\\Veltrix\\Pavoke");
+      *out = free_bytes.load();
+      return true;
+    };
+    env.cycle_max_bytes = k.cycle_max;
+    env.free_space_reserve_bytes = k.reserve;
+    env.max_download_bytes = kCap;
+    unpacked_bytes = k.unpacks_to;
+    Remake();
+    installed = {{"base", 1}};
+    std::vector<Listed> items;
+    for (int i = 0; i < k.items; ++i)
+      items.push_back({"d" + std::to_string(i), 1, k.unpacks_to > 0});
+    items.push_back({"base", 1});
+    mgr->RequestNormalDictConfig(false);
+    Reply(kEventNormalDictList, items, 60);
+    while (hub->queuedCount() > 0) hub->dispatchAllEvent();
+    ASSERT_EQ(downloads.size(), static_cast<size_t>(k.items));
+    // Each transfer writes its body in 4 MiB chunks, asking after each; a transfer that is cut
+    // deletes what it wrote. An archive is deleted once unpacked.
+    size_t started = 0;
+    size_t completed = 0;
+    uint64_t lowest = free_bytes.load();
+    for (size_t i = 0; i < downloads.size(); ++i) {
+      if (!Begin(i)) {
+        End(i, false);
+        continue;
+      }
+      ++started;
+      const uint64_t packed = k.unpacks_to > 0 ? 5 * kMiB : kCap;
+      uint64_t written = 0;
+      bool ok = true;
+      while (ok && written < packed) {
+        written += 4 * kMiB;
+        free_bytes -= 4 * kMiB;
+        lowest = std::min(lowest, free_bytes.load());
+        ok = downloads[i].onData(written);
+      }
+      // A cut transfer's file is deleted, and so is an archive once it is unpacked.
+      if (!ok || k.unpacks_to > 0) free_bytes += written;
+      End(i, ok);
+      completed += ok ? 1 : 0;
+    }
+    EXPECT_EQ(started, k.started);
+    EXPECT_EQ(completed, k.unpacks_to > 0 ? k.started : k.installed);
+    EXPECT_GE(lowest + 4 * kMiB, k.reserve);
+    EXPECT_GE(free_bytes.load(), k.reserve);
+    const auto updates = Sent(Input::DICT_UPDATE);
+    ASSERT_EQ(updates.size(), 1u);
+    size_t announced = 0;
+    bool base = false;
+    for (const DictItem& d : updates[0].dict_list()) {
+      base = base || d.name() == "base";
+      announced += d.name() != "base" ? 1 : 0;
+    }
+    EXPECT_TRUE(base);
+    // An archive is unpacked only when admitted; the download that completed without its
+    // archive fitting is removed like any failed check.
+    EXPECT_EQ(announced, k.installed);
+    EXPECT_EQ(removed.size(), started - k.installed);
+
+    // A later cycle starts afresh.
+    mgr->RequestNormalDictConfig(false);
+    Reply(kEventNormalDictList, items, 60);
+    ASSERT_GT(downloads.size(), static_cast<size_t>(k.items));
+    EXPECT_TRUE(Begin(k.items));
+  }
+}
+
+// A run that ends while its cycle still waits for a download stores what it installed; the next
+// run asks at once, and once the converter server has said what it has, announces it, removes
+// it (something newer is installed by now), or forgets it (it is installed after all).
+TEST_F(DictUpdateTest, WhatARunInstalledButNeverAnnouncedIsSettledAtTheNextStart) {
+  using N = std::vector<std::pair<std::string, int32_t>>;
+  std::map<std::string, std::string> bytes;
+  env.get_bytes = [&](const std::string& key) { return bytes.count(key) ? bytes[key] : ""; };
+  env.set_bytes = [&](const std::string& key, const std::string& value) { bytes[key] = value; };
+  const struct {
+    const char* what;
+    std::vector<Installed> at_restart;
+    N announced;  // empty: no DICT_UPDATE
+    bool removed;
+  } cases[] = {
+      {"the converter server still has the old version", {{"a", 1}}, {{"a", 2}}, false},
+      {"it has a newer one by now", {{"a", 3}}, {}, true},
+      {"it has this one", {{"a", 2}}, {}, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    bytes.clear();
+    commands.clear();
+    downloads.clear();
+    removed.clear();
+    tasks.clear();
+    installed = {{"a", 1}};
+    Remake();
+    mgr->RequestNormalDictConfig(false);
+    Reply(kEventNormalDictList, {{"a", 2}, {"b", 1}}, 3600);
+    Finish(0, true);  // b is still on its way when the run ends
+    EXPECT_TRUE(bytes[kNormalDictUnannouncedKey].empty());
+    port->now += 2000;  // stored a moment later, once for every download of that moment
+    hub->onDelayTimer();
+    hub->dispatchAllEvent();
+    ASSERT_FALSE(bytes[kNormalDictUnannouncedKey].empty());
+    ASSERT_TRUE(Sent(Input::DICT_UPDATE).empty());
+
+    installed = k.at_restart;
+    Remake();
+    tasks.clear();
+    mgr->Start();  // the normal list is not due for an hour
+    ASSERT_FALSE(tasks.empty());
+    EXPECT_EQ(tasks[0].sub, 5);
+    const auto updates = Sent(Input::DICT_UPDATE);
+    if (k.announced.empty()) {
+      EXPECT_TRUE(updates.empty());
+    } else {
+      ASSERT_EQ(updates.size(), 1u);
+      EXPECT_EQ(Names(updates[0]), k.announced);
+    }
+    const std::u16string folder = u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\a\\2\\";
+    EXPECT_EQ(std::count(removed.begin(), removed.end(), folder), k.removed ? 1 : 0);
+    EXPECT_TRUE(bytes[kNormalDictUnannouncedKey].empty());
+    // The reply that follows does not download it again.
+    const size_t before = downloads.size();
+    Reply(kEventNormalDictList, {{"a", 2}}, 3600);
+    EXPECT_EQ(downloads.size(), before);
+  }
+}
+
+// A new cycle that lists another version drops the queued download of the old one; what the
+// old cycle still installs is announced at the end of the new one.
+TEST_F(DictUpdateTest, DownloadsOfAnEarlierCycleAreAnnouncedOrDropped) {
   installed = {{"a", 1}};
   mgr->RequestNormalDictConfig(false);
   Reply(kEventNormalDictList, {{"a", 2}, {"b", 1}}, 60);
   ASSERT_EQ(downloads.size(), 2u);
-  // A new cycle lists other versions before the downloads end.
   Reply(kEventNormalDictList, {{"a", 3}}, 60);
   ASSERT_EQ(downloads.size(), 3u);
-  Finish(0, true);  // a v2 of the old cycle
+  Finish(0, true);  // a v2 of the old cycle: still queued, so dropped without a transfer
   Finish(1, true);  // b v1 of the old cycle
+  EXPECT_EQ(folders.size(), 1u);
   EXPECT_TRUE(Sent(Input::DICT_UPDATE).empty());
   Finish(2, true);
   const auto updates = Sent(Input::DICT_UPDATE);
   ASSERT_EQ(updates.size(), 1u);
-  EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"a", 3}}));
+  EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"a", 3}, {"b", 1}}));
+  EXPECT_TRUE(removed.empty());
+}
+
+// A version passed by a newer reply and then listed again runs when its turn comes; the one
+// that passed it is dropped in its turn.
+TEST_F(DictUpdateTest, AVersionListedAgainAfterBeingPassedStillRuns) {
+  installed = {{"a", 1}};
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList, {{"a", 2}}, 60);
+  Reply(kEventNormalDictList, {{"a", 3}}, 60);
+  Reply(kEventNormalDictList, {{"a", 2}}, 60);
+  ASSERT_EQ(downloads.size(), 2u);
+  EXPECT_TRUE(Begin(0));
+  End(0, true);
+  EXPECT_FALSE(Begin(1));
+  End(1, false);
+  EXPECT_EQ(folders, std::vector<std::u16string>{u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\a\\2\\"});
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(Names(updates[0]), (std::vector<std::pair<std::string, int32_t>>{{"a", 2}}));
 }
 
 // A reply that comes while the downloads of the previous one run (the business library ready
@@ -497,20 +702,117 @@ TEST_F(DictUpdateTest, ASecondReplyTakesOverTheRunningDownloads) {
   Finish(0, true);  // a v2 ends before the second reply; the converter server still has v1
   mgr->RequestNormalDictConfig(true);
   Reply(kEventNormalDictListManual, {{"c", 1}, {"b", 1}, {"a", 2}}, 60);
-  // c is new and a is again newer than what is installed; b is on its way.
-  ASSERT_EQ(downloads.size(), 4u);
+  // The reply ended the first cycle, which announced the a v2 it installed.
+  using N = std::vector<std::pair<std::string, int32_t>>;
+  ASSERT_EQ(Sent(Input::DICT_UPDATE).size(), 1u);
+  EXPECT_EQ(Names(Sent(Input::DICT_UPDATE)[0]), (N{{"a", 2}}));
+  // c is new, b is on its way, and a v2 is installed already: its folder is left alone.
+  ASSERT_EQ(downloads.size(), 3u);
   EXPECT_EQ(downloads[2].url, u"http://dl/xc");
-  EXPECT_EQ(downloads[3].url, u"http://dl/xa");
   EXPECT_EQ(folders.size(), 1u);  // b's folder stays as its transfer made it
   Finish(2, true);
-  Finish(3, true);
-  EXPECT_TRUE(Sent(Input::DICT_UPDATE).empty());
+  EXPECT_EQ(Sent(Input::DICT_UPDATE).size(), 1u);
   Finish(1, true);  // b of the first reply counts for this one, at its new index
-  EXPECT_EQ(folders.size(), 4u);
+  EXPECT_EQ(folders.size(), 3u);
+  EXPECT_TRUE(removed.empty());
   const auto updates = Sent(Input::DICT_UPDATE);
-  ASSERT_EQ(updates.size(), 1u);
+  ASSERT_EQ(updates.size(), 2u);
+  EXPECT_EQ(Names(updates[1]), (N{{"a", 2}, {"c", 1}, {"b", 1}}));
+}
+
+// The download ends after the next list request went out and before its reply: the reply,
+// made from the installed list of before, names the version again. It is taken as done; its
+// folder is never made again or removed, and it is announced once.
+TEST_F(DictUpdateTest, ADownloadThatEndsBetweenRequestAndReplyIsKeptAndAnnouncedOnce) {
+  installed = {{"sys_phrase", 3}};
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList, {{"sys_phrase", 4}}, 60);
+  ASSERT_EQ(downloads.size(), 1u);
+  mgr->RequestNormalDictConfig(false);  // the converter server still has version 3
+  Finish(0, true);
   using N = std::vector<std::pair<std::string, int32_t>>;
-  EXPECT_EQ(Names(updates[0]), (N{{"c", 1}, {"a", 2}, {"b", 1}}));
+  ASSERT_EQ(Sent(Input::DICT_UPDATE).size(), 1u);
+  EXPECT_EQ(Names(Sent(Input::DICT_UPDATE)[0]), (N{{"sys_phrase", 4}}));
+  Reply(kEventNormalDictList, {{"sys_phrase", 4}}, 60);
+  EXPECT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(removed.empty());
+  EXPECT_EQ(Sent(Input::DICT_UPDATE).size(), 1u);
+
+  // Once the converter server lists it, the next cycles compare with that as before; a newer
+  // version that fails leaves version 4 alone.
+  installed = {{"sys_phrase", 4}};
+  mgr->RequestNormalDictConfig(false);
+  Reply(kEventNormalDictList, {{"sys_phrase", 5}}, 60);
+  ASSERT_EQ(downloads.size(), 2u);
+  Finish(1, false);
+  ASSERT_EQ(Sent(Input::DICT_UPDATE).size(), 2u);
+  EXPECT_EQ(Names(Sent(Input::DICT_UPDATE)[1]), (N{{"sys_phrase", 4}}));
+  EXPECT_EQ(removed,
+            std::vector<std::u16string>{u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\sys_phrase\\5\\"});
+}
+
+// A reply naming a newer version every second for 30 s, on one worker whose transfers take
+// 2.5 s: each reply ends the cycle before it and announces what finished, the versions passed
+// while queued are dropped without a transfer, every announced list names one version, and
+// nothing that finished is left unannounced on disk.
+TEST_F(DictUpdateTest, AReplyThatKeepsChangingStillAnnouncesWhatFinished) {
+  installed = {{"sys_phrase", 1}};
+  std::deque<size_t> queue;
+  std::optional<size_t> running;
+  int ends = 0;
+  std::vector<int32_t> installed_here;
+  size_t dropped = 0;
+  const auto work = [&](int tick) {
+    if (running && tick >= ends) {
+      End(*running, true);
+      installed_here.push_back(2 + static_cast<int32_t>(*running));
+      running.reset();
+    }
+    while (!running && !queue.empty()) {
+      const size_t next = queue.front();
+      queue.pop_front();
+      if (Begin(next)) {
+        running = next;
+        ends = tick + 5;
+      } else {
+        End(next, false);
+        ++dropped;
+      }
+    }
+  };
+  for (int tick = 0; tick < 60; ++tick) {  // half seconds
+    if (tick % 2 == 0) {
+      mgr->RequestNormalDictConfig(false);
+      Reply(kEventNormalDictList, {{"sys_phrase", 2 + tick / 2}}, 60);
+      ASSERT_EQ(downloads.size(), static_cast<size_t>(tick / 2 + 1));
+      queue.push_back(downloads.size() - 1);
+    }
+    work(tick);
+  }
+  ASSERT_GE(installed_here.size(), 10u);
+  EXPECT_GE(dropped, 10u);
+  const auto updates = Sent(Input::DICT_UPDATE);
+  ASSERT_GE(updates.size(), 10u);
+  std::set<int32_t> announced;
+  for (const Input& update : updates) {
+    ASSERT_EQ(update.dict_list_size(), 1);
+    EXPECT_GE(update.dict_list(0).version(), announced.empty() ? 2 : *announced.rbegin());
+    announced.insert(update.dict_list(0).version());
+  }
+  // The list stops changing: its last version finishes and is announced.
+  for (int tick = 60; running || !queue.empty(); ++tick) work(tick);
+  ASSERT_EQ(Sent(Input::DICT_UPDATE).size(), updates.size() + 1);
+  EXPECT_EQ(Names(Sent(Input::DICT_UPDATE).back()),
+            (std::vector<std::pair<std::string, int32_t>>{{"sys_phrase", 31}}));
+  // Each version installed here was announced, or removed once a newer one was.
+  for (int32_t v : installed_here) {
+    const std::u16string folder = u"C:\\users\\u\\Veltrix\\Pavoke\\Dict\\sys_phrase\\" +
+                                  platform::Utf8ToUtf16(std::to_string(v)) + u"\\";
+    EXPECT_TRUE(announced.count(v) || v == 31 ||
+                std::find(removed.begin(), removed.end(), folder) != removed.end())
+        << v;
+  }
 }
 
 // The reply's items are handled a slice per event, so that the hub's other messages come in

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -317,6 +318,34 @@ TEST_F(CurlHttpClientTest, ProgressRunsInOrderAndEndsAtTheSize) {
     EXPECT_EQ(calls.back().second, c.size);
     EXPECT_EQ(calls.back().first, c.size_announced ? c.size : 0u);
     for (const auto& [total, received] : calls) EXPECT_LE(received, c.size);
+  }
+}
+
+// A GET given up from another thread ends at its next callback, whether the server sends or
+// is silent, over HTTP and HTTPS; one given up before it began opens nothing. No file stays.
+TEST_F(CurlHttpClientTest, ACancelledGetEndsAtItsNextCallbackAndLeavesNoFile) {
+  const struct {
+    std::string url;
+    bool before;  // cancelled before the transfer
+  } cases[] = {
+      {server_.Http("/stall"), false},
+      {server_.Http("/endless"), false},
+      {server_.Https("/endless"), false},
+      {server_.Http("/bytes/10"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const fs::path file = dir_.path() / "setup.exe";
+    TestFile target(file);
+    std::atomic<bool> cancel{c.before};
+    CurlHttpClient client(settings_);
+    client.setCancel(&cancel);
+    // The progress callback comes at least once a second, also from a silent server.
+    const ProgressFn progress = [&cancel](uint32_t, uint32_t) { cancel = true; };
+    EXPECT_EQ(client.GetToFile(c.url, &target, "", 2, progress), kCurlAborted);
+    EXPECT_EQ(target.opens, c.before ? 0 : 1);
+    EXPECT_EQ(target.closes, c.before ? std::vector<bool>{} : std::vector<bool>{false});
+    EXPECT_FALSE(fs::exists(file));
   }
 }
 

@@ -329,6 +329,90 @@ TEST_F(HttpClientTest, ShutdownEndsRunningAndQueuedRequestsAndLeavesNoFile) {
   for (const Seen& s : seen) EXPECT_FALSE(s.ok);
 }
 
+// Background transfers hold both workers and more wait behind them: the user's own request
+// still runs at once, and its response comes while they stall. Cancelled afterwards, the
+// running ones end and the queued one fails without a transfer; none leaves a file.
+TEST_F(HttpClientTest, TheUsersRequestPassesBackgroundTransfersAndCancelledOnesLeaveNoFile) {
+  std::atomic<int> started{0};
+  std::vector<int> codes(4, -1);  // written on the workers, read after their responses
+  std::vector<std::shared_ptr<std::atomic<bool>>> cancels;
+  for (int i = 0; i < 3; ++i) {
+    HttpRequest request =
+        FileRequest(server_.Http(i < 2 ? "/stall?" : "/bytes/10?") + std::to_string(i),
+                    dir_.path() / ("bg" + std::to_string(i)));
+    request.requestId = u"bg";
+    request.cancel = std::make_shared<std::atomic<bool>>(false);
+    cancels.push_back(request.cancel);
+    request.onStart = [&started] {
+      ++started;
+      return true;
+    };
+    request.onComplete = [&codes, i](QVHttpResponse* response) { codes[i] = response->retCode; };
+    ASSERT_TRUE(HttpClient::doHttpDownload(request));
+  }
+  ASSERT_TRUE(pavoke::testing::WaitFor("both workers stalled", std::chrono::seconds(20), [&] {
+    return started.load() == 2 && fs::exists(dir_.path() / "bg0") &&
+           fs::exists(dir_.path() / "bg1");
+  }));
+  HttpRequest user = FileRequest(server_.Http("/bytes/5000"), dir_.path() / "setup.exe");
+  user.requestId = u"user";
+  user.userInitiated = true;
+  user.onComplete = [&codes](QVHttpResponse* response) { codes[3] = response->retCode; };
+  ASSERT_TRUE(HttpClient::doHttpDownload(user));
+  const Seen first = Await(1)[0];
+  EXPECT_EQ(first.requestId, u"user");
+  EXPECT_TRUE(first.ok);
+  EXPECT_EQ(ReadFile(dir_.path() / "setup.exe"), Pattern(5000));
+  EXPECT_EQ(started.load(), 2);
+
+  for (auto& cancel : cancels) cancel->store(true);
+  const auto& seen = Await(4);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_FALSE(seen[i].ok);
+  EXPECT_EQ(codes, (std::vector<int>{kCurlAborted, kCurlAborted, kCurlAborted, kCurlOk}));
+  EXPECT_EQ(started.load(), 2);  // the queued one never started
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(fs::exists(dir_.path() / ("bg" + std::to_string(i))));
+}
+
+// The body's check is asked at the first chunk and then once per 4 MiB, with the bytes so far;
+// its refusal ends the transfer with the limit's code and leaves no file.
+TEST_F(HttpClientTest, TheDataCheckSeesTheBodyAsItComesAndItsRefusalLeavesNoFile) {
+  constexpr uint64_t kBody = 10u << 20;
+  const struct {
+    const char* what;
+    uint64_t refuse_past;  // refuses once more than this arrived
+    bool ok;
+  } cases[] = {
+      {"never refused", kBody, true},
+      {"refused at the first chunk", 0, false},
+      {"refused past 4 MiB", kDataCheckBytes, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder_.seen.clear();
+    const fs::path file = dir_.path() / "dict.bin";
+    HttpRequest request = FileRequest(server_.Http("/bytes/") + std::to_string(kBody), file);
+    std::vector<uint64_t> asked;  // on the worker, read after the response
+    int code = -1;
+    request.onData = [&asked, &c](uint64_t received) {
+      asked.push_back(received);
+      return received <= c.refuse_past;
+    };
+    request.onComplete = [&code](QVHttpResponse* response) { code = response->retCode; };
+    ASSERT_TRUE(HttpClient::doHttpDownload(request));
+    EXPECT_EQ(Await(1)[0].ok, c.ok);
+    EXPECT_EQ(code, c.ok ? kCurlOk : kCurlTooLarge);
+    EXPECT_EQ(fs::exists(file), c.ok);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_LE(asked[0], uint64_t{1} << 20);  // the first chunk
+    for (size_t i = 1; i < asked.size(); ++i) {
+      EXPECT_GE(asked[i] - asked[i - 1], kDataCheckBytes);
+      EXPECT_LT(asked[i] - asked[i - 1], kDataCheckBytes + (uint64_t{1} << 20));
+    }
+    if (c.ok) EXPECT_EQ(asked.size(), 3u);  // 10 MiB: at the start, past 4 and past 8 MiB
+    if (!c.ok) EXPECT_GT(asked.back(), c.refuse_past);
+  }
+}
+
 TEST_F(HttpClientTest, UnknownAuthorityFailsAndLeavesNoFile) {
   UseAuthority(server_.OtherCaFile());
   const fs::path file = dir_.path() / "setup.exe";

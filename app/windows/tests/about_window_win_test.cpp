@@ -625,7 +625,8 @@ TEST_F(AboutWindowTest, TheDownloadRunsOffTheUiThreadAndTheProgressReachesEighty
   const std::string held_text = Text(about, u"rest_progress_label");
   EXPECT_EQ(about.state(), AboutState::kDownloading);
   EXPECT_EQ(Text(about, u"updated_progress_label"), held_text);
-  EXPECT_FALSE(Find(about, u"close_btn")->IsEnabled());
+  // A download can always be given up.
+  EXPECT_TRUE(Find(about, u"close_btn")->IsEnabled());
   ASSERT_TRUE(windowstest::Picture(about, "about_window_downloading"));
 
   // Answers at once, and a drag on the caption moves it.
@@ -643,12 +644,6 @@ TEST_F(AboutWindowTest, TheDownloadRunsOffTheUiThreadAndTheProgressReachesEighty
     GetWindowRect(hwnd, &now);
     return now.left != before.left || now.top != before.top;
   }));
-  // Escape is ignored while downloading.
-  SendMessageW(hwnd, WM_CLOSE, 0, 0);
-  windowstest::PumpEngine();
-  EXPECT_EQ(GetAboutWindow(), &about);
-  EXPECT_EQ(about.state(), AboutState::kDownloading);
-
   std::filesystem::remove(server_dir_ / "hold");
   ASSERT_TRUE(WaitState(about, AboutState::kInstalling));
   windowstest::PumpEngine();
@@ -674,6 +669,58 @@ TEST_F(AboutWindowTest, TheDownloadRunsOffTheUiThreadAndTheProgressReachesEighty
     return !SetupRuns().empty();
   }));
   EXPECT_EQ(SetupRuns().size(), 1u);
+}
+
+// A retry's bar starts from nothing, not where the failed attempt stopped, while its server
+// has sent nothing yet. The window can be closed during the download, by its button or by
+// Escape: the transfer ends, the program goes on, and the address is free for the next try.
+TEST_F(AboutWindowTest, ARetryStartsFromNothingAndClosingDuringTheDownloadGivesItUp) {
+  Offer offer = GoodOffer();
+  offer.md5 = std::string(32, '0');  // downloads whole, then fails its digest
+  Offered(offer);
+  EventLog quit({kEventQuit});
+  AboutWindow& about = Show();
+  Click(about, u"update_btn");
+  ASSERT_TRUE(WaitState(about, AboutState::kDownloadFailed));
+  EXPECT_EQ(Text(about, u"rest_progress_label"), "正在更新 80%");
+
+  const auto silent = [&] { return testing::JournalEvents(server_dir_ / "journal.txt", "silent"); };
+  const auto gone = [&] { return testing::JournalEvents(server_dir_ / "journal.txt", "gone"); };
+  Offered(Offer{Url(".silent"), md5_});
+  Click(about, u"update_btn");
+  ASSERT_TRUE(testing::WaitFor("the retry at the server", seconds(20), [&] {
+    windowstest::PumpEngine();
+    return silent().size() == 1;
+  }));
+  windowstest::PumpEngine();
+  EXPECT_EQ(about.state(), AboutState::kDownloading);
+  EXPECT_EQ(Text(about, u"rest_progress_label"), "正在更新 0%");
+  EXPECT_EQ(Text(about, u"updated_progress_label"), "正在更新 0%");
+  const RECT bar = Find(about, u"updated_progress_layout")->GetPos();
+  EXPECT_EQ(bar.right - bar.left, 0);
+  EXPECT_TRUE(Find(about, u"close_btn")->IsEnabled());
+  ASSERT_NO_FATAL_FAILURE(ClickClosesWithoutQuit(about, quit));
+  ASSERT_TRUE(
+      testing::WaitFor("the transfer's end", seconds(10), [&] { return gone().size() == 1; }));
+
+  // Escape, in a window built anew, on the same address.
+  AboutWindow& again = Show();
+  Click(again, u"update_btn");
+  ASSERT_TRUE(testing::WaitFor("the second try at the server", seconds(20), [&] {
+    windowstest::PumpEngine();
+    return silent().size() == 2;
+  }));
+  EXPECT_EQ(again.state(), AboutState::kDownloading);
+  SendMessageW(again.GetHWND(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
+    windowstest::PumpEngine();
+    return GetAboutWindow() == nullptr;
+  }));
+  ASSERT_TRUE(
+      testing::WaitFor("the transfer's end", seconds(10), [&] { return gone().size() == 2; }));
+  EXPECT_TRUE(quit.events.empty());
+  ime::WideString setup;
+  EXPECT_FALSE(PathFileExistsW(setup.GetSetupPath().c_str()));
 }
 
 // An installer that hands its work to a process of its own ends before its report comes: the
@@ -817,7 +864,6 @@ TEST_F(AboutWindowTest, AStraySetupReportChangesNothingUnlessItsInstallerIsWaite
   }));
   ASSERT_NO_FATAL_FAILURE(stray());
   EXPECT_EQ(about.state(), AboutState::kDownloading);
-  EXPECT_FALSE(Find(about, u"close_btn")->IsEnabled());
   std::filesystem::remove(server_dir_ / "hold");
   ASSERT_TRUE(WaitState(about, AboutState::kInstalled));
   EXPECT_EQ(SetupRuns().size(), 1u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -258,6 +259,63 @@ TEST_F(ZipUtilsTest, ArchivesOverTheLimitsAreRefusedBeforeWriting) {
   const ZipLimits defaults = ZipUtils::DefaultLimits();
   EXPECT_EQ(defaults.max_total_bytes, 512u << 20);
   EXPECT_EQ(defaults.max_entries, 10000u);
+}
+
+// An archive that inflates far past what it weighs is refused before anything is written, above
+// the floor under which small repeated text may; so is one that the caller's admit refuses,
+// on its declared total or as the writing goes on, and then nothing of it stays.
+TEST_F(ZipUtilsTest, BombsAndArchivesTheCallerRefusesWriteNothing) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  struct Case {
+    const char* what;
+    std::string data;
+    uint64_t max_ratio;
+    uint64_t refuse_total_over;  // the admit refuses a larger declared total
+    int refuse_check;            // the admit's nth check during writing refuses (0: none)
+    int code;
+  };
+  const Case cases[] = {
+      {"8 MiB of zeros, about 1000 to 1", std::string(8 * kMiB, '\0'), 100, UINT64_MAX, 0,
+       ZipUtils::kZipTooLarge},
+      {"the same without a ratio limit", std::string(8 * kMiB, '\0'), 0, UINT64_MAX, 0,
+       ZipUtils::kZipOk},
+      {"zeros up to the floor", std::string(kZipRatioFloorBytes - 2, '\0'), 100, UINT64_MAX, 0,
+       ZipUtils::kZipOk},
+      {"noise", Noise(2 * kMiB), 100, UINT64_MAX, 0, ZipUtils::kZipOk},
+      // The total counts "a.txt" too.
+      {"a total the admit refuses", Noise(2 * kMiB), 100, 2 * kMiB + 1, 0, ZipUtils::kZipTooLarge},
+      {"a total the admit just takes", Noise(2 * kMiB), 100, 2 * kMiB + 2, 0, ZipUtils::kZipOk},
+      {"a volume that fills while writing", std::string(9 * kMiB, 'x'), 0, UINT64_MAX, 2,
+       ZipUtils::kZipTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_);
+    WriteZip(archive_, {{.name = "a.txt", .data = "hi"}, {.name = "dict.bin", .data = c.data}});
+    ZipLimits limits{.max_total_bytes = 512 * kMiB, .max_entries = 10, .max_ratio = c.max_ratio};
+    std::vector<uint64_t> asked;
+    limits.admit = [&](uint64_t more) {
+      asked.push_back(more);
+      if (asked.size() == 1) return more <= c.refuse_total_over;
+      return c.refuse_check == 0 || static_cast<int>(asked.size()) - 1 < c.refuse_check;
+    };
+    std::vector<std::u16string> written;
+    EXPECT_EQ(ZipUtils::ExtractZipToDir(ime::WideString(WinPath(archive_).c_str()),
+                                        ime::WideString(WinPath(out_).c_str()), limits, &written),
+              c.code);
+    if (c.code == ZipUtils::kZipOk) {
+      EXPECT_TRUE(ReadFile(out_ / "dict.bin") == c.data);
+      ASSERT_FALSE(asked.empty());
+      EXPECT_EQ(asked[0], c.data.size() + 2);
+      // Asked again once per 4 MiB written, with nothing more to charge.
+      EXPECT_EQ(asked.size(), 1 + c.data.size() / (4 * kMiB));
+      for (size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(asked[i], 0u);
+    } else {
+      EXPECT_TRUE(written.empty());
+      EXPECT_TRUE(Listing(root_).empty());
+    }
+  }
+  EXPECT_EQ(ZipUtils::DefaultLimits().max_ratio, 100u);
 }
 
 // An entry whose records declare another size than its data inflates to.
