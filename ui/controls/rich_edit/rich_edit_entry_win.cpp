@@ -66,7 +66,8 @@ struct MemoryStream {
 
 DWORD CALLBACK ReadMemoryStream(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
   auto* stream = reinterpret_cast<MemoryStream*>(cookie);
-  const size_t n = std::min(static_cast<size_t>(std::max<LONG>(wanted, 0)), stream->size - stream->at);
+  const size_t n =
+      std::min(static_cast<size_t>(std::max<LONG>(wanted, 0)), stream->size - stream->at);
   std::copy_n(stream->bytes + stream->at, n, buffer);
   stream->at += n;
   *given = static_cast<LONG>(n);
@@ -101,8 +102,8 @@ TextEntryCut CRichEditUI::CutEntry(const char* way, std::u16string_view text, bo
     TEXTRANGEW text_range{{from, to}, buffer.data()};
     LRESULT got = 0;
     Forward(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&text_range), &got);
-    return std::u16string(buffer.data(),
-                          std::min(static_cast<size_t>(std::max<LRESULT>(got, 0)), buffer.size() - 1));
+    return std::u16string(
+        buffer.data(), std::min(static_cast<size_t>(std::max<LRESULT>(got, 0)), buffer.size() - 1));
   };
   const std::u16string before = read(std::max(0, start - kContextUnits), start);
   const std::u16string after = read(end, std::min(length, end + kContextUnits));
@@ -214,9 +215,8 @@ HRESULT CRichEditUI::EnterText(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* 
       return EnterStream(wparam, reinterpret_cast<EDITSTREAM*>(lparam), result);
     case EM_EXLIMITTEXT:
     case EM_LIMITTEXT:
-      SetLimitText(static_cast<int32_t>(
-          std::min<uint64_t>(msg == EM_EXLIMITTEXT ? static_cast<uint64_t>(lparam) : wparam,
-                             INT32_MAX)));
+      SetLimitText(static_cast<int32_t>(std::min<uint64_t>(
+          msg == EM_EXLIMITTEXT ? static_cast<uint64_t>(lparam) : wparam, INT32_MAX)));
       *result = 0;
       return S_OK;
     default:
@@ -277,7 +277,8 @@ HRESULT CRichEditUI::EnterPaste(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT*
 }
 
 HRESULT CRichEditUI::EnterStream(WPARAM format, EDITSTREAM* stream, LRESULT* result) {
-  if (stream == nullptr || stream->pfnCallback == nullptr) return Forward(EM_STREAMIN, format, 0, result);
+  if (stream == nullptr || stream->pfnCallback == nullptr)
+    return Forward(EM_STREAMIN, format, 0, result);
   std::string bytes;
   bool more = true;
   while (more && bytes.size() <= kMaxStreamBytes) {
@@ -287,7 +288,8 @@ HRESULT CRichEditUI::EnterStream(WPARAM format, EDITSTREAM* stream, LRESULT* res
     if (stream->dwError != 0 || got <= 0) {
       more = false;
     } else {
-      bytes.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(std::min<LONG>(got, sizeof chunk)));
+      bytes.append(reinterpret_cast<const char*>(chunk),
+                   static_cast<size_t>(std::min<LONG>(got, sizeof chunk)));
     }
   }
   const bool whole = (format & SFF_SELECTION) == 0;

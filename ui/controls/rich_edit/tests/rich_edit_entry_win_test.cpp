@@ -42,9 +42,7 @@ std::u16string Marks(int n) {
   return out;
 }
 
-std::string Utf8(const std::u16string& text) {
-  return CUiString(text.c_str()).ToUtf8();
-}
+std::string Utf8(const std::u16string& text) { return CUiString(text.c_str()).ToUtf8(); }
 
 void SetClipboardText(HWND owner, const std::u16string& text) {
   ASSERT_TRUE(OpenClipboard(owner));
@@ -109,47 +107,53 @@ TEST(RichEditEntry, EveryWayTextEntersGoesThroughTheOneCut) {
     bool typed;
     Enter enter;
   } ways[] = {
-      {"set", "set", false, [](RichEditWindow& w, const std::u16string& t) {
-         w.control->SetText(t.c_str());
-       }},
-      {"replace", "replace", false, [](RichEditWindow& w, const std::u16string& t) {
-         w.control->ReplaceSel(t.c_str());
-       }},
-      {"type", "type", true, [](RichEditWindow& w, const std::u16string& t) {
+      {"set", "set", false,
+       [](RichEditWindow& w, const std::u16string& t) { w.control->SetText(t.c_str()); }},
+      {"replace", "replace", false,
+       [](RichEditWindow& w, const std::u16string& t) { w.control->ReplaceSel(t.c_str()); }},
+      {"type", "type", true,
+       [](RichEditWindow& w, const std::u16string& t) {
          for (char16_t c : t) w.control->SendTextMessage(WM_CHAR, c, 1, nullptr);
        }},
-      {"type WM_UNICHAR", "type", true, [](RichEditWindow& w, const std::u16string& t) {
+      {"type WM_UNICHAR", "type", true,
+       [](RichEditWindow& w, const std::u16string& t) {
          for (char16_t c : t) w.control->SendTextMessage(WM_UNICHAR, c, 1, nullptr);
        }},
       {"Ctrl+V", "paste", false, paste(WM_KEYDOWN, 'V', VK_CONTROL)},
       {"Shift+Insert", "paste", false, paste(WM_KEYDOWN, VK_INSERT, VK_SHIFT)},
       {"WM_PASTE", "paste", false, paste(WM_PASTE, 0, 0)},
       {"EM_PASTESPECIAL", "paste", false, paste(EM_PASTESPECIAL, CF_UNICODETEXT, 0)},
-      {"EM_REPLACESEL", "message", false, [](RichEditWindow& w, const std::u16string& t) {
+      {"EM_REPLACESEL", "message", false,
+       [](RichEditWindow& w, const std::u16string& t) {
          w.control->SendTextMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(t.c_str()),
                                     nullptr);
        }},
-      {"WM_SETTEXT", "message", false, [](RichEditWindow& w, const std::u16string& t) {
+      {"WM_SETTEXT", "message", false,
+       [](RichEditWindow& w, const std::u16string& t) {
          w.control->SendTextMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()), nullptr);
        }},
-      {"EM_SETTEXTEX", "message", false, [](RichEditWindow& w, const std::u16string& t) {
+      {"EM_SETTEXTEX", "message", false,
+       [](RichEditWindow& w, const std::u16string& t) {
          SETTEXTEX settings{ST_DEFAULT, 1200};
          w.control->SendTextMessage(EM_SETTEXTEX, reinterpret_cast<WPARAM>(&settings),
                                     reinterpret_cast<LPARAM>(t.c_str()), nullptr);
        }},
-      {"EM_SETTEXTEX in UTF-8", "message", false, [](RichEditWindow& w, const std::u16string& t) {
+      {"EM_SETTEXTEX in UTF-8", "message", false,
+       [](RichEditWindow& w, const std::u16string& t) {
          SETTEXTEX settings{ST_SELECTION, CP_UTF8};
          const std::string bytes = Utf8(t);
          w.control->SendTextMessage(EM_SETTEXTEX, reinterpret_cast<WPARAM>(&settings),
                                     reinterpret_cast<LPARAM>(bytes.c_str()), nullptr);
        }},
-      {"EM_STREAMIN", "stream", false, [](RichEditWindow& w, const std::u16string& t) {
+      {"EM_STREAMIN", "stream", false,
+       [](RichEditWindow& w, const std::u16string& t) {
          std::string bytes(reinterpret_cast<const char*>(t.data()), t.size() * 2);
          EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&bytes), 0, &ReadBytes};
          w.control->SendTextMessage(EM_STREAMIN, SF_TEXT | SF_UNICODE,
                                     reinterpret_cast<LPARAM>(&stream), nullptr);
        }},
-      {"EM_STREAMIN in UTF-8", "stream", false, [](RichEditWindow& w, const std::u16string& t) {
+      {"EM_STREAMIN in UTF-8", "stream", false,
+       [](RichEditWindow& w, const std::u16string& t) {
          std::string bytes = Utf8(t);
          EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&bytes), 0, &ReadBytes};
          w.control->SendTextMessage(EM_STREAMIN,
@@ -278,8 +282,7 @@ TEST(RichEditEntry, HostilePastesAreCutAndPaintedWithinTheBudget) {
   edit->SetText(std::u16string(10000, u'x').c_str());
   EXPECT_EQ(edit->GetTextLength(), kCap);
   ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_NE(log.lines[0].find("10000 units offered, 8192 kept"), std::string::npos)
-      << log.lines[0];
+  EXPECT_NE(log.lines[0].find("10000 units offered, 8192 kept"), std::string::npos) << log.lines[0];
   EXPECT_EQ(edit->GetLastTextCut().units_past_room, 10000 - kCap);
   EXPECT_EQ(w.Notifications(u"textcut"), 1);
 }
