@@ -37,8 +37,8 @@ TEST(LayoutBudget, ASettingsPageOf4000RowsAndAListOf15000LabelledRowsOpen) {
        R"(<CheckBox text="On" width="60"/><Edit text="value" width="120"/>)"
        R"(<Button text="Reset" width="60"/></HorizontalLayout>)",
        4000},
-      {"labelled rows", "List", R"(<ListLabelElement text="A labelled row of the list" height="24"/>)",
-       15000},
+      {"labelled rows", "List",
+       R"(<ListLabelElement text="A labelled row of the list" height="24"/>)", 15000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
