@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   const int32_t room = static_cast<int16_t>(data[0] | data[1] << 8);
   std::u16string units;
-  for (size_t i = 4; i + 1 < size; i += 2) units.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+  for (size_t i = 4; i + 1 < size; i += 2)
+    units.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
   const size_t before_length = std::min<size_t>(data[2], units.size());
   const size_t after_length = std::min<size_t>(data[3], units.size() - before_length);
   const std::u16string before = units.substr(0, before_length);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -911,6 +913,7 @@ TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
   };
   const char kPieces[] = "<>/=\" a&;#Include source count TreeNode 0123456789";
   int built = 0;
+  double worst = 0;
   for (const std::string& seed : seeds) {
     for (int round = 0; round < 400; ++round) {
       document = seed;
@@ -934,7 +937,14 @@ TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
       files = std::make_unique<testing::VirtualFileSet>(document, u"layout.xml");
       CContainerUI parent;
       CLayoutBuilder builder;
+      const auto start = std::chrono::steady_clock::now();
       if (builder.Create(u"layout.xml", nullptr, &callback, &pm_, &parent) != nullptr) ++built;
+      const double ns =
+          std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+              .count();
+      // Builds charged a million units or more tell the time a unit takes.
+      const uint64_t units = LayoutBuildStack::Get().GetCharges().units;
+      if (units >= 1000000) worst = std::max(worst, ns / static_cast<double>(units));
       ASSERT_EQ(LayoutBuildStack::Get().GetDepth(), 0);
       ASSERT_EQ(LayoutBuildStack::Get().GetLevels(), 0);
       ASSERT_FALSE(LayoutBuildStack::Get().HasFailed());
@@ -948,6 +958,9 @@ TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
   CPaintManagerUI::RemoveControlFactory(&registry);
   CPaintManagerUI::RemoveFragmentFactory(&fragments);
   EXPECT_GT(built, 0);
+  // Wall time, so a measure and not a check.
+  RecordProperty("worst_ns_per_unit", std::to_string(worst));
+  std::printf("worst wall time a unit of the budget over the builds: %.2f ns\n", worst);
 }
 
 }  // namespace
