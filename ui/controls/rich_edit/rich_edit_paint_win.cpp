@@ -243,19 +243,23 @@ void CRichEditUI::DoPaint(HDC dc, const RECT& paint) {
   PaintCustomCaret(dc);
   if (host_ != nullptr) {
     PaintText(dc, paint);
-    RECT text{};
-    host_->GetTextRect(&text);
-    const LONG text_height = text.bottom - text.top;
-    LONG width = (text.right - text.left) +
-                 (scroll_bar_forced_ && v_bar_ != nullptr ? v_bar_->GetFixedWidth() : 0);
-    const LONG height = NaturalHeight(TXTNS_FITTOCONTENT, &width);
     // A bar shown for overflowing text goes once the text fits again; a wrap_content height
-    // follows the text between its bounds.
-    if (scroll_bar_forced_ && height <= text_height) {
-      NeedUpdate();
-    } else if (GetHeightMode() == kSizeWrapContent && GetMinHeight() < height &&
-               height < GetMaxHeight() && height != text_height) {
-      NeedUpdate();
+    // follows the text between its bounds. Only these ask for the natural size, which wraps
+    // all the text again under Wine (half a second for 8,192 letters without a space).
+    const bool wrap_height = GetHeightMode() == kSizeWrapContent;
+    if (scroll_bar_forced_ || wrap_height) {
+      RECT text{};
+      host_->GetTextRect(&text);
+      const LONG text_height = text.bottom - text.top;
+      LONG width = (text.right - text.left) +
+                   (scroll_bar_forced_ && v_bar_ != nullptr ? v_bar_->GetFixedWidth() : 0);
+      const LONG height = NaturalHeight(TXTNS_FITTOCONTENT, &width);
+      if (scroll_bar_forced_ && height <= text_height) {
+        NeedUpdate();
+      } else if (wrap_height && GetMinHeight() < height && height < GetMaxHeight() &&
+                 height != text_height) {
+        NeedUpdate();
+      }
     }
   }
   PaintChildren(dc, paint);

@@ -234,10 +234,9 @@ TEST(RichEditEntry, InitialTextAndRichText) {
 
 // The cases that took seconds: a paste of 50,000 combining marks (72 s and 25 s a paint) is
 // cut and painted within the budget of the UI thread's time; 8,192 units of letters each with
-// all the marks the cut keeps cost Wine's engine one wrap of the text when they enter and one
-// when first drawn, and nothing at the paints after (each paint asked for the natural size,
-// which wraps all the text again, twice); and 10,000 units set keep 8,192 with the cut logged
-// and reported.
+// all the marks the cut keeps cost Wine's engine one wrap of the text when they enter, and the
+// paints after nothing more (each paint asked for the natural size, which wraps all the text
+// again, twice); and 10,000 units set keep 8,192 with the cut logged and reported.
 TEST(RichEditEntry, HostilePastesAreCutAndPaintedWithinTheBudget) {
   CDPI::GetInstance()->InitWithScreenDpi(96, 96);
   OneFontHost fonts;
@@ -270,7 +269,6 @@ TEST(RichEditEntry, HostilePastesAreCutAndPaintedWithinTheBudget) {
     edit->SendTextMessage(WM_PASTE, 0, 0, nullptr);
     EXPECT_EQ(edit->GetTextLength(), kCap);
     Surface surface(320, 200);
-    for (int paint = 0; paint < 2; ++paint) edit->DoPaint(surface.dc(), area);
     const double start = ThreadCpuMs();
     for (int paint = 0; paint < 5; ++paint) edit->DoPaint(surface.dc(), area);
     EXPECT_LT(ThreadCpuMs() - start, 250.0);
