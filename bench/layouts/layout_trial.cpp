@@ -1,12 +1,15 @@
 // layout_trial <tree_nodes|labels|attributes|list_rows|chained_styles> <includes>
-// layout_trial <rich_marks|rich_malformed> <units>
+// layout_trial <rich_marks|rich_clusters|rich_cgj|rich_malformed>[_paste] <units>
 // The first form builds main.xml, which includes a file of 100 elements `includes` times into
 // a window's container, and prints whether the build succeeded, its wall and CPU time and the
 // process's peak working set. tree_nodes and labels each take a 20 KB style of the global
 // theme; attributes are labels of twenty short attributes; list_rows are plain list rows;
 // chained_styles are single labels (one per include) whose style names the next of 300. The
-// second sets a text of `units` UTF-16 units into a rich edit of a shown window (combining marks
-// after one letter, or lone surrogates and reversed pairs) and times the set and the first paint.
+// second sets (or, with "_paste", pastes from the clipboard) a text of `units` UTF-16 units into
+// a rich edit of a shown window (combining marks after one letter, letters each with as many
+// marks as the entry cut keeps, or lone surrogates and reversed pairs) and times the entry and
+// the first paint.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +51,8 @@ double PeakMb() {
   return pmc.PeakWorkingSetSize / 1048576.0;
 }
 
+int per_file = 100;
+
 void Files(const std::string& shape, int count) {
   std::string element, container = "VerticalLayout";
   if (shape == "tree_nodes") {
@@ -61,6 +66,23 @@ void Files(const std::string& shape, int count) {
               R"(bordersize="1" bordercolor="#FF000000" padding="1,1,1,1" tooltip="t" name="n" )"
               R"(align="center" textpadding="1,1,1,1" visible="true" enabled="true" mouse="true" )"
               R"(float="false" showhtml="false" userdata="u" keyboard="true" endellipsis="true"/>)";
+  } else if (shape == "settings_rows") {
+    // A settings row: a caption, a switch, a value and a button.
+    element = R"(<HorizontalLayout height="32"><Label text="Setting name" width="200"/>)"
+              R"(<CheckBox text="On" width="60"/><Edit text="value" width="120"/>)"
+              R"(<Button text="Reset" width="60"/></HorizontalLayout>)";
+  } else if (shape == "labelled_rows") {
+    element = R"(<ListLabelElement text="A labelled row of the list" height="24"/>)";
+    container = "List";
+  } else if (shape == "plain_controls") {
+    element = R"(<Control/>)";
+  } else if (shape == "long_values") {
+    element = R"(<Control name=")" + std::string(4000, 'n') + R"("/>)";
+  } else if (shape == "blank_text") {
+    // Text the parse walks and nothing is made of.
+    element = "<!--" + std::string(20000, ' ') + "-->";
+  } else if (shape == "fonts") {
+    element = R"(<Font name="Tahoma" size="13"/>)";
   } else {
     element = R"(<ListLabelElement text="row"/>)";
     container = "List";
@@ -68,7 +90,8 @@ void Files(const std::string& shape, int count) {
   if (shape == "chained_styles") element = R"(<Label style="@style:n0"/>)";
   std::string hundred = "<Window>";
   // Styles chained through "style" are dear enough one control at a time.
-  for (int i = 0; i < (shape == "chained_styles" ? 1 : 100); ++i) hundred += element;
+  per_file = shape == "chained_styles" ? 1 : shape == "fonts" ? 10 : 100;
+  for (int i = 0; i < per_file; ++i) hundred += element;
   g_files[u"hundred.xml"] = hundred + "</Window>";
   g_files[u"main.xml"] = "<Window><" + container + R"(><Include source="hundred.xml" count=")" +
                          std::to_string(count) + "\"/></" + container + "></Window>";
@@ -105,7 +128,7 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: layout_trial <tree_nodes|labels|attributes|list_rows|chained_styles> <includes>\n"
-        "       layout_trial <rich_marks|rich_malformed> <units>\n");
+        "       layout_trial <rich_marks|rich_clusters|rich_cgj|rich_malformed>[_paste] <units>\n");
     return 2;
   }
   const std::string shape = argv[1];
@@ -144,11 +167,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the rich edit has no text host\n");
       return 1;
     }
+    const bool paste = shape.size() > 6 && shape.compare(shape.size() - 6, 6, "_paste") == 0;
+    const std::string kind = paste ? shape.substr(0, shape.size() - 6) : shape;
     std::u16string text = u"a";
     for (int i = 1; i < count; ++i) {
-      if (shape == "rich_marks") {
+      if (kind == "rich_marks") {
         text += char16_t(0x0300 + i % 0x70);
-      } else if (shape == "rich_cgj") {
+      } else if (kind == "rich_clusters") {
+        // Letters each with as many marks as the cut lets one character keep.
+        text += i % (UiLib::kMaxMarksPerCluster + 1) == 0 ? u'a' : char16_t(0x0300 + i % 0x70);
+      } else if (kind == "rich_cgj") {
         text += char16_t(i % 31 == 0 ? 0x034F : 0x0300 + i % 0x70);
       } else {
         // Lone high and low surrogates and reversed pairs.
@@ -159,7 +187,23 @@ int main(int argc, char** argv) {
     UpdateWindow(wnd.GetHWND());
     double cpu0 = CpuMs();
     auto start = std::chrono::steady_clock::now();
-    edit->SetText(text.c_str());
+    if (paste) {
+      if (OpenClipboard(wnd.GetHWND())) {
+        EmptyClipboard();
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+        auto* units = static_cast<char16_t*>(GlobalLock(block));
+        std::copy(text.begin(), text.end(), units);
+        units[text.size()] = 0;
+        GlobalUnlock(block);
+        SetClipboardData(CF_UNICODETEXT, block);
+        CloseClipboard();
+      }
+      cpu0 = CpuMs();
+      start = std::chrono::steady_clock::now();
+      edit->SendTextMessage(WM_PASTE, 0, 0, nullptr);
+    } else {
+      edit->SetText(text.c_str());
+    }
     const double set_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double set_cpu = CpuMs() - cpu0;
@@ -201,11 +245,21 @@ int main(int argc, char** argv) {
                   .count();
     open_cpu = CpuMs() - open0;
   }
+  // What the build was charged, and the CPU time per unit charged.
+  const UiLib::LayoutBuildStack::Charges& charged = UiLib::LayoutBuildStack::Get().GetCharges();
   std::printf(
-      "%-10s x%-6d %-7s build %8.1f ms (%8.1f CPU), open %8.1f ms (%8.1f CPU), %7.1f MB "
-      "peak, %d children\n",
-      shape.c_str(), count * 100, root != nullptr ? "built" : "refused", ms, cpu, open_ms, open_cpu,
-      PeakMb(), made);
+      "%-14s x%-6d %-7s build %8.1f ms (%8.1f CPU), open %8.1f ms (%8.1f CPU), %7.1f MB "
+      "peak, %d children; charged %llu units (%.0f%% of the budget): %llu bytes parsed, %llu "
+      "controls, %llu attributes, %llu text units, %llu resources; %.2f ns CPU a unit\n",
+      shape.c_str(), count * per_file, root != nullptr ? "built" : "refused", ms, cpu, open_ms,
+      open_cpu, PeakMb(), made, static_cast<unsigned long long>(charged.units),
+      100.0 * static_cast<double>(charged.units) / UiLib::LayoutBuildStack::kMaxUnits,
+      static_cast<unsigned long long>(charged.parsed_bytes),
+      static_cast<unsigned long long>(charged.controls),
+      static_cast<unsigned long long>(charged.attributes),
+      static_cast<unsigned long long>(charged.text_units),
+      static_cast<unsigned long long>(charged.resources),
+      cpu * 1e6 / std::max<double>(1.0, static_cast<double>(charged.units)));
   std::fflush(stdout);
   ExitProcess(0);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "ui/UiLib/Core/control/container_ui.h"
 #include "ui/UiLib/Core/control/text_input.h"
@@ -12,6 +13,7 @@
 #include "ui/UiLib/Core/paint/ui_notify.h"
 #include "ui/UiLib/Core/base/ui_string.h"
 #include "ui/controls/rich_edit/detail/rich_edit_platform_win.h"
+#include "ui/controls/rich_edit/text_entry_cut.h"
 
 namespace UiLib {
 
@@ -76,7 +78,8 @@ class CRichEditUI : public CContainerUI, public ITextInputUI {
   void GetAxNodeData(AxNodeData* node) override;
   // From the Text Services once the host exists (U+000B given as U+000D), else the base text.
   const CUiString& GetText() const override;
-  // At most GetEffectiveLimitText units of it, ending on a whole code point.
+  // Through the entry cut (CutTextEntry): at most GetEffectiveLimitText units of it, ending on
+  // a whole code point, with at most kMaxMarksPerCluster marks joined to each base character.
   void SetText(const char16_t* text) override;
   void SetFocus() override;
   // Places the text inside the inset and padding, beside the scroll bars; shows the vertical
@@ -134,8 +137,28 @@ class CRichEditUI : public CContainerUI, public ITextInputUI {
   // The most text a rich edit holds, whatever its limit: Text Services lays a run of combining
   // marks out in time that grows with its square (under Wine 5,000 marks took 77 ms, 10,000
   // 275 ms and 100,000 about 25 s to set), so what is set, replaced, typed or pasted stops at
-  // the limit within this.
+  // the limit within this, and each base character keeps at most kMaxMarksPerCluster marks.
   static constexpr int32_t kMaxTextUnits = 8192;
+
+  // What the entry cut did to text that did not enter whole. Every way text enters goes
+  // through it: SetText, ReplaceSel, the initial text, and through SendTextMessage (and so
+  // MessageHandler) WM_CHAR, WM_UNICHAR, WM_IME_CHAR, Enter, Ctrl+V, Shift+Insert, WM_PASTE,
+  // EM_PASTESPECIAL (the clipboard's text, inserted as plain text), EM_REPLACESEL, WM_SETTEXT,
+  // EM_SETTEXTEX and EM_STREAMIN. Rich text (RTF) whose source is longer than the room is
+  // refused whole, since it cannot be cut without reading it. Each cut is logged once (a run
+  // of refused keystrokes once) and sent as the notification "textcut" with the kept units as
+  // wParam and the offered units as lParam.
+  struct TextCutReport {
+    const char* way = "";  // "set", "replace", "type", "paste", "message", "stream"
+    int32_t offered_units = 0;
+    int32_t kept_units = 0;
+    int32_t units_past_room = 0;
+    int32_t marks_dropped = 0;
+    bool rich_text_refused = false;
+  };
+  const TextCutReport& GetLastTextCut() const { return last_cut_; }
+  // Cuts since the control was made.
+  int32_t GetTextCutCount() const { return cut_count_; }
   int32_t GetLimitText() const { return limit_text_; }
   // The limit in force: GetLimitText within 1..kMaxTextUnits, kMaxTextUnits below 1.
   int32_t GetEffectiveLimitText() const;
@@ -160,9 +183,9 @@ class CRichEditUI : public CContainerUI, public ITextInputUI {
   int32_t GetTextLength() const;
   void GetSel(CHARRANGE* range) const;
   void SetSel(int32_t start, int32_t end);
-  // The selection replaced by as much of the text as the limit leaves room for, ending on a
-  // whole code point.
-  void ReplaceSel(const char16_t* text);
+  // The selection replaced by as much of the text as the entry cut leaves (the limit's room,
+  // whole code points, marks per base character); the units that entered.
+  int32_t ReplaceSel(const char16_t* text);
   CUiString GetSelText() const;
   DWORD SetEventMask(DWORD mask);
   void GetParaFormat(PARAFORMAT2* format) const;
@@ -171,7 +194,9 @@ class CRichEditUI : public CContainerUI, public ITextInputUI {
 
   virtual bool IsEditFocused() const { return IsFocused(); }
   // S_FALSE without a host. Enter is turned into a "return" notification when the control
-  // does not take it; everything else goes to the Text Services.
+  // does not take it; messages that bring text go through the entry cut (see TextCutReport),
+  // EM_EXLIMITTEXT and EM_LIMITTEXT set the limit as SetLimitText does; everything else goes
+  // to the Text Services.
   virtual HRESULT SendTextMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) const;
   virtual bool OnTextViewChange() { return true; }
   virtual void OnTextNotify(DWORD code, void* data);
@@ -200,13 +225,32 @@ class CRichEditUI : public CContainerUI, public ITextInputUI {
 
  private:
   void SendTextChanged();
+  // The entry cut of `text` for the selection (or, with `whole`, for the whole text), reported
+  // when it cut.
+  TextEntryCut CutEntry(const char* way, std::u16string_view text, bool whole);
+  void ReportCut(const char* way, const TextEntryCut& cut, bool rich_text_refused);
+  // A message that brings text, answered through the cut.
+  HRESULT EnterText(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result);
+  HRESULT EnterTyped(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result);
+  HRESULT EnterPaste(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result);
+  HRESULT EnterStream(WPARAM format, EDITSTREAM* stream, LRESULT* result);
+  // Rich text of `units` source units enters only when the room holds them all.
+  bool RichTextFits(const char* way, size_t units, bool whole);
+  HRESULT Forward(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) const;
+  bool IsEngineReadOnly() const;
   void OnSetFocusEvent();
   void OnKillFocusEvent();
   void SendScroll(UINT msg, WORD code);
   void PaintText(HDC dc, const RECT& paint);
   void PaintChildren(HDC dc, const RECT& paint);
-  // TxGetNaturalSize over the paint DC for a width; the height comes back.
+  // TxGetNaturalSize over the paint DC for a width; the height comes back. Under Wine each
+  // call wraps the whole text anew (twice), and every paint asks: the answer is kept until
+  // the text, its format or the font changes.
   LONG NaturalHeight(DWORD mode, LONG* width) const;
+  // What a message may change of the layout: all but the queries, selection, scrolling,
+  // focus, the mouse and timers.
+  static bool MayChangeLayout(UINT msg);
+  void ForgetLayout() const { natural_.valid = false; }
   // The control rectangle clipped to the inner area of every container above it.
   RECT GetCaretClipRect(RECT rect) const;
 
@@ -238,6 +282,18 @@ class CRichEditUI : public CContainerUI, public ITextInputUI {
   bool async_text_change_ = false;
   // GetText answers by reference.
   mutable CUiString text_cache_;
+  struct NaturalSize {
+    bool valid = false;
+    DWORD mode = 0;
+    LONG width_in = 0;
+    LONG width_out = 0;
+    LONG height = 0;
+  };
+  mutable NaturalSize natural_;
+  TextCutReport last_cut_;
+  int32_t cut_count_ = 0;
+  // A refused keystroke was logged; cleared by the next entry that is not cut.
+  bool typing_refusal_logged_ = false;
 };
 
 }  // namespace UiLib

@@ -75,12 +75,66 @@ void AlphaFromTwoPasses(uint32_t* on_black, const uint32_t* on_white, size_t cou
 }  // namespace
 
 LONG CRichEditUI::NaturalHeight(DWORD mode, LONG* width) const {
+  if (natural_.valid && natural_.mode == mode && natural_.width_in == *width) {
+    *width = natural_.width_out;
+    return natural_.height;
+  }
   LONG height = 0;
+  const LONG asked = *width;
   const SIZEL extent{-1, -1};
   host_->GetTextServices()->TxGetNaturalSize(DVASPECT_CONTENT,
                                              manager_ != nullptr ? manager_->GetPaintDC() : nullptr,
                                              nullptr, nullptr, mode, &extent, width, &height);
+  natural_ = NaturalSize{true, mode, asked, *width, height};
   return height;
+}
+
+bool CRichEditUI::MayChangeLayout(UINT msg) {
+  switch (msg) {
+    case EM_GETTEXTLENGTHEX:
+    case EM_GETTEXTEX:
+    case EM_GETTEXTRANGE:
+    case EM_GETSELTEXT:
+    case EM_GETOPTIONS:
+    case EM_GETPARAFORMAT:
+    case EM_GETCHARFORMAT:
+    case EM_GETLINECOUNT:
+    case EM_LINEINDEX:
+    case EM_LINEFROMCHAR:
+    case EM_EXLINEFROMCHAR:
+    case EM_LINELENGTH:
+    case EM_GETEVENTMASK:
+    case EM_SETEVENTMASK:
+    case EM_GETLANGOPTIONS:
+    case EM_POSFROMCHAR:
+    case EM_CHARFROMPOS:
+    case EM_GETMODIFY:
+    case EM_CANUNDO:
+    case EM_CANREDO:
+    case EM_CANPASTE:
+    case EM_GETFIRSTVISIBLELINE:
+    case EM_GETSCROLLPOS:
+    case EM_SETSCROLLPOS:
+    case EM_GETSEL:
+    case EM_EXGETSEL:
+    case EM_SETSEL:
+    case EM_EXSETSEL:
+    case EM_HIDESELECTION:
+    case EM_SCROLLCARET:
+    case EM_GETLIMITTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_SETCURSOR:
+    case WM_MOUSEMOVE:
+    case WM_TIMER:
+      return false;
+    default:
+      return true;
+  }
 }
 
 bool CRichEditUI::ShouldShowHint() const {
@@ -121,9 +175,7 @@ void CRichEditUI::PaintText(HDC dc, const RECT& paint) {
       format.cbSize = sizeof format;
       format.dwMask = CFM_COLOR;
       format.crTextColor = wanted;
-      LRESULT ignored = 0;
-      host_->GetTextServices()->TxSendMessage(EM_SETCHARFORMAT, SCF_ALL,
-                                              reinterpret_cast<LPARAM>(&format), &ignored);
+      Forward(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format), nullptr);
     }
   }
   RECT text{};
@@ -191,19 +243,23 @@ void CRichEditUI::DoPaint(HDC dc, const RECT& paint) {
   PaintCustomCaret(dc);
   if (host_ != nullptr) {
     PaintText(dc, paint);
-    RECT text{};
-    host_->GetTextRect(&text);
-    const LONG text_height = text.bottom - text.top;
-    LONG width = (text.right - text.left) +
-                 (scroll_bar_forced_ && v_bar_ != nullptr ? v_bar_->GetFixedWidth() : 0);
-    const LONG height = NaturalHeight(TXTNS_FITTOCONTENT, &width);
     // A bar shown for overflowing text goes once the text fits again; a wrap_content height
-    // follows the text between its bounds.
-    if (scroll_bar_forced_ && height <= text_height) {
-      NeedUpdate();
-    } else if (GetHeightMode() == kSizeWrapContent && GetMinHeight() < height &&
-               height < GetMaxHeight() && height != text_height) {
-      NeedUpdate();
+    // follows the text between its bounds. Only these ask for the natural size, which wraps
+    // all the text again under Wine (half a second for 8,192 letters without a space).
+    const bool wrap_height = GetHeightMode() == kSizeWrapContent;
+    if (scroll_bar_forced_ || wrap_height) {
+      RECT text{};
+      host_->GetTextRect(&text);
+      const LONG text_height = text.bottom - text.top;
+      LONG width = (text.right - text.left) +
+                   (scroll_bar_forced_ && v_bar_ != nullptr ? v_bar_->GetFixedWidth() : 0);
+      const LONG height = NaturalHeight(TXTNS_FITTOCONTENT, &width);
+      if (scroll_bar_forced_ && height <= text_height) {
+        NeedUpdate();
+      } else if (wrap_height && GetMinHeight() < height && height < GetMaxHeight() &&
+                 height != text_height) {
+        NeedUpdate();
+      }
     }
   }
   PaintChildren(dc, paint);

@@ -16,18 +16,6 @@
 namespace UiLib {
 namespace {
 
-// The first `limit` units of the text, not ending between the halves of a surrogate pair.
-std::u16string_view Within(const char16_t* text, int32_t limit) {
-  const std::u16string_view all = text != nullptr ? text : u"";
-  size_t n = static_cast<size_t>(std::max(limit, 0));
-  if (all.size() <= n) return all;
-  if (n > 0 && all[n - 1] >= 0xD800 && all[n - 1] <= 0xDBFF && all[n] >= 0xDC00 &&
-      all[n] <= 0xDFFF) {
-    --n;
-  }
-  return all.substr(0, n);
-}
-
 using attribute_text::Contains;
 using attribute_text::Is;
 using attribute_text::IsTrue;
@@ -192,11 +180,7 @@ void CRichEditUI::SetPos(RECT rect) {
       RECT text{};
       host_->GetTextRect(&text);
       LONG width = v_bar_->GetFixedWidth() + (text.right - text.left);
-      LONG height = 0;
-      const SIZEL extent{-1, -1};
-      host_->GetTextServices()->TxGetNaturalSize(
-          DVASPECT_CONTENT, manager_ != nullptr ? manager_->GetPaintDC() : nullptr, nullptr,
-          nullptr, kNaturalSizeIncludeLastLine, &extent, &width, &height);
+      const LONG height = NaturalHeight(kNaturalSizeIncludeLastLine, &width);
       if (height > text.bottom - text.top) {
         v_bar_->SetVisible(true);
         v_bar_->SetScrollPos(0);
@@ -238,11 +222,7 @@ SIZE CRichEditUI::EstimateSize(SIZE available) {
   // height asked for, and each paint would ask for the layout again.
   const LONG padding_x = text_padding_.left + text_padding_.right;
   LONG width = available.cx - bar_width - padding_x;
-  LONG height = 0;
-  const SIZEL extent{-1, -1};
-  host_->GetTextServices()->TxGetNaturalSize(
-      DVASPECT_CONTENT, manager_ != nullptr ? manager_->GetPaintDC() : nullptr, nullptr, nullptr,
-      TXTNS_FITTOCONTENT, &extent, &width, &height);
+  const LONG height = NaturalHeight(TXTNS_FITTOCONTENT, &width);
   SIZE size{width + bar_width + padding_x, GetFixedHeight()};
   if (wrap_height) {
     const LONG wanted =
@@ -255,8 +235,8 @@ SIZE CRichEditUI::EstimateSize(SIZE available) {
 void CRichEditUI::DoInit() {
   CREATESTRUCTW create{};
   create.style = static_cast<LONG>(host_style_);
-  const std::u16string initial(Within(CControlUI::GetText().GetData(), GetEffectiveLimitText()));
-  create.lpszName = initial.c_str();
+  const TextEntryCut initial = CutEntry("set", CControlUI::GetText().GetData(), true);
+  create.lpszName = initial.kept.c_str();
   CreateTextHost(this, &create, &host_);
   if (host_ != nullptr) {
     host_->MakeTransparent();
@@ -356,11 +336,13 @@ void CRichEditUI::SetAttribute(const char16_t* name, const char16_t* value) {
 
 void CRichEditUI::SetRich(bool rich) {
   rich_ = rich;
+  ForgetLayout();
   if (host_ != nullptr) host_->ApplyRichFlag(rich);
 }
 
 void CRichEditUI::SetFont(const ThemeFontValue& font) {
   font_ = font;
+  ForgetLayout();
   if (host_ != nullptr) host_->ApplyFont(ManagerFont(manager_, font_));
 }
 
@@ -377,8 +359,9 @@ void CRichEditUI::SetLimitText(int32_t limit) {
   limit_text_ = limit;
   if (host_ == nullptr) return;
   host_->ApplyLimitText(limit);
-  // Typing and pasting stop there: Wine's Text Services read no limit from the host.
-  SendTextMessage(EM_EXLIMITTEXT, 0, GetEffectiveLimitText(), nullptr);
+  // Wine's Text Services read no limit from the host; typing stops at this one until an
+  // insertion of the engine's own grows it, which the entry cut never lets happen.
+  Forward(EM_EXLIMITTEXT, 0, GetEffectiveLimitText(), nullptr);
 }
 
 void CRichEditUI::SetHintText(const char16_t* text) {
@@ -411,6 +394,14 @@ HRESULT CRichEditUI::SendTextMessage(UINT msg, WPARAM wparam, LPARAM lparam,
     }
     return S_OK;
   }
+  LRESULT ignored = 0;
+  return const_cast<CRichEditUI*>(this)->EnterText(msg, wparam, lparam,
+                                                   result != nullptr ? result : &ignored);
+}
+
+HRESULT CRichEditUI::Forward(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) const {
+  if (host_ == nullptr) return S_FALSE;
+  if (MayChangeLayout(msg)) ForgetLayout();
   LRESULT ignored = 0;
   return host_->GetTextServices()->TxSendMessage(msg, wparam, lparam,
                                                  result != nullptr ? result : &ignored);
@@ -445,11 +436,11 @@ const CUiString& CRichEditUI::GetText() const {
 }
 
 void CRichEditUI::SetText(const char16_t* text) {
-  const std::u16string_view kept = Within(text, GetEffectiveLimitText());
-  CControlUI::SetText(CUiString(kept.data(), static_cast<int>(kept.size())).GetData());
+  const TextEntryCut cut = CutEntry("set", text != nullptr ? text : u"", true);
+  CControlUI::SetText(cut.kept.c_str());
   if (host_ == nullptr) return;
   SetSel(0, -1);
-  ReplaceSel(CControlUI::GetText().GetData());
+  Forward(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(cut.kept.c_str()), nullptr);
 }
 
 void CRichEditUI::GetSel(CHARRANGE* range) const {
@@ -463,13 +454,11 @@ void CRichEditUI::SetSel(int32_t start, int32_t end) {
   SendTextMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range), nullptr);
 }
 
-void CRichEditUI::ReplaceSel(const char16_t* text) {
-  if (host_ == nullptr) return;
-  CHARRANGE range{0, 0};
-  GetSel(&range);
-  const int32_t kept = GetTextLength() - std::max(0, range.cpMax - range.cpMin);
-  const std::u16string inserted(Within(text, std::max(0, GetEffectiveLimitText() - kept)));
-  SendTextMessage(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(inserted.c_str()), nullptr);
+int32_t CRichEditUI::ReplaceSel(const char16_t* text) {
+  if (host_ == nullptr) return 0;
+  const TextEntryCut cut = CutEntry("replace", text != nullptr ? text : u"", false);
+  Forward(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(cut.kept.c_str()), nullptr);
+  return static_cast<int32_t>(cut.kept.size());
 }
 
 CUiString CRichEditUI::GetSelText() const {
@@ -515,6 +504,8 @@ void CRichEditUI::OnTextNotify(DWORD code, void* data) {
     case EN_CHANGE: {
       const CUiString text = GetText();
       if (text != last_text_) {
+        // Wine sends EN_UPDATE at each draw: only a new text is laid out anew.
+        ForgetLayout();
         last_text_ = text;
         SendTextChanged();
         OnTextChangedLayout();

@@ -304,6 +304,7 @@ void CLayoutMarkupNode::MapAttributes() {
   while (p < end && text[p] != u'\0') ++p;
   ++p;
   attribute_count_ = 0;
+  mapped_ = true;
   while (p < end) {
     while (p < end && IsSpace(text[p])) ++p;
     if (p >= end) break;
@@ -323,7 +324,7 @@ void CLayoutMarkupNode::MapAttributes() {
 
 int CLayoutMarkupNode::GetAttributeCount() {
   if (!IsValid()) return 0;
-  if (attribute_count_ == 0) MapAttributes();
+  if (!mapped_) MapAttributes();
   return attribute_count_;
 }
 

@@ -47,6 +47,8 @@ class CLayoutMarkupNode {
   CLayoutMarkup* owner_ = nullptr;
   int position_ = 0;
   int attribute_count_ = 0;
+  // An element without attributes is walked once, not at every query.
+  bool mapped_ = false;
   uint32_t attributes_[kMaxAttributes][2] = {};  // (name, value) offsets into the text
 };
 

@@ -87,17 +87,17 @@ void LayoutBuildStack::StartIfOutermost() {
   controls_ = 0;
   resources_ = 0;
   files_entered_ = 0;
-  bytes_ = 0;
-  text_units_ = 0;
+  charges_ = Charges{};
   read_.clear();
   failed_ = false;
 }
 
-void LayoutBuildStack::Fail(const char* what, int limit) {
+void LayoutBuildStack::Fail(const char* what, int64_t limit) {
   // One line for the build: everything after the first refusal is refused silently.
   if (!failed_) {
     EngineLog(kLogError, __FILE__, __LINE__, __func__, "layout",
-              "layout build makes more than %d %s; the build fails", limit, what);
+              "layout build makes more than %lld %s; the build fails",
+              static_cast<long long>(limit), what);
   }
   failed_ = true;
 }
@@ -144,11 +144,8 @@ std::shared_ptr<const std::string> LayoutBuildStack::Read(const CUiString& name)
     if (!ReadLayoutFile(name, read.get())) return nullptr;
     bytes = std::move(read);
   }
-  bytes_ += static_cast<int64_t>(bytes->size());
-  if (bytes_ > kMaxBytes) {
-    Fail("bytes of layout text", kMaxBytes);
-    return nullptr;
-  }
+  charges_.parsed_bytes += bytes->size();
+  if (!Charge(bytes->size() * kParseUnitsPerByte)) return nullptr;
   return bytes;
 }
 
@@ -163,27 +160,29 @@ void LayoutBuildStack::LeaveLevel() {
   if (files_.empty() && levels_ == 0) failed_ = false;
 }
 
+bool LayoutBuildStack::Charge(uint64_t units) {
+  if (failed_) return false;
+  charges_.units += units;
+  if (charges_.units > static_cast<uint64_t>(kMaxUnits)) Fail("units of work", kMaxUnits);
+  return !failed_;
+}
+
 bool LayoutBuildStack::CountControl() {
   if (++controls_ > kMaxControls) Fail("controls", kMaxControls);
-  return CountText(kControlUnits);
+  ++charges_.controls;
+  return Charge(kControlUnits);
 }
 
 bool LayoutBuildStack::CountResource() {
   if (++resources_ > kMaxResources) Fail("resource elements", kMaxResources);
-  return !failed_;
+  ++charges_.resources;
+  return Charge(kResourceUnits);
 }
 
 bool LayoutBuildStack::CountAttributes(uint64_t count, uint64_t units) {
-  return CountText(count * kAttributeUnits + units);
-}
-
-bool LayoutBuildStack::CountText(uint64_t units) {
-  if (failed_) return false;
-  text_units_ += units;
-  if (text_units_ > static_cast<uint64_t>(kMaxTextUnits)) {
-    Fail("units of attribute text", static_cast<int>(kMaxTextUnits));
-  }
-  return !failed_;
+  charges_.attributes += count;
+  charges_.text_units += units;
+  return Charge(count * kAttributeUnits + units * kTextUnitUnits);
 }
 
 int ParseIncludeCount(const char16_t* value) {

@@ -29,6 +29,16 @@ bool ReadLayoutFile(const CUiString& name, std::string* bytes);
 // on the stack would nest forever, and includes with counts multiply what the files below
 // them make. A refused entry marks the whole nested build failed, with a log line, until the
 // stack is empty again; the budget starts afresh with the next outermost build.
+//
+// The budget is one cost model in units of about a nanosecond of the UI thread, charged where
+// the work is done: each parse of a file by its bytes before it is parsed, each control,
+// fragment and tree node as it is made, and the attributes it is given (its element's, its
+// default list's and those the styles it names set on it, by their number and their units of
+// text) once they are applied. The charges are measured under Wine with
+// bench/layouts/layout_trial over ordinary and hostile shapes (its README has the table), so
+// that the budget predicts time: a build refused at the budget has spent about a quarter of
+// a second, and a settings page of 4,000 rows of four controls or a list of 15,000 rows of
+// a text and a height builds with room.
 class LayoutBuildStack {
  public:
   static constexpr int kMaxDepth = 32;
@@ -37,25 +47,30 @@ class LayoutBuildStack {
   // takes under a quarter of the UI thread's 1 MB stack; a real layout nests a few dozen
   // levels at most.
   static constexpr int kMaxLevels = 100;
-  // Controls, fragments and tree nodes: as many as their kControlUnits allow in the budget.
-  static constexpr int kMaxControls = 16384;
+  // Controls, fragments and tree nodes, whatever their cost: what they hold in memory.
+  static constexpr int kMaxControls = 65536;
   static constexpr int kMaxFiles = 2000;
-  // Bytes of layout text parsed by one outermost build, each parse of a file counted again: a
-  // file included a thousand times is parsed a thousand times.
-  static constexpr int kMaxBytes = 16 << 20;
-  // Units of work given to the controls of one build, in units of attribute text: names and
-  // values of the document, of default attribute lists and of the styles they name (a short
-  // attribute can copy a long style into every control); besides its text, each attribute set
-  // counts kAttributeUnits and each control, fragment and tree node made kControlUnits, what
-  // each costs the UI thread in characters of text (measured under Wine with
-  // bench/layouts/layout_trial: a list row or a tree node costs as much as thousands of
-  // characters). The budget keeps one build within about a quarter of a second.
-  static constexpr int64_t kMaxTextUnits = 16 << 20;
-  static constexpr uint64_t kAttributeUnits = 64;
-  static constexpr uint64_t kControlUnits = 1024;
   // "Image", "Font" and "Default" elements registered by one build, the included files'
   // included: each font and image holds GDI objects of the process.
   static constexpr int kMaxResources = 1000;
+
+  // The budget and the charges, in units of work.
+  static constexpr int64_t kMaxUnits = 200'000'000;
+  static constexpr uint64_t kParseUnitsPerByte = 7;
+  static constexpr uint64_t kControlUnits = 3000;
+  static constexpr uint64_t kAttributeUnits = 1000;
+  static constexpr uint64_t kTextUnitUnits = 5;
+  static constexpr uint64_t kResourceUnits = 1000;
+
+  // What one outermost build was charged, by site; kept until the next one starts.
+  struct Charges {
+    uint64_t parsed_bytes = 0;
+    uint64_t controls = 0;
+    uint64_t attributes = 0;
+    uint64_t text_units = 0;
+    uint64_t resources = 0;
+    uint64_t units = 0;
+  };
 
   // The process's stack (builds run on the UI thread only).
   static LayoutBuildStack& Get();
@@ -64,37 +79,38 @@ class LayoutBuildStack {
   // is being built already, kMaxDepth files are, or the build has entered kMaxFiles files.
   bool Enter(const CUiString& name);
   void Leave();
-  // The bytes of a file entered by this build: read through the layout file reader the first
-  // time, the same bytes again for the rest of the outermost build. Null when the file cannot
-  // be had, or when its bytes take the build past kMaxBytes (failing it with a log line).
+  // The bytes of a file entered by this build, charged for their parse: read through the
+  // layout file reader the first time, the same bytes again for the rest of the outermost
+  // build. Null when the file cannot be had, or when its parse takes the build past the
+  // budget (failing it with a log line).
   std::shared_ptr<const std::string> Read(const CUiString& name);
   // One element level deeper; false, failing the build with a log line, past kMaxLevels.
   // Every EnterLevel is matched by a LeaveLevel, whatever it answered.
   bool EnterLevel();
   void LeaveLevel();
   // One more control made; false, failing the build with a log line, past kMaxControls or
-  // when its kControlUnits take the build past kMaxTextUnits.
+  // past the budget.
   bool CountControl();
-  // Attribute text given to a control; false, failing the build with a log line, past
-  // kMaxTextUnits.
-  bool CountText(uint64_t units);
-  // `count` attributes of `units` units of text in all.
+  // `count` attributes of `units` units of text in all given to a control; false, failing
+  // the build with a log line, past the budget.
   bool CountAttributes(uint64_t count, uint64_t units);
-  // One more resource element; false, failing the build with a log line, past kMaxResources.
+  // One more resource element; false, failing the build with a log line, past kMaxResources
+  // or past the budget.
   bool CountResource();
   bool HasFailed() const { return failed_; }
   int GetDepth() const { return static_cast<int>(files_.size()); }
   int GetLevels() const { return levels_; }
+  const Charges& GetCharges() const { return charges_; }
 
  private:
   // A build that starts with nothing open: the budget starts afresh.
   void StartIfOutermost();
-  void Fail(const char* what, int limit);
+  void Fail(const char* what, int64_t limit);
+  bool Charge(uint64_t units);
 
   std::vector<std::u16string> files_;
   std::map<std::u16string, std::shared_ptr<const std::string>> read_;
-  int64_t bytes_ = 0;
-  uint64_t text_units_ = 0;
+  Charges charges_;
   int levels_ = 0;
   int controls_ = 0;
   int resources_ = 0;

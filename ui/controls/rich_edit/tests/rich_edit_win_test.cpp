@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,8 +89,8 @@ TEST(RichEditText, TypingSendsOneChangePerActualChange) {
 
 // A rich edit takes at most its limit, and never more than kMaxTextUnits, whatever the text:
 // 100,000 combining marks after one letter (which Text Services would lay out for tens of
-// seconds), 1 MB of lone surrogates, a pair that would be split at the cap; set, replaced or
-// typed.
+// seconds; the letter keeps kMaxMarksPerCluster of them), 1 MB of lone surrogates, a pair that
+// would be split at the cap; set, replaced or typed.
 TEST(RichEditText, TakesAtMostItsLimitAtOnce) {
   OneFontHost fonts;
   RichEditWindow w(&fonts);
@@ -104,16 +105,18 @@ TEST(RichEditText, TakesAtMostItsLimitAtOnce) {
     const char* what;
     const std::u16string& text;
     int32_t kept;
-  } cases[] = {{"marks", marks, kCap}, {"malformed", malformed, kCap}, {"pair", pair, kCap - 1}};
+  } cases[] = {{"marks", marks, 1 + kMaxMarksPerCluster},
+               {"malformed", malformed, kCap},
+               {"pair", pair, kCap - 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     edit->SetText(c.text.c_str());
     EXPECT_EQ(edit->GetTextLength(), c.kept);
-    if (c.text == marks) EXPECT_EQ(Text(edit), marks.substr(0, size_t(kCap)));
+    if (c.text == marks) EXPECT_EQ(Text(edit), marks.substr(0, size_t(c.kept)));
     edit->SetText(u"abc");
     edit->SetSel(0, 0);
     edit->ReplaceSel(c.text.c_str());
-    EXPECT_EQ(edit->GetTextLength(), kCap);
+    EXPECT_EQ(edit->GetTextLength(), std::min(kCap, c.kept + 3));
     EXPECT_EQ(Text(edit).substr(Text(edit).size() - 3), u"abc");
   }
   w.Type(u"z");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -471,9 +473,9 @@ TEST_F(LayoutBuilderTest, ElementLevelsAddUpAcrossIncludesUpToTheBudget) {
   RegisterBuiltInControl(u"StackProbe", nullptr);
 }
 
-// Includes with counts multiply across files; one build makes at most so many controls and
-// reads at most so many files, then fails as a whole with one line, and the next build has
-// its budget afresh.
+// Includes with counts multiply across files; one build does at most its budget's units of
+// work (controls made, bytes parsed) and reads at most so many files, then fails as a whole
+// with one line, and the next build has its budget afresh.
 TEST_F(LayoutBuilderTest, ABuildPastItsBudgetFailsAsAWhole) {
   std::string many = "<Window>";
   for (int i = 0; i < 200; ++i) many += "<Probe/>";
@@ -483,15 +485,15 @@ TEST_F(LayoutBuilderTest, ABuildPastItsBudgetFailsAsAWhole) {
     const char* line;
     int fine_count;  // leaf copies that stay within the budget
   } cases[] = {
-      {many, "more than 16384 controls", 80},  // 1,000 x 200
+      {many, "more than 200000000 units of work", 80},  // 1,000 x 200
       {R"(<Window><Include source="x.xml" count="1000"/></Window>)", "more than 2000 file reads",
        1},
       // One probe in 1 MB of text, parsed once per include.
       {"<Window><Probe/>" + std::string(1 << 20, ' ') + "</Window>",
-       "more than 16777216 bytes of layout text", 15},
-      // A small one, 20 KB, parsed a thousand times.
-      {"<Window><Probe/>" + std::string(20 << 10, ' ') + "</Window>",
-       "more than 16777216 bytes of layout text", 800},
+       "more than 200000000 units of work", 15},
+      // A small one, 40 KB, parsed a thousand times.
+      {"<Window><Probe/>" + std::string(40 << 10, ' ') + "</Window>",
+       "more than 200000000 units of work", 500},
   };
   for (const Case& c : cases) {
     log_lines_.clear();
@@ -522,7 +524,7 @@ TEST_F(LayoutBuilderTest, TheTextGivenToABuildsControlsIsCapped) {
   const std::string list =
       R"(<Default name="Probe" value="text=&quot;)" + std::string(64 << 10, 'x') + R"(&quot;"/>)";
   File(u"leaf.xml", "<Window><Probe/></Window>");
-  for (const auto& [count, fails] : {std::pair{300, true}, std::pair{200, false}}) {
+  for (const auto& [count, fails] : {std::pair{800, true}, std::pair{500, false}}) {
     SCOPED_TRACE(count);
     log_lines_.clear();
     File(u"main.xml", "<Window>" + list +
@@ -534,7 +536,7 @@ TEST_F(LayoutBuilderTest, TheTextGivenToABuildsControlsIsCapped) {
     if (fails) {
       EXPECT_EQ(parent.GetCount(), 0);
       ASSERT_EQ(log_lines_.size(), 1u);
-      EXPECT_NE(log_lines_[0].find("more than 16777216 units of attribute text"), std::string::npos)
+      EXPECT_NE(log_lines_[0].find("more than 200000000 units of work"), std::string::npos)
           << log_lines_[0];
     }
     parent.RemoveAll();
@@ -543,8 +545,9 @@ TEST_F(LayoutBuilderTest, TheTextGivenToABuildsControlsIsCapped) {
   }
 }
 
-// Every kind of element counts in the build's budget, each as the units of its attribute text,
-// kAttributeUnits more for each attribute and kControlUnits for the element: tree nodes and
+// Every kind of element counts in the build's budget, each as kTextUnitUnits for each unit of
+// its attribute text, kAttributeUnits for each attribute and kControlUnits for the element, its
+// file's bytes kParseUnitsPerByte each at every parse: tree nodes and
 // fragments with long attributes, plain controls and tree nodes by their number, controls of
 // many short attributes. Each comes in two counts, one within the budget and one past it (the
 // whole build fails with one line).
@@ -561,8 +564,8 @@ TEST_F(LayoutBuilderTest, EveryKindOfElementCountsInTheBudget) {
   std::string short_attributes = "<Probe";
   for (int i = 0; i < 20; ++i) short_attributes += " a" + std::to_string(i) + "=\"1\"";
   short_attributes += "/>";
-  const char* kText = "more than 16777216 units of attribute text";
-  const char* kControls = "more than 16384 controls";
+  const char* kText = "more than 200000000 units of work";
+  const char* kControls = kText;
   const struct {
     const char* what;
     const char* container;
@@ -574,9 +577,9 @@ TEST_F(LayoutBuilderTest, EveryKindOfElementCountsInTheBudget) {
        kText},
       {"fragments of 64 KB", "FragmentContainer",
        "<Fragment class=\"SimpleFragment\" title=\"" + long_text + "\"/>", 200, 300, kText},
-      {"plain controls", "HorizontalLayout", times(100, "<Probe/>"), 160, 170, kControls},
-      {"tree nodes", "TreeView", times(100, "<TreeNode/>"), 160, 170, kControls},
-      {"short attributes", "HorizontalLayout", times(100, short_attributes), 65, 75, kText},
+      {"plain controls", "HorizontalLayout", times(100, "<Probe/>"), 600, 700, kControls},
+      {"tree nodes", "TreeView", times(100, "<TreeNode/>"), 600, 700, kControls},
+      {"short attributes", "HorizontalLayout", times(100, short_attributes), 60, 100, kText},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -653,7 +656,8 @@ TEST_F(LayoutBuilderTest, AFailedBuildTakesBackWhatItsFinishedIncludesAdded) {
     EXPECT_EQ(parent.GetItemAt(0), kept);
     EXPECT_EQ(Probe::alive, 0);
     ASSERT_EQ(log_lines_.size(), 1u);
-    EXPECT_NE(log_lines_[0].find("more than 16384 controls"), std::string::npos) << log_lines_[0];
+    EXPECT_NE(log_lines_[0].find("more than 200000000 units of work"), std::string::npos)
+        << log_lines_[0];
   }
 }
 
@@ -909,6 +913,7 @@ TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
   };
   const char kPieces[] = "<>/=\" a&;#Include source count TreeNode 0123456789";
   int built = 0;
+  double worst = 0;
   for (const std::string& seed : seeds) {
     for (int round = 0; round < 400; ++round) {
       document = seed;
@@ -932,7 +937,14 @@ TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
       files = std::make_unique<testing::VirtualFileSet>(document, u"layout.xml");
       CContainerUI parent;
       CLayoutBuilder builder;
+      const auto start = std::chrono::steady_clock::now();
       if (builder.Create(u"layout.xml", nullptr, &callback, &pm_, &parent) != nullptr) ++built;
+      const double ns =
+          std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+              .count();
+      // Builds charged a million units or more tell the time a unit takes.
+      const uint64_t units = LayoutBuildStack::Get().GetCharges().units;
+      if (units >= 1000000) worst = std::max(worst, ns / static_cast<double>(units));
       ASSERT_EQ(LayoutBuildStack::Get().GetDepth(), 0);
       ASSERT_EQ(LayoutBuildStack::Get().GetLevels(), 0);
       ASSERT_FALSE(LayoutBuildStack::Get().HasFailed());
@@ -946,6 +958,9 @@ TEST_F(LayoutBuilderTest, SeedsAndTheirMutationsBuildCleanly) {
   CPaintManagerUI::RemoveControlFactory(&registry);
   CPaintManagerUI::RemoveFragmentFactory(&fragments);
   EXPECT_GT(built, 0);
+  // Wall time, so a measure and not a check.
+  RecordProperty("worst_ns_per_unit", std::to_string(worst));
+  std::printf("worst wall time a unit of the budget over the builds: %.2f ns\n", worst);
 }
 
 }  // namespace
