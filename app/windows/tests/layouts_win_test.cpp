@@ -319,8 +319,7 @@ std::vector<std::string> NamedByPurpose(CompanionWindow window) {
   switch (window) {
     case CompanionWindow::kSetting:
       return {"智能拼写",         "符号自动转换",     "符号自动配对", "隐藏状态栏",
-              "符号自动转换说明", "打开模糊拼音设置", "显示账号",     "立即上报统计",
-              "词库调试信息",     "最小化",           "关闭"};
+              "符号自动转换说明", "打开模糊拼音设置", "最小化",       "关闭"};
     case CompanionWindow::kFuzzyPinYin:
       return {"模糊拼音", "z = zh", "an = ang", "huang = wang", "关闭"};
     case CompanionWindow::kConfigMenu:
@@ -362,6 +361,15 @@ TEST_P(LayoutsTest, NameEveryButtonAndSwitchForScreenReaders) {
     for (const std::string& want : NamedByPurpose(look.window)) {
       EXPECT_NE(std::find(names.begin(), names.end(), want), names.end())
           << want << " among " << ::testing::PrintToString(names);
+    }
+    // What draws nothing is not there: the settings window's blank developer hot spots and its
+    // empty account text, or any text without words.
+    for (const char* hot_spot : {"显示账号", "立即上报统计", "词库调试信息"}) {
+      EXPECT_EQ(std::find(names.begin(), names.end(), hot_spot), names.end()) << hot_spot;
+    }
+    for (const AxSeen& s : seen) {
+      const bool text = s.role == ROLE_SYSTEM_TEXT || s.role == ROLE_SYSTEM_STATICTEXT;
+      EXPECT_FALSE(text && s.name.empty()) << "a text without words, role " << s.role;
     }
     if (look.window == CompanionWindow::kFuzzyPinYin) {
       int switches = 0;
