@@ -28,6 +28,10 @@ class CTextViewUI;
 class CVerticalLayoutUI;
 }  // namespace UiLib
 
+namespace lumo {
+class CommonToast;
+}
+
 namespace pavoke::app {
 
 struct QVHttpResponse;
@@ -53,7 +57,7 @@ class AboutWindow : public TableWindow, public EventHandler {
   AboutWindow();
   ~AboutWindow() override;
 
-  // WM_CLOSE is ignored while an update runs or has run; only CloseWindow closes it then.
+  // Every WM_CLOSE goes through AcceptClose.
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
   // The base's final step, then the process-wide pointer is cleared and the window deleted.
   void OnFinalMessage(HWND hwnd) override;
@@ -71,9 +75,13 @@ class AboutWindow : public TableWindow, public EventHandler {
   void OnSetupFinish();
   // The hub's message 1691 while installing: the download-failed state.
   void OnSetupFailed();
-  // The close and reboot-later buttons: with an update under way or done, event 6 follows
-  // 2000 ms later; then the window closes.
+  // The close and reboot-later buttons: closes as every other way does (AcceptClose).
   void CloseWindow();
+  // The one closing rule, whatever asked: refused while downloading or installing, which the
+  // window then says for a moment; after an installation event 6 follows 2000 ms later.
+  bool AcceptClose();
+  // The window is saying why a close was refused.
+  bool sayingWhyItStaysOpen() const;
 
   AboutState state() const { return state_; }
   bool updating() const { return updating_; }
@@ -96,12 +104,19 @@ class AboutWindow : public TableWindow, public EventHandler {
   void ResizeHeightPixels(int height_px);
   void SetCopyrightTop(int top_dp);
   void SetProgressText(const std::u16string& text);
+  // The state's button takes the keyboard when the update's button had it, or when nothing
+  // but a caption button has it.
+  void FocusActionAgain(UiLib::CButtonUI* button);
 
   bool updating_ = false;
   bool progress_reported_ = false;
   bool update_failed_ = false;
   // An installer this window started has not reported yet (1690 or 1691).
   bool awaiting_report_ = false;
+  // The update button had the keyboard when the update started.
+  bool update_had_focus_ = false;
+  // The note that says why a close was refused; it deletes itself.
+  const lumo::CommonToast* refusal_toast_ = nullptr;
   AboutState state_ = AboutState::kNoOffer;
   EventRegList registrations_;
   // The started installer, watched until it ends.
