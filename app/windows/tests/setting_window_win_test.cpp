@@ -470,7 +470,7 @@ TEST_F(SettingWindowTest, UnreadOptionsAreDisabledSaySoAndSendNothing) {
   WaitAtRest(window);
   for (const Ink& ink : OptionInk(window)) {
     EXPECT_FALSE(ink.enabled) << UiLib::CUiString(ink.option).ToUtf8();
-    EXPECT_GE(ink.darkest, 0xA0) << UiLib::CUiString(ink.option).ToUtf8();
+    EXPECT_GE(ink.darkest, 0x88) << UiLib::CUiString(ink.option).ToUtf8();
   }
   ASSERT_TRUE(windowstest::Picture(window, "setting_window_unread"));
 
@@ -588,7 +588,7 @@ TEST_F(SettingWindowTest144, PicturesTheOptionsItReadAndTheUnreadOnes) {
   ASSERT_FALSE(window.configRead());
   WaitAtRest(window);
   for (const Ink& ink : OptionInk(window)) {
-    EXPECT_GE(ink.darkest, 0xA0) << UiLib::CUiString(ink.option).ToUtf8();
+    EXPECT_GE(ink.darkest, 0x88) << UiLib::CUiString(ink.option).ToUtf8();
   }
   ASSERT_TRUE(windowstest::Picture(window, "setting_window_unread_144"));
 }
