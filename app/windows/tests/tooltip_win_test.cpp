@@ -123,11 +123,14 @@ TEST_P(TooltipTest, ShowsDarkWhereItCoversNoControl) {
   const int inside_y = (shown.top + shown.bottom) / 2;
   EXPECT_TRUE(
       testing::WaitForScreenColour("the tooltip's colour", inside_x, inside_y, 0xFF1F2329u, 2));
-  const int margin = 24 * c.dpi / 96;
-  const int left = std::min(shown.left, at.left) - margin;
-  const int top = std::min(shown.top, at.top) - 2 * margin;
-  testing::ScreenCapture(left, top, std::max(shown.right, at.right) + margin - left,
-                         std::max(shown.bottom, at.bottom) + 2 * margin - top)
+  // The window's width and the rows above and below, with the tip.
+  RECT frame{};
+  GetWindowRect(wnd.GetHWND(), &frame);
+  const int rows = 60 * c.dpi / 96;
+  const int left = std::min(shown.left, frame.left);
+  const int top = std::min(shown.top, at.top - rows);
+  testing::ScreenCapture(left, top, std::max(shown.right, frame.right) - left,
+                         std::max(shown.bottom, at.bottom + rows) - top)
       .SaveArtefact(std::string("companion_tooltip_") + c.name + ".png");
 }
 
