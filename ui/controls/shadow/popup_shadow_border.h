@@ -62,8 +62,8 @@ class CPopupShadowBorder final : public IPopupShadowHandler {
 
  private:
   void LoadShadowImage(int index);
-  // Clears the pixels over the owner's rectangle, but for those outside its rounded corners,
-  // which fade with what the owner covers of them: its arcs' edge pixels blend with the shadow.
+  // Fades the pixels of the owner's four corner boxes with what its rounded rectangle covers
+  // of each: clear under the owner, shadow outside its arcs, blended along them.
   void FadeUnderCorners(uint32_t* pixels, int stride, const RECT& owner) const;
 
   HWND shadow_ = nullptr;

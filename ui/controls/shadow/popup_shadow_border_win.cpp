@@ -189,6 +189,13 @@ void CPopupShadowBorder::Refresh(int active) {
   const bool rounded = owner_corner_.cx > 2 && owner_corner_.cy > 2 && bits != nullptr;
   if (!IsRectEmpty(&over_owner)) {
     if (rounded) {
+      // The owner's area but its four corner boxes, then those pixel by pixel.
+      const RECT across{over_owner.left, over_owner.top + owner_corner_.cy, over_owner.right,
+                        over_owner.bottom - owner_corner_.cy};
+      const RECT down{over_owner.left + owner_corner_.cx, over_owner.top,
+                      over_owner.right - owner_corner_.cx, over_owner.bottom};
+      FillRect(memory, &across, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      FillRect(memory, &down, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
       GdiFlush();
       FadeUnderCorners(static_cast<uint32_t*>(bits), w, over_owner);
       // Cut out only what the owner covers whole, two pixels in from its arcs and edges; the
@@ -247,22 +254,22 @@ void CPopupShadowBorder::FadeUnderCorners(uint32_t* pixels, int stride, const RE
     }
     return inside;
   };
-  for (int y = owner.top; y < owner.bottom; ++y) {
-    const bool band_y = y < owner.top + ry || y >= owner.bottom - ry;
-    for (int x = owner.left; x < owner.right; ++x) {
-      const bool band_x = x < owner.left + rx || x >= owner.right - rx;
-      uint32_t& p = pixels[static_cast<size_t>(y) * stride + x];
-      const int covered = band_x && band_y ? coverage(x, y) : 16;
-      if (covered == 16) {
-        p = 0;
-        continue;
+  const int xs[2] = {owner.left, owner.right - rx};
+  const int ys[2] = {owner.top, owner.bottom - ry};
+  for (int top : ys) {
+    for (int left : xs) {
+      for (int y = top; y < top + ry; ++y) {
+        for (int x = left; x < left + rx; ++x) {
+          uint32_t& p = pixels[static_cast<size_t>(y) * stride + x];
+          // Premultiplied: every channel fades with what the owner leaves uncovered.
+          const uint32_t keep = static_cast<uint32_t>(16 - coverage(x, y));
+          uint32_t out = 0;
+          for (int shift = 0; shift < 32; shift += 8) {
+            out |= (((p >> shift) & 0xFF) * keep / 16) << shift;
+          }
+          p = out;
+        }
       }
-      // Premultiplied: every channel fades with what the owner leaves uncovered.
-      const uint32_t keep = static_cast<uint32_t>(16 - covered);
-      uint32_t out = 0;
-      for (int shift = 0; shift < 32; shift += 8)
-        out |= (((p >> shift) & 0xFF) * keep / 16) << shift;
-      p = out;
     }
   }
 }
