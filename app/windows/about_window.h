@@ -30,6 +30,10 @@ class CTextViewUI;
 class CVerticalLayoutUI;
 }  // namespace UiLib
 
+namespace lumo {
+class CommonToast;
+}
+
 namespace pavoke::app {
 
 struct QVHttpResponse;
@@ -55,8 +59,7 @@ class AboutWindow : public TableWindow, public EventHandler {
   AboutWindow();
   ~AboutWindow() override;
 
-  // WM_CLOSE gives a running download up and closes; it is ignored while the installer runs
-  // or after it reported, when only CloseWindow closes the window.
+  // Every WM_CLOSE goes through AcceptClose.
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
   // The base's final step, then the process-wide pointer is cleared and the window deleted.
   void OnFinalMessage(HWND hwnd) override;
@@ -74,9 +77,14 @@ class AboutWindow : public TableWindow, public EventHandler {
   void OnSetupFinish();
   // The hub's message 1691 while installing: the download-failed state.
   void OnSetupFailed();
-  // The close and reboot-later buttons: with an update under way or done, event 6 follows
-  // 2000 ms later; then the window closes.
+  // The close and reboot-later buttons: closes as every other way does (AcceptClose).
   void CloseWindow();
+  // The one closing rule, whatever asked: a running download is given up; refused while the
+  // installer runs, which the window then says for a moment; after an installation event 6
+  // follows 2000 ms later.
+  bool AcceptClose();
+  // The window is saying why a close was refused.
+  bool sayingWhyItStaysOpen() const;
 
   AboutState state() const { return state_; }
   bool updating() const { return updating_; }
@@ -103,6 +111,9 @@ class AboutWindow : public TableWindow, public EventHandler {
   void ResizeHeightPixels(int height_px);
   void SetCopyrightTop(int top_dp);
   void SetProgressText(const std::u16string& text);
+  // The state's button takes the keyboard when the update's button had it, or when nothing
+  // but a caption button has it.
+  void FocusActionAgain(UiLib::CButtonUI* button);
 
   bool updating_ = false;
   // Set to give the running installer download up.
@@ -111,6 +122,10 @@ class AboutWindow : public TableWindow, public EventHandler {
   bool update_failed_ = false;
   // An installer this window started has not reported yet (1690 or 1691).
   bool awaiting_report_ = false;
+  // The update button had the keyboard when the update started.
+  bool update_had_focus_ = false;
+  // The note that says why a close was refused; it deletes itself.
+  const lumo::CommonToast* refusal_toast_ = nullptr;
   AboutState state_ = AboutState::kNoOffer;
   EventRegList registrations_;
   // The started installer, watched until it ends.

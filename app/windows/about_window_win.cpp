@@ -28,6 +28,7 @@
 #include "ui/controls/button.h"
 #include "ui/controls/label/label.h"
 #include "ui/controls/text_view/text_view.h"
+#include "ui/LumoComponents/src/toasts/common_toast.h"
 
 namespace pavoke::app {
 
@@ -42,9 +43,14 @@ constexpr UINT kTextUpdateTo = 109;
 constexpr UINT kTextRetry = 114;
 constexpr UINT kTextUpdating = 115;
 constexpr UINT kTextLatest = 116;
+constexpr UINT kTextCloseRefused = 192;
+// How long the window says why it stays open.
+constexpr int kRefusalToastMs = 2000;
 
-// Sent to the window, from the wait on the installer, when the installer has ended.
-constexpr UINT kMsgInstallerEnded = WM_APP + 1;
+// Sent to the window, from the wait on the installer, when the installer has ended. Not
+// WM_APP + 1, the engine's delayed deletion of controls (a toast's, say).
+constexpr UINT kMsgInstallerEnded = WM_APP + 0x40;
+static_assert(kMsgInstallerEnded != UiLib::CPaintManagerUI::kDelayedCleanupMessage);
 // The window's own timer, above the engine's ids (0 to 254): the installer's time is up.
 constexpr UINT_PTR kSetupDeadlineTimer = 0x1000;
 // How long a started installer may take to report its success.
@@ -167,9 +173,8 @@ AboutWindow::~AboutWindow() {
 }
 
 LRESULT AboutWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
-  // A download can always be given up; what follows it (installing) cannot.
-  if (msg == WM_CLOSE && state_ == AboutState::kDownloading) CancelDownload();
-  if (msg == WM_CLOSE && updating_) return 0;
+  // Every close (the button, Escape, Alt+F4, Ctrl+W, the shell's) arrives here.
+  if (msg == WM_CLOSE && !AcceptClose()) return 0;
   if (msg == kMsgInstallerEnded) {
     DWORD code = 0;
     if (installer_ != nullptr) GetExitCodeProcess(installer_, &code);
@@ -318,6 +323,8 @@ void AboutWindow::StartUpdate() {
   progress->Reset();
   request.progress = progress;
 
+  // Hidden now, the button hands the keyboard on; its state's button takes it back later.
+  update_had_focus_ = update_btn_ != nullptr && pm_.GetFocus() == update_btn_;
   ShowControl(update_btn_layout_, false);
   ShowControl(progress_layout_, true);
   ShowControl(update_log_layout_, false);
@@ -341,6 +348,7 @@ void AboutWindow::ShowDownloadFailed() {
   SetControlText(update_btn_, LoadText(kTextRetry));
   SetFixedHeightDp(space_ctrl_, 48);
   if (close_btn_ != nullptr) close_btn_->SetEnabled(true);
+  FocusActionAgain(update_btn_);
   updating_ = false;
   update_failed_ = true;
   ReportAppAction(pb::pk_pc_app_scene_update_failed, pb::pk_pc_app_action_exposure);
@@ -484,6 +492,11 @@ void AboutWindow::OnSetupFinish() {
   SetFixedHeightDp(space_ctrl_, 48);
   if (close_btn_ != nullptr) close_btn_->SetEnabled(true);
   SetCopyrightTop(26);
+  if (state_ == AboutState::kRebootNeeded) {
+    FocusActionAgain(reboot_now_btn_);
+  } else {
+    update_had_focus_ = false;
+  }
 }
 
 void AboutWindow::OnSetupFailed() {
@@ -493,13 +506,38 @@ void AboutWindow::OnSetupFailed() {
   ShowDownloadFailed();
 }
 
-void AboutWindow::CloseWindow() {
+void AboutWindow::CloseWindow() { Close(1); }
+
+bool AboutWindow::AcceptClose() {
+  // A download can always be given up; the installation that follows it cannot.
   if (state_ == AboutState::kDownloading) CancelDownload();
+  if (state_ == AboutState::kInstalling) {
+    PV_LOG(kLogInfo, kModule, "AboutWindow::HandleMessage", "close refused while {}",
+           AboutStateName(state_));
+    if (!lumo::CommonToast::IsAlive(refusal_toast_)) {
+      refusal_toast_ =
+          lumo::CommonToast::ShowText(&pm_, LoadText(kTextCloseRefused).c_str(), kRefusalToastMs);
+    }
+    return false;
+  }
+  // After an installation the program ends with the window.
   if (updating_) {
     updating_ = false;
     EventCenter::getInstance()->delayPostEvent(2000, kEventQuit, 1, nullptr);
   }
-  Close(1);
+  return true;
+}
+
+bool AboutWindow::sayingWhyItStaysOpen() const {
+  return lumo::CommonToast::IsAlive(refusal_toast_);
+}
+
+void AboutWindow::FocusActionAgain(UiLib::CButtonUI* button) {
+  if (button == nullptr || !button->IsVisible() || !button->IsEnabled()) return;
+  UiLib::CControlUI* focus = pm_.GetFocus();
+  const bool caption = focus == min_btn_ || focus == close_btn_;
+  if (update_had_focus_ || focus == nullptr || caption) pm_.SetFocus(button, false);
+  update_had_focus_ = false;
 }
 
 void AboutWindow::RebootNow() {

@@ -28,7 +28,7 @@ bool IsCaptionButton(const UiLib::CControlUI* control) {
 
 // A tab stop, as the engine's Tab walks them, that is no caption button.
 UiLib::CControlUI* FirstActionStop(UiLib::CControlUI* control, void*) {
-  const bool stop = (control->GetControlFlags() & 1) != 0;
+  const bool stop = control->IsTabStop();
   return stop && !IsCaptionButton(control) ? control : nullptr;
 }
 

@@ -36,6 +36,8 @@ class CButtonUI : public CLabelUI {
   bool Activate() override;
   // A push button named by its accessibility name, text or tooltip; pressed while pushed.
   void GetAxNodeData(AxNodeData* node) override;
+  // This class itself with neither text nor image nor a look of its own: a hot spot.
+  bool IsBlank() const override;
   // Disabling clears the whole state; assistive technology hears of it either way.
   void SetEnabled(bool enabled) override;
   SIZE EstimateSize(SIZE available) override;

@@ -41,6 +41,11 @@ uint32_t CButtonUI::GetControlFlags() const {
   return (IsKeyboardEnabled() ? 1u : 0u) | (IsEnabled() ? 2u : 0u);
 }
 
+bool CButtonUI::IsBlank() const {
+  return typeid(*this) == typeid(CButtonUI) && GetText().IsEmpty() && normal_image_.IsEmpty() &&
+         fore_image_.IsEmpty() && normal_cover_.IsEmpty() && HasNoOwnLook();
+}
+
 bool CButtonUI::Activate() {
   if (!IsVisible()) return false;
   if (!IsEnabled() && !click_force_notify_) return false;

@@ -27,6 +27,7 @@
 #include "app/http_client/http_client.h"
 #include "generated/settings.h"
 #include "app/hub/util_window.h"
+#include "app/resource.h"
 #include "app/update/update_check.h"
 #include "app/windows/about_window.h"
 #include "app/windows/download_progress.h"
@@ -34,6 +35,7 @@
 #include "app/windows/tests/companion_window.h"
 #include "app/windows/tests/hub_reports.h"
 #include "app/windows/tests/window_picture.h"
+#include "app/windows/tests/x_keyboard.h"
 #include "ime/base/product_paths.h"
 #include "ime/base/wide_string.h"
 #include "platform/utf.h"
@@ -412,6 +414,53 @@ class AboutWindowTest : public ::testing::Test {
     }
   }
 
+  // Installs the offer (with a reboot or not) and closes the window each way a user closes a
+  // window from the keyboard or the shell: each closes it, and event 6 follows.
+  void ClosesEveryWayAfterTheInstallation(bool need_reboot) {
+    windowstest::XKeyboard x;
+    ASSERT_TRUE(x.Usable());
+    // The program's accelerator table, as start-up gives it to the hub window.
+    GetUtilWindow()->setAccelerators(
+        LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS)));
+    ASSERT_NE(GetUtilWindow()->accelerators(), nullptr);
+    const struct {
+      const char* what;
+      std::function<void(HWND)> close;
+    } ways[] = {
+        {"Escape", [&](HWND) { x.Key(0xFF1B); }},
+        {"Alt+F4", [&](HWND) { x.Chord(0xFFE9, 0xFFC1); }},
+        {"Ctrl+W", [&](HWND) { x.Chord(0xFFE3, 0x77); }},
+        {"the shell's close", [](HWND hwnd) { PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    const AboutState installed = need_reboot ? AboutState::kRebootNeeded : AboutState::kInstalled;
+    for (const auto& way : ways) {
+      SCOPED_TRACE(way.what);
+      Offer offer = GoodOffer();
+      offer.need_reboot = need_reboot;
+      Offered(offer);
+      EventLog quit({kEventQuit});
+      AboutWindow& about = Show();
+      Click(about, u"update_btn");
+      ASSERT_TRUE(WaitState(about, installed));
+      HWND hwnd = about.GetHWND();
+      ASSERT_TRUE(testing::WaitFor("the window with the X input focus", seconds(5), [&] {
+        windowstest::PumpEngine();
+        return x.Focus() == windowstest::XKeyboard::WindowOf(hwnd);
+      }));
+      way.close(hwnd);
+      ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
+        windowstest::PumpEngine();
+        return GetAboutWindow() == nullptr;
+      }));
+      ASSERT_TRUE(testing::WaitFor("event 6", seconds(10), [&] {
+        windowstest::PumpEngine();
+        return !quit.events.empty();
+      }));
+      EXPECT_EQ(quit.events.size(), 1u);
+      EXPECT_EQ(quit.events[0].flag, 1);
+    }
+  }
+
   windowstest::CompanionEngine engine_;
   windowstest::HubReports hub_;
   testing::TempDir dir_;
@@ -477,12 +526,47 @@ TEST_F(AboutWindowTest, DownloadsChecksAndStartsTheInstallerSilentlyAndQuitsTwoS
     EXPECT_TRUE(Reported(report.first, report.second)) << report.first << "," << report.second;
   }
 
-  // Escape does nothing after an installation; the close button ends the program 2 s later.
-  SendMessageW(about.GetHWND(), WM_CLOSE, 0, 0);
-  windowstest::PumpEngine();
-  ASSERT_EQ(GetAboutWindow(), &about);
+  // The close button ends the program 2 s later.
   ASSERT_NO_FATAL_FAILURE(ClickClosesThenQuits(about, u"close_btn", quit));
   EXPECT_EQ(quit.events.size(), 1u);
+}
+
+TEST_F(AboutWindowTest, TheInstalledWindowClosesFromTheKeyboardAndTheShellAndQuits) {
+  ClosesEveryWayAfterTheInstallation(false);
+}
+
+TEST_F(AboutWindowTest, TheRebootPromptClosesFromTheKeyboardAndTheShellAndQuits) {
+  ClosesEveryWayAfterTheInstallation(true);
+}
+
+// The update button hides while the download runs and hands the keyboard on; after a failed
+// download the retry button has it again, and Space from the keyboard retries.
+TEST_F(AboutWindowTest, AfterAFailedDownloadTheRetryButtonHasTheKeyboard) {
+  windowstest::XKeyboard x;
+  ASSERT_TRUE(x.Usable());
+  Offer offer = GoodOffer();
+  offer.md5 = std::string(32, '0');
+  Offered(offer);
+  AboutWindow& about = Show();
+  UiLib::CPaintManagerUI& pm = about.GetPaintManager();
+  UiLib::CControlUI* update = Find(about, u"update_btn");
+  ASSERT_TRUE(testing::WaitFor("the keyboard on the update button", seconds(5), [&] {
+    windowstest::PumpEngine();
+    return pm.GetFocus() == update &&
+           x.Focus() == windowstest::XKeyboard::WindowOf(about.GetHWND());
+  }));
+  x.Key(0x20);
+  ASSERT_TRUE(WaitState(about, AboutState::kDownloadFailed));
+  EXPECT_EQ(pm.GetFocus(), update)
+      << (pm.GetFocus() != nullptr ? pm.GetFocus()->GetName().ToUtf8() : "no control");
+  EXPECT_FALSE(Reported(pb::pk_pc_app_scene_update_failed, pb::pk_pc_app_action_click_update));
+  x.Key(0x20);
+  ASSERT_TRUE(testing::WaitFor("the retry's report", seconds(10), [&] {
+    windowstest::PumpEngine();
+    return Reported(pb::pk_pc_app_scene_update_failed, pb::pk_pc_app_action_click_update);
+  }));
+  ASSERT_TRUE(WaitState(about, AboutState::kDownloadFailed));
+  EXPECT_EQ(pm.GetFocus(), update);
 }
 
 TEST_F(AboutWindowTest, AnInstallationThatNeedsARebootOffersBothButtons) {
@@ -779,9 +863,12 @@ TEST_F(AboutWindowTest, AnInstallerThatHangsFailsAtTheDeadlineAndTheWindowCloses
   ASSERT_TRUE(WaitState(about, AboutState::kInstalling));
   const ULONGLONG installing = GetTickCount64();
   EXPECT_FALSE(Find(about, u"close_btn")->IsEnabled());
+  // Refused, and the window says why.
+  EXPECT_FALSE(about.sayingWhyItStaysOpen());
   SendMessageW(about.GetHWND(), WM_CLOSE, 0, 0);
   windowstest::PumpEngine();
   ASSERT_EQ(GetAboutWindow(), &about);
+  EXPECT_TRUE(about.sayingWhyItStaysOpen());
 
   ASSERT_TRUE(WaitState(about, AboutState::kDownloadFailed, seconds(30)));
   const ULONGLONG failed = GetTickCount64();

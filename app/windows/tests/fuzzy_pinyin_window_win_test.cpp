@@ -257,6 +257,19 @@ TEST_F(FuzzyPinYinWindowTest, ShowsTheServersRecordAndSendsItWholeWithOneFieldFl
   ASSERT_NE(rows, nullptr);
   EXPECT_EQ(rows->GetItemAt(1)->GetBkColor().GetKey(), UiLib::CUiString(u"Color_divider_close"));
   WaitAtRest(window);
+  // The disabled pairs are dimmed yet readable: their words at about 3:1 on the card, never
+  // the 1.8:1 grey that faded into it, and still lighter than enabled words.
+  {
+    const testing::PixelView pixels = windowstest::PaintedPixels(window);
+    ASSERT_NE(pixels.pixels, nullptr);
+    auto* pair =
+        dynamic_cast<UiLib::CContainerUI*>(Switch(window, u"py_z_zh_switch_btn")->GetParent());
+    ASSERT_NE(pair, nullptr);
+    const RECT words = pair->GetItemAt(0)->GetPos();
+    const int darkest = windowstest::DarkestIn(pixels, words);
+    EXPECT_LE(darkest, 0x90);
+    EXPECT_GE(darkest, 0x80);
+  }
   ASSERT_TRUE(windowstest::Picture(window, "fuzzy_pinyin_window_master_off"));
   // A disabled pair takes no click and nothing is sent.
   Click(window, u"py_s_sh_switch_btn");

@@ -218,6 +218,21 @@ void CollectCutTexts(UiLib::CPaintManagerUI& pm, CControlUI* control, int window
   }
 }
 
+// The shown labels of the tree whose text is `text`.
+std::vector<CControlUI*> LabelsWithText(CControlUI* control, const char16_t* text) {
+  std::vector<CControlUI*> found;
+  if (control == nullptr || !control->IsVisible()) return found;
+  if (auto* box = dynamic_cast<UiLib::CContainerUI*>(control)) {
+    for (int i = 0; i < box->GetCount(); ++i) {
+      for (CControlUI* c : LabelsWithText(box->GetItemAt(i), text)) found.push_back(c);
+    }
+  } else if (dynamic_cast<UiLib::CLabelUI*>(control) != nullptr &&
+             control->GetText() == UiLib::CUiString(text)) {
+    found.push_back(control);
+  }
+  return found;
+}
+
 TEST_P(LayoutsTest, HoldEveryNamedControlAndArePictured) {
   const Look look = GetParam();
   windowstest::CompanionEngine engine(look.dpi);
@@ -261,6 +276,25 @@ TEST_P(LayoutsTest, HoldEveryNamedControlAndArePictured) {
   EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
   const testing::PixelView view{wnd.pm().GetOffscreenPixels(), int(client.right),
                                 int(client.bottom), size_t(client.right) * 4};
+  // The full stop's key chips hold their mark in the middle, within a pixel, at every scale.
+  for (CControlUI* chip : LabelsWithText(wnd.pm().GetRoot(), u"。")) {
+    const RECT r = chip->GetPos();
+    if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom) continue;
+    double ink = 0, x = 0, y = 0;
+    for (int py = r.top; py < r.bottom; ++py) {
+      for (int px = r.left; px < r.right; ++px) {
+        const uint32_t p = testing::PixelAt(view, px, py);
+        const int grey = ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3;
+        if (grey >= 0xE0) continue;
+        ink += 0xF2 - grey;
+        x += (px + 0.5) * (0xF2 - grey);
+        y += (py + 0.5) * (0xF2 - grey);
+      }
+    }
+    ASSERT_GT(ink, 0);
+    EXPECT_NEAR(x / ink, (r.left + r.right) / 2.0, 1.0) << "at " << r.left << "," << r.top;
+    EXPECT_NEAR(y / ink, (r.top + r.bottom) / 2.0, 1.0) << "at " << r.left << "," << r.top;
+  }
   const auto file =
       std::filesystem::path(PAVOKE_TEST_TMP) / "artefacts" / ("companion_" + NameOf(look) + ".png");
   std::filesystem::create_directories(file.parent_path());
@@ -319,8 +353,7 @@ std::vector<std::string> NamedByPurpose(CompanionWindow window) {
   switch (window) {
     case CompanionWindow::kSetting:
       return {"智能拼写",         "符号自动转换",     "符号自动配对", "隐藏状态栏",
-              "符号自动转换说明", "打开模糊拼音设置", "显示账号",     "立即上报统计",
-              "词库调试信息",     "最小化",           "关闭"};
+              "符号自动转换说明", "打开模糊拼音设置", "最小化",       "关闭"};
     case CompanionWindow::kFuzzyPinYin:
       return {"模糊拼音", "z = zh", "an = ang", "huang = wang", "关闭"};
     case CompanionWindow::kConfigMenu:
@@ -362,6 +395,15 @@ TEST_P(LayoutsTest, NameEveryButtonAndSwitchForScreenReaders) {
     for (const std::string& want : NamedByPurpose(look.window)) {
       EXPECT_NE(std::find(names.begin(), names.end(), want), names.end())
           << want << " among " << ::testing::PrintToString(names);
+    }
+    // What draws nothing is not there: the settings window's blank developer hot spots and its
+    // empty account text, or any text without words.
+    for (const char* hot_spot : {"显示账号", "立即上报统计", "词库调试信息"}) {
+      EXPECT_EQ(std::find(names.begin(), names.end(), hot_spot), names.end()) << hot_spot;
+    }
+    for (const AxSeen& s : seen) {
+      const bool text = s.role == ROLE_SYSTEM_TEXT || s.role == ROLE_SYSTEM_STATICTEXT;
+      EXPECT_FALSE(text && s.name.empty()) << "a text without words, role " << s.role;
     }
     if (look.window == CompanionWindow::kFuzzyPinYin) {
       int switches = 0;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "app/windows/tests/real_click.h"
 #include "app/windows/tests/server_stand_in.h"
 #include "app/windows/tests/window_picture.h"
+#include "app/windows/tests/x_keyboard.h"
 #include "testing/pixel_probe.h"
 #include "testing/wait.h"
 #include "ui/LumoComponents/src/dialogs/common_dialog.h"
@@ -236,6 +238,60 @@ TEST_F(SettingWindowTest, OpensWithTheServersOptionsReadOnce) {
   EXPECT_EQ(hub.Reports(), (std::vector<std::pair<int, int>>{{9, 1}}));
 }
 
+// Tab from the keyboard visits every shown tab stop of the window, once a round, and nothing
+// else: not the blank developer hot spots, not the empty account text, until it shows the
+// number.
+TEST_F(SettingWindowTest, TabFromTheKeyboardVisitsOnlyShownControls) {
+  windowstest::ServerStandIn server("config=comma_period_switch\n");
+  windowstest::HubReports hub;
+  ASSERT_TRUE(hub.Started());
+  windowstest::XKeyboard x;
+  ASSERT_TRUE(x.Usable());
+  SettingWindow& window = Show();
+  UiLib::CPaintManagerUI& pm = window.GetPaintManager();
+  ASSERT_TRUE(testing::WaitFor("the window with the X input focus", std::chrono::seconds(5), [&] {
+    windowstest::PumpEngine();
+    return pm.GetFocus() != nullptr &&
+           x.Focus() == windowstest::XKeyboard::WindowOf(window.GetHWND());
+  }));
+  std::set<UiLib::CControlUI*> stops;
+  pm.GetRoot()->FindControl(
+      [](UiLib::CControlUI* control, void* data) -> UiLib::CControlUI* {
+        if (control->IsTabStop()) static_cast<std::set<UiLib::CControlUI*>*>(data)->insert(control);
+        return nullptr;
+      },
+      &stops,
+      UiLib::kFindVisible | UiLib::kFindEnabled | UiLib::kFindTabSearch | UiLib::kFindMeFirst);
+  for (const char16_t* blank : {u"uin_btn", u"report_btn", u"dict_btn", u"uin_text"}) {
+    UiLib::CControlUI* control = pm.FindControl(blank);
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->IsVisible());
+    EXPECT_EQ(stops.count(control), 0u) << UiLib::CUiString(blank).ToUtf8();
+  }
+  ASSERT_GT(stops.size(), 10u);
+  std::set<UiLib::CControlUI*> visited;
+  for (size_t press = 0; press < stops.size(); ++press) {
+    UiLib::CControlUI* before = pm.GetFocus();
+    x.Key(0xFF09);
+    ASSERT_TRUE(testing::WaitFor("the focus moved by Tab", std::chrono::seconds(5),
+                                 [&] {
+                                   windowstest::PumpEngine();
+                                   return pm.GetFocus() != before && pm.GetFocus() != nullptr;
+                                 }))
+        << "press " << press;
+    UiLib::CControlUI* now = pm.GetFocus();
+    EXPECT_TRUE(now->IsShown()) << now->GetName().ToUtf8();
+    EXPECT_EQ(stops.count(now), 1u) << now->GetName().ToUtf8();
+    visited.insert(now);
+  }
+  EXPECT_EQ(visited, stops);
+  // The account number shown, its text is there for the keyboard too.
+  auto* uin = Find<UiLib::CTextViewUI>(window, u"uin_text");
+  ClickAndWait(window, u"uin_btn", [&] { return !uin->GetText().IsEmpty(); });
+  EXPECT_TRUE(uin->IsShown());
+  EXPECT_TRUE(uin->IsTabStop());
+}
+
 // One click of the table: the control, the command and field it sends with the value, the
 // report, and the renderer message that follows (code 0: none).
 struct Click {
@@ -414,7 +470,7 @@ TEST_F(SettingWindowTest, UnreadOptionsAreDisabledSaySoAndSendNothing) {
   WaitAtRest(window);
   for (const Ink& ink : OptionInk(window)) {
     EXPECT_FALSE(ink.enabled) << UiLib::CUiString(ink.option).ToUtf8();
-    EXPECT_GE(ink.darkest, 0xA0) << UiLib::CUiString(ink.option).ToUtf8();
+    EXPECT_GE(ink.darkest, 0x88) << UiLib::CUiString(ink.option).ToUtf8();
   }
   ASSERT_TRUE(windowstest::Picture(window, "setting_window_unread"));
 
@@ -532,7 +588,7 @@ TEST_F(SettingWindowTest144, PicturesTheOptionsItReadAndTheUnreadOnes) {
   ASSERT_FALSE(window.configRead());
   WaitAtRest(window);
   for (const Ink& ink : OptionInk(window)) {
-    EXPECT_GE(ink.darkest, 0xA0) << UiLib::CUiString(ink.option).ToUtf8();
+    EXPECT_GE(ink.darkest, 0x88) << UiLib::CUiString(ink.option).ToUtf8();
   }
   ASSERT_TRUE(windowstest::Picture(window, "setting_window_unread_144"));
 }

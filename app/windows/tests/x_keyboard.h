@@ -57,13 +57,23 @@ class XKeyboard {
   unsigned long front() const { return front_; }
 
   // Presses and releases the key of the X key symbol (0xFF1B Escape, 0xFF09 Tab).
-  void Key(unsigned long keysym) {
-    const unsigned code =
-        Get<unsigned char (*)(void*, unsigned long)>(x11_, "XKeysymToKeycode")(display_, keysym);
+  void Key(unsigned long keysym) { Chord(0, keysym); }
+  // The same while a modifier's key symbol is held (0xFFE9 Alt, 0xFFE3 Control; 0: none).
+  void Chord(unsigned long modifier, unsigned long keysym) {
+    auto code = [&](unsigned long sym) {
+      return static_cast<unsigned>(
+          Get<unsigned char (*)(void*, unsigned long)>(x11_, "XKeysymToKeycode")(display_, sym));
+    };
     auto fake = Get<int (*)(void*, unsigned, int, unsigned long)>(xtst_, "XTestFakeKeyEvent");
-    fake(display_, code, 1, 0);
-    fake(display_, code, 0, 0);
+    if (modifier != 0) fake(display_, code(modifier), 1, 0);
+    fake(display_, code(keysym), 1, 0);
+    fake(display_, code(keysym), 0, 0);
+    if (modifier != 0) fake(display_, code(modifier), 0, 0);
     Sync();
+  }
+  // The X window of a Wine window (0 before it has one).
+  static unsigned long WindowOf(HWND hwnd) {
+    return reinterpret_cast<unsigned long>(GetPropW(hwnd, u"__wine_x11_whole_window"));
   }
 
  private:

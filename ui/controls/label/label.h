@@ -25,6 +25,8 @@ class CLabelUI : public CControlUI {
   uint32_t GetControlFlags() const override;
   // Static text, named by its text when it has one.
   void GetAxNodeData(AxNodeData* node) override;
+  // This class itself without text or a look of its own.
+  bool IsBlank() const override;
 
   // While the effects are on these work on the effect text and leave the control text.
   const CUiString& GetText() const override;

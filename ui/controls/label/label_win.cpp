@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <typeinfo>
 
 #include "ui/UiLib/Core/base/attribute_text_win.h"
 #include "ui/UiLib/Core/ax/ax_node_data.h"
@@ -58,6 +59,10 @@ CLabelUI::~CLabelUI() = default;
 
 void* CLabelUI::GetInterface(const char16_t* name) {
   return Is(name, u"Label") ? this : CControlUI::GetInterface(name);
+}
+
+bool CLabelUI::IsBlank() const {
+  return typeid(*this) == typeid(CLabelUI) && GetText().IsEmpty() && HasNoOwnLook();
 }
 
 uint32_t CLabelUI::GetControlFlags() const { return tab_stop_ && IsKeyboardEnabled() ? 1 : 0; }

@@ -33,6 +33,9 @@ class CPopupShadowBorder final : public IPopupShadowHandler {
   // resource lookup, or, when either path is empty, a "PNG" resource of the engine's module.
   void SetImageSource(int index, uint16_t resource_id, const CUiString& path);
   void SetEnabled(bool enabled) { enabled_ = enabled; }
+  // The radii of the owner's rounded corners (0: square): the shadow then lies under the
+  // corners too, where the owner's blended arcs show it.
+  void SetOwnerCorner(SIZE radius) { owner_corner_ = radius; }
 
   // Creates the shadow window for `owner` (nothing when it exists already) and loads the
   // images not loaded yet, premultiplied. Without `clickable` the shadow lets the mouse
@@ -59,6 +62,9 @@ class CPopupShadowBorder final : public IPopupShadowHandler {
 
  private:
   void LoadShadowImage(int index);
+  // Fades the pixels of the owner's four corner boxes with what its rounded rectangle covers
+  // of each: clear under the owner, shadow outside its arcs, blended along them.
+  void FadeUnderCorners(uint32_t* pixels, int stride, const RECT& owner) const;
 
   HWND shadow_ = nullptr;
   bool visible_ = false;
@@ -77,6 +83,7 @@ class CPopupShadowBorder final : public IPopupShadowHandler {
   int extent_bottom_ = 20;
   int extent_right_ = 20;
   int overlap_ = 0;
+  SIZE owner_corner_{0, 0};
   int last_active_ = 0;
   RECT last_rect_ = {};
   bool enabled_ = true;

@@ -165,8 +165,16 @@ void CPopupShadowBorder::Refresh(int active) {
   const int h = client.bottom;
   HDC window_dc = GetDC(shadow_);
   HDC memory = CreateCompatibleDC(window_dc);
-  HBITMAP bitmap =
-      CreateCompatibleBitmap(window_dc, window.right - window.left, window.bottom - window.top);
+  // Top-down premultiplied pixels the corners below are blended in.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = window.right - window.left;
+  info.bmiHeader.biHeight = -(window.bottom - window.top);
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(window_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ previous = SelectObject(memory, bitmap);
   DrawNineGrid(memory, client, images_[active ? 0 : 1], grid_left_, grid_right_, grid_top_,
                grid_bottom_);
@@ -175,8 +183,30 @@ void CPopupShadowBorder::Refresh(int active) {
   // manager draws the whole window), and the shadow's middle would veil the owner.
   const RECT over_owner{extent_left_ + overlap_, extent_top_ + overlap_,
                         w - extent_right_ - overlap_, h - extent_bottom_ - overlap_};
+  // A rounded owner leaves the corners outside its arcs to the shadow, which then follows the
+  // arcs instead of showing a square frame with the desktop in its corners.
+  HRGN hole = nullptr;
+  const bool rounded = owner_corner_.cx > 2 && owner_corner_.cy > 2 && bits != nullptr;
   if (!IsRectEmpty(&over_owner)) {
-    FillRect(memory, &over_owner, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    if (rounded) {
+      // The owner's area but its four corner boxes, then those pixel by pixel.
+      const RECT across{over_owner.left, over_owner.top + owner_corner_.cy, over_owner.right,
+                        over_owner.bottom - owner_corner_.cy};
+      const RECT down{over_owner.left + owner_corner_.cx, over_owner.top,
+                      over_owner.right - owner_corner_.cx, over_owner.bottom};
+      FillRect(memory, &across, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      FillRect(memory, &down, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      GdiFlush();
+      FadeUnderCorners(static_cast<uint32_t*>(bits), w, over_owner);
+      // Cut out only what the owner covers whole, two pixels in from its arcs and edges; the
+      // pixels between are transparent where the owner covers them.
+      hole = CreateRoundRectRgn(over_owner.left + 2, over_owner.top + 2, over_owner.right - 1,
+                                over_owner.bottom - 1, 2 * owner_corner_.cx - 4,
+                                2 * owner_corner_.cy - 4);
+    } else {
+      hole = CreateRectRgnIndirect(&over_owner);
+      FillRgn(memory, hole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
   }
 
   POINT at{window.left, window.top};
@@ -186,18 +216,10 @@ void CPopupShadowBorder::Refresh(int active) {
   UpdateLayeredWindow(shadow_, nullptr, &at, &size, memory, &origin, 0, &blend, ULW_ALPHA);
 
   // Only the frame around the owner belongs to the shadow.
-  const int k = overlap_;
-  const RECT parts[] = {
-      {0, 0, extent_left_ + k, h},
-      {extent_left_ + k, 0, w - extent_right_ - k, extent_top_ + k},
-      {0, h - extent_bottom_ - k, w, h},
-      {w - extent_right_ - k, 0, w, h},
-  };
-  HRGN region = CreateRectRgn(0, 0, 0, 0);
-  for (const RECT& part : parts) {
-    HRGN piece = CreateRectRgnIndirect(&part);
-    CombineRgn(region, region, piece, RGN_OR);
-    DeleteObject(piece);
+  HRGN region = CreateRectRgn(0, 0, w, h);
+  if (hole != nullptr) {
+    CombineRgn(region, region, hole, RGN_DIFF);
+    DeleteObject(hole);
   }
   // The window owns the region once it takes it; a refused one is still ours.
   if (!SetWindowRgn(shadow_, region, TRUE)) DeleteObject(region);
@@ -206,6 +228,50 @@ void CPopupShadowBorder::Refresh(int active) {
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(shadow_, window_dc);
+}
+
+void CPopupShadowBorder::FadeUnderCorners(uint32_t* pixels, int stride, const RECT& owner) const {
+  const int rx = owner_corner_.cx;
+  const int ry = owner_corner_.cy;
+  // How much of the pixel (x, y) the owner's rounded rectangle covers, from 4 x 4 samples.
+  auto coverage = [&](int x, int y) {
+    int inside = 0;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        const double px = x + (i + 0.5) / 4;
+        const double py = y + (j + 0.5) / 4;
+        if (px < owner.left || px > owner.right || py < owner.top || py > owner.bottom) continue;
+        const double cx = px < owner.left + rx    ? owner.left + rx
+                          : px > owner.right - rx ? owner.right - rx
+                                                  : px;
+        const double cy = py < owner.top + ry      ? owner.top + ry
+                          : py > owner.bottom - ry ? owner.bottom - ry
+                                                   : py;
+        const double dx = (px - cx) / rx;
+        const double dy = (py - cy) / ry;
+        if (dx * dx + dy * dy <= 1.0) ++inside;
+      }
+    }
+    return inside;
+  };
+  const int xs[2] = {owner.left, owner.right - rx};
+  const int ys[2] = {owner.top, owner.bottom - ry};
+  for (int top : ys) {
+    for (int left : xs) {
+      for (int y = top; y < top + ry; ++y) {
+        for (int x = left; x < left + rx; ++x) {
+          uint32_t& p = pixels[static_cast<size_t>(y) * stride + x];
+          // Premultiplied: every channel fades with what the owner leaves uncovered.
+          const uint32_t keep = static_cast<uint32_t>(16 - coverage(x, y));
+          uint32_t out = 0;
+          for (int shift = 0; shift < 32; shift += 8) {
+            out |= (((p >> shift) & 0xFF) * keep / 16) << shift;
+          }
+          p = out;
+        }
+      }
+    }
+  }
 }
 
 void CPopupShadowBorder::DrawShadow(HDC dc, const RECT& rect) const {

@@ -112,6 +112,8 @@ class CTextViewUI : public CControlUI, public HttpImageLoader, public ISelectble
   uint32_t GetControlFlags() const override;
   // A read-only text field whose name and value are both the text.
   void GetAxNodeData(AxNodeData* node) override;
+  // Without text or a look of its own.
+  bool IsBlank() const override;
   const CUiString& GetText() const override { return text_; }
   void SetText(const char16_t* text) override;
   // The base placement, then layout for the rectangle as requested.

@@ -1,5 +1,6 @@
 #include <climits>
 #include <string_view>
+#include <typeinfo>
 
 #include "platform/utf.h"
 #include "ui/UiLib/Core/base/attribute_text_win.h"
@@ -77,6 +78,10 @@ CTextViewUI::~CTextViewUI() = default;
 void* CTextViewUI::GetInterface(const char16_t* name) {
   if (name != nullptr && Is(name, u"CTextViewUI")) return this;
   return CControlUI::GetInterface(name);
+}
+
+bool CTextViewUI::IsBlank() const {
+  return typeid(*this) == typeid(CTextViewUI) && text_.IsEmpty() && HasNoOwnLook();
 }
 
 uint32_t CTextViewUI::GetControlFlags() const {

@@ -97,6 +97,9 @@ CommonDialog::CommonDialog(DialogBaseFragment* fragment, CommonDialogInfo info)
       info_(std::move(info)) {
   fragment_->SetDelegate(this);
   if (unique_) UniqueDialogs().emplace(unique_key_, this);
+  // Painted with per-pixel alpha, as the companion's windows are: the panel's arcs blend with
+  // the shadow and what lies beneath, where a window region would cut their edge pixels hard.
+  round_region_ = false;
 }
 
 CommonDialog::~CommonDialog() {
@@ -143,6 +146,10 @@ void CommonDialog::InitWindow() {
   secondary_ = FindAs<UiLib::CButtonUI>(pm_, u"secondary_button", u"Button");
 
   pm_.SetDarkTheme(info_.dark);
+  pm_.SetLayered(true);
+  if (root_layout_ != nullptr && GetShadowOwner() != nullptr) {
+    GetShadowOwner()->GetBorder()->SetOwnerCorner(root_layout_->GetBorderRound());
+  }
   // Every type on the theme's surface colour: the panel grey of the cards read as a
   // disabled sheet over the white windows the dialogs come up over.
   if (root_layout_ != nullptr) {

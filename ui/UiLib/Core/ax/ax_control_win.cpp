@@ -48,7 +48,7 @@ int AxControl::GetChildCount() {
   int visible = 0;
   for (int i = 0; i < control_->GetChildCount(); ++i) {
     CControlUI* child = control_->GetChildAt(i);
-    if (child != nullptr && child->IsVisible()) ++visible;
+    if (child != nullptr && child->IsShown()) ++visible;
   }
   return visible;
 }
@@ -57,7 +57,7 @@ AxNode* AxControl::ChildAt(int index) {
   if (control_ == nullptr || index < 0) return nullptr;
   for (int i = 0; i < control_->GetChildCount(); ++i) {
     CControlUI* child = control_->GetChildAt(i);
-    if (child == nullptr || !child->IsVisible()) continue;
+    if (child == nullptr || !child->IsShown()) continue;
     if (index-- == 0) return NodeOf(child);
   }
   return nullptr;
@@ -111,7 +111,10 @@ AxNode* AxControl::HitTest(int x, int y) {
   if (control_ == nullptr || control_->GetManager() == nullptr) return nullptr;
   const RECT& r = control_->GetPos();
   if (x < r.left || x > r.right || y < r.top || y > r.bottom) return nullptr;
-  return NodeOf(control_->GetManager()->FindControl(POINT{x, y}));
+  // A blank control is no node of the tree: the point belongs to what holds it.
+  CControlUI* found = control_->GetManager()->FindControl(POINT{x, y});
+  while (found != nullptr && found != control_ && !found->IsShown()) found = found->GetParent();
+  return NodeOf(found);
 }
 
 CUiString AxControl::GetName() {

@@ -174,7 +174,7 @@ CControlUI* CFocusNavigator::FindNamedNeighbour(CControlUI* root, CControlUI* cu
   // The slow pointer moves one name for every two of c; meeting it means the names loop.
   CControlUI* slow = c;
   for (int steps = 1; c != nullptr; ++steps) {
-    if ((c->GetControlFlags() & 1) != 0 && c->IsVisible()) return c;
+    if (c->IsTabStop() && c->IsVisible()) return c;
     c = next(c);
     if (steps % 2 == 0) slow = next(slow);
     if (c != nullptr && c == slow) return nullptr;

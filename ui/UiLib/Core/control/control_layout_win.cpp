@@ -63,7 +63,7 @@ void CControlUI::SetFocus() {
 }
 
 void CControlUI::CollectFocusable(CUiPtrArray* list) {
-  if (list != nullptr && (GetControlFlags() & 1) != 0) list->Add(this);
+  if (list != nullptr && IsTabStop()) list->Add(this);
 }
 
 CControlUI* CControlUI::FindControl(FindControlProc proc, void* data, uint32_t flags) {

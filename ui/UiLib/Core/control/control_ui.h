@@ -184,6 +184,14 @@ class CControlUI : public IStyleTarget {
   virtual CControlUI* FindNextFocus(CControlUI* scope, CControlUI* from, int direction);
   // Appends the control when it is a tab stop.
   virtual void CollectFocusable(CUiPtrArray* list);
+  // Draws nothing the user can see in its normal state (no text, colour, image or border), as
+  // a spacer, a blank hot spot or an empty text does. Classes that draw on their own answer
+  // false unless they say otherwise.
+  virtual bool IsBlank() const;
+  // Visible and not blank: what the keyboard and assistive technology may reach.
+  bool IsShown() const { return IsVisible() && !IsBlank(); }
+  // A tab stop (control flag 1) that is not blank.
+  bool IsTabStop() const { return (GetControlFlags() & 1) != 0 && !IsBlank(); }
 
   virtual bool IsFloat() const { return float_; }
   // Asks the parent to relayout when the flag changes.
@@ -372,6 +380,10 @@ class CControlUI : public IStyleTarget {
  protected:
   // Once, at the first paint on either path.
   void FirePaintDelegates();
+  // No background colour or image, border or theme image of its own.
+  bool HasNoOwnLook() const;
+  // The focus, when it lies in this control, moves on: the control was hidden or disabled.
+  void LetFocusGo();
   void Relayout();
 
   CPaintManagerUI* manager_ = nullptr;

@@ -250,9 +250,7 @@ void CControlUI::SetVisible(bool visible) {
   const bool was_visible = IsVisible();
   visible_ = visible;
   focused_ = false;
-  if (!visible && manager_ != nullptr && manager_->GetFocus() == this) {
-    manager_->SetFocus(nullptr, false);
-  }
+  if (!visible) LetFocusGo();
   if (IsVisible() != was_visible) NeedParentUpdate();
   if (OnVisibleChanged.HasDelegates()) OnVisibleChanged.Invoke(&visible);
   RaiseAxEvent(visible ? kAxEventShow : kAxEventHide);
@@ -260,15 +258,34 @@ void CControlUI::SetVisible(bool visible) {
 
 void CControlUI::SetInternVisible(bool visible) {
   intern_visible_ = visible;
-  if (!visible && manager_ != nullptr && manager_->GetFocus() == this) {
-    manager_->SetFocus(nullptr, false);
-  }
+  if (!visible) LetFocusGo();
 }
 
 void CControlUI::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  if (!enabled) LetFocusGo();
   Invalidate();
+}
+
+void CControlUI::LetFocusGo() {
+  if (manager_ == nullptr) return;
+  CControlUI* focus = manager_->GetFocus();
+  if (focus != nullptr && focus->IsDescendantOf(this, true)) manager_->MoveFocusFrom(this);
+}
+
+bool CControlUI::IsBlank() const {
+  // A plain control given a text or a role stands for something.
+  return typeid(*this) == typeid(CControlUI) && HasNoOwnLook() && text_.IsEmpty() &&
+         accessibility_role_.IsEmpty();
+}
+
+bool CControlUI::HasNoOwnLook() const {
+  const bool border = (border_size_ > 0 || border_rect_.left > 0 || border_rect_.top > 0 ||
+                       border_rect_.right > 0 || border_rect_.bottom > 0) &&
+                      border_color_.HasColor();
+  return !bk_color_.HasColor() && !bk_color2_.HasColor() && !bk_color3_.HasColor() &&
+         bk_image_.IsEmpty() && theme_image_key_.IsEmpty() && !border;
 }
 
 bool CControlUI::IsKeyboardFocusMode() const {

@@ -16,6 +16,9 @@ class CLinearLayoutUI : public CContainerUI {
 
   // The container's flags, plus set-cursor events while enabled with a separator.
   uint32_t GetControlFlags() const override;
+  // A plain vertical or horizontal layout with no look of its own, no scroll bar and no shown
+  // child.
+  bool IsBlank() const override;
   // Button down on the strip starts a drag, moves resize the layout between its minimum and
   // maximum on the main axis, button up ends it; everything else goes to the container.
   void DoEvent(UiEvent& event) override;

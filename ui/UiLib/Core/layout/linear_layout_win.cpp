@@ -3,6 +3,11 @@
 
 #include "ui/UiLib/Core/control/control_gdi_helpers.h"
 #include "ui/UiLib/Core/layout/linear_layout_ui.h"
+
+#include <typeinfo>
+
+#include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
+#include "ui/UiLib/Core/layout/vertical_layout_ui.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 
 namespace UiLib {
@@ -153,6 +158,20 @@ void CLinearLayoutUI::DoPostPaint(HDC dc, const RECT& paint) {
   if (ControlGdiHelpers* gdi = GetControlGdiHelpers()) {
     gdi->DrawColor(dc, GetThumbRect(true), kTrackingColor);
   }
+}
+
+bool CLinearLayoutUI::IsBlank() const {
+  // Subclasses may draw on their own.
+  if (typeid(*this) != typeid(CVerticalLayoutUI) && typeid(*this) != typeid(CHorizontalLayoutUI)) {
+    return false;
+  }
+  if (!HasNoOwnLook() || GetVerticalScrollBar() != nullptr || GetHorizontalScrollBar() != nullptr) {
+    return false;
+  }
+  for (int i = 0; i < GetCount(); ++i) {
+    if (GetItemAt(i)->IsShown()) return false;
+  }
+  return true;
 }
 
 }  // namespace UiLib

@@ -229,6 +229,9 @@ class CPaintManagerUI {
   // Focus moves to `control` at the next paint, through the tab order.
   virtual void SetFocusNeeded(CControlUI* control);
   virtual bool SetNextTabControl(bool forward = true);
+  // The focus lies in `control`, which was just hidden or disabled: it moves to the next tab
+  // stop after it that is shown and enabled (from the first one when none follows), or to none.
+  void MoveFocusFrom(CControlUI* control);
   CControlUI* GetHoverControl() const { return hover_; }
   CControlUI* GetClickControl() const { return click_; }
   void SetCapture();
@@ -414,10 +417,13 @@ class CPaintManagerUI {
   void HandleTouch(WPARAM wparam, LPARAM lparam);
   void HandleMouseMove(POINT pt);
   void HandleMouseHover(POINT pt);
+  // The control under the mouse hears that the mouse left; the tooltip goes.
+  void LeaveHover();
   // The tooltip window's colours, font and margins, once when it is made.
   void StyleToolTipWindow();
-  // Moves the shown tooltip over the control (under it where there is no room above).
-  void PlaceToolTipOver(CControlUI* control);
+  // Moves the shown tooltip of the control, the pointer at `pointer` (client coordinates),
+  // where it covers no shown control.
+  void PlaceToolTipOver(CControlUI* control, POINT pointer);
   void AccessKeySearch(WPARAM key);
   void PrintClient(HDC dc, LPARAM flags);
   void PaintMessage();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "ui/UiLib/Core/ax/ax_node_data.h"
@@ -49,7 +50,7 @@ struct TabWalk {
 
 CControlUI* CollectTabStop(CControlUI* control, void* data) {
   auto* walk = static_cast<TabWalk*>(data);
-  const bool stop = (control->GetControlFlags() & 1) != 0;
+  const bool stop = control->IsTabStop();
   bool marker = control == walk->focus;
   if (!marker && stop && walk->focus != nullptr) {
     // A container the search does not enter stands for the focused control inside it.
@@ -63,6 +64,48 @@ CControlUI* CollectTabStop(CControlUI* control, void* data) {
     if (stop) walk->focus_index = walk->stops_before_focus;
   }
   if (stop) walk->stops.push_back(control);
+  return nullptr;
+}
+
+// The tab stops in tab order, around a control that has just left the keyboard's reach.
+struct LeaveWalk {
+  CControlUI* from = nullptr;
+  bool passed = false;
+  CControlUI* first = nullptr;
+  CControlUI* next = nullptr;
+};
+
+bool EnabledUpward(const CControlUI* control) {
+  for (; control != nullptr; control = control->GetParent()) {
+    if (!control->IsEnabled()) return false;
+  }
+  return true;
+}
+
+CControlUI* CollectStopAround(CControlUI* control, void* data) {
+  auto* walk = static_cast<LeaveWalk*>(data);
+  if (control->IsDescendantOf(walk->from, true)) {
+    walk->passed = true;
+    return nullptr;
+  }
+  if (!control->IsTabStop() || !control->IsVisible() || !EnabledUpward(control)) return nullptr;
+  if (walk->passed) {
+    walk->next = control;
+    return control;
+  }
+  if (walk->first == nullptr) walk->first = control;
+  return nullptr;
+}
+
+// The shown controls that are no containers: what a tooltip must not cover.
+struct ShownLeaves {
+  std::vector<CControlUI*> controls;
+};
+
+CControlUI* CollectShownLeaf(CControlUI* control, void* data) {
+  if (control->GetInterface(u"Container") == nullptr && control->IsShown()) {
+    static_cast<ShownLeaves*>(data)->controls.push_back(control);
+  }
   return nullptr;
 }
 
@@ -304,6 +347,10 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, LRE
     case WM_MOUSEHOVER:
       HandleMouseHover(PointOf(lparam));
       return true;
+    case WM_ENABLE:
+      // Disabled under a modal window, which the pointer now stands over: nothing stays lit.
+      if (wparam == FALSE) LeaveHover();
+      break;
     case WM_MOUSELEAVE:
       if (tooltip_window_ != nullptr) {
         SendMessageW(tooltip_window_, TTM_TRACKACTIVATE, FALSE,
@@ -370,6 +417,16 @@ void CPaintManagerUI::HandleMouseMove(POINT pt) {
   SendEvent(click_ != nullptr ? click_ : control, kEventMouseMove);
 }
 
+void CPaintManagerUI::LeaveHover() {
+  if (hover_ == nullptr) return;
+  CControlUI* old = hover_;
+  hover_ = nullptr;
+  SendEvent(old, kEventMouseLeave);
+  if (tooltip_window_ != nullptr) {
+    SendMessageW(tooltip_window_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tooltip_));
+  }
+}
+
 void CPaintManagerUI::HandleMouseHover(POINT pt) {
   mouse_tracking_ = false;
   CControlUI* control = FindControl(pt);
@@ -405,7 +462,7 @@ void CPaintManagerUI::HandleMouseHover(POINT pt) {
   SendMessageW(tooltip_window_, TTM_SETMAXTIPWIDTH, 0, control->GetToolTipWidth());
   SendMessageW(tooltip_window_, TTM_SETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tooltip_));
   SendMessageW(tooltip_window_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tooltip_));
-  PlaceToolTipOver(control);
+  PlaceToolTipOver(control, pt);
 }
 
 void CPaintManagerUI::StyleToolTipWindow() {
@@ -421,26 +478,63 @@ void CPaintManagerUI::StyleToolTipWindow() {
   SendMessageW(tooltip_window_, TTM_SETMARGIN, 0, reinterpret_cast<LPARAM>(&margin));
 }
 
-void CPaintManagerUI::PlaceToolTipOver(CControlUI* control) {
-  // Centred over the control, clear of it: under the pointer the tip would cover the row
-  // below, which the pointer is often on its way to. Below the control only where the work
-  // area has no room above it.
+void CPaintManagerUI::PlaceToolTipOver(CControlUI* control, POINT pointer) {
+  // Below the pointer, as the system's tips sit, unless the tip would cover a control there
+  // (the row below, or the control itself); then beside the control in its own row, then
+  // above or below it. The first place inside the work area that covers no shown control wins.
   RECT tip{};
   if (!::GetWindowRect(tooltip_window_, &tip)) return;
   const int width = tip.right - tip.left;
   const int height = tip.bottom - tip.top;
   RECT at = control->GetPos();
   ::MapWindowPoints(paint_window_, nullptr, reinterpret_cast<POINT*>(&at), 2);
+  ::ClientToScreen(paint_window_, &pointer);
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   ::GetMonitorInfoW(::MonitorFromRect(&at, MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT& work = monitor.rcWork;
-  const int gap = CDPI::GetInstance()->ScaleY(4);
-  int x = (at.left + at.right) / 2 - width / 2;
-  x = std::max<int>(work.left, std::min<int>(x, work.right - width));
-  int y = at.top - gap - height;
-  if (y < work.top) y = at.bottom + gap;
-  ::SetWindowPos(tooltip_window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CDPI* dpi = CDPI::GetInstance();
+  const int gap = dpi->ScaleY(4);
+  // The arrow's height under its hot spot.
+  const int below_pointer = dpi->ScaleY(20);
+
+  std::vector<RECT> shown;
+  if (root_ != nullptr) {
+    ShownLeaves leaves;
+    root_->FindControl(CollectShownLeaf, &leaves, kFindVisible);
+    for (CControlUI* leaf : leaves.controls) {
+      RECT r = leaf->GetPos();
+      ::MapWindowPoints(paint_window_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+      shown.push_back(r);
+    }
+  }
+  const int middle_y = (at.top + at.bottom) / 2 - height / 2;
+  const int middle_x = (at.left + at.right) / 2 - width / 2;
+  const POINT places[] = {
+      {pointer.x, pointer.y + below_pointer}, {pointer.x - width, pointer.y + below_pointer},
+      {at.left - gap - width, middle_y},      {at.right + gap, middle_y},
+      {middle_x, at.top - gap - height},      {middle_x, at.bottom + gap},
+  };
+  auto fits = [&](POINT p) {
+    const RECT r{p.x, p.y, p.x + width, p.y + height};
+    if (r.left < work.left || r.top < work.top || r.right > work.right || r.bottom > work.bottom) {
+      return false;
+    }
+    return std::none_of(shown.begin(), shown.end(), [&](const RECT& c) {
+      RECT overlap{};
+      return ::IntersectRect(&overlap, &r, &c) != FALSE;
+    });
+  };
+  POINT place = places[0];
+  if (const POINT* found = std::find_if(std::begin(places), std::end(places), fits);
+      found != std::end(places)) {
+    place = *found;
+  } else {
+    place.x = std::max<int>(work.left, std::min<int>(place.x, work.right - width));
+    if (place.y + height > work.bottom) place.y = at.top - gap - height;
+  }
+  ::SetWindowPos(tooltip_window_, nullptr, place.x, place.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CPaintManagerUI::IsEditFocused(CControlUI* control) const {
@@ -495,6 +589,18 @@ void CPaintManagerUI::SetFocusNeeded(CControlUI* control) {
                : nullptr;
   focus_needed_ = true;
   if (root_ != nullptr) root_->NeedUpdate();
+}
+
+void CPaintManagerUI::MoveFocusFrom(CControlUI* control) {
+  CControlUI* focus = GetFocus();
+  if (focus == nullptr || control == nullptr || !focus->IsDescendantOf(control, true)) return;
+  LeaveWalk walk;
+  walk.from = control;
+  // Hidden and disabled parts are walked too: the control itself marks the place.
+  if (CControlUI* root = GetRoot()) {
+    root->FindControl(CollectStopAround, &walk, kFindTabSearch | kFindMeFirst);
+  }
+  SetFocus(walk.next != nullptr ? walk.next : walk.first, false);
 }
 
 bool CPaintManagerUI::SetNextTabControl(bool forward) {

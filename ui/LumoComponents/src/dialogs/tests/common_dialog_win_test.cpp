@@ -577,6 +577,87 @@ TEST_P(DialogLooks, OnTheScreen) {
   EXPECT_TRUE(shown) << file;
 }
 
+// The dialog's four corners over a white backdrop, at 96 and 192 DPI: the shadow follows the
+// panel's arcs (the corner outside each arc is shadow, not the backdrop) and the arcs are
+// blended (no pixel of a corner is darker than the shadow beside it).
+class DialogCorners : public CommonDialogTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DialogCorners, TheShadowFollowsTheArcsAndTheArcsAreBlended) {
+  const int dpi = GetParam();
+  UiLib::CDPI::GetInstance()->InitWithScreenDpi(dpi, dpi);
+  // A white backdrop of its own under the dialog, at a place of its own.
+  const POINT at{80, 420};
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = u"DialogCornersBackdrop";
+  RegisterClassW(&wc);
+  HWND backdrop = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName, u"",
+                                  WS_POPUP | WS_VISIBLE, at.x - 40, at.y - 40, 900, 500, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(backdrop, nullptr);
+  const std::unique_ptr<HWND__, decltype(&DestroyWindow)> backdrop_goes(backdrop, DestroyWindow);
+  UpdateWindow(backdrop);
+  CommonDialogInfo info = Info(0);
+  info.content = u"开始立刻上报，不再积攒！";
+  info.detail = u"";
+  info.button_texts = {{kDialogButtonPrimary, u"确定"}};
+  HWND hwnd = Open(info);
+  ASSERT_NE(hwnd, nullptr);
+  SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateWindow(hwnd);
+  PumpEngine();
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  // Shown once its primary button is on the screen: the backdrop is as white as the panel.
+  const RECT button = Dialog(hwnd)->GetDialogButton(kDialogButtonPrimary)->GetPos();
+  ASSERT_TRUE(pavoke::testing::WaitForScreenColour(
+      "the dialog's button on the screen", r.left + (button.left + button.right) / 2,
+      r.top + (button.top + button.bottom) / 2, 0xFF3370FFu, 24));
+  auto* root = static_cast<UiLib::CControlUI*>(Dialog(hwnd)->GetPaintManager().GetRoot());
+  const SIZE radius = root->GetBorderRound();
+  ASSERT_GT(radius.cx, 2);
+  const int margin = radius.cx + 8;
+  const pavoke::testing::ScreenCapture shot(r.left - margin, r.top - margin,
+                                            r.right - r.left + 2 * margin,
+                                            r.bottom - r.top + 2 * margin);
+  const std::string name = "dialog_corners_" + std::to_string(dpi);
+  const auto file = shot.SaveArtefact(name + ".png");
+  auto grey = [&](int x, int y) {
+    const uint32_t p = shot.at(x - r.left + margin, y - r.top + margin);
+    return static_cast<int>(((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3);
+  };
+  struct Corner {
+    const char* what;
+    int x, y;    // the window's corner pixel
+    int dx, dy;  // towards the window's inside
+  };
+  const Corner corners[] = {{"top left", r.left, r.top, 1, 1},
+                            {"top right", r.right - 1, r.top, -1, 1},
+                            {"bottom left", r.left, r.bottom - 1, 1, -1},
+                            {"bottom right", r.right - 1, r.bottom - 1, -1, -1}};
+  for (const Corner& c : corners) {
+    SCOPED_TRACE(c.what);
+    // The shadow just outside the straight edge, level with the end of the arc.
+    const int beside = grey(c.x - c.dx, c.y + c.dy * (radius.cy + 2));
+    EXPECT_LT(beside, 0xF0) << file;
+    // The corner of the square outside the arc is shadow, as dark as that beside it.
+    EXPECT_LE(std::abs(grey(c.x, c.y) - beside), 12) << file;
+    // No pixel of the corner is darker than the shadow: no speck of an unblended arc.
+    int darkest = 0xFF;
+    for (int i = 0; i < radius.cx; ++i) {
+      for (int j = 0; j < radius.cy; ++j)
+        darkest = std::min(darkest, grey(c.x + c.dx * i, c.y + c.dy * j));
+    }
+    EXPECT_GE(darkest, beside - 12) << file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DialogCorners, ::testing::Values(96, 192),
+                         [](const auto& info) { return std::to_string(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(AlertAndConfirm, DialogLooks,
                          ::testing::Values(Look{0, false, kIconDone, "alert_light", {60, 520}},
                                            Look{0, true, kIconDone, "alert_dark", {400, 520}},

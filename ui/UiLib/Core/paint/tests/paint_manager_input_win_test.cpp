@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "ui/UiLib/Core/testing/paint_manager_test_support.h"
@@ -51,6 +52,19 @@ TEST_F(InputTest, MovingBetweenControlsSendsLeaveEnterMove) {
   EXPECT_EQ(g_events[2].control, b);
   EXPECT_EQ(g_events[2].type, kEventMouseMove);
   EXPECT_EQ(wnd.pm.GetHoverControl(), b);
+}
+
+// A window disabled under a modal window keeps no control lit: the one under the mouse hears
+// that the mouse left.
+TEST_F(InputTest, ADisabledWindowLetsItsHoverGo) {
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(60, 10));
+  ASSERT_EQ(wnd.pm.GetHoverControl(), b);
+  g_events.clear();
+  EnableWindow(wnd, FALSE);
+  EXPECT_EQ(wnd.pm.GetHoverControl(), nullptr);
+  EXPECT_EQ(TypesOf(b), (std::vector<int>{kEventMouseLeave}));
+  EnableWindow(wnd, TRUE);
+  EXPECT_EQ(TypesOf(b), (std::vector<int>{kEventMouseLeave}));
 }
 
 TEST_F(InputTest, WithTheButtonHeldTheMoveGoesToTheCapturingControl) {
@@ -279,6 +293,69 @@ TEST_F(InputTest, TabAndShiftTabWalkTheTabStopsAndWrap) {
   EXPECT_EQ(tab(true), b);
   EXPECT_EQ(tab(true), a);
   EXPECT_TRUE(wnd.pm.IsKeyboardFocusMode());
+}
+
+// A focused control that leaves the keyboard's reach (hidden itself or through its container,
+// or disabled) hands the focus to the next shown, enabled tab stop after it, from the first
+// one when none follows; with no other stop the focus goes.
+TEST_F(InputTest, AFocusedControlThatIsHiddenOrDisabledHandsTheFocusToTheNextStop) {
+  auto* group = new CHorizontalLayoutUI();
+  auto* c = new Probe(1);
+  auto* d = new Probe(1);
+  auto* e = new Probe(1);
+  group->Add(c);
+  group->Add(d);
+  root->Add(group);
+  root->Add(e);
+  std::vector<CControlUI*> all = {a, b, group, c, d, e};
+  struct Case {
+    const char* what;
+    CControlUI* focus;
+    std::function<void()> leave;
+    CControlUI* next;
+  };
+  const Case cases[] = {
+      {"hidden", b, [&] { b->SetVisible(false); }, c},
+      {"disabled", c, [&] { c->SetEnabled(false); }, d},
+      {"hidden with its container", d, [&] { group->SetVisible(false); }, e},
+      {"its container disabled", c, [&] { group->SetEnabled(false); }, e},
+      {"the last stop hidden", e, [&] { e->SetVisible(false); }, a},
+      {"the only stop left disabled", a,
+       [&] {
+         for (CControlUI* other : {b, c, d, e}) other->SetVisible(false);
+         a->SetEnabled(false);
+       },
+       nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (CControlUI* control : all) {
+      control->SetVisible(true);
+      control->SetEnabled(true);
+    }
+    wnd.pm.SetFocus(k.focus);
+    ASSERT_EQ(wnd.pm.GetFocus(), k.focus);
+    g_events.clear();
+    k.leave();
+    EXPECT_EQ(wnd.pm.GetFocus(), k.next);
+    const std::vector<int> left = TypesOf(k.focus);
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(left.front(), kEventKillFocus);
+    if (k.next != nullptr) {
+      const std::vector<int> came = TypesOf(k.next);
+      ASSERT_FALSE(came.empty());
+      EXPECT_EQ(came.back(), kEventSetFocus);
+    }
+  }
+  // A control without the focus changes nothing when it goes.
+  for (CControlUI* control : all) {
+    control->SetVisible(true);
+    control->SetEnabled(true);
+  }
+  wnd.pm.SetFocus(a);
+  d->SetVisible(false);
+  e->SetEnabled(false);
+  EXPECT_EQ(wnd.pm.GetFocus(), a);
 }
 
 class CtrlTabProbe : public Probe {
