@@ -90,8 +90,7 @@ TEST_P(HubLoss, TheProgramEndsCleanlyAndTheNextStartServes) {
   ASSERT_TRUE(pavoke::testing::WaitFor("the hub window's end", std::chrono::seconds(10),
                                        [&] { return !IsWindow(hub); }));
   // Through its normal shut-down: with 0, and the single-instance mutex is free again.
-  ASSERT_EQ(WaitForSingleObject(first_.process, pavoke::testing::ScaledMs(20000)),
-            WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(first_.process, pavoke::testing::ScaledMs(20000)), WAIT_OBJECT_0);
   DWORD code = 1;
   GetExitCodeProcess(first_.process, &code);
   EXPECT_EQ(code, 0u);
@@ -106,12 +105,10 @@ TEST_P(HubLoss, TheProgramEndsCleanlyAndTheNextStartServes) {
   EXPECT_EQ(WaitForSingleObject(second_.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
-INSTANTIATE_TEST_SUITE_P(Losses, HubLoss,
-                         ::testing::Values(LossCase{Loss::kForeignParentDestroyed,
-                                                    "foreign_parent_destroyed"},
-                                           LossCase{Loss::kShownAndClosed, "shown_and_closed"}),
-                         [](const ::testing::TestParamInfo<LossCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Losses, HubLoss,
+    ::testing::Values(LossCase{Loss::kForeignParentDestroyed, "foreign_parent_destroyed"},
+                      LossCase{Loss::kShownAndClosed, "shown_and_closed"}),
+    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

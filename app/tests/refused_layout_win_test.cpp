@@ -106,7 +106,8 @@ TEST_P(RefusedLayout, TheWindowFailsAloneAndTheProgramGoesOn) {
       pavoke::testing::WinPath(pavoke::testing::InstallBin() / "PavokeUpdate.exe"), &program_);
   SetEnvironmentVariableW(u"PAVOKE_TEST_REFUSED_LAYOUT", nullptr);
   ASSERT_TRUE(started);
-  hub_ = static_cast<HWND>(pavoke::testing::WaitForProcessWindow(program_.pid, u"UtilWindow", 20000));
+  hub_ =
+      static_cast<HWND>(pavoke::testing::WaitForProcessWindow(program_.pid, u"UtilWindow", 20000));
   ASSERT_NE(hub_, nullptr);
 
   // Twice: a window that failed is tried anew the next time it is asked for.
@@ -132,8 +133,7 @@ TEST_P(RefusedLayout, TheWindowFailsAloneAndTheProgramGoesOn) {
   }
 
   ASSERT_TRUE(PostThreadMessageW(program_.tid, WM_QUIT, 0, 0));
-  ASSERT_EQ(WaitForSingleObject(program_.process, pavoke::testing::ScaledMs(20000)),
-            WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(program_.process, pavoke::testing::ScaledMs(20000)), WAIT_OBJECT_0);
   DWORD code = 1;
   GetExitCodeProcess(program_.process, &code);
   EXPECT_EQ(code, 0u);

@@ -73,8 +73,8 @@ TEST_P(SessionEnd, EndsTheProgramThroughItsOrderlyShutDown) {
   setenv("KOVAR_BUSINESS_UIN", std::to_string(c.account).c_str(), 1);
 
   UnixProcess program;
-  ASSERT_TRUE(program.Start(
-      {"wine", (pavoke::testing::InstallBin() / "PavokeUpdate.exe").string()}));
+  ASSERT_TRUE(
+      program.Start({"wine", (pavoke::testing::InstallBin() / "PavokeUpdate.exe").string()}));
   HWND hub = nullptr;
   ASSERT_TRUE(pavoke::testing::WaitFor("the hub window", std::chrono::seconds(20), [&] {
     hub = FindHub();
@@ -111,8 +111,8 @@ TEST_P(SessionEnd, EndsTheProgramThroughItsOrderlyShutDown) {
     case Ender::kBroadcast:
       SendMessageTimeoutW(HWND_BROADCAST, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
                           SMTO_ABORTIFHUNG, 5000, &answer);
-      SendMessageTimeoutW(HWND_BROADCAST, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF,
-                          SMTO_ABORTIFHUNG, 5000, &answer);
+      SendMessageTimeoutW(HWND_BROADCAST, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                          5000, &answer);
       break;
   }
   // Ended by itself (a broadcast ends nothing else), with 0 and without a signal.
@@ -151,15 +151,12 @@ TEST_P(SessionEnd, EndsTheProgramThroughItsOrderlyShutDown) {
       << "a crash was counted";
 }
 
-INSTANTIATE_TEST_SUITE_P(Enders, SessionEnd,
-                         ::testing::Values(EnderCase{Ender::kWinebootEndSession, "wineboot_e",
-                                                     710001},
-                                           EnderCase{Ender::kWinebootShutDown, "wineboot_e_s",
-                                                     710002},
-                                           EnderCase{Ender::kBroadcast, "broadcast", 710003}),
-                         [](const ::testing::TestParamInfo<EnderCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Enders, SessionEnd,
+    ::testing::Values(EnderCase{Ender::kWinebootEndSession, "wineboot_e", 710001},
+                      EnderCase{Ender::kWinebootShutDown, "wineboot_e_s", 710002},
+                      EnderCase{Ender::kBroadcast, "broadcast", 710003}),
+    [](const ::testing::TestParamInfo<EnderCase>& info) { return std::string(info.param.name); });
 
 // Ended from outside (a task manager, or wineboot ending a program that outlives the session's
 // end), the program leaves without a signal: nothing of its static clean-up, which the C library
@@ -168,8 +165,8 @@ TEST(ProgramEndedFromOutside, LeavesWithoutASignal) {
   for (const bool menu_open : {false, true}) {
     SCOPED_TRACE(menu_open ? "with the menu open" : "idle");
     UnixProcess program;
-    ASSERT_TRUE(program.Start(
-        {"wine", (pavoke::testing::InstallBin() / "PavokeUpdate.exe").string()}));
+    ASSERT_TRUE(
+        program.Start({"wine", (pavoke::testing::InstallBin() / "PavokeUpdate.exe").string()}));
     HWND hub = nullptr;
     ASSERT_TRUE(pavoke::testing::WaitFor("the hub window", std::chrono::seconds(20), [&] {
       hub = FindHub();
@@ -177,7 +174,8 @@ TEST(ProgramEndedFromOutside, LeavesWithoutASignal) {
     }));
     DWORD pid = 0;
     GetWindowThreadProcessId(hub, &pid);
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+    HANDLE process =
+        OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, pid);
     ASSERT_NE(process, nullptr);
     ASSERT_TRUE(pavoke::testing::WaitFor("the about window", std::chrono::seconds(20), [&] {
       return pavoke::testing::FindProcessWindow(pid, nullptr, u"AboutWindow") != nullptr;
@@ -196,6 +194,9 @@ TEST(ProgramEndedFromOutside, LeavesWithoutASignal) {
       }));
       DestroyWindow(sender);
     }
+    // Once its thread waits for input: a thread stopped inside the C library's own locks (a
+    // library being loaded) would stall any exit, not only this program's.
+    WaitForInputIdle(process, pavoke::testing::ScaledMs(10000));
     ASSERT_TRUE(TerminateProcess(process, 0));
     CloseHandle(process);
     EXPECT_EQ(program.Wait(pavoke::testing::ScaledMs(20000)), 0) << "-1: killed by a signal";
