@@ -147,6 +147,8 @@ TEST_P(SessionEnd, EndsTheProgramThroughItsOrderlyShutDown) {
   auto* store = pavoke::app::QVKVUtils::GetSafeQVKV(pavoke::app::kUpdateInfoStore);
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store->getUInt64(pavoke::app::kUinKey, 0), c.account);
+  // Closed again: the next case's program writes the store anew.
+  pavoke::app::QVKVUtils::UnInitQVKV();
   EXPECT_EQ(GetFileAttributesW(crash_counter.c_str()), INVALID_FILE_ATTRIBUTES)
       << "a crash was counted";
 }
