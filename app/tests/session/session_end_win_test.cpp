@@ -164,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
 // end), the program leaves without a signal: nothing of its static clean-up, which the C library
 // runs on the Unix side after Win32 has gone, calls Win32 or waits for a stopped thread.
 TEST(ProgramEndedFromOutside, LeavesWithoutASignal) {
+  // Made before the program starts: this process's first window may start the desktop's
+  // process (a session's end ended it), and made while the program ran, it now and then left
+  // Wait without the program's status (its Linux child already reaped).
+  HWND sender = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(sender, nullptr);
   for (const bool menu_open : {false, true}) {
     SCOPED_TRACE(menu_open ? "with the menu open" : "idle");
     UnixProcess program;
@@ -185,8 +191,6 @@ TEST(ProgramEndedFromOutside, LeavesWithoutASignal) {
     if (menu_open) {
       COPYDATASTRUCT cds{0, 0, nullptr};  // the menu command, placed from (0, 0)
       DWORD_PTR answer = 0;
-      HWND sender = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                    GetModuleHandleW(nullptr), nullptr);
       SendMessageTimeoutW(hub, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
                           reinterpret_cast<LPARAM>(&cds), SMTO_BLOCK, 10000, &answer);
       EXPECT_TRUE(pavoke::testing::WaitFor("the menu", std::chrono::seconds(10), [&] {
@@ -194,7 +198,6 @@ TEST(ProgramEndedFromOutside, LeavesWithoutASignal) {
             pavoke::testing::FindProcessWindow(pid, nullptr, u"ConfigMenuWindow"));
         return menu != nullptr && IsWindowVisible(menu);
       }));
-      DestroyWindow(sender);
     }
     // Once its thread waits for input: a thread stopped inside the C library's own locks (a
     // library being loaded) would stall any exit, not only this program's.
@@ -203,6 +206,7 @@ TEST(ProgramEndedFromOutside, LeavesWithoutASignal) {
     CloseHandle(process);
     EXPECT_EQ(program.Wait(pavoke::testing::ScaledMs(20000)), 0) << "-1: killed by a signal";
   }
+  DestroyWindow(sender);
 }
 
 }  // namespace
