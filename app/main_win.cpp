@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/base/install_utils.h"
@@ -14,9 +15,11 @@
 #include "app/resource.h"
 #include "app/windows/about_window.h"
 #include "app/windows/config_menu_window.h"
+#include "generated/settings.h"
 #include "ime/base/logging.h"
 #include "platform/system_function.h"
 #include "platform/win32.h"
+#include "ui/UiLib/Core/layout/layout_builder_document.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/UiLib/Core/resources/theme.h"
 #include "ui/controls/text_view/text_features.h"
@@ -64,6 +67,59 @@ void InitUiEngine(HINSTANCE instance) {
   UiLib::TextCopyFeatureProvider::GetInstance()->SetFeature(&g_copy_feature);
 }
 
+// The services' end, in the order the modules rely on. It runs once: after the message loop,
+// or inside WM_ENDSESSION, after which the system may end the process at any moment.
+void ShutDown() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+
+  // A menu still open goes with its mouse hook.
+  pavoke::app::DestroyConfigMenuWindow();
+
+  // The downloads and libcurl. Running transfers are ended and, for a short while, waited for,
+  // so that none leaves a partial file or an empty version folder behind.
+  pavoke::app::HttpClient::Shutdown(2000);
+  pavoke::app::CurlHttpClient::cleanup();
+
+  // Flush and close the key-value stores.
+  pavoke::app::QVKVUtils::UnInitQVKV();
+
+  // Stop the flush thread before the appender closes.
+  pavoke::app::StopLogFlushThread();
+  kesk::qlog::qlog_close();
+
+  // Undo the crash client's patch and handlers and free its block.
+  pavoke::app::UninstallCrashClient();
+
+  // The engine: its theme, its resource library and its registry.
+  UiLib::TextCopyFeatureProvider::GetInstance()->SetFeature(nullptr);
+  UiLib::StopUiEngine();
+}
+
+// The session ends (log-off, shut-down, restart): the orderly end, then the process ends with 0
+// itself; ended from outside, it would take the logger's and the stores' last writes along.
+[[noreturn]] void EndWithSession() {
+  ShutDown();
+  ExitProcess(0);
+}
+
+#if PAVOKE_TEST_HOOKS
+// PAVOKE_TEST_REFUSED_LAYOUT names a layout of the program's package that the builder then
+// cannot read, as it refuses one past its budget: the tests' way to a window that cannot be
+// built.
+void RefuseLayoutForTest() {
+  char16_t name[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(u"PAVOKE_TEST_REFUSED_LAYOUT", name, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  static const std::u16string* refused = new std::u16string(name, length);
+  UiLib::SetLayoutFileReader([](const UiLib::CUiString& path, std::string* bytes) {
+    if (*refused == path.GetData()) return false;
+    return UiLib::ReadResourceFile(path, true, 0.0f, bytes, nullptr);
+  });
+}
+#endif
+
 }  // namespace
 
 extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
@@ -96,6 +152,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // The UI engine.
   InitUiEngine(instance);
+#if PAVOKE_TEST_HOOKS
+  RefuseLayoutForTest();
+#endif
 
   // The key-value stores under "QVKV\" of the data folder.
   pavoke::app::QVKVUtils::InitQVKV();
@@ -104,41 +163,22 @@ extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   EventCenter::getInstance()->init();
 
   // The hidden hub window; its "windowinit" initialises the business library. From here
-  // on event 6 and WM_DPICHANGED at the hub window end the program.
+  // on event 6, WM_DPICHANGED at the hub window and the hub window's end end the program.
   pavoke::app::CreateUtilWindow();
   if (pavoke::app::UtilWindow* hub = pavoke::app::GetUtilWindow()) {
     hub->setAccelerators(accelerators);
     // The input method's menu command opens the configuration menu at the point it gives.
     hub->setMenuShower(pavoke::app::ShowConfigMenuWindowAt);
+    hub->setSessionEnder(EndWithSession);
   }
 
   // The about window, built hidden; the hub window and the update check show it.
   pavoke::app::CreateAboutWindow();
 
-  // The engine's message loop, until WM_QUIT; nothing else ends it.
+  // The engine's message loop, until WM_QUIT; only the end of the session ends the process
+  // inside it.
   UiLib::CPaintManagerUI::MessageLoop();
 
-  // A menu still open goes with its mouse hook.
-  pavoke::app::DestroyConfigMenuWindow();
-
-  // Shut-down: the downloads and libcurl. Running transfers are ended and, for a short while,
-  // waited for, so that none leaves a partial file or an empty version folder behind.
-  pavoke::app::HttpClient::Shutdown(2000);
-  pavoke::app::CurlHttpClient::cleanup();
-
-  // Flush and close the key-value stores.
-  pavoke::app::QVKVUtils::UnInitQVKV();
-
-  // Stop the flush thread before the appender closes.
-  pavoke::app::StopLogFlushThread();
-  kesk::qlog::qlog_close();
-
-  // Undo the crash client's patch and handlers and free its block.
-  pavoke::app::UninstallCrashClient();
-
-  // The engine: its theme, its resource library and its registry.
-  UiLib::TextCopyFeatureProvider::GetInstance()->SetFeature(nullptr);
-  UiLib::StopUiEngine();
-
+  ShutDown();
   return 0;
 }

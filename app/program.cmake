@@ -21,6 +21,14 @@ pavoke_tests(pavoke_app_tests WIN_ONLY
 # the foreground.
 pavoke_test_locks(pavoke_app_tests "^MissingResourceLibrary\\." ${PAVOKE_SESSION_LOCKS}
   real-pointer foreground)
+# Windows that cannot be built put their boxes in front.
+pavoke_test_locks(pavoke_app_tests "^RefusedLayout\\." ${PAVOKE_SESSION_LOCKS} foreground)
+# The end of the session reaches every window of the prefix's desktop, and wineboot ends every
+# program that has one: these cases run with no other test beside them.
+pavoke_tests(pavoke_app_session_tests WIN_ONLY
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/session/session_end_win_test.cpp
+  LINK pavoke_app_base pavoke_qlog_decoder -luser32 INSTALLED
+  LOCKS ${PAVOKE_SESSION_LOCKS} TIMEOUT 90 SERIAL)
 if(PAVOKE_WINELIB)
   # Libraries the hidden hub window never calls load at their first call: GDI+ images, the
   # accessibility servers, the common controls (the first tooltip) and the common dialogs

@@ -74,7 +74,8 @@ if(NOT PAVOKE_SUPPORT_CHAT_URL MATCHES "^[Hh][Tt][Tt][Pp][Ss]?://[^/?# ][^ ]*$")
 endif()
 
 # Test hooks: settings that tests and the demo change at run time (the wait before DICT_DEL
-# through PAVOKE_TEST_DICT_DEL_DELAY_MS, the update reply's delay through a test function).
+# through PAVOKE_TEST_DICT_DEL_DELAY_MS, a layout PavokeUpdate cannot build through
+# PAVOKE_TEST_REFUSED_LAYOUT, the update reply's delay through a test function).
 # A release build has none of them and refuses the development keys.
 option(PAVOKE_RELEASE "Build the deliverable for shipping" OFF)
 if(PAVOKE_RELEASE)

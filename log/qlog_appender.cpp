@@ -27,11 +27,13 @@ void AppenderFunction(const LogEntryInfo* info, const char* text) {
   if (appender != nullptr) appender->Write(info, text);
 }
 
+#if !defined(PAVOKE_WINELIB) && !defined(PAVOKE_MINGW)
 void CloseAtExit() {
   std::lock_guard<std::mutex> lock(g_close_mutex);
   if (g_released.exchange(true)) return;
   if (QloggerAppender* appender = g_appender.load()) appender->Close();
 }
+#endif
 
 }  // namespace
 
@@ -55,7 +57,14 @@ void qlog_open(const LogConfig& config) {
   logger_set_output(AppenderFunction);
   if (!g_exit_handler_registered) {
     g_exit_handler_registered = true;
+#if defined(PAVOKE_WINELIB) || defined(PAVOKE_MINGW)
+    // Not on Windows: the C library's exit handlers run after the process's other threads have
+    // been stopped wherever they stood (under Wine on the Unix side, with no Win32 left when
+    // the process was ended from outside), and closing there waited for the writer for ever.
+    // The lines of a run that ends unclosed stay in the mapped crash buffer for the next start.
+#else
     std::atexit(CloseAtExit);
+#endif
   }
 }
 

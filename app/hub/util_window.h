@@ -43,7 +43,8 @@ class UtilWindow : public UiLib::WindowImplBase, public EventHandler {
   UiLib::CUiString GetSkinFile() override { return u"util_window.xml"; }
   // The window's own messages first; every message then goes to the skinned base.
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
-  // The base's clean-up, then the object deletes itself and the hub pointer is cleared.
+  // The base's clean-up, then the hub pointer is cleared, the program is told to end (WM_QUIT)
+  // and the object deletes itself: without its hub no one can reach the program.
   void OnFinalMessage(HWND hwnd) override;
   // Only "windowinit" (any case) is acted on.
   void Notify(UiLib::UiNotification& msg) override;
@@ -72,6 +73,9 @@ class UtilWindow : public UiLib::WindowImplBase, public EventHandler {
   // The program-update query that event 5 and the two-hour timer run (by default the update
   // check through the business library).
   void setUpdateQuery(std::function<void()> query) { update_query_ = std::move(query); }
+  // What WM_ENDSESSION run when the session really ends: the program gives its orderly
+  // shut-down, which ends the process before the system does. Without one it is only logged.
+  void setSessionEnder(std::function<void()> ender) { end_session_ = std::move(ender); }
 
  private:
   void OnWindowInit();
@@ -88,6 +92,7 @@ class UtilWindow : public UiLib::WindowImplBase, public EventHandler {
   uint64_t account_number_ = 0;
   std::function<void(const MenuPoint&)> show_menu_;
   std::function<void()> update_query_;
+  std::function<void()> end_session_;
   std::unique_ptr<UpdateCheck> update_check_;
   std::unique_ptr<StatReporter> reporter_;
 };

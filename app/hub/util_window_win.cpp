@@ -70,6 +70,12 @@ UtilWindow::~UtilWindow() { EventHandler::unregEvents(registrations_); }
 void UtilWindow::OnFinalMessage(HWND hwnd) {
   UiLib::WindowImplBase::OnFinalMessage(hwnd);
   if (g_util_window == this) g_util_window = nullptr;
+  // The program never destroys its hub; another process did (a parent it gave the window, a
+  // close it sent). Without the hub the input method cannot reach this process, and the
+  // single-instance mutex would turn every new start away: the program ends through its
+  // normal shut-down, and the next start serves.
+  PV_LOG(kLogWarning, kModule, "UtilWindow::OnFinalMessage", "the hub window is gone: quit");
+  PostQuitMessage(0);
   delete this;
 }
 
@@ -87,6 +93,18 @@ LRESULT UtilWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_DPICHANGED:
       PostQuitMessage(0);
       break;
+    case WM_QUERYENDSESSION:
+      // At once: the program has nothing to ask the user before the session ends.
+      return TRUE;
+    case WM_ENDSESSION:
+      // Once every program has answered, the system may end the process at any moment: the
+      // orderly shut-down runs inside this message.
+      if (wparam != FALSE) {
+        PV_LOG(kLogInfo, kModule, "UtilWindow::HandleMessage", "the session ends ({:#x})",
+               static_cast<uint64_t>(lparam));
+        if (end_session_) end_session_();
+      }
+      return 0;
     case kMsgSetupFinish:
       OnSetupFinish();
       break;

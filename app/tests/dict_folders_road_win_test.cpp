@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -109,9 +110,13 @@ class DictFoldersRoad : public ::testing::Test {
   int port_ = 0;
   std::unique_ptr<pavoke::testing::BackendStandIn> backend_;
   StartedProcess program_;
+
+  // Starts the program with three dictionary downloads held half-way, ends it with `end` and
+  // checks that it ended with 0 and left no version folder.
+  void EndDuringDownloads(const std::function<void()>& end);
 };
 
-TEST_F(DictFoldersRoad, AProgramEndingDuringDownloadsLeavesNoVersionFolder) {
+void DictFoldersRoad::EndDuringDownloads(const std::function<void()>& end) {
   // Three new dictionaries; the pool runs two at a time, and the server holds each half-way.
   pavoke::update::GetImeDictListConfigResp reply;
   for (int i = 0; i < 3; ++i) {
@@ -136,7 +141,7 @@ TEST_F(DictFoldersRoad, AProgramEndingDuringDownloadsLeavesNoVersionFolder) {
   for (int i = 0; i < 3; ++i) folders += fs::exists(dict_ / ("road_quit_" + std::to_string(i)));
   EXPECT_EQ(folders, 2);
 
-  ASSERT_TRUE(PostThreadMessageW(program_.tid, WM_QUIT, 0, 0));
+  end();
   ASSERT_EQ(WaitForSingleObject(program_.process, pavoke::testing::ScaledMs(20000)), WAIT_OBJECT_0);
   DWORD code = 1;
   GetExitCodeProcess(program_.process, &code);
@@ -145,6 +150,26 @@ TEST_F(DictFoldersRoad, AProgramEndingDuringDownloadsLeavesNoVersionFolder) {
     const fs::path left = dict_ / ("road_quit_" + std::to_string(i));
     EXPECT_FALSE(fs::exists(left)) << left;
   }
+}
+
+TEST_F(DictFoldersRoad, AProgramEndingDuringDownloadsLeavesNoVersionFolder) {
+  EndDuringDownloads([&] { ASSERT_TRUE(PostThreadMessageW(program_.tid, WM_QUIT, 0, 0)); });
+}
+
+// The session's end runs the same shut-down inside WM_ENDSESSION, which the program does not
+// answer: it ends first.
+TEST_F(DictFoldersRoad, TheSessionEndingDuringDownloadsLeavesNoVersionFolder) {
+  EndDuringDownloads([&] {
+    const HWND hub =
+        static_cast<HWND>(pavoke::testing::FindProcessWindow(program_.pid, nullptr, u"UtilWindow"));
+    ASSERT_NE(hub, nullptr);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(hub, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000,
+                        &answer);
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+    SendMessageTimeoutW(hub, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                        pavoke::testing::ScaledMs(20000), &answer);
+  });
 }
 
 }  // namespace

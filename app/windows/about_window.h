@@ -55,7 +55,8 @@ inline constexpr char16_t kSetupParameter[] = u"/Silence";
 
 class AboutWindow : public TableWindow, public EventHandler {
  public:
-  // Creates the native window hidden; "windowinit" (and so Refresh) has run when it returns.
+  // The native window comes with CreateTableWindow, hidden; "windowinit" (and so Refresh) has
+  // run when it returns.
   AboutWindow();
   ~AboutWindow() override;
 
@@ -157,7 +158,8 @@ class AboutWindow : public TableWindow, public EventHandler {
 // Start-up: builds the about window hidden when there is none, and lets the hub window show
 // it and tell it the installer's messages.
 void CreateAboutWindow();
-// Refreshes the window, building it first when there is none, then shows it in front.
+// Refreshes the window, building it first when there is none, then shows it in front; a window
+// that cannot be built shows nothing more than its error box.
 void ShowAboutWindow();
 // The window, or null.
 AboutWindow* GetAboutWindow();

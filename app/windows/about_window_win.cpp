@@ -164,7 +164,7 @@ void SetSetupDeadlineForTest(std::chrono::milliseconds deadline) {
 }
 #endif
 
-AboutWindow::AboutWindow() : TableWindow(CompanionWindow::kAbout) { CreateCompanionWindow(spec()); }
+AboutWindow::AboutWindow() : TableWindow(CompanionWindow::kAbout) {}
 
 AboutWindow::~AboutWindow() {
   if (download_cancel_) download_cancel_->store(true);
@@ -619,14 +619,15 @@ void CreateAboutWindow() {
             if (g_about_window != nullptr) g_about_window->OnSetupFailed();
           },
   });
-  if (g_about_window == nullptr) g_about_window = new AboutWindow();
+  // Hidden; a layout that cannot be built leaves none, and the program goes on without it.
+  MakeTableWindow(g_about_window);
 }
 
 void ShowAboutWindow() {
   if (g_about_window != nullptr) {
     g_about_window->Refresh();
-  } else {
-    g_about_window = new AboutWindow();
+  } else if (MakeTableWindow(g_about_window) == nullptr) {
+    return;
   }
   g_about_window->ShowInFront();
 }

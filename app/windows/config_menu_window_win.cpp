@@ -31,9 +31,11 @@ using sorq::commands::Output;
 constexpr char kModule[] = "ConfigMenuWindow";
 constexpr int32_t kScene = sorq::commands::pk_pc_app_scene_shortcut_setting_popup;
 
+// Never destroyed by the C library's exit handlers, which under Wine run with no Win32 left
+// when the process is ended from outside: a window still held there faulted the process.
 std::shared_ptr<ConfigMenuWindow>& Holder() {
-  static std::shared_ptr<ConfigMenuWindow> holder;
-  return holder;
+  static auto* holder = new std::shared_ptr<ConfigMenuWindow>;
+  return *holder;
 }
 
 // The one hook of the process's one menu.
@@ -192,6 +194,12 @@ void ShowConfigMenuWindow(const POINT* point) {
   // for it with it: it goes now, and a new one opens.
   if (Holder() && Holder()->closing()) DestroyConfigMenuWindow();
   if (!Holder()) Holder() = std::make_shared<ConfigMenuWindow>();
+  // A menu that could not be made (its box has told the user) is not kept: the next command
+  // tries again.
+  if (Holder()->GetHWND() == nullptr) {
+    Holder().reset();
+    return;
+  }
   std::shared_ptr<ConfigMenuWindow> menu = Holder();
   const POINT at = point != nullptr ? *point : POINT{0, 0};
   SetWindowPos(menu->GetHWND(), HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE);

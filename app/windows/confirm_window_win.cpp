@@ -12,9 +12,11 @@ namespace pavoke::app {
 
 namespace {
 
+// Never destroyed by the C library's exit handlers, which under Wine run with no Win32 left
+// when the process is ended from outside: a window still held there faulted the process.
 std::shared_ptr<ConfirmWindow>& Holder() {
-  static std::shared_ptr<ConfirmWindow> holder;
-  return holder;
+  static auto* holder = new std::shared_ptr<ConfirmWindow>;
+  return *holder;
 }
 
 }  // namespace

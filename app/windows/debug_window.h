@@ -20,7 +20,7 @@ namespace pavoke::app {
 
 class DebugWindow : public TableWindow {
  public:
-  // Creates the native window; "windowinit" has run when it returns.
+  // The native window comes with CreateTableWindow; "windowinit" has run when it returns.
   DebugWindow();
 
   void OnFinalMessage(HWND hwnd) override;

@@ -47,7 +47,7 @@ std::string CurrentDictInfo() {
 
 }  // namespace
 
-DebugWindow::DebugWindow() : TableWindow(CompanionWindow::kDebug) { CreateCompanionWindow(spec()); }
+DebugWindow::DebugWindow() : TableWindow(CompanionWindow::kDebug) {}
 
 void DebugWindow::OnFinalMessage(HWND hwnd) {
   WindowImplBase::OnFinalMessage(hwnd);
@@ -160,9 +160,10 @@ void DebugWindow::Notify(UiLib::UiNotification& msg) {
 }
 
 void ShowDebugWindow(const std::string& text) {
-  if (Holder() == nullptr) Holder() = new DebugWindow();
-  Holder()->SetText(text);
-  Holder()->ShowInFront();
+  DebugWindow* window = MakeTableWindow(Holder());
+  if (window == nullptr) return;
+  window->SetText(text);
+  window->ShowInFront();
 }
 
 DebugWindow* GetDebugWindow() { return Holder(); }

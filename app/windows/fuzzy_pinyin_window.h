@@ -28,7 +28,7 @@ inline constexpr int kFuzzyPairCount = 19;
 
 class FuzzyPinYinWindow : public TableWindow, public EventHandler {
  public:
-  // Creates the native window; "windowinit" has run when it returns.
+  // The native window comes with CreateTableWindow; "windowinit" has run when it returns.
   FuzzyPinYinWindow();
 
   void OnFinalMessage(HWND hwnd) override;

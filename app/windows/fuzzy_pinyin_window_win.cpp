@@ -49,9 +49,11 @@ constexpr Pair kPairs[kFuzzyPairCount] = {
 // Scene and actions of the window's reports.
 constexpr int32_t kSceneVagueInput = sorq::commands::pk_pc_app_scene_subpage_vague_input;
 
+// Never destroyed by the C library's exit handlers, which under Wine run with no Win32 left
+// when the process is ended from outside: a window still held there faulted the process.
 std::shared_ptr<FuzzyPinYinWindow>& Holder() {
-  static std::shared_ptr<FuzzyPinYinWindow> holder;
-  return holder;
+  static auto* holder = new std::shared_ptr<FuzzyPinYinWindow>;
+  return *holder;
 }
 
 UiLib::ThemeColorValue DividerColour(bool enabled) {
@@ -62,9 +64,7 @@ UiLib::ThemeColorValue DividerColour(bool enabled) {
 
 }  // namespace
 
-FuzzyPinYinWindow::FuzzyPinYinWindow() : TableWindow(CompanionWindow::kFuzzyPinYin) {
-  CreateCompanionWindow(spec());
-}
+FuzzyPinYinWindow::FuzzyPinYinWindow() : TableWindow(CompanionWindow::kFuzzyPinYin) {}
 
 void FuzzyPinYinWindow::OnFinalMessage(HWND hwnd) {
   WindowImplBase::OnFinalMessage(hwnd);
@@ -169,9 +169,16 @@ void FuzzyPinYinWindow::Notify(UiLib::UiNotification& msg) {
 }
 
 void ShowFuzzyPinYinWindow() {
-  if (!Holder()) Holder() = std::make_shared<FuzzyPinYinWindow>();
+  if (!Holder()) {
+    // Held before its window is made: a creation that fails empties the holder in its final
+    // message, and this copy frees the object once the creation has returned.
+    auto made = std::make_shared<FuzzyPinYinWindow>();
+    Holder() = made;
+    made->CreateTableWindow();
+  }
   // Held while it runs: a close that it triggers cannot delete it under us.
   std::shared_ptr<FuzzyPinYinWindow> window = Holder();
+  if (!window) return;
   window->ReadFromServer();
   window->Refresh();
   ReportAppAction(kSceneVagueInput, sorq::commands::pk_pc_app_action_exposure);

@@ -25,8 +25,8 @@ inline constexpr int kSettingCheckBoxCount = 7;
 
 class SettingWindow : public TableWindow, public EventHandler {
  public:
-  // Creates the native window; "windowinit" (controls, event 7, the options read) has run
-  // when it returns.
+  // The native window comes with CreateTableWindow; "windowinit" (controls, event 7, the
+  // options read) has run when it returns.
   SettingWindow();
   ~SettingWindow() override;
 

@@ -124,9 +124,7 @@ void SendOption(const Option& option, bool value) {
 
 }  // namespace
 
-SettingWindow::SettingWindow() : TableWindow(CompanionWindow::kSetting) {
-  CreateCompanionWindow(spec());
-}
+SettingWindow::SettingWindow() : TableWindow(CompanionWindow::kSetting) {}
 
 SettingWindow::~SettingWindow() { EventHandler::unregEvents(registrations_); }
 
@@ -340,8 +338,7 @@ void SettingWindow::Notify(UiLib::UiNotification& msg) {
 }
 
 void ShowSettingWindow() {
-  if (Holder() == nullptr) Holder() = new SettingWindow();
-  Holder()->ShowInFront();
+  if (SettingWindow* window = MakeTableWindow(Holder())) window->ShowInFront();
 }
 
 SettingWindow* GetSettingWindow() { return Holder(); }

@@ -13,7 +13,8 @@ namespace pavoke::app {
 
 class SymbolAutoTransferWindow : public TableWindow {
  public:
-  // Creates the native window; "windowinit" (which reports the exposure) has run.
+  // The native window comes with CreateTableWindow; "windowinit" (which reports the exposure)
+  // has run when it returns.
   SymbolAutoTransferWindow();
 
   // The content and three bands of main_layout (left 6 dp, right of the content, below it)

@@ -27,9 +27,7 @@ bool Inside(const RECT& r, POINT pt) {
 }  // namespace
 
 SymbolAutoTransferWindow::SymbolAutoTransferWindow()
-    : TableWindow(CompanionWindow::kSymbolAutoTransfer) {
-  CreateCompanionWindow(spec());
-}
+    : TableWindow(CompanionWindow::kSymbolAutoTransfer) {}
 
 LRESULT SymbolAutoTransferWindow::OnNcHitTest(UINT, WPARAM, LPARAM lparam, BOOL&) {
   if (main_layout_ == nullptr || content_layout_ == nullptr) return HTCAPTION;
@@ -72,8 +70,7 @@ void SymbolAutoTransferWindow::Notify(UiLib::UiNotification& msg) {
 }
 
 void ShowSymbolAutoTransferWindow() {
-  if (Holder() == nullptr) Holder() = new SymbolAutoTransferWindow();
-  Holder()->ShowInFront();
+  if (SymbolAutoTransferWindow* window = MakeTableWindow(Holder())) window->ShowInFront();
 }
 
 SymbolAutoTransferWindow* GetSymbolAutoTransferWindow() { return Holder(); }

@@ -12,6 +12,11 @@ class TableWindow : public BaseWindow {
  public:
   explicit TableWindow(CompanionWindow window) : spec_(GetWindowSpec(window)) {}
 
+  // Creates the native window as the table gives it, with no owner (CreateCompanionWindow).
+  // Null when its layout cannot be built: the window failed alone (logged, one box naming the
+  // layout), and its final message has run, which frees a window that owns its lifetime.
+  HWND CreateTableWindow() { return CreateCompanionWindow(spec_); }
+
   const char16_t* GetWindowClassName() const override { return spec_.class_name; }
   UiLib::CUiString GetSkinFolder() override { return UiLib::CUiString(); }
   UiLib::CUiString GetSkinFile() override { return spec_.skin_file; }
@@ -26,5 +31,17 @@ class TableWindow : public BaseWindow {
  private:
   const WindowSpec& spec_;
 };
+
+// The window `holder` names, made when there is none. The holder is set before the native
+// window is created, so that a creation that fails, whose final message clears the holder and
+// frees the object, leaves it null: null is returned then, and the program goes on.
+template <typename Window>
+Window* MakeTableWindow(Window*& holder) {
+  if (holder == nullptr) {
+    holder = new Window();
+    holder->CreateTableWindow();
+  }
+  return holder;
+}
 
 }  // namespace pavoke::app

@@ -1,7 +1,5 @@
 #include "ui/controls/ui_engine.h"
 
-#include <memory>
-
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/resources/res_loader.h"
 #include "ui/LumoComponents/src/gallery/gallery_fragments.h"
@@ -12,8 +10,11 @@ namespace UiLib {
 
 namespace {
 
-std::unique_ptr<LumoEngine>& Engine() {
-  static std::unique_ptr<LumoEngine> engine;
+// Ended by StopUiEngine alone, never by the C library's exit handlers: under Wine those run on
+// the Unix side of the last thread, where a process ended from outside (the session's end
+// terminating it) has no Win32 left, and the engine's FreeLibrary there faulted the process.
+LumoEngine*& Engine() {
+  static LumoEngine* engine = nullptr;
   return engine;
 }
 
@@ -26,14 +27,15 @@ LumoEngine* StartUiEngine(HINSTANCE instance, IResLoader* program_package) {
   LumoEngine::SetControlRegisterFiller(&FillLumoControlRegister);
   LumoEngine::SetFragmentRegisterFiller(&lumo::RegisterGalleryFragments);
   SetResLoader(program_package);
-  std::unique_ptr<LumoEngine>& engine = Engine();
-  if (engine == nullptr) engine = std::make_unique<LumoEngine>();
+  LumoEngine*& engine = Engine();
+  if (engine == nullptr) engine = new LumoEngine();
   engine->Init();
-  return engine.get();
+  return engine;
 }
 
 void StopUiEngine() {
-  Engine().reset();
+  delete Engine();
+  Engine() = nullptr;
   SetResLoader(nullptr);
 }
 

@@ -435,10 +435,51 @@ TEST_F(UtilWindowTest, QuitOnDpiChange) {
   EXPECT_EQ(code, 0u);
 }
 
-TEST_F(UtilWindowTest, FinalMessageClearsTheHubPointer) {
+// Destroyed from outside (the program never destroys it), the hub ends the program's loop.
+TEST_F(UtilWindowTest, FinalMessageClearsTheHubPointerAndQuits) {
   UtilWindow* hub = Hub();
   DestroyWindow(hub->GetHWND());
   EXPECT_EQ(GetUtilWindow(), nullptr);
+  WPARAM code = 99;
+  ASSERT_TRUE(PumpUntilQuit(&code));
+  EXPECT_EQ(code, 0u);
+}
+
+// The query is answered at once and changes nothing; only an end that comes (wParam TRUE, any
+// reason) runs the program's shut-down, once per message, and never quits the loop itself.
+TEST_F(UtilWindowTest, TheSessionsEndRunsTheSessionEnderOnlyWhenItComes) {
+  UtilWindow* hub = Hub();
+  int ended = 0;
+  hub->setSessionEnder([&] { ++ended; });
+  struct Message {
+    UINT msg;
+    WPARAM wparam;
+    LPARAM lparam;
+    LRESULT answer;
+    int ended_after;
+  };
+  const Message messages[] = {
+      {WM_QUERYENDSESSION, 0, 0, TRUE, 0},
+      {WM_QUERYENDSESSION, 0, static_cast<LPARAM>(ENDSESSION_LOGOFF), TRUE, 0},
+      {WM_QUERYENDSESSION, 0, 1, TRUE, 0},  // ENDSESSION_CLOSEAPP
+      {WM_ENDSESSION, FALSE, static_cast<LPARAM>(ENDSESSION_LOGOFF), 0, 0},
+      {WM_ENDSESSION, FALSE, 0, 0, 0},
+      {WM_ENDSESSION, TRUE, 0, 0, 1},
+      {WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_LOGOFF), 0, 2},
+  };
+  for (const Message& m : messages) {
+    SCOPED_TRACE(std::to_string(m.msg) + " " + std::to_string(m.wparam) + " " +
+                 std::to_string(m.lparam));
+    EXPECT_EQ(SendMessageW(hub->GetHWND(), m.msg, m.wparam, m.lparam), m.answer);
+    EXPECT_EQ(ended, m.ended_after);
+  }
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  // Without an ender the end is only logged.
+  hub->setSessionEnder(nullptr);
+  EXPECT_EQ(SendMessageW(hub->GetHWND(), WM_ENDSESSION, TRUE, 0), 0);
+  EXPECT_EQ(ended, 2);
+  DestroyWindow(hub->GetHWND());
 }
 
 }  // namespace

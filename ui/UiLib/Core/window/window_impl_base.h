@@ -2,7 +2,7 @@
 // manager. Creation builds the window's XML layout and announces "windowinit"; the base gives
 // the borderless window caption and border hit-testing, the maximised size on its monitor, a
 // rounded region, the caption buttons and Esc, and routes each message to an overridable
-// handler before the paint manager sees it. A layout that cannot be built ends the process.
+// handler before the paint manager sees it. A window whose layout cannot be built fails alone.
 #pragma once
 
 #include <cstdint>
@@ -122,7 +122,9 @@ class WindowImplBase : public CWindowWnd,
   virtual void OnNonClientBarCreated(CControlUI* bar) {}
   // The shadow window first (without focus, not modal), then the window.
   virtual void ShowWindow(bool show = true, bool take_focus = true, bool modal = false);
-  // With the use-shadow flag, a shadow window is created first and owns the window.
+  // With the use-shadow flag, a shadow window is created first and owns the window. Null when
+  // the layout cannot be built: the window failed alone after one box naming the layout, and
+  // its final message has run.
   virtual HWND Create(HWND parent, const char16_t* name, DWORD style, DWORD ex_style, int x, int y,
                       int cx, int cy, HMENU menu = nullptr);
   // The same with the thread per-monitor DPI aware while the window is created.
@@ -175,7 +177,7 @@ class WindowImplBase : public CWindowWnd,
   // MessageBoxW, or the tests' replacement; owned by `owner` when one is given, and then
   // brought to the foreground, so the box stands in front of the window that asked.
   static int ShowMessageBox(const char16_t* text, UINT type, HWND owner = nullptr);
-  // The window a layout failure's boxes belong to: the owner of this window, if it has one.
+  // The window a layout failure's box belongs to: the owner of this window, if it has one.
   HWND LayoutFailureOwner() const;
 
   CPaintManagerUI pm_;

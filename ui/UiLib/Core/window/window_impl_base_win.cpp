@@ -406,14 +406,11 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     // 4: the error level.
     EngineLog(4, __FILE__, __LINE__, __func__, "layout", "the layout %s cannot be built",
               GetSkinFile().ToUtf8().c_str());
-    // A window opened from another one (a dialog of the settings window) fails alone with one
-    // box that names the layout: the window that asked stays, and its caller hears of the
-    // failure. Only a window of its own (the program's first) ends the program.
-    if (owner == nullptr) {
-      ShowMessageBox(kLoadFailedText, MB_ICONERROR);
-      ExitProcess(1);
-    }
-    const std::u16string text = std::u16string(kLoadFailedText) + u"\n" + failed_layout_;
+    // The window fails alone with one box that names the layout, in front of the window that
+    // asked for it when there is one: its caller hears of the failure and the program goes on,
+    // also when this is its first window.
+    const std::u16string layout = failed_layout_.empty() ? GetSkinFile().GetData() : failed_layout_;
+    const std::u16string text = std::u16string(kLoadFailedText) + u"\n" + layout;
     ShowMessageBox(text.c_str(), MB_ICONERROR, owner);
     // The shadow made for the window goes after the creation has failed (Create): destroyed
     // here, it would take this window, which it owns, inside its own WM_CREATE.
@@ -476,11 +473,7 @@ CControlUI* WindowImplBase::CreateRootControl() {
 CControlUI* WindowImplBase::BuildLayout(const CUiString& name) {
   CLayoutBuilder builder;
   CControlUI* tree = builder.Create(name.GetData(), nullptr, this, &pm_, nullptr);
-  if (tree == nullptr && !name.IsEmpty()) {
-    failed_layout_ = name.GetData();
-    // The window that ends the program names the layout in a box of its own first.
-    if (LayoutFailureOwner() == nullptr) ShowMessageBox(name.GetData(), MB_ICONERROR);
-  }
+  if (tree == nullptr && !name.IsEmpty()) failed_layout_ = name.GetData();
   return tree;
 }
 

@@ -11,7 +11,6 @@
 
 #include "testing/pixel_probe.h"
 #include "testing/screen_capture_win.h"
-#include "testing/process_win.h"
 #include "testing/small_zip.h"
 #include "testing/test_support.h"
 #include "testing/wait.h"
@@ -275,57 +274,76 @@ std::map<std::u16string, int> ThreadWindows() {
   return classes;
 }
 
-// A window opened from another (a dialog of a settings window) whose layout does not build,
-// again and again, plain or shadowed, on the stack or deleting itself: each time its one box
-// stands in front of the window that asked, owned by it, and it fails alone; it leaves no
-// window (its shadow included) and no write into its freed object, and the owner goes on.
-TEST_F(WindowImplBaseTest, AnOwnedWindowWhoseLayoutDoesNotBuildFailsAloneInFrontOfItsOwner) {
+// A window whose layout does not build (a missing file, an engine layout not in this program, a
+// document past the build's budget), again and again, plain or shadowed, on the stack or
+// deleting itself, opened from another (a dialog of a settings window) or as the program's first
+// window: each time one box names the layout, in front of the window that asked and owned by it
+// when there is one, and the window fails alone; it leaves no window (its shadow included) and
+// no write into its freed object, and the owner and the process go on.
+TEST_F(WindowImplBaseTest, AWindowWhoseLayoutDoesNotBuildFailsAloneWithOneBoxThatNamesIt) {
+  // 1,000 copies of a file with 1,000 includes each: past the files one build may read.
+  g_files[u"budget_window.xml"] =
+      "<Window><VerticalLayout><Include source=\"fan.xml\" count=\"1000\"/></VerticalLayout>"
+      "</Window>";
+  g_files[u"fan.xml"] =
+      "<Window><VerticalLayout><Include source=\"x.xml\" count=\"1000\"/></VerticalLayout>"
+      "</Window>";
+  g_files[u"x.xml"] = "<Window/>";
   SkinWnd owner_window;
-  const HWND owner = Open(&owner_window, 100, 100);
-  ASSERT_NE(owner, nullptr);
+  const HWND owner_hwnd = Open(&owner_window, 100, 100);
+  ASSERT_NE(owner_hwnd, nullptr);
   const std::map<std::u16string, int> before = ThreadWindows();
   enum class Kind { kPlain, kShadowed, kShadowedSelfDeleting };
   testing::KeptBlocks& blocks = testing::KeptBlocks::Get();
   blocks.Clear();
-  for (const Kind kind : {Kind::kPlain, Kind::kShadowed, Kind::kShadowedSelfDeleting}) {
-    for (const char16_t* file : {u"missing_dialog.xml", u"lumo/Dialog/AlertDialog.xml"}) {
-      for (int round = 0; round < 3; ++round) {
-        const std::string name = CUiString(file).ToUtf8();
-        SCOPED_TRACE(name + ", kind " + std::to_string(static_cast<int>(kind)) + ", round " +
-                     std::to_string(round));
-        g_boxes.clear();
-        SkinWnd on_stack;
-        SkinWnd* dialog = &on_stack;
-        const size_t block = blocks.Count();
-        if (kind == Kind::kShadowedSelfDeleting) dialog = new SelfDeletingSkinWnd;
-        dialog->file = file;
-        if (kind != Kind::kPlain) dialog->UseShadow();
-        const HWND hwnd = dialog->Create(owner, u"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0);
-        EXPECT_EQ(hwnd, nullptr);
-        // One box, which names the layout.
-        ASSERT_EQ(g_boxes.size(), 1u);
-        EXPECT_EQ(g_boxes[0].text, "加载资源文件失败\n" + name);
-        EXPECT_EQ(g_boxes[0].owner, owner);
-        EXPECT_EQ(g_boxes[0].caption, "UiLib");
-        EXPECT_EQ(g_boxes[0].type, static_cast<UINT>(MB_ICONERROR | MB_SETFOREGROUND));
-        if (kind == Kind::kShadowedSelfDeleting) {
-          ASSERT_EQ(blocks.Count(), block + 1);
-          EXPECT_EQ(blocks.Deletes(block), 1);
-          EXPECT_TRUE(blocks.Untouched(block));
-        } else {
-          EXPECT_FALSE(dialog->IsCreated());
-          EXPECT_EQ(dialog->GetHWND(), nullptr);
-          EXPECT_EQ(dialog->GetShadowWindow(), nullptr);
+  for (const HWND owner : {owner_hwnd, HWND{nullptr}}) {
+    for (const Kind kind : {Kind::kPlain, Kind::kShadowed, Kind::kShadowedSelfDeleting}) {
+      for (const char16_t* file :
+           {u"missing_dialog.xml", u"lumo/Dialog/AlertDialog.xml", u"budget_window.xml"}) {
+        for (int round = 0; round < 2; ++round) {
+          const std::string name = CUiString(file).ToUtf8();
+          SCOPED_TRACE(name + (owner != nullptr ? ", owned" : ", first window") + ", kind " +
+                       std::to_string(static_cast<int>(kind)) + ", round " + std::to_string(round));
+          g_boxes.clear();
+          SkinWnd on_stack;
+          SkinWnd* dialog = &on_stack;
+          const size_t block = blocks.Count();
+          if (kind == Kind::kShadowedSelfDeleting) dialog = new SelfDeletingSkinWnd;
+          dialog->file = file;
+          if (kind != Kind::kPlain) dialog->UseShadow();
+          const HWND hwnd = dialog->Create(owner, u"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0);
+          EXPECT_EQ(hwnd, nullptr);
+          // One box, which names the layout.
+          ASSERT_EQ(g_boxes.size(), 1u);
+          EXPECT_EQ(g_boxes[0].text, "加载资源文件失败\n" + name);
+          EXPECT_EQ(g_boxes[0].owner, owner);
+          EXPECT_EQ(g_boxes[0].caption, "UiLib");
+          EXPECT_EQ(
+              g_boxes[0].type,
+              static_cast<UINT>(owner != nullptr ? MB_ICONERROR | MB_SETFOREGROUND : MB_ICONERROR));
+          if (kind == Kind::kShadowedSelfDeleting) {
+            ASSERT_EQ(blocks.Count(), block + 1);
+            EXPECT_EQ(blocks.Deletes(block), 1);
+            EXPECT_TRUE(blocks.Untouched(block));
+          } else {
+            EXPECT_FALSE(dialog->IsCreated());
+            EXPECT_EQ(dialog->GetHWND(), nullptr);
+            EXPECT_EQ(dialog->GetShadowWindow(), nullptr);
+          }
+          EXPECT_EQ(ThreadWindows(), before);
+          EXPECT_TRUE(IsWindow(owner_hwnd));
+          EXPECT_TRUE(IsWindowEnabled(owner_hwnd));
         }
-        EXPECT_EQ(ThreadWindows(), before);
-        EXPECT_TRUE(IsWindow(owner));
-        EXPECT_TRUE(IsWindowEnabled(owner));
       }
     }
   }
   blocks.Clear();
-  // The owner still paints and answers.
-  EXPECT_EQ(HitTest(owner, 100, 15), HTCAPTION);
+  // The owner still paints and answers, and a window that builds still opens.
+  EXPECT_EQ(HitTest(owner_hwnd, 100, 15), HTCAPTION);
+  g_boxes.clear();
+  SkinWnd next;
+  EXPECT_NE(Open(&next, 400, 100), nullptr);
+  EXPECT_TRUE(g_boxes.empty());
 }
 #endif
 
@@ -759,80 +777,6 @@ TEST_F(WindowImplBaseTest, TheLargestSizeAndRoundCornerOpenClamped) {
     DestroyWindow(hwnd);
   }
 }
-
-#if PAVOKE_TEST_HOOKS
-// In a child process: a layout that does not build shows the two boxes and ends the process
-// with 1. PAVOKE_SKIN_CHILD_LAYOUT names it: a missing file, or one whose includes go past the
-// build's budget.
-TEST(WindowImplBaseChild, MissingLayoutShowsTwoBoxesAndExits) {
-  // The Windows environment: Wine hands it to the child, not to the C library's copy.
-  char16_t log[MAX_PATH] = {};
-  if (GetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LOG", log, MAX_PATH) == 0) {
-    GTEST_SKIP() << "run by ALayoutThatDoesNotBuildEndsTheProcessWithOne";
-  }
-  static std::u16string log_path = log;
-  char16_t layout[MAX_PATH] = {};
-  GetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LAYOUT", layout, MAX_PATH);
-  CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
-  // 1,000 copies of a file with 1,000 includes each: past the files one build may read.
-  SetLayoutFileReader([](const CUiString& name, std::string* bytes) {
-    const std::u16string_view file = name.GetData();
-    if (file == u"budget_window.xml" || file == u"fan.xml") {
-      const char* next = file == u"fan.xml" ? "x.xml" : "fan.xml";
-      *bytes = std::string("<Window><VerticalLayout><Include source=\"") + next +
-               "\" count=\"1000\"/></VerticalLayout></Window>";
-      return true;
-    }
-    if (file == u"x.xml") {
-      *bytes = "<Window/>";
-      return true;
-    }
-    return false;
-  });
-  WindowImplBase::SetMessageBoxForTest(
-      [](HWND, const char16_t* text, const char16_t* caption, UINT type) {
-        const std::string line = CUiString(text).ToUtf8() + "|" + CUiString(caption).ToUtf8() +
-                                 "|" + std::to_string(type) + "\n";
-        HANDLE file = CreateFileW(log_path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD written = 0;
-        WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        CloseHandle(file);
-        return IDOK;
-      });
-  SkinWnd wnd;
-  wnd.file = layout;
-  wnd.Create(nullptr, u"skin", WS_POPUP, 0, 0, 0, 0, 0);
-  // Not reached when the base ends the process.
-  ExitProcess(77);
-}
-
-TEST(WindowImplBaseProcess, ALayoutThatDoesNotBuildEndsTheProcessWithOne) {
-  for (const char* layout : {"missing_window.xml", "budget_window.xml"}) {
-    pavoke::testing::TempDir dir;
-    const auto program = dir.path() / "SkinChild.exe";
-    std::filesystem::copy_file(PAVOKE_UILIB_TESTS_MODULE, program);
-    const auto log = dir.path() / "boxes.txt";
-    SetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LOG", pavoke::testing::WinPath(log).c_str());
-    const std::string name = layout;
-    SetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LAYOUT",
-                            std::u16string(name.begin(), name.end()).c_str());
-    const auto result = pavoke::testing::RunProcess(
-        u"\"" + pavoke::testing::WinPath(program) +
-            u"\" --gtest_filter=WindowImplBaseChild.MissingLayoutShowsTwoBoxesAndExits",
-        30000);
-    SetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LOG", nullptr);
-    SetEnvironmentVariableW(u"PAVOKE_SKIN_CHILD_LAYOUT", nullptr);
-    ASSERT_TRUE(result.started) << layout;
-    ASSERT_FALSE(result.timed_out) << layout;
-    EXPECT_EQ(result.exit_code, 1u) << layout;
-    const std::string mb = std::to_string(MB_ICONERROR);
-    EXPECT_EQ(pavoke::testing::ReadFile(log),
-              std::string(layout) + "|UiLib|" + mb + "\n加载资源文件失败|UiLib|" + mb + "\n");
-  }
-}
-
-#endif  // PAVOKE_TEST_HOOKS
 
 }  // namespace
 }  // namespace UiLib
