@@ -50,14 +50,15 @@ else()
   set(PAVOKE_WINDOWS OFF)
 endif()
 
-# Tests under Wine run only in the build tree's Wine environment (scripts/with-wine.sh marks
-# it with PAVOKE_WINE_ENV). Outside it Debian's `wine` starts the 32-bit loader, which runs a
-# 64-bit program as its own child and loses its exit status: every failing test would pass.
-# CTest stops before any test there and says how to run them.
-if(PAVOKE_WINDOWS)
+# Winelib tests run only in the build tree's Wine environment (scripts/with-wine.sh marks it
+# with PAVOKE_WINE_ENV). Outside it Debian's `wine` starts the 32-bit loader, which runs the
+# 64-bit module of a test's launcher script as its own child and loses its exit status: every
+# failing test would pass. CTest stops before any test there and says how to run them. (The
+# MinGW trees' PE programs get their status back through Debian's `wine`.)
+if(PAVOKE_WINELIB)
   file(RELATIVE_PATH _pavoke_tree ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   file(WRITE ${CMAKE_BINARY_DIR}/wine-environment-guard.cmake
-"if(\"$ENV{PAVOKE_WINE_ENV}\" STREQUAL \"\")
+"if(\"\$ENV{PAVOKE_WINE_ENV}\" STREQUAL \"\")
   message(FATAL_ERROR \"These tests run under Wine only in a build tree's Wine environment; \"
     \"outside it a failing test would be reported as passed. From ${CMAKE_SOURCE_DIR}: \"
     \"scripts/with-wine.sh build/wine bash -c 'cd ${_pavoke_tree} && ctest ...' \"
