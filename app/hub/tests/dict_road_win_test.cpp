@@ -326,6 +326,8 @@ class ReportSender {
   int sent() const { return sent_; }
   int unanswered() const { return unanswered_; }
   int answered_during_the_work() const { return answered_during_; }
+  // The longest wait for an answer: the machine's load as much as the hub, only printed.
+  uint64_t longest_wait_ms() const { return longest_wait_ms_; }
 
  private:
   static DWORD WINAPI Run(void* self) {
@@ -341,11 +343,13 @@ class ReportSender {
                          bytes.data()};
       DWORD_PTR result = 0;
       const bool began_during = LogLines::Started() && !LogLines::Ended();
+      const ULONGLONG begin = GetTickCount64();
       // 30 s only stops a hub that never answers.
       const LRESULT answered =
           SendMessageTimeoutW(hub_, WM_COPYDATA, reinterpret_cast<WPARAM>(sender_),
                               reinterpret_cast<LPARAM>(&cds), SMTO_BLOCK, 30000, &result);
       if (answered != 0 && began_during && !LogLines::Ended()) ++answered_during_;
+      longest_wait_ms_ = std::max<uint64_t>(longest_wait_ms_, GetTickCount64() - begin);
       ++sent_;
       if (answered == 0) ++unanswered_;
     } while (WaitForSingleObject(stop_, 20) == WAIT_TIMEOUT);
@@ -358,6 +362,7 @@ class ReportSender {
   std::atomic<int> sent_{0};
   std::atomic<int> unanswered_{0};
   std::atomic<int> answered_during_{0};
+  std::atomic<uint64_t> longest_wait_ms_{0};
 };
 
 // The engine versions of the keyboard reports the business library was handed, in order.
@@ -410,10 +415,12 @@ TEST_F(DictRoad, ALongListLeavesTheHubAnsweringEveryReport) {
   RecordProperty("reports", std::to_string(sender.sent()));
   RecordProperty("answered_during_the_work", std::to_string(sender.answered_during_the_work()));
   RecordProperty("longest_message_cpu_us", std::to_string(longest_us));
+  RecordProperty("longest_wait_ms", std::to_string(sender.longest_wait_ms()));
   std::printf(
-      "%d reports, %d answered during the %llu ms of work; longest message %lld us of CPU\n",
+      "%d reports, %d answered during the %llu ms of work, the longest wait %llu ms; longest "
+      "message %lld us of CPU\n",
       sender.sent(), sender.answered_during_the_work(), static_cast<unsigned long long>(round_ms),
-      longest_us);
+      static_cast<unsigned long long>(sender.longest_wait_ms()), longest_us);
   EXPECT_EQ(LogLines::Count("http download start"), static_cast<size_t>(kItems));
   EXPECT_EQ(sender.unanswered(), 0);
   // A hub that took the list in one go would answer none of them before its end.
