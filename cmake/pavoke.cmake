@@ -197,11 +197,11 @@ function(pavoke_tests name)
     endif()
   else()
     # The same natively (native-test-run.sh). The sanitizers make this the slowest build the
-    # cases run in (the heaviest native case: 27 s of CPU under AddressSanitizer), so here a
-    # case's limit is three times its TIMEOUT.
+    # cases run in (the heaviest native cases: 20-27 s of CPU under AddressSanitizer, 130 s on
+    # a machine loaded three times over), so here a case's limit is four times its TIMEOUT.
     set(limit ${A_TIMEOUT})
     if(PAVOKE_SANITIZE)
-      math(EXPR limit "${A_TIMEOUT} * 3")
+      math(EXPR limit "${A_TIMEOUT} * 4")
     endif()
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/native-test-run.sh)
