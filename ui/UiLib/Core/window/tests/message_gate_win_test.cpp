@@ -11,6 +11,7 @@
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/window/message_gate.h"
 #include "ui/UiLib/Core/window/window_wnd.h"
+#include "testing/wait.h"
 
 namespace UiLib {
 namespace {
@@ -146,7 +147,7 @@ TEST_F(MessageGateTest, TimerCallsOnlyTheEnginesOwnProcedures) {
   EXPECT_FALSE(g_timer_proc_called);
   g_proc_ticks = 0;
   ASSERT_NE(SetProcTimer(hwnd_, 7, 10, &EngineTimerProc), 0u);
-  const DWORD until = GetTickCount() + 5000;
+  const DWORD until = GetTickCount() + pavoke::testing::ScaledMs(5000);
   while (g_proc_ticks < 2 && GetTickCount() < until) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     Pump();
