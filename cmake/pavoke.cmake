@@ -50,6 +50,25 @@ else()
   set(PAVOKE_WINDOWS OFF)
 endif()
 
+# Winelib tests run only in the build tree's Wine environment (scripts/with-wine.sh marks it
+# with PAVOKE_WINE_ENV). Outside it Debian's `wine` starts the 32-bit loader, which runs the
+# 64-bit module of a test's launcher script as its own child and loses its exit status: every
+# failing test would pass. CTest stops before any test there and says how to run them. (The
+# MinGW trees' PE programs get their status back through Debian's `wine`.)
+if(PAVOKE_WINELIB)
+  file(RELATIVE_PATH _pavoke_tree ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  file(WRITE ${CMAKE_BINARY_DIR}/wine-environment-guard.cmake
+"if(\"\$ENV{PAVOKE_WINE_ENV}\" STREQUAL \"\")
+  message(FATAL_ERROR \"These tests run under Wine only in a build tree's Wine environment; \"
+    \"outside it a failing test would be reported as passed. From ${CMAKE_SOURCE_DIR}: \"
+    \"scripts/with-wine.sh build/wine bash -c 'cd ${_pavoke_tree} && ctest ...' \"
+    \"(or scripts/test.sh for everything).\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+    ${CMAKE_BINARY_DIR}/wine-environment-guard.cmake)
+endif()
+
 # pavoke_folders(<folder> ...)
 # Adds the listed folders, relative to the current one; a listed folder without a
 # CMakeLists.txt is an error.
@@ -177,7 +196,18 @@ function(pavoke_tests name)
       list(APPEND environment PAVOKE_TEST_MACHINE_LOCK=${A_MACHINE_LOCK})
     endif()
   else()
-    set(props TIMEOUT ${A_TIMEOUT} LABELS ${name})
+    # The same natively (native-test-run.sh). The sanitizers make this the slowest build the
+    # cases run in (the heaviest native cases: 20-27 s of CPU under AddressSanitizer, 130 s on
+    # a machine loaded three times over), so here a case's limit is four times its TIMEOUT.
+    set(limit ${A_TIMEOUT})
+    if(PAVOKE_SANITIZE)
+      math(EXPR limit "${A_TIMEOUT} * 4")
+    endif()
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/native-test-run.sh)
+    math(EXPR fence "${limit} * 4 + 30")
+    set(props TIMEOUT ${fence} LABELS ${name})
+    set(environment PAVOKE_TEST_TIMEOUT=${limit})
   endif()
   if(A_INSTALLED)
     list(APPEND props FIXTURES_REQUIRED installed)

@@ -9,6 +9,17 @@
 # named with what it printed so far (a program that CTest kills prints nothing).
 # PAVOKE_TEST_MACHINE_LOCK names what every build tree of the machine shares (a fixed
 # loopback port): the program runs only while it holds /tmp/pavoke-test-locks/<name>.lock.
+# Only in a build tree's Wine environment (scripts/with-wine.sh): outside it Debian's `wine`
+# starts the 32-bit loader, which loses the program's exit status, and a failing test passes.
+if [ -z "${PAVOKE_WINE_ENV:-}" ]; then
+  echo "wine-test-run: not in a Wine environment; run the tests through scripts/with-wine.sh:" \
+    "scripts/with-wine.sh build/wine bash -c 'cd build/wine && ctest ...'" >&2
+  exit 1
+fi
+# The 64-bit loader itself, whoever set up the environment: it hands the exit status back.
+if [ -z "${WINELOADER:-}" ] && [ -x /usr/lib/wine/wine64 ]; then
+  export WINELOADER=/usr/lib/wine/wine64
+fi
 out=$(mktemp)
 limit=""
 if [ -n "${PAVOKE_TEST_TIMEOUT:-}" ]; then

@@ -4,7 +4,8 @@
 # --repeat N runs the whole suite N times on the one build, for finding tests that fail only
 # now and then, and lists every test that failed in any run with the run's number.
 # PAVOKE_TEST_JOBS sets how many tests run at once (the processors by default);
-# PAVOKE_TEST_TIME_SCALE stretches every deadline of the tests (testing/README.md).
+# PAVOKE_TEST_TIME_SCALE stretches every deadline of the tests (testing/README.md); unset, each
+# run takes one more than the whole load per processor at its start.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # One test per processor: the Wine tests wait for windows, timers and other processes, and
@@ -70,9 +71,17 @@ export -f suite
 
 rc=0
 start=$SECONDS
+[ -z "${PAVOKE_TEST_TIME_SCALE:-}" ] || scale_given=1
 for run in $(seq 1 "$repeat"); do
   run_start=$SECONDS
   [ "$repeat" -eq 1 ] || echo "== run $run of $repeat"
+  # The limits that stop a hung test stretch with the machine's load when no scale is given:
+  # other work beside the tests leaves each test less of the machine.
+  if [ -z "${scale_given:-}" ]; then
+    export PAVOKE_TEST_TIME_SCALE
+    PAVOKE_TEST_TIME_SCALE=$(awk -v n="$(nproc)" '{ printf "%d", int($1 / n) + 1 }' /proc/loadavg)
+  fi
+  echo "== load $(cut -d' ' -f1-3 /proc/loadavg), PAVOKE_TEST_TIME_SCALE=$PAVOKE_TEST_TIME_SCALE"
   echo "== native tests (AddressSanitizer, UBSan)"
   suite "$run" build/native -j "$test_jobs" || rc=1
   echo "== Winelib tests and MinGW x64 and x86 checks under Wine"

@@ -19,6 +19,8 @@ fi
 
 build=$(realpath -m "$1"); shift
 export WINEPREFIX="$build/wineprefix"
+# What the tests' launcher and CTest look for: without it they refuse to run (cmake/pavoke.cmake).
+export PAVOKE_WINE_ENV="$build"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export PATH="/usr/lib/wine:$PATH"

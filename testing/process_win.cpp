@@ -85,14 +85,14 @@ void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t 
   return window;
 }
 
-int EndProcessesRunningFrom(const std::filesystem::path& folder) {
+std::vector<std::string> EndProcessesRunningFrom(const std::filesystem::path& folder) {
+  std::vector<std::string> ended;
   std::u16string prefix = WinPath(folder);
-  if (prefix.empty()) return 0;
+  if (prefix.empty()) return ended;
   if (prefix.back() != u'\\') prefix += u'\\';
   CharUpperBuffW(prefix.data(), static_cast<DWORD>(prefix.size()));
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
-  int ended = 0;
+  if (snapshot == INVALID_HANDLE_VALUE) return ended;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot, &entry); more;
@@ -105,16 +105,28 @@ int EndProcessesRunningFrom(const std::filesystem::path& folder) {
     char16_t image[MAX_PATH * 2] = {};
     DWORD size = MAX_PATH * 2;
     if (QueryFullProcessImageNameW(process, 0, image, &size) && size >= prefix.size()) {
+      char name[MAX_PATH * 6] = {};
+      WideCharToMultiByte(CP_UTF8, 0, image, static_cast<int>(size), name, sizeof(name) - 1,
+                          nullptr, nullptr);
       CharUpperBuffW(image, size);
       if (std::u16string_view(image, prefix.size()) == prefix && TerminateProcess(process, 1)) {
         WaitForSingleObject(process, 10000);
-        ++ended;
+        ended.push_back(name);
       }
     }
     CloseHandle(process);
   }
   CloseHandle(snapshot);
   return ended;
+}
+
+std::chrono::nanoseconds ThreadCpuTimeOf(void* thread) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return {};
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);
 }
 
 int StartPortServer(std::u16string command_line, const std::filesystem::path& folder) {

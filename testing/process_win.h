@@ -2,9 +2,11 @@
 // sees only the low 8 bits).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace pavoke::testing {
 
@@ -47,10 +49,14 @@ void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t 
 ProcessResult RunProcess(const std::u16string& command_line, uint32_t timeout_ms);
 
 // Ends every process (but this one) whose program file lies under `folder`, and waits for
-// each to be gone; the number ended. A test's folder owns what runs from it: TempDir ends
-// them when it goes, so that a stand-in the product started (the converter server) never
-// outlives its test and holds what the next test needs.
-int EndProcessesRunningFrom(const std::filesystem::path& folder);
+// each to be gone; the program files of those ended. A test's folder owns what runs from it:
+// TempDir ends them when it goes, so that a program left running (a stand-in the product
+// started) never outlives its test and holds what the next test needs, and fails the test.
+std::vector<std::string> EndProcessesRunningFrom(const std::filesystem::path& folder);
+
+// The CPU time (user and kernel) a thread of any process has used, read through a handle
+// with THREAD_QUERY_LIMITED_INFORMATION; under Wine the system counts it in clock ticks.
+std::chrono::nanoseconds ThreadCpuTimeOf(void* thread);
 
 // Starts a stand-in server detached with its output going nowhere (a server holding the
 // test's pipes would keep CTest waiting) and waits for the port it writes to <folder>/port;

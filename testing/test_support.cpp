@@ -32,8 +32,11 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
 #ifdef PAVOKE_WINELIB
-  // What a test started from its folder ends with it.
-  EndProcessesRunningFrom(path_);
+  // What a test started from its folder ends with it; a program still running here is one
+  // the test (or the product) failed to end, and fails the test by name.
+  for (const std::string& left : EndProcessesRunningFrom(path_)) {
+    ADD_FAILURE() << "still running when the test's folder went, and ended: " << left;
+  }
 #endif
   std::error_code ec;
   if (!getenv("PAVOKE_KEEP_TMP")) fs::remove_all(path_, ec);

@@ -1,8 +1,11 @@
-// A test's folder owns the programs that run from it: they end with it, others do not.
+// A test's folder owns the programs that run from it: they end with it, others do not, and a
+// program still running when its folder goes fails the test that left it.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/process_win.h"
 #include "testing/test_support.h"
@@ -12,12 +15,6 @@
 namespace pavoke::testing {
 namespace {
 
-// Started by the case below: waits until it is ended.
-TEST(ProcessChild, WaitsUntilEnded) {
-  if (GetEnvironmentVariableW(u"PAVOKE_PROCESS_CHILD", nullptr, 0) == 0) GTEST_SKIP();
-  Sleep(INFINITE);
-}
-
 struct Child {
   std::filesystem::path program;
   StartedProcess process;
@@ -25,16 +22,13 @@ struct Child {
 
 void StartChild(const std::filesystem::path& folder, Child* child) {
   child->program = folder / "child.exe";
-  std::filesystem::copy_file(PAVOKE_TESTING_TESTS_MODULE, child->program);
-  SetEnvironmentVariableW(u"PAVOKE_PROCESS_CHILD", u"1");
-  std::u16string command =
-      u"\"" + WinPath(child->program) + u"\" --gtest_filter=ProcessChild.WaitsUntilEnded";
+  std::filesystem::copy_file(PAVOKE_TESTING_SLEEPER_MODULE, child->program);
+  std::u16string command = u"\"" + WinPath(child->program) + u"\"";
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
   const BOOL ok = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                  nullptr, &si, &pi);
-  SetEnvironmentVariableW(u"PAVOKE_PROCESS_CHILD", nullptr);
   ASSERT_TRUE(ok) << GetLastError();
   child->process.process = pi.hProcess;
   child->process.thread = pi.hThread;
@@ -47,26 +41,46 @@ bool Running(const Child& child) {
 
 TEST(EndProcessesRunningFrom, EndsWhatRunsFromTheFolderAndNothingElse) {
   Child inside, beside;
+  TempDir folder;
+  TempDir other;
+  std::filesystem::create_directories(folder.path() / "deeper");
+  ASSERT_NO_FATAL_FAILURE(StartChild(folder.path() / "deeper", &inside));
+  ASSERT_NO_FATAL_FAILURE(StartChild(other.path(), &beside));
+  ASSERT_TRUE(Running(inside));
+  ASSERT_TRUE(Running(beside));
+
+  const std::vector<std::string> ended = EndProcessesRunningFrom(folder.path());
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_NE(ended[0].find("deeper\\child.exe"), std::string::npos) << ended[0];
+  EXPECT_FALSE(Running(inside));
+  EXPECT_TRUE(Running(beside));
+  // A folder whose name only begins like the other's owns nothing of it.
+  std::filesystem::path prefix = other.path();
+  prefix += "x";
+  EXPECT_TRUE(EndProcessesRunningFrom(prefix).empty());
+  EXPECT_TRUE(Running(beside));
+  EXPECT_TRUE(EndProcessesRunningFrom(other.path()).size() == 1u);
+  EXPECT_FALSE(Running(beside));
+}
+
+TEST(TempDir, AProgramLeftRunningFailsTheTestByNameAndIsEnded) {
+  Child left;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TempDir folder;
+        StartChild(folder.path(), &left);
+        ASSERT_TRUE(Running(left));
+      },
+      "\\child.exe");
+  EXPECT_FALSE(Running(left));
+  // What the test ended itself fails nothing.
+  Child ended;
   {
     TempDir folder;
-    TempDir other;
-    std::filesystem::create_directories(folder.path() / "deeper");
-    ASSERT_NO_FATAL_FAILURE(StartChild(folder.path() / "deeper", &inside));
-    ASSERT_NO_FATAL_FAILURE(StartChild(other.path(), &beside));
-    ASSERT_TRUE(Running(inside));
-    ASSERT_TRUE(Running(beside));
-
-    EXPECT_EQ(EndProcessesRunningFrom(folder.path()), 1);
-    EXPECT_FALSE(Running(inside));
-    EXPECT_TRUE(Running(beside));
-    // A folder whose name only begins like the other's owns nothing of it.
-    std::filesystem::path prefix = other.path();
-    prefix += "x";
-    EXPECT_EQ(EndProcessesRunningFrom(prefix), 0);
-    EXPECT_TRUE(Running(beside));
+    ASSERT_NO_FATAL_FAILURE(StartChild(folder.path(), &ended));
+    TerminateProcess(ended.process.process, 0);
+    ASSERT_EQ(WaitForSingleObject(ended.process.process, 10000), WAIT_OBJECT_0);
   }
-  // The other folder went at the end of the scope, and its program with it.
-  EXPECT_FALSE(Running(beside));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "QVKV/Core/tests/peer_client.h"
+#include "testing/wait.h"
 
 extern char** environ;
 
@@ -32,7 +33,8 @@ PeerProcess::~PeerProcess() {
 
 int PeerProcess::wait(uint32_t timeout_ms) {
   if (!m_started || m_process <= 0) return -2;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        pavoke::testing::Scaled(std::chrono::milliseconds(timeout_ms));
   for (;;) {
     int status = 0;
     pid_t done = waitpid(static_cast<pid_t>(m_process), &status, WNOHANG);

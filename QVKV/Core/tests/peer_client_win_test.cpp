@@ -1,6 +1,9 @@
 #include <cstdio>
 #include <filesystem>
 
+// Google Test (through the waits) before the Windows headers, whose macros it cannot take.
+#include "testing/wait.h"
+
 #include "QVKV/Core/tests/peer_client.h"
 #include "platform/win32.h"
 
@@ -43,7 +46,9 @@ PeerProcess::~PeerProcess() {
 int PeerProcess::wait(uint32_t timeout_ms) {
   if (!m_process) return -2;
   HANDLE process = reinterpret_cast<HANDLE>(m_process);
-  if (WaitForSingleObject(process, timeout_ms) != WAIT_OBJECT_0) return -1;
+  if (WaitForSingleObject(process, pavoke::testing::ScaledMs(timeout_ms)) != WAIT_OBJECT_0) {
+    return -1;
+  }
   DWORD code = 0;
   GetExitCodeProcess(process, &code);
   return static_cast<int>(code);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "testing/wait.h"
 
 namespace pavoke::app {
 namespace {
@@ -26,7 +27,7 @@ DWORD WINAPI PostTwo(void*) {
 // Pumps messages until `done` or the deadline.
 template <typename Done>
 void Pump(Done done, DWORD timeout_ms) {
-  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  const ULONGLONG end = GetTickCount64() + pavoke::testing::ScaledMs(timeout_ms);
   MSG msg;
   while (!done() && GetTickCount64() < end) {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

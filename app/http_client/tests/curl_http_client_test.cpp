@@ -13,6 +13,7 @@
 #include "app/http_client/detail/curl_library.h"
 #include "app/http_client/tests/loopback_server.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 
 namespace pavoke::app {
 namespace {
@@ -359,7 +360,13 @@ TEST_F(CurlHttpClientTest, StalledServerHitsTheTimeLimit) {
   CurlHttpClient post(settings_);
   EXPECT_EQ(post.HttpsPost(server_.Https("/stall"), "x", {}, &body), kTimedOut);
   EXPECT_EQ(body, "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // Only a fence against a limit that never cuts (the stall outlasts the test): stretched by
+  // the scale, and printed.
+  const auto took = std::chrono::steady_clock::now() - start;
+  std::printf(
+      "both cut after %lld ms\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  EXPECT_LT(took, pavoke::testing::Scaled(std::chrono::seconds(20)));
 }
 
 TEST_F(CurlHttpClientTest, PostSendsTheWholeBodyAndItsHeaders) {

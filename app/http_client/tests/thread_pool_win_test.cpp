@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32.h"
+#include "testing/wait.h"
 
 namespace pavoke::app {
 namespace {
@@ -99,7 +100,7 @@ void Throws(void*) { throw 1; }
 TEST(ThreadPool, AWorkerEndedByAnExceptionIsReplaced) {
   auto* pool = new ThreadPool();
   pool->Post(&Throws, nullptr);
-  const ULONGLONG end = GetTickCount64() + kWaitMs;
+  const ULONGLONG end = GetTickCount64() + pavoke::testing::ScaledMs(kWaitMs);
   while (pool->runningCount() != 0 && GetTickCount64() < end) Sleep(5);
   ASSERT_EQ(pool->runningCount(), 0);
 

@@ -2,6 +2,7 @@
 // servers: the business-library stand-in asks the back-end stand-in for the lists, the
 // converter-server stand-in reports what is installed and hears DICT_UPDATE, and the
 // download-server stand-in serves the dictionaries, or bodies that never end.
+#include <absl/strings/escaping.h>
 #include <gtest/gtest.h>
 
 #include "protocol/commands.pb.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +32,7 @@
 #include "log/qlog.h"
 #include "platform/utf.h"
 #include "platform/win32.h"
+#include "testing/cpu_time.h"
 #include "testing/backend_win.h"
 #include "testing/process_win.h"
 #include "testing/stand_in_journal.h"
@@ -57,12 +60,15 @@ class LogLines {
     kesk::qlog::logger_set_level(kesk::qlog::None);
     kesk::qlog::logger_set_output(previous_);
   }
-  // The tick at which a line holding `needle` is first logged, on the logging thread itself.
-  static void MarkOn(const std::string& needle) {
+  // Whether lines holding `start` and `end` have been logged yet, as the logging thread
+  // logs them: the work between them is what the test watches.
+  static void MarkOn(const std::string& start, const std::string& end) {
     std::lock_guard<std::mutex> guard(lock_);
-    needle_ = needle;
+    start_ = start;
+    end_ = end;
   }
-  static uint64_t MarkTick() { return mark_tick_; }
+  static bool Started() { return started_; }
+  static bool Ended() { return ended_; }
   static size_t Count(const std::string& part) {
     std::lock_guard<std::mutex> guard(lock_);
     size_t count = 0;
@@ -74,16 +80,21 @@ class LogLines {
   static void Capture(const kesk::qlog::LogEntryInfo*, const char* text) {
     std::lock_guard<std::mutex> guard(lock_);
     lines_.emplace_back(text ? text : "");
-    if (mark_tick_ == 0 && !needle_.empty() && lines_.back().find(needle_) != std::string::npos) {
-      mark_tick_ = GetTickCount64();
-    }
+    if (!start_.empty() && lines_.back().find(start_) != std::string::npos) started_ = true;
+    if (started_ && !end_.empty() && lines_.back().find(end_) != std::string::npos) ended_ = true;
   }
   static inline std::mutex lock_;
-  static inline std::string needle_;
-  static inline std::atomic<uint64_t> mark_tick_{0};
+  static inline std::string start_;
+  static inline std::string end_;
+  static inline std::atomic<bool> started_{false};
+  static inline std::atomic<bool> ended_{false};
   static inline std::vector<std::string> lines_;
   kesk::qlog::LogAppenderFunc previous_ = nullptr;
 };
+
+// The most CPU time the hub's thread spent on one message (a message sent to it, or one
+// posted and dispatched) in Pump: how long it keeps others waiting, whatever the load.
+std::atomic<int64_t> g_longest_message_ns{0};
 
 // Runs the thread's messages (the hub's) until `done` holds or the scaled time is up. It
 // waits for messages as the program's loop does, so a message sent to the hub is taken at once.
@@ -92,9 +103,17 @@ class LogLines {
   const auto end = std::chrono::steady_clock::now() + testing::Scaled(quiet);
   for (;;) {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+    for (;;) {
+      const auto before = testing::ThreadCpuTime();
+      // Messages sent from other threads are handled inside PeekMessageW.
+      const bool got = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+      if (got) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      const int64_t spent = (testing::ThreadCpuTime() - before).count();
+      if (spent > g_longest_message_ns) g_longest_message_ns = spent;
+      if (!got) break;
     }
     if (done()) return ::testing::AssertionSuccess();
     if (std::chrono::steady_clock::now() >= end) {
@@ -281,16 +300,14 @@ TEST_F(DictRoad, ASecondReplyDuringTheDownloadAnnouncesTheNewVersion) {
   EXPECT_EQ(testing::ReadFile(profile_dict_ / "road_a" / "2" / "road_a"), std::string(3000, 'a'));
 }
 
-// A peer on a thread of its own that sends the input method's keyboard report every 20 ms
-// and keeps the longest wait for an answer.
+// A peer on a thread of its own that sends the input method's keyboard report every 20 ms,
+// each with its number as the engine version, and counts the reports sent after the logged
+// work began and answered before it ended.
 class ReportSender {
  public:
   explicit ReportSender(HWND hub) : hub_(hub) {
     sender_ = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-    sorq::commands::PkStatKeyboardActiveReport report;
-    report.set_engine_version("e7");
-    bytes_ = report.SerializeAsString();
     thread_ = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
   }
   ~ReportSender() {
@@ -306,10 +323,11 @@ class ReportSender {
     CloseHandle(thread_);
     thread_ = nullptr;
   }
-  // The longest answer to a send that started at or after the log's mark.
-  uint64_t longest_ms() const { return longest_ms_; }
   int sent() const { return sent_; }
   int unanswered() const { return unanswered_; }
+  int answered_during_the_work() const { return answered_during_; }
+  // The longest wait for an answer: the machine's load as much as the hub, only printed.
+  uint64_t longest_wait_ms() const { return longest_wait_ms_; }
 
  private:
   static DWORD WINAPI Run(void* self) {
@@ -318,17 +336,20 @@ class ReportSender {
   }
   void Loop() {
     do {
-      COPYDATASTRUCT cds{kCopyDataKeyboardActiveReport, static_cast<DWORD>(bytes_.size()),
-                         bytes_.data()};
+      sorq::commands::PkStatKeyboardActiveReport report;
+      report.set_engine_version("e" + std::to_string(sent_));
+      std::string bytes = report.SerializeAsString();
+      COPYDATASTRUCT cds{kCopyDataKeyboardActiveReport, static_cast<DWORD>(bytes.size()),
+                         bytes.data()};
       DWORD_PTR result = 0;
+      const bool began_during = LogLines::Started() && !LogLines::Ended();
       const ULONGLONG begin = GetTickCount64();
+      // 30 s only stops a hub that never answers.
       const LRESULT answered =
           SendMessageTimeoutW(hub_, WM_COPYDATA, reinterpret_cast<WPARAM>(sender_),
                               reinterpret_cast<LPARAM>(&cds), SMTO_BLOCK, 30000, &result);
-      const uint64_t mark = LogLines::MarkTick();
-      if (mark != 0 && begin >= mark) {
-        longest_ms_ = std::max<uint64_t>(longest_ms_, GetTickCount64() - begin);
-      }
+      if (answered != 0 && began_during && !LogLines::Ended()) ++answered_during_;
+      longest_wait_ms_ = std::max<uint64_t>(longest_wait_ms_, GetTickCount64() - begin);
       ++sent_;
       if (answered == 0) ++unanswered_;
     } while (WaitForSingleObject(stop_, 20) == WAIT_TIMEOUT);
@@ -336,23 +357,43 @@ class ReportSender {
 
   HWND hub_;
   HWND sender_ = nullptr;
-  std::string bytes_;
   HANDLE stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE thread_ = nullptr;
-  std::atomic<uint64_t> longest_ms_{0};
   std::atomic<int> sent_{0};
   std::atomic<int> unanswered_{0};
+  std::atomic<int> answered_during_{0};
+  std::atomic<uint64_t> longest_wait_ms_{0};
 };
 
-// 8,000 new dictionaries in one reply, every download failing at once: the hub answers every
-// report the input method sends meanwhile, none is lost, and the round still ends.
+// The engine versions of the keyboard reports the business library was handed, in order.
+std::vector<std::string> ReportedEngineVersions(const fs::path& journal) {
+  std::vector<std::string> versions;
+  for (const testing::JournalEntry& entry : testing::JournalEvents(journal, "report")) {
+    const std::string text = entry.at("text");
+    const size_t comma = text.find(", ");
+    std::string bytes;
+    sorq::commands::PkStatKeyboardActiveReport report;
+    if (comma == std::string::npos || !absl::Base64Unescape(text.substr(comma + 2), &bytes) ||
+        !report.ParseFromString(bytes)) {
+      versions.push_back("(unreadable: " + text + ")");
+      continue;
+    }
+    versions.push_back(report.engine_version());
+  }
+  return versions;
+}
+
+// 8,000 new dictionaries in one reply, every download failing at once: the hub answers the
+// reports the input method sends while it works through the list, before the work is done, in
+// order and none lost, and no message holds its thread for more than a budget of its CPU.
 TEST_F(DictRoad, ALongListLeavesTheHubAnsweringEveryReport) {
   constexpr int kItems = 8000;
-  constexpr uint64_t kBudgetMs = 250;
+  // Of the hub thread's own CPU time, which a loaded machine does not stretch.
+  constexpr auto kBudget = std::chrono::milliseconds(250);
   LogLines log;
-  // Timed from the list request on: the converter server's start for the question before it
-  // is a wait of its own.
-  LogLines::MarkOn("request normal dict list");
+  // From the list request (the converter server's start for the question before it is a wait
+  // of its own) to the announcement that ends the round.
+  LogLines::MarkOn("request normal dict list", "DICT_UPDATE ");
   std::vector<Listed> items;
   for (int i = 0; i < kItems; ++i) {
     items.push_back({"road_many_" + std::to_string(i), 1, Url("/missing/" + std::to_string(i))});
@@ -361,19 +402,33 @@ TEST_F(DictRoad, ALongListLeavesTheHubAnsweringEveryReport) {
   UtilWindow* hub = StartHub();
   ASSERT_NE(hub, nullptr);
   ReportSender sender(hub->GetHWND());
+  g_longest_message_ns = 0;
   const auto begin = GetTickCount64();
   ASSERT_TRUE(
       Pump("DICT_UPDATE", std::chrono::seconds(120), [&] { return !DictUpdates().empty(); }));
   const uint64_t round_ms = GetTickCount64() - begin;
+  const auto longest = std::chrono::nanoseconds(g_longest_message_ns.load());
   sender.Stop();
+  const long long longest_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(longest).count();
   RecordProperty("round_ms", std::to_string(round_ms));
   RecordProperty("reports", std::to_string(sender.sent()));
-  RecordProperty("longest_answer_ms", std::to_string(sender.longest_ms()));
+  RecordProperty("answered_during_the_work", std::to_string(sender.answered_during_the_work()));
+  RecordProperty("longest_message_cpu_us", std::to_string(longest_us));
+  RecordProperty("longest_wait_ms", std::to_string(sender.longest_wait_ms()));
+  std::printf(
+      "%d reports, %d answered during the %llu ms of work, the longest wait %llu ms; longest "
+      "message %lld us of CPU\n",
+      sender.sent(), sender.answered_during_the_work(), static_cast<unsigned long long>(round_ms),
+      static_cast<unsigned long long>(sender.longest_wait_ms()), longest_us);
   EXPECT_EQ(LogLines::Count("http download start"), static_cast<size_t>(kItems));
   EXPECT_EQ(sender.unanswered(), 0);
-  EXPECT_LT(sender.longest_ms(), testing::ScaledMs(kBudgetMs));
-  const auto reports = testing::JournalEvents(dir_.path() / "business.txt", "report").size();
-  EXPECT_EQ(reports, static_cast<size_t>(sender.sent()));
+  // A hub that took the list in one go would answer none of them before its end.
+  EXPECT_GE(sender.answered_during_the_work(), 3);
+  EXPECT_LT(longest, kBudget);
+  std::vector<std::string> expected;
+  for (int i = 0; i < sender.sent(); ++i) expected.push_back("e" + std::to_string(i));
+  EXPECT_EQ(ReportedEngineVersions(dir_.path() / "business.txt"), expected);
   EXPECT_EQ(Names(DictUpdates()[0]), (NameList{{"road_a", 1}, {"road_x", 3}}));
   // No folder of the failed downloads stays.
   EXPECT_FALSE(fs::exists(profile_dict_ / "road_many_0"));

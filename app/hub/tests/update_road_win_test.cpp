@@ -18,6 +18,7 @@
 #include "testing/stand_in_journal.h"
 #include "testing/test_support.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
+#include "testing/wait.h"
 
 namespace pavoke::app {
 namespace {
@@ -25,7 +26,7 @@ namespace {
 using testing::JournalEvents;
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms) {
-  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  const ULONGLONG end = GetTickCount64() + pavoke::testing::ScaledMs(timeout_ms);
   while (!done()) {
     if (GetTickCount64() > end) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);

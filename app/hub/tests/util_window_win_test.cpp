@@ -22,6 +22,7 @@
 #include "testing/test_support.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
+#include "testing/wait.h"
 
 namespace pavoke::app {
 namespace {
@@ -40,7 +41,7 @@ HWND MakeWindow(const char16_t* class_name, int x, int y, int cx, int cy) {
 
 // Runs the thread's messages until `done` holds or the time is up (a guard, not a delay).
 bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 10000) {
-  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  const ULONGLONG end = GetTickCount64() + pavoke::testing::ScaledMs(timeout_ms);
   while (!done()) {
     if (GetTickCount64() > end) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);

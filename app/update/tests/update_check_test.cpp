@@ -185,7 +185,8 @@ TEST(UpdateOffer, TextsAreBoundedAtTheirLimits) {
       {"update_desc", false, "a" + repeat(emoji, desc), "a" + repeat(emoji, desc - 1)},
       {"version_desc", true, std::string(version, 'v'), std::string(version, 'v')},
       {"version_desc", true, std::string(version + 1, 'v'), std::string(version, 'v')},
-      {"version_joint", true, "1" + repeat(cjk, version), "1" + repeat(cjk, version - 1)},
+      // Past the limit, which falls inside a character.
+      {"version_joint", true, "12" + repeat(cjk, version), "12" + repeat(cjk, version - 2)},
       {"url", false, std::string(kMaxUpdateUrlBytes, 'u'), std::string(kMaxUpdateUrlBytes, 'u')},
       {"url", false, std::string(kMaxUpdateUrlBytes + 1, 'u'), ""},
       {"md5", false, std::string(kMaxUpdateMd5Bytes, 'f'), std::string(kMaxUpdateMd5Bytes, 'f')},

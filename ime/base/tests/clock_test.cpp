@@ -41,7 +41,12 @@ TEST(Clock, NowSecondsAndMicrosFollowsTheSystemClock) {
   const uint64_t coarse = clock.NowSeconds();
   EXPECT_LE(coarse_before, coarse);
   EXPECT_LE(coarse, static_cast<uint64_t>(std::time(nullptr)));
-  EXPECT_LE(absl::ToUnixSeconds(clock.NowTime()) - static_cast<int64_t>(seconds), 1);
+  // NowTime reads the file time too: between the reading above and one after it, however
+  // long the machine took in between.
+  const absl::Time now = clock.NowTime();
+  const uint64_t now_micros = static_cast<uint64_t>(absl::ToUnixMicros(now));
+  EXPECT_LE(seconds * 1000000 + micros, now_micros);
+  EXPECT_LE(now_micros, FileTimeToUnixMicros(detail::SystemFileTime()));
 }
 
 TEST(Clock, CounterRunsForward) {

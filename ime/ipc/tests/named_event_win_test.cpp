@@ -76,7 +76,8 @@ TEST(NamedEvent, EndedProcessAnswersTwo) {
   const DWORD start = GetTickCount();
   EXPECT_EQ(listener.WaitForEventOrExit(id, NamedEventListener::kDefaultTimeoutMs),
             NamedEventListener::kProcessEnded);
-  EXPECT_LT(GetTickCount() - start, 1000u);
+  // Without waiting its time-out: the wait's own bound, not how fast this machine is.
+  EXPECT_LT(GetTickCount() - start, NamedEventListener::kDefaultTimeoutMs);
   EXPECT_TRUE(log.Has("LOG(ERROR) OpenProcess: failed() 87 " + std::to_string(id))) << log.All();
   EXPECT_TRUE(log.Has("LOG(ERROR) No such process found: " + std::to_string(id))) << log.All();
 }

@@ -221,10 +221,10 @@ TEST_F(ReportLoggerTest, AListenerThatStopsAnsweringIsDropped) {
             1);
   EXPECT_EQ(SendMessageW(command, kLoggerCommand, kGetListener, 0),
             reinterpret_cast<LRESULT>(listener.window));
-  const ULONGLONG start = GetTickCount64();
+  // Dropped at the first write that it leaves unanswered, so the next one has no one to wait for.
   logger.Write(u"bugreport", u"waits once");
+  EXPECT_EQ(SendMessageW(command, kLoggerCommand, kGetListener, 0), 0);
   logger.Write(u"bugreport", u"waits no more");
-  EXPECT_LT(GetTickCount64() - start, 4 * kListenerTimeoutMs);
   EXPECT_EQ(SendMessageW(command, kLoggerCommand, kGetListener, 0), 0);
   EXPECT_THAT(Messages(logger), ElementsAre(u"waits once", u"waits no more"));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/wait.h"
 #include "ui/UiLib/Core/control/control_gdi_helpers.h"
 #include "ui/UiLib/Core/testing/fake_paint_manager.h"
 #include "ui/qvRender/gdi/gdi_host.h"
@@ -162,7 +163,7 @@ class StateChangeWatch {
   // The object ids of the events so far, waiting up to the timeout for `want` of them: the
   // hook hears of them through the message queue.
   std::vector<LONG> Take(size_t want, DWORD timeout_ms) {
-    const DWORD until = GetTickCount() + timeout_ms;
+    const DWORD until = GetTickCount() + pavoke::testing::ScaledMs(timeout_ms);
     while (seen_.size() < want && GetTickCount() < until) {
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

@@ -9,6 +9,7 @@
 #include "ui/UiLib/Core/ax/ax_ia2.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/testing/skin_window_test_support.h"
+#include "testing/wait.h"
 
 namespace UiLib {
 namespace {
@@ -79,7 +80,7 @@ class ScreenReader : public ::testing::Test {
 
   // Out-of-context events arrive through the queue.
   void WaitForFocusEvents(size_t want) {
-    const DWORD until = GetTickCount() + 5000;
+    const DWORD until = GetTickCount() + pavoke::testing::ScaledMs(5000);
     while (g_focus_events.size() < want && GetTickCount() < until) {
       SkinWindow::Pump();
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);

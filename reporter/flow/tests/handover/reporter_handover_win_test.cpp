@@ -19,6 +19,7 @@
 #include "app/base/install_path.h"
 #include "app/crash/block/crash_block.h"
 #include "app/crash/block/reporter_command.h"
+#include "generated/settings.h"
 #include "platform/utf.h"
 #include "platform/win32.h"
 #include "reporter/core/tlg_record.h"
@@ -620,8 +621,9 @@ void LayOut(const Bitness& b, const fs::path& install, const fs::path& app) {
 }
 
 TEST_F(ReporterHandOver, ADamagedLoaderListHoldsNoDumpWriterAndTheReportIsSent) {
-  // The program is released long before any dump bound, and the report goes on without dumps.
-  constexpr double kReleaseBoundMs = 60000;
+  // The program is released before the dumps' bound would have passed (no dump writer holds
+  // it), and the report goes on without dumps.
+  constexpr double kReleaseBoundMs = settings::kReporterDumpJoinSeconds * 1000.0;
   for (const Bitness& b : kBitnesses) {
     if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
     for (const char16_t* mode : {u"loader-loop", u"loader-extra:3000"}) {

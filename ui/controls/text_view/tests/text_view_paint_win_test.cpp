@@ -11,6 +11,7 @@
 #include "ui/UiLib/Core/testing/paint_manager_test_support.h"
 #include "ui/controls/testing/control_test_support.h"
 #include "ui/controls/text_view/text_view.h"
+#include "testing/wait.h"
 
 namespace UiLib {
 namespace {
@@ -325,7 +326,8 @@ TEST(TextViewOnScreen, ScriptsAndColourEmoji) {
   };
   // The X server shows the window's pixels a little after the blit.
   int dark = 0, coloured = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline =
+      std::chrono::steady_clock::now() + pavoke::testing::Scaled(std::chrono::seconds(10));
   std::unique_ptr<pavoke::testing::ScreenCapture> shot;
   do {
     shot = std::make_unique<pavoke::testing::ScreenCapture>(kLeft, kTop, kW, kH);

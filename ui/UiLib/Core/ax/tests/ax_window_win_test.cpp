@@ -13,6 +13,7 @@
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
 #include "ui/UiLib/Core/testing/fake_paint_manager.h"
+#include "testing/wait.h"
 
 namespace UiLib {
 namespace {
@@ -39,7 +40,7 @@ void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, L
 
 // Lets queued out-of-context events arrive.
 void Pump(size_t want, DWORD timeout_ms) {
-  const DWORD until = GetTickCount() + timeout_ms;
+  const DWORD until = GetTickCount() + pavoke::testing::ScaledMs(timeout_ms);
   while (g_events.size() < want && GetTickCount() < until) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

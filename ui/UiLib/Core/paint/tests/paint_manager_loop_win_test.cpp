@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/UiLib/Core/testing/paint_manager_test_support.h"
+#include "testing/wait.h"
 
 namespace UiLib {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(LoopTest, StoppedTimersGiveTheirIdsUpWhenEveryIdIsHeld) {
 
 TEST_F(LoopTest, ARealTimerReachesItsControl) {
   ASSERT_TRUE(wnd.pm.SetTimer(a, 42, 10));
-  const DWORD until = GetTickCount() + 5000;
+  const DWORD until = GetTickCount() + pavoke::testing::ScaledMs(5000);
   while (TypesOf(a).empty() && GetTickCount() < until) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     testing::PumpMessages();

@@ -4,10 +4,14 @@
 
 #include <functional>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/UiLib/Core/window/message_gate.h"
 #include "ui/UiLib/Core/window/window_wnd.h"
+#include "testing/wait.h"
 
 namespace UiLib {
 namespace {
@@ -143,7 +147,7 @@ TEST_F(MessageGateTest, TimerCallsOnlyTheEnginesOwnProcedures) {
   EXPECT_FALSE(g_timer_proc_called);
   g_proc_ticks = 0;
   ASSERT_NE(SetProcTimer(hwnd_, 7, 10, &EngineTimerProc), 0u);
-  const DWORD until = GetTickCount() + 5000;
+  const DWORD until = GetTickCount() + pavoke::testing::ScaledMs(5000);
   while (g_proc_ticks < 2 && GetTickCount() < until) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     Pump();
@@ -183,10 +187,31 @@ TEST_F(MessageGateTest, AQuitPostedToAWindowDoesNotEndTheLoop) {
   EXPECT_EQ(msg.wParam, 4u);
 }
 
-TEST(MessageGateTable, EveryEntryNamesWhyAndRangesAreOrdered) {
-  for (const GatedMessage& entry : GatedMessages()) {
+// The first entry that covers a message holds: every entry must hold for some message at some
+// window, and entries that cover one message at one kind of window must agree on its gate, or
+// the table's order would decide silently.
+TEST(MessageGateTable, EveryEntryNamesWhyHoldsSomewhereAndOverlapsAgree) {
+  const std::span<const GatedMessage> table = GatedMessages();
+  std::vector<bool> holds(table.size(), false);
+  for (const GatedMessage& entry : table) {
     EXPECT_LE(entry.first, entry.last);
     EXPECT_NE(std::string(entry.why), "");
+  }
+  for (GateWindowKind kind : {GateWindowKind::kEngine, GateWindowKind::kSystemControl}) {
+    for (UINT msg = 0; msg <= 0xFFFF; ++msg) {
+      const GatedMessage* first = FindGatedMessage(msg, kind);
+      if (first == nullptr) continue;
+      holds[first - table.data()] = true;
+      for (const GatedMessage& entry : table) {
+        if (msg < entry.first || msg > entry.last) continue;
+        if (entry.system_controls_only && kind != GateWindowKind::kSystemControl) continue;
+        EXPECT_EQ(entry.gate, first->gate) << "message 0x" << std::hex << msg << ": \""
+                                           << first->why << "\" and \"" << entry.why << "\"";
+      }
+    }
+  }
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_TRUE(holds[i]) << "never holds: \"" << table[i].why << "\"";
   }
   // What the gate keeps at every window, and what only at the hosted controls.
   EXPECT_EQ(FindGatedMessage(WM_NCCREATE, GateWindowKind::kEngine)->gate, MessageGate::kCreation);
