@@ -1,0 +1,53 @@
+// The work an SVG document may cost, parsing and drawing alike, in units of about a
+// nanosecond of the UI thread in a release build. Each charge site has a weight measured on
+// its own over ordinary and hostile shapes (tools/svg_trial, "sites"), so that the sum tracks
+// the time whatever the mix.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace qvr::detail {
+
+struct SvgBudget {
+  static constexpr int64_t kWork = 200'000'000;
+  static constexpr int64_t kLayerPixels = int64_t(1) << 25;
+  enum Kind { kWalks, kElements, kOutlines, kPixels, kGradients, kBytes, kParse, kKinds };
+  // Parsing, charged as expat hands each piece over.
+  static constexpr double kInputByte = 6;     // a byte of the document's text
+  static constexpr double kParseElement = 600;  // an element made
+  static constexpr double kAttrByte = 6;      // a byte of an attribute value, entities expanded
+  static constexpr double kOutlineByte = 14;  // a byte of path data or points
+  static constexpr double kTextByte = 2;      // a byte of character data
+  // Drawing.
+  static constexpr double kWalk = 10;      // a child looked at
+  static constexpr double kElement = 600;  // an element entered
+  static constexpr double kAttr = 20;      // one of its parsed attributes applied
+  static constexpr double kDraw = 700;     // a fill or stroke
+  static constexpr double kPoint = 30, kStrokePoint = 1000, kStrokeSubpath = 3000;
+  static constexpr double kRow = 50, kStrokeRow = 70;
+  static constexpr double kInsert = 4.6;  // an edge sorted in among one active in its row
+  static constexpr double kPixel = 2.5;   // a colour or a layer
+  static constexpr double kGradientPixel = 12, kStopPixel = 0.17;
+  static constexpr double kImagePixel = 1;  // the image a document is drawn into, made and cleared
+  static constexpr double kStop = 100;
+  static constexpr double kByte = 1;  // of a reference looked up or copied
+  int64_t work = kWork, layerPixels = kLayerPixels;
+  int64_t spent[kKinds] = {};
+  bool failed = false;
+};
+
+// Charges work of one kind; false once the budget is spent, and from then on. Without a
+// budget nothing is counted.
+inline bool SpendSvg(SvgBudget* b, SvgBudget::Kind kind, double units) {
+  if (!b) return true;
+  if (b->failed) return false;
+  // An amount past any budget, or not a number, spends all of it.
+  const int64_t u = units < 1e15 ? int64_t(std::max(units, 0.0)) : int64_t(1e15);
+  b->spent[kind] += u;
+  b->work -= u;
+  if (b->work < 0) b->failed = true;
+  return !b->failed;
+}
+
+}  // namespace qvr::detail
