@@ -31,6 +31,13 @@ SVGSVG* SVGDomImpl_Sk::getRoot() { return doc_->root ? new SVGSVGImpl_Sk(doc_->r
 Image::Ptr Image::MakeFromSVG(const std::string& svgText, int width, int height) {
   // One budget for the whole call: parsing, the image and its drawing.
   detail::SvgBudget budget;
+  return detail::SvgImageWithin(svgText, width, height, &budget);
+}
+
+namespace detail {
+
+Image::Ptr SvgImageWithin(const std::string& svgText, int width, int height, SvgBudget* given) {
+  SvgBudget& budget = *given;
   auto doc = detail::ParseSvgDocument(svgText.data(), svgText.size(), &budget);
   if (!doc || !doc->root) return nullptr;
   // The document's own size, with percentages counting as 0.
@@ -64,5 +71,7 @@ Image::Ptr Image::MakeFromSVG(const std::string& svgText, int width, int height)
   bitmap->setImmutable();
   return bitmap->asImage();
 }
+
+}  // namespace detail
 
 }  // namespace qvr

@@ -14,24 +14,28 @@ struct SvgBudget {
   static constexpr int64_t kLayerPixels = int64_t(1) << 25;
   enum Kind { kWalks, kElements, kOutlines, kPixels, kGradients, kBytes, kParse, kKinds };
   // Parsing, charged as expat hands each piece over.
-  static constexpr double kInputByte = 6;     // a byte of the document's text
+  static constexpr double kInputByte = 6;       // a byte of the document's text
   static constexpr double kParseElement = 600;  // an element made
-  static constexpr double kAttrByte = 6;      // a byte of an attribute value, entities expanded
-  static constexpr double kOutlineByte = 14;  // a byte of path data or points
-  static constexpr double kTextByte = 2;      // a byte of character data
+  static constexpr double kAttrByte = 6;        // a byte of an attribute value
+  static constexpr double kParseAttr = 250;     // an attribute kept
+  static constexpr double kExpandedByte = 30;   // a byte of attributes that came from entities
+  static constexpr double kOutlineByte = 14;    // a byte of path data or points
+  static constexpr double kTextByte = 2;        // a byte of character data
   // Drawing.
   static constexpr double kWalk = 10;      // a child looked at
   static constexpr double kElement = 600;  // an element entered
   static constexpr double kAttr = 20;      // one of its parsed attributes applied
   static constexpr double kDraw = 700;     // a fill or stroke
-  static constexpr double kPoint = 30, kStrokePoint = 1000, kStrokeSubpath = 3000;
-  static constexpr double kRow = 50, kStrokeRow = 70;
-  static constexpr double kInsert = 4.6;  // an edge sorted in among one active in its row
-  static constexpr double kPixel = 2.5;   // a colour or a layer
+  static constexpr double kPoint = 30, kStrokePoint = 500, kStrokeSubpath = 1000;
+  static constexpr double kRow = 20, kStrokeRow = 30;  // an edge active in a row
+  // An edge that begins or ends within a row, sorted in among one active in it: edges that
+  // cross each other cost that much, parallel ones (a stroke's sides and joins) far less.
+  static constexpr double kInsert = 1.5, kStrokeInsert = 0.3;
+  static constexpr double kPixel = 2.5;  // a colour or a layer
   static constexpr double kGradientPixel = 12, kStopPixel = 0.17;
   static constexpr double kImagePixel = 1;  // the image a document is drawn into, made and cleared
   static constexpr double kStop = 100;
-  static constexpr double kByte = 1;  // of a reference looked up or copied
+  static constexpr double kByte = 0.25;  // of a reference looked up or copied
   int64_t work = kWork, layerPixels = kLayerPixels;
   int64_t spent[kKinds] = {};
   bool failed = false;

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ui/qvRender/detail/svg_values.h"
@@ -341,14 +342,20 @@ void OnStart(void* user, const XML_Char* name, const XML_Char** atts) {
   auto* p = static_cast<Parser*>(user);
   if (p->failed) return;
   if (p->stack.size() >= size_t(kMaxDepth) || ++p->elements > kMaxElements) return p->fail();
-  // Every attribute of every element, skipped ones too: expat has expanded their entities.
+  // Every attribute of every element, skipped ones too. What is longer than the tag as written
+  // came from entities, which expat expanded at a cost of its own.
   double units = SvgBudget::kParseElement + SvgBudget::kAttrByte * double(std::strlen(name));
+  size_t bytes = 0;
   for (size_t i = 0; atts[i]; ++i) {
     const size_t n = std::strlen(atts[i]);
+    bytes += n;
     const bool outline = i % 2 == 1 && (std::strcmp(atts[i - 1], "d") == 0 ||
                                         std::strcmp(atts[i - 1], "points") == 0);
     units += (outline ? SvgBudget::kOutlineByte : SvgBudget::kAttrByte) * double(n);
+    if (i % 2 == 1) units += SvgBudget::kParseAttr;
   }
+  const size_t written = size_t(std::max(XML_GetCurrentByteCount(p->xml), 0));
+  if (bytes > written) units += SvgBudget::kExpandedByte * double(bytes - written);
   if (!p->spend(units)) return;
   const int32_t tag = SvgTagOf(name);
   SvgElement* parent = p->stack.empty() ? nullptr : p->stack.back();

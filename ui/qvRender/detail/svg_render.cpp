@@ -301,66 +301,79 @@ void RenderChildren(const SvgElement& e, const SvgContext& ctx, const SvgState& 
   for (const auto& child : e.children) RenderSvgElement(*child, ctx, st);
 }
 
-// What the rasteriser walks for an outline: the device rows each edge crosses within the clip
-// (each edge reaching `reach` rows further up and down, a stroke's half width), and for each
-// row the edges that begin or end in it times the edges active in it: an edge that begins
-// within a row is sorted into the row's active edges at every sub-row step, so 10,000 short
-// edges tangled within two rows take a quarter of a second. A level edge of a fill crosses no
-// row; an edge wholly above or below the clip is culled before any row, and one that crosses
-// the clip's edge enters at a row boundary, not within a row.
+// What the rasteriser walks for an outline: the device rows each edge crosses within the clip,
+// and for each row the edges that begin or end in it times the edges active in it: an edge
+// that begins within a row is sorted into the row's active edges at every sub-row step, so
+// 10,000 short edges tangled within two rows take a quarter of a second. A level edge of a
+// fill crosses no row; an edge wholly above or below the clip is culled before any row, and
+// one that crosses the clip's edge enters at a row boundary, not within a row. A stroke is the
+// polygon of both sides of every edge and a join (or cap) at every point, as tall as the
+// stroke is wide.
 struct RowLoad {
-  double rows = 0, inserts = 0, spanned = 0, length = 0;
+  double rows = 0, inserts = 0, spanned = 0;
 };
 
-RowLoad RowsOf(const PathImpl_Sk& path, const M33& device, const RECT& clip, double reach) {
+struct Span {
+  double lo, hi;
+};
+
+RowLoad RowsOf(const std::vector<Span>& spans, const RECT& clip) {
   RowLoad load;
-  const auto& points = path.data().points;
-  if (points.empty() || clip.bottom <= clip.top) return load;
-  std::vector<Point> ps(points.size());
-  const double r = std::clamp(reach, 0.0, double(clip.bottom - clip.top));
+  if (spans.empty() || clip.bottom <= clip.top) return load;
   double lo = INFINITY, hi = -INFINITY;
-  for (size_t i = 0; i < points.size(); ++i) {
-    ps[i] = device.map(points[i].x, points[i].y);
-    const float y = ps[i].y;
-    if (y == y) {  // not a number: no row
-      lo = std::min(lo, double(y));
-      hi = std::max(hi, double(y));
-    }
+  for (const Span& s : spans) {
+    lo = std::min(lo, s.lo);
+    hi = std::max(hi, s.hi);
   }
-  if (!(lo <= hi)) return load;
   const auto row = [](double v) { return Saturate<int32_t>(std::clamp(v, -1e9, 1e9)); };
-  const int32_t top = std::max(clip.top, row(std::floor(lo - r)));
-  const int32_t bottom = std::min(clip.bottom, row(std::ceil(hi + r)) + 1);
-  if (bottom <= top) return load;
+  const int32_t top = std::max(clip.top, row(std::floor(lo)));
+  const int32_t bottom = std::min(clip.bottom, row(std::ceil(hi)) + 1);
+  if (!(lo <= hi) || bottom <= top) return load;
   const size_t n = size_t(bottom - top);
   std::vector<int64_t> starts(n + 1, 0), ends(n, 0);
-  for (size_t i = 1; i < ps.size(); ++i) {
-    const double a = ps[i - 1].y, b = ps[i].y;
-    if (!(a == a && b == b) || (r == 0 && a == b)) continue;
-    const double min = std::min(a, b) - r, max = std::max(a, b) + r;
-    if (max < clip.top || min >= clip.bottom) continue;
-    const int32_t from = std::max(top, row(std::floor(min)));
-    const int32_t to = std::min(bottom - 1, row(std::floor(max)));
+  for (const Span& s : spans) {
+    if (s.hi < clip.top || s.lo >= clip.bottom) continue;
+    const int32_t from = std::max(top, row(std::floor(s.lo)));
+    const int32_t to = std::min(bottom - 1, row(std::floor(s.hi)));
     if (to < from) continue;
     ++starts[size_t(from - top)];
     --starts[size_t(to - top) + 1];
-    if (min >= clip.top) ++ends[size_t(from - top)];
-    if (max < clip.bottom) ++ends[size_t(to - top)];
-    // Within the clip's rows, as a stroke covers it.
-    const double dx = double(ps[i].x) - ps[i - 1].x;
-    const double dy = (std::min(std::max(a, b), double(clip.bottom)) -
-                       std::max(std::min(a, b), double(clip.top)));
-    const double whole = std::fabs(b - a);
-    load.length += std::hypot(whole > 0 ? dx * std::max(dy, 0.0) / whole : dx, dy);
+    if (s.lo >= clip.top) ++ends[size_t(from - top)];
+    if (s.hi < clip.bottom) ++ends[size_t(to - top)];
   }
   int64_t active = 0;
-  for (size_t row = 0; row < n; ++row) {
-    active += starts[row];
+  for (size_t r = 0; r < n; ++r) {
+    active += starts[r];
     load.rows += double(active);
-    load.inserts += double(ends[row]) * double(active);
+    load.inserts += double(ends[r]) * double(active);
   }
   load.spanned = double(n);
   return load;
+}
+
+// The device rows of an outline's edges (each `sides` times) and, for a stroke, of a join
+// `half` rows up and down at every point; the length of its edges within the clip's rows.
+std::vector<Span> SpansOf(const std::vector<Point>& ps, const RECT& clip, int sides, double half,
+                          double* length) {
+  std::vector<Span> spans;
+  spans.reserve(ps.size() * size_t(sides + (half > 0)));
+  for (size_t i = 0; i < ps.size(); ++i) {
+    const double b = ps[i].y;
+    if (!(b == b)) continue;  // not a number: no row
+    if (half > 0) spans.push_back({b - half, b + half});
+    if (i == 0 || !(ps[i - 1].y == ps[i - 1].y)) continue;
+    const double a = ps[i - 1].y;
+    if (length) {
+      const double top = std::max(std::min(a, b), double(clip.top));
+      const double bottom = std::min(std::max(a, b), double(clip.bottom));
+      const double dy = std::max(bottom - top, 0.0), whole = std::fabs(b - a);
+      const double dx = double(ps[i].x) - ps[i - 1].x;
+      *length += std::hypot(whole > 0 ? dx * dy / whole : dx, dy);
+    }
+    if (a == b) continue;  // level: its rows are its neighbours'
+    for (int k = 0; k < sides; ++k) spans.push_back({std::min(a, b), std::max(a, b)});
+  }
+  return spans;
 }
 
 void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, float opacity) {
@@ -389,35 +402,33 @@ void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, f
   const int64_t area = Area(Intersect(ctx.clip, reach));
   // A stroke covers its length within the clip times its width, with caps and joins, within
   // its reach: a hairline across the image is not its bounding box.
-  int64_t strokeArea = 0;
   const M33 device = ToM33(*ctx.canvas->getTotalMatrix());
-  RowLoad line;
-  double subpaths = 0;
+  std::vector<Point> ps(path->data().points.size());
+  for (size_t i = 0; i < ps.size(); ++i) {
+    ps[i] = device.map(path->data().points[i].x, path->data().points[i].y);
+  }
+  const double points = double(ps.size());
+  double work = 0;
+  int64_t strokeArea = 0;
   if (stroked && area > 0) {
     // A matrix whose determinant overflows scales the width past any image.
     const double det = double(device.m[0]) * device.m[4] - double(device.m[1]) * device.m[3];
     const double scale = std::isfinite(det) ? std::sqrt(std::fabs(det)) : 1e9;
     const double w = std::min(double(width) * scale, 1e9);
-    line = RowsOf(*path, device, ctx.clip, w / 2 + 1);
+    double length = 0, subpaths = 0;
+    const RowLoad line = RowsOf(SpansOf(ps, ctx.clip, 2, w / 2 + 1, &length), ctx.clip);
     for (uint8_t verb : path->data().verbs) subpaths += verb == uint8_t(PathVerb::kMove_Verb);
-    const double covered = (line.length + 2 * w * subpaths) * (w + 2) +
-                           double(path->countPoints()) * (w + 2) * (w + 2);
+    const double covered = (length + 2 * w * subpaths) * (w + 2) + points * (w + 2) * (w + 2);
     strokeArea = covered < double(area) ? int64_t(covered) : area;
+    work += line.spanned + SvgBudget::kStrokePoint * points + SvgBudget::kStrokeSubpath * subpaths +
+            SvgBudget::kStrokeRow * line.rows + SvgBudget::kStrokeInsert * line.inserts;
   }
   // The edges of the other shapes are few; their pixels are their cost.
   if (e.outline) {
-    const double points = double(path->countPoints());
-    const RowLoad fill = RowsOf(*path, device, ctx.clip, 0);
-    double work = fill.spanned + SvgBudget::kRow * fill.rows + SvgBudget::kInsert * fill.inserts;
-    if (stroked) {
-      // Both sides of every edge and a join at every point: twice the rows, and about twice
-      // the edges beginning in a row among twice the active ones.
-      work += line.spanned + SvgBudget::kStrokePoint * points +
-              SvgBudget::kStrokeSubpath * subpaths + 2 * SvgBudget::kStrokeRow * line.rows +
-              4 * SvgBudget::kInsert * line.inserts;
-    }
-    if (!Spend(ctx.budget, SvgBudget::kOutlines, work)) return;
+    const RowLoad fill = RowsOf(SpansOf(ps, ctx.clip, 1, 0, nullptr), ctx.clip);
+    work += fill.spanned + SvgBudget::kRow * fill.rows + SvgBudget::kInsert * fill.inserts;
   }
+  if (work > 0 && !Spend(ctx.budget, SvgBudget::kOutlines, work)) return;
   Paint paint;
   // A line has no inside.
   if (e.tag != kSvgLine && MakePaint(st.fill, st, ctx, bbox, st.fillOpacity * opacity, &paint)) {

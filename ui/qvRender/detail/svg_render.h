@@ -12,6 +12,7 @@
 #include "ui/qvRender/detail/svg_budget.h"
 #include "ui/qvRender/detail/svg_document.h"
 #include "ui/qvRender/detail/svg_values.h"
+#include "ui/qvRender/image.h"
 
 namespace qvr::detail {
 
@@ -51,6 +52,9 @@ bool RenderSvgBounded(const SvgElement& e, const SvgContext& ctx, const SvgState
                       SvgBudget* budget = nullptr, bool clearOnStop = true);
 bool RenderSvgDocument(const SvgDocument& doc, Canvas* canvas, SvgBudget* budget = nullptr,
                        bool clearOnStop = true);
+// Image::MakeFromSVG within the budget given, which the caller reads afterwards.
+std::shared_ptr<Image> SvgImageWithin(const std::string& svgText, int width, int height,
+                                      SvgBudget* budget);
 
 // The outline in the parent's coordinates (the element's transform applied); containers
 // gather their children's. An empty path for elements without geometry.

@@ -73,7 +73,7 @@ TEST(SvgCost, ColourFallbacksNestBoundedly) {
     bool parses;
     size_t vars;
   } cases[] = {
-      {1, "#00f", true, 1},  {16, "#00f", true, 16}, {15, "var(--x)", true, 16},
+      {1, "#00f", true, 1},   {16, "#00f", true, 16},     {15, "var(--x)", true, 16},
       {17, "#00f", false, 0}, {16, "var(--x)", false, 0}, {16, "bogus", false, 0},
   };
   for (const Case& c : cases) {
@@ -140,8 +140,9 @@ TEST(SvgCost, WorkTheBudgetDidNotSeeEndsInItsTime) {
   {
     std::string list;
     while (list.size() < 120000) list += "translate(0.001 0.001) ";
-    std::string t = head + R"~(width="64" height="64"><defs><rect id="r" width="1" height="1" )~"
-                           "transform=\"" +
+    std::string t = head +
+                    R"~(width="64" height="64"><defs><rect id="r" width="1" height="1" )~"
+                    "transform=\"" +
                     list + "\"/></defs>";
     for (int i = 0; i < 2000; ++i) t += R"~(<use xlink:href="#r"/>)~";
     docs.emplace_back("TransformLists", t + "</svg>");
@@ -157,9 +158,10 @@ TEST(SvgCost, WorkTheBudgetDidNotSeeEndsInItsTime) {
     docs.emplace_back("UndrawnChildren", t + "</svg>");
   }
   docs.emplace_back("TranslucentLayers",
-                    head + R"~(width="8192" height="8192">)~"
-                           R"~(<rect width="8192" height="8192" fill="#f00" opacity="0.5"/>)~"
-                           R"~(<rect width="8192" height="8192" fill="#00f" opacity="0.5"/></svg>)~");
+                    head +
+                        R"~(width="8192" height="8192">)~"
+                        R"~(<rect width="8192" height="8192" fill="#f00" opacity="0.5"/>)~"
+                        R"~(<rect width="8192" height="8192" fill="#00f" opacity="0.5"/></svg>)~");
   for (const auto& [name, text] : docs) {
     SCOPED_TRACE(name);
     LogRecorder log;
@@ -180,11 +182,12 @@ TEST(SvgCost, WorkTheBudgetDidNotSeeEndsInItsTime) {
 // Values are parsed when the document is: what a paint reads no longer depends on the text.
 TEST(SvgCost, AttributesAreParsedWithTheDocument) {
   const std::string text =
-      std::string(kHead) + R"~(width="8" height="8"><defs><linearGradient id="g" x2="  1 "><stop offset=" 0 " )~"
-                        R"~(stop-color=" #f00 "/><stop offset="1" stop-color="#00f"/>)~"
-                        R"~(</linearGradient></defs><rect width="8" height="4" fill="url(#g)" )~"
-                        R"~(transform="translate(0 4)"/><rect width="8" height="4" )~"
-                        R"~(display=" none " fill="#0f0"/></svg>)~";
+      std::string(kHead) +
+      R"~(width="8" height="8"><defs><linearGradient id="g" x2="  1 "><stop offset=" 0 " )~"
+      R"~(stop-color=" #f00 "/><stop offset="1" stop-color="#00f"/>)~"
+      R"~(</linearGradient></defs><rect width="8" height="4" fill="url(#g)" )~"
+      R"~(transform="translate(0 4)"/><rect width="8" height="4" )~"
+      R"~(display=" none " fill="#0f0"/></svg>)~";
   auto doc = detail::ParseSvgDocument(text.data(), text.size());
   ASSERT_TRUE(doc);
   for (auto& [name, a] : doc->ids.at("g")->children[0]->attrs) a.text = "garbage";
@@ -199,8 +202,8 @@ TEST(SvgCost, AttributesAreParsedWithTheDocument) {
   const pavoke::testing::PixelView v{px.data(), 8, 8, 32};
   EXPECT_TRUE(PixelNear(v, 1, 1, 0));  // the hidden rectangle stays hidden
   const uint32_t left = px[5 * 8 + 0], right = px[5 * 8 + 7];
-  EXPECT_GT(left >> 16 & 255, 200u) << std::hex << left;   // red end of the gradient
-  EXPECT_GT(right & 255, 200u) << std::hex << right;       // blue end
+  EXPECT_GT(left >> 16 & 255, 200u) << std::hex << left;  // red end of the gradient
+  EXPECT_GT(right & 255, 200u) << std::hex << right;      // blue end
 }
 
 // A map: a square, and one stroked outline of 3,000 points, nearly all of them above the image

@@ -237,8 +237,8 @@ const std::vector<BudgetCase>& BudgetCases() {
       return text + "</g></svg>";
     };
     return std::vector<BudgetCase>{
-        {"EdgesAcrossTheImage", tall(55), tall(80)},
-        {"EdgesTangledWithinARow", tangle(2500), tangle(5000)},
+        {"EdgesAcrossTheImage", tall(120), tall(200)},
+        {"EdgesTangledWithinARow", tangle(5000), tangle(12000)},
         {"PathPointsThroughUses", flat(2500), flat(3500)},
         {"GradientStopsOverPixels", stops(14), stops(18)},
         {"CoveredPixels", cover(1100), cover(1300)},
