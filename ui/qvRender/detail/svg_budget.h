@@ -27,13 +27,18 @@ struct SvgBudget {
   static constexpr double kAttr = 20;      // one of its parsed attributes applied
   static constexpr double kDraw = 700;     // a fill or stroke
   static constexpr double kPoint = 30, kStrokePoint = 500, kStrokeSubpath = 1000;
-  static constexpr double kRow = 20, kStrokeRow = 30;  // an edge active in a row
+  // An edge of a fill active in a row walked once or in sub-row steps; of a stroke's polygon,
+  // whose joins end within nearly every row it crosses.
+  static constexpr double kRow = 20, kSteppedRow = 100, kStrokeRow = 40;
   // An edge that begins or ends within a row, sorted in among one active in it: edges that
   // cross each other cost that much, parallel ones (a stroke's sides and joins) far less.
-  static constexpr double kInsert = 1.5, kStrokeInsert = 0.3;
+  static constexpr double kInsert = 1.5, kStrokeInsert = 0.1;
+  // Two edges that cross within a row, as estimated (nested rings count as crossing).
+  static constexpr double kCrossing = 20, kStrokeCrossing = 20;
   static constexpr double kPixel = 2.5;  // a colour or a layer
   static constexpr double kGradientPixel = 12, kStopPixel = 0.17;
-  static constexpr double kImagePixel = 1;  // the image a document is drawn into, made and cleared
+  // The image a document is drawn into: its pages are mapped as the drawing first touches them.
+  static constexpr double kImagePixel = 0.25;
   static constexpr double kStop = 100;
   static constexpr double kByte = 0.25;  // of a reference looked up or copied
   int64_t work = kWork, layerPixels = kLayerPixels;

@@ -308,13 +308,17 @@ void RenderChildren(const SvgElement& e, const SvgContext& ctx, const SvgState& 
 // fill crosses no row; an edge wholly above or below the clip is culled before any row, and
 // one that crosses the clip's edge enters at a row boundary, not within a row. A stroke is the
 // polygon of both sides of every edge and a join (or cap) at every point, as tall as the
-// stroke is wide.
+// stroke is wide. A row where an edge begins or ends, or where edges cross, is walked in
+// sub-row steps, its active edges sorted again at each: the crossings are estimated from the
+// row's active edges and the distance they travel across it (slope), against the width they
+// share. Other rows are walked once.
 struct RowLoad {
-  double rows = 0, inserts = 0, spanned = 0;
+  double rows = 0, stepped = 0, inserts = 0, spanned = 0, crossings = 0;
 };
 
 struct Span {
   double lo, hi;
+  double slope = 0;  // device pixels across a row
 };
 
 RowLoad RowsOf(const std::vector<Span>& spans, const RECT& clip) {
@@ -331,6 +335,8 @@ RowLoad RowsOf(const std::vector<Span>& spans, const RECT& clip) {
   if (!(lo <= hi) || bottom <= top) return load;
   const size_t n = size_t(bottom - top);
   std::vector<int64_t> starts(n + 1, 0), ends(n, 0);
+  std::vector<double> slopes(n + 1, 0);
+  const double width = std::max(1, int(clip.right - clip.left));
   for (const Span& s : spans) {
     if (s.hi < clip.top || s.lo >= clip.bottom) continue;
     const int32_t from = std::max(top, row(std::floor(s.lo)));
@@ -338,14 +344,21 @@ RowLoad RowsOf(const std::vector<Span>& spans, const RECT& clip) {
     if (to < from) continue;
     ++starts[size_t(from - top)];
     --starts[size_t(to - top) + 1];
+    const double slope = std::min(s.slope, width);
+    slopes[size_t(from - top)] += slope;
+    slopes[size_t(to - top) + 1] -= slope;
     if (s.lo >= clip.top) ++ends[size_t(from - top)];
     if (s.hi < clip.bottom) ++ends[size_t(to - top)];
   }
   int64_t active = 0;
+  double travel = 0;
   for (size_t r = 0; r < n; ++r) {
     active += starts[r];
-    load.rows += double(active);
+    travel += slopes[r];
+    const double crossings = std::max(travel, 0.0) * double(active) / width;
+    (ends[r] > 0 || crossings >= 1 ? load.stepped : load.rows) += double(active);
     load.inserts += double(ends[r]) * double(active);
+    load.crossings += crossings;
   }
   load.spanned = double(n);
   return load;
@@ -371,7 +384,8 @@ std::vector<Span> SpansOf(const std::vector<Point>& ps, const RECT& clip, int si
       *length += std::hypot(whole > 0 ? dx * dy / whole : dx, dy);
     }
     if (a == b) continue;  // level: its rows are its neighbours'
-    for (int k = 0; k < sides; ++k) spans.push_back({std::min(a, b), std::max(a, b)});
+    const double slope = std::fabs(double(ps[i].x) - ps[i - 1].x) / std::fabs(b - a);
+    for (int k = 0; k < sides; ++k) spans.push_back({std::min(a, b), std::max(a, b), slope});
   }
   return spans;
 }
@@ -421,17 +435,19 @@ void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, f
     const double covered = (length + 2 * w * subpaths) * (w + 2) + points * (w + 2) * (w + 2);
     strokeArea = covered < double(area) ? int64_t(covered) : area;
     work += line.spanned + SvgBudget::kStrokePoint * points + SvgBudget::kStrokeSubpath * subpaths +
-            SvgBudget::kStrokeRow * line.rows + SvgBudget::kStrokeInsert * line.inserts;
+            SvgBudget::kStrokeRow * (line.rows + line.stepped) +
+            SvgBudget::kStrokeInsert * line.inserts + SvgBudget::kStrokeCrossing * line.crossings;
   }
-  // The edges of the other shapes are few; their pixels are their cost.
-  if (e.outline) {
+  // The edges of the other shapes are few; their pixels are their cost. A line has no inside.
+  const bool filled = e.tag != kSvgLine && st.fill.kind != SvgPaintValue::kNone;
+  if (e.outline && filled && area > 0) {
     const RowLoad fill = RowsOf(SpansOf(ps, ctx.clip, 1, 0, nullptr), ctx.clip);
-    work += fill.spanned + SvgBudget::kRow * fill.rows + SvgBudget::kInsert * fill.inserts;
+    work += fill.spanned + SvgBudget::kRow * fill.rows + SvgBudget::kSteppedRow * fill.stepped +
+            SvgBudget::kInsert * fill.inserts + SvgBudget::kCrossing * fill.crossings;
   }
   if (work > 0 && !Spend(ctx.budget, SvgBudget::kOutlines, work)) return;
   Paint paint;
-  // A line has no inside.
-  if (e.tag != kSvgLine && MakePaint(st.fill, st, ctx, bbox, st.fillOpacity * opacity, &paint)) {
+  if (filled && MakePaint(st.fill, st, ctx, bbox, st.fillOpacity * opacity, &paint)) {
     if (!SpendPaint(ctx.budget, paint, area)) return;
     ctx.canvas->drawPath(path, paint);
   }
