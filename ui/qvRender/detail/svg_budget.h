@@ -37,8 +37,9 @@ struct SvgBudget {
   static constexpr double kCrossing = 20, kStrokeCrossing = 20;
   static constexpr double kPixel = 2.5;  // a colour or a layer
   static constexpr double kGradientPixel = 12, kStopPixel = 0.17;
-  // The image a document is drawn into: its pages are mapped as the drawing first touches them.
-  static constexpr double kImagePixel = 0.25;
+  // The image a document is drawn into: its pages are mapped and zeroed as the drawing first
+  // touches them, which costs a translucent cover of 8192 x 8192 twice its blending.
+  static constexpr double kImagePixel = 1;
   static constexpr double kStop = 100;
   static constexpr double kByte = 0.25;  // of a reference looked up or copied
   int64_t work = kWork, layerPixels = kLayerPixels;
