@@ -457,6 +457,7 @@ bool SetSvgAttribute(SvgElement* e, const char* name, const char* value, bool ow
 std::shared_ptr<SvgDocument> ParseSvgDocument(const void* bytes, size_t length, SvgBudget* budget) {
   if (!bytes || length == 0 || length > size_t(INT32_MAX)) return nullptr;
   SvgBudget own;
+  TakeSvgVarCuts();
   Parser p;
   p.budget = budget ? budget : &own;
   p.xml = XML_ParserCreate(nullptr);
@@ -473,6 +474,11 @@ std::shared_ptr<SvgDocument> ParseSvgDocument(const void* bytes, size_t length, 
              static_cast<long long>(SvgBudget::kWork), static_cast<long long>(p.charged),
              static_cast<long long>(length));
     return nullptr;
+  }
+  if (const int cuts = TakeSvgVarCuts()) {
+    LogPrint(3, __FILE__, __LINE__, __func__, "svg",
+             "%d values with var() fallbacks nested past %d levels left out", cuts,
+             kMaxSvgVarNesting);
   }
   if (!ok || p.failed || !p.doc->root) return nullptr;
   return p.doc;

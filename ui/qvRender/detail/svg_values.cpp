@@ -301,6 +301,16 @@ bool ParseSvgTransform(std::string_view text, M33* out) {
   return true;
 }
 
+namespace {
+thread_local int g_varCuts = 0;
+}  // namespace
+
+int TakeSvgVarCuts() {
+  const int n = g_varCuts;
+  g_varCuts = 0;
+  return n;
+}
+
 bool ParseSvgColor(std::string_view text, SVGColor* out) {
   std::string_view t = TrimSvg(text);
   SVGColor c;
@@ -309,7 +319,11 @@ bool ParseSvgColor(std::string_view text, SVGColor* out) {
     // loop, each name copied once, the nesting bounded.
     auto vars = std::make_shared<std::vector<std::string>>();
     while (t.substr(0, 4) == "var(") {
-      if (vars->size() >= size_t(kMaxSvgVarNesting) || t.back() != ')') return false;
+      if (vars->size() >= size_t(kMaxSvgVarNesting)) {
+        ++g_varCuts;
+        return false;
+      }
+      if (t.back() != ')') return false;
       const std::string_view inner = TrimSvg(t.substr(4, t.size() - 5));
       const size_t comma = inner.find(',');
       const std::string_view name = TrimSvg(inner.substr(0, comma));

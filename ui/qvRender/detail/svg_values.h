@@ -24,6 +24,8 @@ bool ParseSvgTransform(std::string_view text, M33* out);
 // currentColor is a paint, not a colour. A var() whose fallbacks nest deeper than
 // kMaxSvgVarNesting does not parse.
 constexpr int kMaxSvgVarNesting = 16;
+// The values of this thread refused for their nesting since the last call.
+int TakeSvgVarCuts();
 bool ParseSvgColor(std::string_view text, SVGColor* out);
 // "none", "currentColor", a colour, or "url(#id)" with an optional fallback.
 struct SvgPaintValue {

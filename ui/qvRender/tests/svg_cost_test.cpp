@@ -89,8 +89,8 @@ TEST(SvgCost, ColourFallbacksNestBoundedly) {
       EXPECT_EQ(col.argb, kBlue);
     }
   }
-  // 600 KB of nesting, which overflowed the stack: the fill is dropped and the rectangle
-  // takes the initial black.
+  // 600 KB of nesting, which overflowed the stack: the fill is left out, once logged, and the
+  // rectangle takes the initial black.
   const std::string deep = nested(50000, "#00f");
   const std::string text = std::string(kHead) + R"~(width="4" height="4"><rect width="4" )~" +
                            "height=\"4\" fill=\"" + deep + "\"/></svg>";
@@ -99,7 +99,8 @@ TEST(SvgCost, ColourFallbacksNestBoundedly) {
   const auto img = Read(Image::MakeFromSVG(text, 0, 0));
   ASSERT_EQ(img.w, 4);
   EXPECT_TRUE(PixelNear(img.view(), 2, 2, 0xFF000000));
-  EXPECT_TRUE(log.lines.empty());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0], "svg:1 values with var() fallbacks nested past 16 levels left out");
 }
 
 // A chain of entities doubling a run of blanks, expanded by expat into one attribute.
