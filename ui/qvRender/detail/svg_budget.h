@@ -27,9 +27,8 @@ struct SvgBudget {
   static constexpr double kAttr = 20;      // one of its parsed attributes applied
   static constexpr double kDraw = 700;     // a fill or stroke
   static constexpr double kPoint = 30, kStrokePoint = 500, kStrokeSubpath = 1000;
-  // An edge of a fill active in a row walked once or in sub-row steps; of a stroke's polygon,
-  // whose joins end within nearly every row it crosses.
-  static constexpr double kRow = 20, kSteppedRow = 100, kStrokeRow = 40;
+  // An edge active in a row walked once (of a fill, of a stroke's polygon) or in sub-row steps.
+  static constexpr double kRow = 20, kStrokeRow = 40, kSteppedRow = 100;
   // An edge that begins or ends within a row, sorted in among one active in it: edges that
   // cross each other cost that much, parallel ones (a stroke's sides and joins) far less.
   static constexpr double kInsert = 1.5, kStrokeInsert = 0.1;

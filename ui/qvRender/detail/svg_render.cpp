@@ -435,7 +435,7 @@ void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, f
     const double covered = (length + 2 * w * subpaths) * (w + 2) + points * (w + 2) * (w + 2);
     strokeArea = covered < double(area) ? int64_t(covered) : area;
     work += line.spanned + SvgBudget::kStrokePoint * points + SvgBudget::kStrokeSubpath * subpaths +
-            SvgBudget::kStrokeRow * (line.rows + line.stepped) +
+            SvgBudget::kStrokeRow * line.rows + SvgBudget::kSteppedRow * line.stepped +
             SvgBudget::kStrokeInsert * line.inserts + SvgBudget::kStrokeCrossing * line.crossings;
   }
   // The edges of the other shapes are few; their pixels are their cost. A line has no inside.
