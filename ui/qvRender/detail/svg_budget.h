@@ -35,7 +35,7 @@ struct SvgBudget {
   // Two edges that cross within a row, as estimated (nested rings count as crossing).
   static constexpr double kCrossing = 20, kStrokeCrossing = 20;
   static constexpr double kPixel = 2.5;  // a colour or a layer
-  static constexpr double kGradientPixel = 12, kStopPixel = 0.17;
+  static constexpr double kGradientPixel = 12, kStopPixel = 0.35;
   // The image a document is drawn into: its pages are mapped and zeroed as the drawing first
   // touches them, which costs a translucent cover of 8192 x 8192 twice its blending.
   static constexpr double kImagePixel = 1;
