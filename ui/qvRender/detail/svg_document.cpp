@@ -324,10 +324,10 @@ struct Parser {
     failed = true;
     XML_StopParser(xml, XML_FALSE);
   }
-  // The text read since the last charge and the units given; false (parse stopped) past the
-  // budget.
-  bool spend(double units) {
-    const int64_t at = XML_GetCurrentByteIndex(xml);
+  // The text read up to `at` (by default where expat stands) since the last charge, and the
+  // units given; false (parse stopped) past the budget.
+  bool spend(double units, int64_t at = -1) {
+    if (at < 0) at = XML_GetCurrentByteIndex(xml);
     if (at > charged) {
       units += SvgBudget::kInputByte * double(at - charged);
       charged = at;
@@ -465,8 +465,17 @@ std::shared_ptr<SvgDocument> ParseSvgDocument(const void* bytes, size_t length, 
   XML_SetUserData(p.xml, &p);
   XML_SetElementHandler(p.xml, OnStart, OnEnd);
   XML_SetCharacterDataHandler(p.xml, OnText);
-  const bool ok =
-      XML_Parse(p.xml, static_cast<const char*>(bytes), int(length), XML_TRUE) == XML_STATUS_OK;
+  // In pieces, charged as each is read: a comment or a text run hands nothing over until it ends.
+  constexpr size_t kPiece = size_t(1) << 16;
+  bool ok = true;
+  for (size_t at = 0; ok && !p.failed;) {
+    const size_t n = std::min(kPiece, length - at);
+    ok = XML_Parse(p.xml, static_cast<const char*>(bytes) + at, int(n),
+                   at + n == length ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    at += n;
+    if (ok && !p.failed) p.spend(0, int64_t(at));
+    if (at == length) break;
+  }
   XML_ParserFree(p.xml);
   if (p.budget->failed) {
     LogPrint(3, __FILE__, __LINE__, __func__, "svg",
