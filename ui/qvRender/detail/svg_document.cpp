@@ -318,20 +318,13 @@ struct Parser {
   size_t elements = 0;
   bool failed = false;
   SvgBudget* budget = nullptr;
-  int64_t charged = 0;  // of the input, in bytes
 
   void fail() {
     failed = true;
     XML_StopParser(xml, XML_FALSE);
   }
-  // The text read up to `at` (by default where expat stands) since the last charge, and the
-  // units given; false (parse stopped) past the budget.
-  bool spend(double units, int64_t at = -1) {
-    if (at < 0) at = XML_GetCurrentByteIndex(xml);
-    if (at > charged) {
-      units += SvgBudget::kInputByte * double(at - charged);
-      charged = at;
-    }
+  // False (parse stopped) past the budget.
+  bool spend(double units) {
     if (SpendSvg(budget, SvgBudget::kParse, units)) return true;
     fail();
     return false;
@@ -465,22 +458,21 @@ std::shared_ptr<SvgDocument> ParseSvgDocument(const void* bytes, size_t length, 
   XML_SetUserData(p.xml, &p);
   XML_SetElementHandler(p.xml, OnStart, OnEnd);
   XML_SetCharacterDataHandler(p.xml, OnText);
-  // In pieces, charged as each is read: a comment or a text run hands nothing over until it ends.
-  constexpr size_t kPiece = size_t(1) << 16;
-  bool ok = true;
-  for (size_t at = 0; ok && !p.failed;) {
-    const size_t n = std::min(kPiece, length - at);
-    ok = XML_Parse(p.xml, static_cast<const char*>(bytes) + at, int(n),
-                   at + n == length ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
-    at += n;
-    if (ok && !p.failed) p.spend(0, int64_t(at));
-    if (at == length) break;
-  }
+  // Every byte of the text is read, whatever it holds (a comment or a run of text hands
+  // nothing over until it ends): charged before expat starts. What expat makes of it beyond
+  // its length (entities expanded) is charged as it is handed over.
+  const bool ok =
+      SpendSvg(p.budget, SvgBudget::kParse, SvgBudget::kInputByte * double(length)) &&
+      XML_Parse(p.xml, static_cast<const char*>(bytes), int(length), XML_TRUE) == XML_STATUS_OK;
+  // Where the parse stopped; nothing read when the text alone is past the budget.
+  const int64_t read = p.failed ? std::max<int64_t>(XML_GetCurrentByteIndex(p.xml), 0)
+                       : ok     ? int64_t(length)
+                                : 0;
   XML_ParserFree(p.xml);
   if (p.budget->failed) {
     LogPrint(3, __FILE__, __LINE__, __func__, "svg",
              "parse stopped past %lld units of work, %lld bytes of %lld read",
-             static_cast<long long>(SvgBudget::kWork), static_cast<long long>(p.charged),
+             static_cast<long long>(SvgBudget::kWork), static_cast<long long>(read),
              static_cast<long long>(length));
     return nullptr;
   }

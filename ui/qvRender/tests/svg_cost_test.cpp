@@ -5,7 +5,6 @@
 #include <time.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -278,25 +277,17 @@ TEST(SvgCost, TheParseStopsPastItsBudget) {
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].rfind("svg:parse stopped", 0), 0u) << log.lines[0];
   }
-  // A comment hands nothing over until it ends: the parse stops a piece past the budget, not
-  // at the end of 8 MB.
+  // A comment hands nothing over until it ends: the text is charged before it is read, and
+  // 8 MB of it are refused unread.
   const std::string comment = std::string(kHead) + R"~(width="8" height="8"><!--)~" +
                               std::string(8 << 20, 'x') + "--></svg>";
   LogRecorder log;
   detail::SvgBudget tight;
-  tight.work = 100000;  // past the svg element, short of the first piece
+  tight.work = 1000000;
   EXPECT_FALSE(detail::ParseSvgDocument(comment.data(), comment.size(), &tight));
   ASSERT_EQ(log.lines.size(), 1u);
-  long long read = 0, all = 0;
-  ASSERT_EQ(std::sscanf(log.lines[0].c_str(),
-                        "svg:parse stopped past %*lld units of work, %lld "
-                        "bytes of %lld read",
-                        &read, &all),
-            2)
-      << log.lines[0];
-  EXPECT_EQ(all, static_cast<long long>(comment.size()));
-  EXPECT_GT(read, 100);
-  EXPECT_LE(read, 1 << 16);
+  EXPECT_EQ(log.lines[0], "svg:parse stopped past 200000000 units of work, 0 bytes of " +
+                              std::to_string(comment.size()) + " read");
 }
 
 }  // namespace
