@@ -13,7 +13,7 @@ struct SvgBudget {
   static constexpr int64_t kWork = 200'000'000;
   static constexpr int64_t kLayerPixels = int64_t(1) << 25;
   enum Kind { kWalks, kElements, kOutlines, kPixels, kGradients, kBytes, kParse, kKinds };
-  // Parsing, charged as expat hands each piece over.
+  // Parsing: the text before it is read, then each piece as expat hands it over.
   static constexpr double kInputByte = 6;       // a byte of the document's text
   static constexpr double kParseElement = 600;  // an element made
   static constexpr double kAttrByte = 6;        // a byte of an attribute value

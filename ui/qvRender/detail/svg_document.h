@@ -97,9 +97,10 @@ struct SvgDocument {
 };
 
 // Null for malformed XML, a root that is not svg, nesting deeper than the model keeps, more
-// elements than it takes, or work past the budget (then logged). Every piece expat hands
-// over is charged as it comes: the text read, elements, attribute values with their entities
-// expanded, outlines and character data. Without a budget the parse has one of its own.
+// elements than it takes, or work past the budget (then logged). The text is charged whole
+// before it is read; then every piece expat hands over as it comes: elements, attribute
+// values with their entities expanded, outlines and character data. Without a budget the
+// parse has one of its own.
 std::shared_ptr<SvgDocument> ParseSvgDocument(const void* bytes, size_t length,
                                               SvgBudget* budget = nullptr);
 
