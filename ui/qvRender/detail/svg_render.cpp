@@ -417,9 +417,15 @@ void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, f
   // A stroke covers its length within the clip times its width, with caps and joins, within
   // its reach: a hairline across the image is not its bounding box.
   const M33 device = ToM33(*ctx.canvas->getTotalMatrix());
-  std::vector<Point> ps(path->data().points.size());
-  for (size_t i = 0; i < ps.size(); ++i) {
-    ps[i] = device.map(path->data().points[i].x, path->data().points[i].y);
+  // A line has no inside.
+  const bool filled = e.tag != kSvgLine && st.fill.kind != SvgPaintValue::kNone;
+  // The device points, for the rows of what is drawn: an outline's fill, any stroke.
+  std::vector<Point> ps;
+  if (area > 0 && (stroked || (e.outline && filled))) {
+    ps.resize(path->data().points.size());
+    for (size_t i = 0; i < ps.size(); ++i) {
+      ps[i] = device.map(path->data().points[i].x, path->data().points[i].y);
+    }
   }
   const double points = double(ps.size());
   double work = 0;
@@ -438,8 +444,7 @@ void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, f
             SvgBudget::kStrokeRow * line.rows + SvgBudget::kSteppedRow * line.stepped +
             SvgBudget::kStrokeInsert * line.inserts + SvgBudget::kStrokeCrossing * line.crossings;
   }
-  // The edges of the other shapes are few; their pixels are their cost. A line has no inside.
-  const bool filled = e.tag != kSvgLine && st.fill.kind != SvgPaintValue::kNone;
+  // The edges of the other shapes are few; their pixels are their cost.
   if (e.outline && filled && area > 0) {
     const RowLoad fill = RowsOf(SpansOf(ps, ctx.clip, 1, 0, nullptr), ctx.clip);
     work += fill.spanned + SvgBudget::kRow * fill.rows + SvgBudget::kSteppedRow * fill.stepped +
