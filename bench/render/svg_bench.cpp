@@ -4,10 +4,14 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ui/qvRender/canvas.h"
 #include "ui/qvRender/image.h"
+#include "ui/qvRender/svg_dom.h"
+#include "ui/qvRender/svg_node.h"
 
 namespace {
 
@@ -61,6 +65,32 @@ void Svg_Layer(benchmark::State& state) {
   }
 }
 BENCHMARK(Svg_Layer)->Unit(benchmark::kMicrosecond);
+
+// The same icons parsed once and drawn again and again onto one canvas, as the engine's image
+// cache redraws a document at another size: the cost of a paint alone.
+void Svg_LayerRepaint(benchmark::State& state) {
+  std::vector<qvr::SVGDom::Ptr> doms;
+  for (const std::string& icon : Icons()) {
+    doms.push_back(qvr::SVGDom::Make(icon.data(), icon.size()));
+    if (!doms.back()) state.SkipWithError("no document");
+    doms.back()->setContainerSize({float(kSide), float(kSide)});
+    std::unique_ptr<qvr::SVGSVG> root(doms.back()->getRoot());
+    root->setWidth({float(kSide), qvr::SVGLength::kPX});
+    root->setHeight({float(kSide), qvr::SVGLength::kPX});
+  }
+  std::vector<uint32_t> px(size_t(kSide) * kSide);
+  auto canvas = qvr::Canvas::MakeRasterDirect(
+      {kSide, kSide, qvr::kBGRA_8888_ColorType, qvr::kPremul_AlphaType}, px.data(),
+      size_t(kSide) * 4);
+  for (auto _ : state) {
+    for (const auto& dom : doms) {
+      canvas->clear(0);
+      dom->render(canvas.get());
+    }
+    benchmark::DoNotOptimize(px.data());
+  }
+}
+BENCHMARK(Svg_LayerRepaint)->Unit(benchmark::kMicrosecond);
 
 void Svg_Librsvg(benchmark::State& state) {
   for (auto _ : state) {

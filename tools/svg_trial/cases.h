@@ -16,5 +16,7 @@ struct Case {
 };
 
 const std::vector<Case>& Cases();
+// The cases above and more, each loading one charge site far more than the others.
+std::vector<Case> SiteCases();
 
 }  // namespace svg_trial

@@ -5,6 +5,7 @@
 #include "ui/qvRender/bitmap.h"
 #include "ui/qvRender/detail/codec.h"
 #include "ui/qvRender/detail/svg_render.h"
+#include "ui/qvRender/log_print.h"
 
 namespace qvr {
 
@@ -28,7 +29,16 @@ void SVGDomImpl_Sk::render(Canvas* canvas) { detail::RenderSvgDocument(*doc_, ca
 SVGSVG* SVGDomImpl_Sk::getRoot() { return doc_->root ? new SVGSVGImpl_Sk(doc_->root) : nullptr; }
 
 Image::Ptr Image::MakeFromSVG(const std::string& svgText, int width, int height) {
-  auto doc = detail::ParseSvgDocument(svgText.data(), svgText.size());
+  // One budget for the whole call: parsing, the image and its drawing.
+  detail::SvgBudget budget;
+  return detail::SvgImageWithin(svgText, width, height, &budget);
+}
+
+namespace detail {
+
+Image::Ptr SvgImageWithin(const std::string& svgText, int width, int height, SvgBudget* given) {
+  SvgBudget& budget = *given;
+  auto doc = detail::ParseSvgDocument(svgText.data(), svgText.size(), &budget);
   if (!doc || !doc->root) return nullptr;
   // The document's own size, with percentages counting as 0.
   const Size own = detail::SvgIntrinsicSize(*doc->root, SVGLengthContext{0, 0, 90});
@@ -41,6 +51,13 @@ Image::Ptr Image::MakeFromSVG(const std::string& svgText, int width, int height)
     return nullptr;
   }
   const int iw = int(w), ih = int(h);
+  // The image is made, cleared and drawn over whatever the document holds.
+  if (!detail::SpendSvg(&budget, detail::SvgBudget::kPixels,
+                        detail::SvgBudget::kImagePixel * double(iw) * ih)) {
+    LogPrint(3, __FILE__, __LINE__, __func__, "svg", "an image of %d x %d is past the budget", iw,
+             ih);
+    return nullptr;
+  }
   doc->root->width = {float(iw), SVGLength::kPX};
   doc->root->height = {float(ih), SVGLength::kPX};
   auto bitmap = Bitmap::Make();
@@ -49,10 +66,12 @@ Image::Ptr Image::MakeFromSVG(const std::string& svgText, int width, int height)
   }
   {
     auto canvas = Canvas::MakeRasterDirect(bitmap->info(), bitmap->getPixels(), bitmap->rowBytes());
-    if (!detail::RenderSvgDocument(*doc, canvas.get())) return nullptr;
+    if (!detail::RenderSvgDocument(*doc, canvas.get(), &budget, false)) return nullptr;
   }
   bitmap->setImmutable();
   return bitmap->asImage();
 }
+
+}  // namespace detail
 
 }  // namespace qvr

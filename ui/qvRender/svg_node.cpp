@@ -12,7 +12,9 @@ detail::SvgContext ContextOf(const SVGRenderParams& p, detail::SvgState* st) {
   detail::SvgContext ctx;
   ctx.canvas = p.canvas && p.canvas->imageInfo().width > 0 ? p.canvas : nullptr;
   ctx.lengths = p.lengthContext ? *p.lengthContext : SVGLengthContext{0, 0, 90};
-  *st = detail::StateFromPresentation(p.presentation, &ctx.colors);
+  auto colors = std::make_shared<std::map<std::string, uint32_t>>();
+  *st = detail::StateFromPresentation(p.presentation, colors.get());
+  if (!colors->empty()) ctx.colors = std::move(colors);
   return ctx;
 }
 

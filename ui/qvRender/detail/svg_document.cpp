@@ -2,9 +2,11 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ui/qvRender/detail/svg_values.h"
+#include "ui/qvRender/log_print.h"
 
 namespace qvr::detail {
 
@@ -66,7 +68,8 @@ enum class Kind {
   kOffset,
   kAny,
   kUnits,
-  kSpread
+  kSpread,
+  kDisplay
 };
 
 struct AttrSpec {
@@ -93,7 +96,7 @@ const AttrSpec kPresentation[] = {
     {"color-interpolation", Kind::kKeyword, {"auto", "sRGB", "linearRGB", "inherit"}},
     {"color-interpolation-filters", Kind::kKeyword, {"auto", "sRGB", "linearRGB", "inherit"}},
     {"opacity", Kind::kNumber},
-    {"display", Kind::kAny},
+    {"display", Kind::kDisplay},
     {"stop-color", Kind::kColor},
     {"stop-opacity", Kind::kNumber},
     {"clip-path", Kind::kAny},
@@ -172,56 +175,91 @@ const AttrSpec* FindOwn(int32_t tag, const char* name) {
   }
 }
 
-bool Valid(const AttrSpec& spec, const char* value) {
+// Parses the value as its kind says; false when it does not parse.
+bool Parse(const AttrSpec& spec, const char* value, SvgValue* out) {
   const std::string_view v(value);
+  const std::string_view t = TrimSvg(v);
+  // A keyword list ends with "inherit" where the property takes it.
+  const bool inheritable = spec.kind == Kind::kPaint || spec.kind == Kind::kColor ||
+                           (spec.kind == Kind::kKeyword && spec.words.size() > 0 &&
+                            std::strcmp(spec.words.end()[-1], "inherit") == 0);
+  if (inheritable && t == "inherit") {
+    *out = SvgInherit{};
+    return true;
+  }
   switch (spec.kind) {
     case Kind::kLength: {
       SVGLength l;
-      return ParseSvgLength(v, &l);
+      if (!ParseSvgLength(v, &l)) return false;
+      *out = l;
+      return true;
     }
-    case Kind::kNumber: {
+    case Kind::kNumber:
+    case Kind::kOffset: {
       float f;
-      return ParseSvgNumber(v, &f);
+      if (!(spec.kind == Kind::kNumber ? ParseSvgNumber(v, &f) : ParseSvgOffset(v, &f))) {
+        return false;
+      }
+      *out = f;
+      return true;
     }
     case Kind::kPaint: {
       SvgPaintValue p;
-      return TrimSvg(v) == "inherit" || ParseSvgPaint(v, &p);
+      if (!ParseSvgPaint(v, &p)) return false;
+      *out = std::move(p);
+      return true;
     }
     case Kind::kColor: {
+      if (t == "currentColor") {
+        *out = SvgCurrentColor{};
+        return true;
+      }
       SVGColor c;
-      return TrimSvg(v) == "inherit" || TrimSvg(v) == "currentColor" || ParseSvgColor(v, &c);
+      if (!ParseSvgColor(v, &c)) return false;
+      *out = std::move(c);
+      return true;
     }
-    case Kind::kKeyword: {
+    case Kind::kKeyword:
+    case Kind::kUnits:
+    case Kind::kSpread: {
       int k;
-      return ParseSvgKeyword(v, spec.words, &k);
+      const bool ok = spec.kind == Kind::kKeyword ? ParseSvgKeyword(v, spec.words, &k)
+                      : spec.kind == Kind::kUnits
+                          ? ParseSvgKeyword(v, {"userSpaceOnUse", "objectBoundingBox"}, &k)
+                          : ParseSvgKeyword(v, {"pad", "reflect", "repeat"}, &k);
+      if (!ok) return false;
+      *out = k;
+      return true;
     }
     case Kind::kTransform: {
       M33 m;
-      return ParseSvgTransform(v, &m);
+      if (!ParseSvgTransform(v, &m)) return false;
+      *out = m;
+      return true;
     }
     case Kind::kPath:
     case Kind::kPoints:
       return false;  // outlines are parsed by ParseOutline
     case Kind::kLengths: {
       std::vector<SVGLength> l;
-      return TrimSvg(v) == "none" || ParseSvgLengthList(v, &l);
+      *out = std::monostate{};
+      return t == "none" || ParseSvgLengthList(v, &l);
     }
-    case Kind::kOffset: {
-      float f;
-      return ParseSvgOffset(v, &f);
-    }
-    case Kind::kUnits: {
-      int k;
-      return ParseSvgKeyword(v, {"userSpaceOnUse", "objectBoundingBox"}, &k);
-    }
-    case Kind::kSpread: {
-      int k;
-      return ParseSvgKeyword(v, {"pad", "reflect", "repeat"}, &k);
-    }
+    case Kind::kDisplay:
+      *out = int(t == "none");
+      return true;
     case Kind::kAny:
+      *out = std::monostate{};
       return true;
   }
   return false;
+}
+
+bool Store(SvgElement* e, const char* name, const AttrSpec& spec, const char* value) {
+  SvgValue v;
+  if (!Parse(spec, value, &v)) return false;
+  e->attrs[name] = SvgAttr{value, std::move(v)};
+  return true;
 }
 
 // The outline that "d" or "points" describes, in the element's own coordinates (null when the
@@ -268,11 +306,7 @@ bool SetStyle(SvgElement* e, const char* value) {
   bool ok = true;
   for (const auto& [n, v] : ParseSvgStyle(value)) {
     const AttrSpec* spec = Find(kPresentation, n.c_str());
-    if (!spec || !Valid(*spec, v.c_str())) {
-      ok = false;
-      continue;
-    }
-    e->attrs[n] = v;
+    if (!spec || !Store(e, n.c_str(), *spec, v.c_str())) ok = false;
   }
   return ok;
 }
@@ -283,10 +317,17 @@ struct Parser {
   std::vector<SvgElement*> stack;  // null entries: inside a skipped element
   size_t elements = 0;
   bool failed = false;
+  SvgBudget* budget = nullptr;
 
   void fail() {
     failed = true;
     XML_StopParser(xml, XML_FALSE);
+  }
+  // False (parse stopped) past the budget.
+  bool spend(double units) {
+    if (SpendSvg(budget, SvgBudget::kParse, units)) return true;
+    fail();
+    return false;
   }
 };
 
@@ -294,6 +335,21 @@ void OnStart(void* user, const XML_Char* name, const XML_Char** atts) {
   auto* p = static_cast<Parser*>(user);
   if (p->failed) return;
   if (p->stack.size() >= size_t(kMaxDepth) || ++p->elements > kMaxElements) return p->fail();
+  // Every attribute of every element, skipped ones too. What is longer than the tag as written
+  // came from entities, which expat expanded at a cost of its own.
+  double units = SvgBudget::kParseElement + SvgBudget::kAttrByte * double(std::strlen(name));
+  size_t bytes = 0;
+  for (size_t i = 0; atts[i]; ++i) {
+    const size_t n = std::strlen(atts[i]);
+    bytes += n;
+    const bool outline = i % 2 == 1 && (std::strcmp(atts[i - 1], "d") == 0 ||
+                                        std::strcmp(atts[i - 1], "points") == 0);
+    units += (outline ? SvgBudget::kOutlineByte : SvgBudget::kAttrByte) * double(n);
+    if (i % 2 == 1) units += SvgBudget::kParseAttr;
+  }
+  const size_t written = size_t(std::max(XML_GetCurrentByteCount(p->xml), 0));
+  if (bytes > written) units += SvgBudget::kExpandedByte * double(bytes - written);
+  if (!p->spend(units)) return;
   const int32_t tag = SvgTagOf(name);
   SvgElement* parent = p->stack.empty() ? nullptr : p->stack.back();
   if (!p->stack.empty() && !parent) {
@@ -330,12 +386,14 @@ void OnStart(void* user, const XML_Char* name, const XML_Char** atts) {
 
 void OnEnd(void* user, const XML_Char*) {
   auto* p = static_cast<Parser*>(user);
+  if (p->failed || !p->spend(0)) return;
   if (!p->stack.empty()) p->stack.pop_back();
 }
 
 void OnText(void* user, const XML_Char* s, int len) {
   auto* p = static_cast<Parser*>(user);
-  if (p->failed || p->stack.empty() || !p->stack.back()) return;
+  if (p->failed || !p->spend(SvgBudget::kTextByte * double(len))) return;
+  if (p->stack.empty() || !p->stack.back()) return;
   SvgElement* parent = p->stack.back();
   if (parent->tag != kSvgText && parent->tag != kSvgTSpan && parent->tag != kSvgTextPath) return;
   if (!parent->children.empty() && parent->children.back()->tag == kSvgTextLiteral) {
@@ -366,48 +424,63 @@ bool SetSvgAttribute(SvgElement* e, const char* name, const char* value, bool ow
       auto outline = ParseOutline(e->tag, own->kind, value);
       if (!outline) return false;
       e->outline = std::move(outline);
-      e->attrs[name] = value;
+      e->attrs[name] = SvgAttr{value, std::monostate{}};
       return true;
     }
-    if (!Valid(*own, value)) return false;
-    e->attrs[name] = value;
-    return true;
+    return Store(e, name, *own, value);
   }
   if (ownOnly) return false;
   if (std::strcmp(name, "style") == 0) return SetStyle(e, value);
   if (std::strcmp(name, "href") == 0 || std::strcmp(name, "xlink:href") == 0) {
-    e->attrs["href"] = value;
+    e->attrs["href"] = SvgAttr{value, std::monostate{}};
     return true;
   }
   if (std::strcmp(name, "id") == 0) {
-    e->attrs["id"] = value;
+    e->attrs["id"] = SvgAttr{value, std::monostate{}};
     return true;
   }
   if (std::strcmp(name, "transform") == 0) {
-    M33 m;
-    if (!ParseSvgTransform(value, &m)) return false;
-    e->attrs[name] = value;
-    return true;
+    static const AttrSpec kTransformSpec{"transform", Kind::kTransform};
+    return Store(e, name, kTransformSpec, value);
   }
-  if (const AttrSpec* spec = Find(kPresentation, name)) {
-    if (!Valid(*spec, value)) return false;
-    e->attrs[name] = value;
-    return true;
-  }
+  if (const AttrSpec* spec = Find(kPresentation, name)) return Store(e, name, *spec, value);
   return false;
 }
 
-std::shared_ptr<SvgDocument> ParseSvgDocument(const void* bytes, size_t length) {
+std::shared_ptr<SvgDocument> ParseSvgDocument(const void* bytes, size_t length, SvgBudget* budget) {
   if (!bytes || length == 0 || length > size_t(INT32_MAX)) return nullptr;
+  SvgBudget own;
+  TakeSvgVarCuts();
   Parser p;
+  p.budget = budget ? budget : &own;
   p.xml = XML_ParserCreate(nullptr);
   if (!p.xml) return nullptr;
   XML_SetUserData(p.xml, &p);
   XML_SetElementHandler(p.xml, OnStart, OnEnd);
   XML_SetCharacterDataHandler(p.xml, OnText);
+  // Every byte of the text is read, whatever it holds (a comment or a run of text hands
+  // nothing over until it ends): charged before expat starts. What expat makes of it beyond
+  // its length (entities expanded) is charged as it is handed over.
   const bool ok =
+      SpendSvg(p.budget, SvgBudget::kParse, SvgBudget::kInputByte * double(length)) &&
       XML_Parse(p.xml, static_cast<const char*>(bytes), int(length), XML_TRUE) == XML_STATUS_OK;
+  // Where the parse stopped; nothing read when the text alone is past the budget.
+  const int64_t read = p.failed ? std::max<int64_t>(XML_GetCurrentByteIndex(p.xml), 0)
+                       : ok     ? int64_t(length)
+                                : 0;
   XML_ParserFree(p.xml);
+  if (p.budget->failed) {
+    LogPrint(3, __FILE__, __LINE__, __func__, "svg",
+             "parse stopped past %lld units of work, %lld bytes of %lld read",
+             static_cast<long long>(SvgBudget::kWork), static_cast<long long>(read),
+             static_cast<long long>(length));
+    return nullptr;
+  }
+  if (const int cuts = TakeSvgVarCuts()) {
+    LogPrint(3, __FILE__, __LINE__, __func__, "svg",
+             "%d values with var() fallbacks nested past %d levels left out", cuts,
+             kMaxSvgVarNesting);
+  }
   if (!ok || p.failed || !p.doc->root) return nullptr;
   return p.doc;
 }

@@ -5,8 +5,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "ui/qvRender/detail/svg_budget.h"
+#include "ui/qvRender/detail/svg_values.h"
 #include "ui/qvRender/path.h"
 #include "ui/qvRender/svg_types.h"
 
@@ -42,12 +45,26 @@ enum SvgTag : int32_t {
 // The element number of a tag name; -1 for names outside the 38.
 int32_t SvgTagOf(const char* name);
 
+// "inherit", and "currentColor" where a colour is written.
+struct SvgInherit {};
+struct SvgCurrentColor {};
+// An attribute's value as parsed when it was set: drawing reads these and never the text, so
+// a paint costs the same whatever was written. Keywords are their index among the words;
+// `display` is 1 for none.
+using SvgValue = std::variant<std::monostate, SvgInherit, SvgCurrentColor, SVGLength, float, int,
+                              SvgPaintValue, SVGColor, M33>;
+
+struct SvgAttr {
+  std::string text;
+  SvgValue value;
+};
+
 struct SvgElement {
   int32_t tag = kSvgG;
   bool outermost = false;  // the document's root svg element
   // Attributes as written (style declarations folded in, "xlink:href" kept as "href"),
   // validated when set.
-  std::map<std::string, std::string> attrs;
+  std::map<std::string, SvgAttr, std::less<>> attrs;
   std::string text;  // character data of a text literal
   // The outline of a path, polygon or polyline, parsed once when its data is set and drawn by
   // every use of the element; never changed afterwards.
@@ -59,13 +76,19 @@ struct SvgElement {
   SVGPreserveAspectRatio preserveAspectRatio;
   SVGViewBox viewBox;
 
-  const std::string* attr(const char* name) const {
+  const std::string* attr(std::string_view name) const {
     auto it = attrs.find(name);
-    return it == attrs.end() ? nullptr : &it->second;
+    return it == attrs.end() ? nullptr : &it->second.text;
+  }
+  // The parsed value, when it was written as one of type T.
+  template <typename T>
+  const T* value(std::string_view name) const {
+    auto it = attrs.find(name);
+    return it == attrs.end() ? nullptr : std::get_if<T>(&it->second.value);
   }
 };
 
-using SvgIdMap = std::map<std::string, std::shared_ptr<SvgElement>>;
+using SvgIdMap = std::map<std::string, std::shared_ptr<SvgElement>, std::less<>>;
 
 struct SvgDocument {
   std::shared_ptr<SvgElement> root;
@@ -73,9 +96,13 @@ struct SvgDocument {
   Size containerSize;
 };
 
-// Null for malformed XML, a root that is not svg, nesting deeper than the model keeps, or
-// more elements than it takes.
-std::shared_ptr<SvgDocument> ParseSvgDocument(const void* bytes, size_t length);
+// Null for malformed XML, a root that is not svg, nesting deeper than the model keeps, more
+// elements than it takes, or work past the budget (then logged). The text is charged whole
+// before it is read; then every piece expat hands over as it comes: elements, attribute
+// values with their entities expanded, outlines and character data. Without a budget the
+// parse has one of its own.
+std::shared_ptr<SvgDocument> ParseSvgDocument(const void* bytes, size_t length,
+                                              SvgBudget* budget = nullptr);
 
 // Sets an attribute by its SVG name: the element's own attributes, then (unless ownOnly)
 // the common ones (presentation attributes, style, transform, id, href). False for an

@@ -14,20 +14,12 @@ namespace {
 
 constexpr int kMaxRenderDepth = 64;  // also ends use chains that lead back to themselves
 constexpr int kMaxGradientChain = 8;
+constexpr SVGLength kPct0{0, SVGLength::kPercentage}, kPct50{50, SVGLength::kPercentage},
+    kPct100{100, SVGLength::kPercentage};
 enum Axis { kX = 0, kY = 1, kOther = 2 };
 
-// Charges work of one kind; false once the budget is spent, and from then on. Without a
-// budget (a gradient asked for its paint alone) nothing is counted.
-bool Spend(SvgBudget* b, SvgBudget::Kind kind, double units) {
-  if (!b) return true;
-  if (b->failed) return false;
-  // An amount past any budget, or not a number, spends all of it.
-  const int64_t u = units < 1e15 ? int64_t(std::max(units, 0.0)) : int64_t(1e15);
-  b->spent[kind] += u;
-  b->work -= u;
-  if (b->work < 0) b->failed = true;
-  return !b->failed;
-}
+// Without a budget (a gradient asked for its paint alone) nothing is counted.
+bool Spend(SvgBudget* b, SvgBudget::Kind kind, double units) { return SpendSvg(b, kind, units); }
 
 bool SpendLayer(SvgBudget* b, int64_t pixels) {
   if (b->failed) return false;
@@ -54,9 +46,8 @@ bool SpendPaint(SvgBudget* b, const Paint& p, int64_t pixels) {
 }
 
 SVGLength LengthAttr(const SvgElement& e, const char* name, SVGLength fallback) {
-  SVGLength l;
-  const std::string* v = e.attr(name);
-  return v && ParseSvgLength(*v, &l) ? l : fallback;
+  const SVGLength* l = e.value<SVGLength>(name);
+  return l ? *l : fallback;
 }
 
 float Len(const SvgElement& e, const char* name, const SVGLengthContext& lc, int axis,
@@ -65,9 +56,8 @@ float Len(const SvgElement& e, const char* name, const SVGLengthContext& lc, int
 }
 
 float NumberAttr(const SvgElement& e, const char* name, float fallback) {
-  float f;
-  const std::string* v = e.attr(name);
-  return v && ParseSvgNumber(*v, &f) ? f : fallback;
+  const float* f = e.value<float>(name);
+  return f ? *f : fallback;
 }
 
 bool HasGeometry(int32_t tag) {
@@ -88,9 +78,8 @@ bool HasGeometry(int32_t tag) {
 bool IsContainer(int32_t tag) { return tag == kSvgG || tag == kSvgSvg; }
 
 M33 TransformOf(const SvgElement& e) {
-  M33 m;
-  if (const std::string* t = e.attr("transform")) ParseSvgTransform(*t, &m);
-  return m;
+  const M33* m = e.value<M33>("transform");
+  return m ? *m : M33{};
 }
 
 // The shape's outline in its own coordinates; null when it has none to draw.
@@ -146,10 +135,10 @@ std::shared_ptr<PathImpl_Sk> ShapePath(const SvgElement& e, const SVGLengthConte
 }
 
 uint32_t ResolveColor(const SVGColor& c, const SvgContext& ctx) {
-  if (c.vars) {
+  if (c.vars && ctx.colors) {
     for (const std::string& name : *c.vars) {
-      auto it = ctx.colors.find(name);
-      if (it != ctx.colors.end()) return it->second;
+      auto it = ctx.colors->find(name);
+      if (it != ctx.colors->end()) return it->second;
     }
   }
   return c.argb;
@@ -192,32 +181,26 @@ bool MakePaint(const SvgPaintValue& v, const SvgState& st, const SvgContext& ctx
   }
 }
 
-// Folds the element's presentation attributes into the inherited state.
+// Folds the element's presentation attributes, parsed with the document, into the inherited
+// state.
 void Apply(const SvgElement& e, const SvgContext& ctx, SvgState* st) {
-  for (const auto& [name, value] : e.attrs) {
-    if (TrimSvg(value) == "inherit") continue;
+  for (const auto& [name, a] : e.attrs) {
+    const SvgValue& v = a.value;
     const char* n = name.c_str();
-    if (std::strcmp(n, "fill") == 0) {
-      ParseSvgPaint(value, &st->fill);
-    } else if (std::strcmp(n, "stroke") == 0) {
-      ParseSvgPaint(value, &st->stroke);
-    } else if (std::strcmp(n, "fill-opacity") == 0) {
-      ParseSvgNumber(value, &st->fillOpacity);
-      st->fillOpacity = std::clamp(st->fillOpacity, 0.0f, 1.0f);
-    } else if (std::strcmp(n, "stroke-opacity") == 0) {
-      ParseSvgNumber(value, &st->strokeOpacity);
-      st->strokeOpacity = std::clamp(st->strokeOpacity, 0.0f, 1.0f);
-    } else if (std::strcmp(n, "fill-rule") == 0) {
-      ParseSvgKeyword(value, {"nonzero", "evenodd"}, &st->fillRule);
-    } else if (std::strcmp(n, "stroke-width") == 0) {
-      ParseSvgLength(value, &st->strokeWidth);
-    } else if (std::strcmp(n, "stroke-linecap") == 0) {
-      ParseSvgKeyword(value, {"butt", "round", "square"}, &st->lineCap);
-    } else if (std::strcmp(n, "visibility") == 0) {
-      ParseSvgKeyword(value, {"visible", "hidden", "collapse"}, &st->visibility);
-    } else if (std::strcmp(n, "color") == 0) {
-      SVGColor c;
-      if (ParseSvgColor(value, &c)) st->color = ResolveColor(c, ctx);
+    if (const auto* paint = std::get_if<SvgPaintValue>(&v)) {
+      if (std::strcmp(n, "fill") == 0) st->fill = *paint;
+      if (std::strcmp(n, "stroke") == 0) st->stroke = *paint;
+    } else if (const float* f = std::get_if<float>(&v)) {
+      if (std::strcmp(n, "fill-opacity") == 0) st->fillOpacity = std::clamp(*f, 0.0f, 1.0f);
+      if (std::strcmp(n, "stroke-opacity") == 0) st->strokeOpacity = std::clamp(*f, 0.0f, 1.0f);
+    } else if (const int* k = std::get_if<int>(&v)) {
+      if (std::strcmp(n, "fill-rule") == 0) st->fillRule = *k;
+      if (std::strcmp(n, "stroke-linecap") == 0) st->lineCap = *k;
+      if (std::strcmp(n, "visibility") == 0) st->visibility = *k;
+    } else if (const auto* l = std::get_if<SVGLength>(&v)) {
+      if (std::strcmp(n, "stroke-width") == 0) st->strokeWidth = *l;
+    } else if (const auto* c = std::get_if<SVGColor>(&v)) {
+      if (std::strcmp(n, "color") == 0) st->color = ResolveColor(*c, ctx);
     }
   }
 }
@@ -318,57 +301,93 @@ void RenderChildren(const SvgElement& e, const SvgContext& ctx, const SvgState& 
   for (const auto& child : e.children) RenderSvgElement(*child, ctx, st);
 }
 
-// What the rasteriser walks for an outline: the device rows each edge crosses within the clip
-// (each edge reaching `reach` rows further up and down, a stroke's half width), and for each
-// row the edges that begin or end in it times the edges active in it: an edge that begins
-// within a row is sorted into the row's active edges at every sub-row step, so 10,000 short
-// edges tangled within two rows take a quarter of a second. A level edge of a fill crosses no
-// row.
+// What the rasteriser walks for an outline: the device rows each edge crosses within the clip,
+// and for each row the edges that begin or end in it times the edges active in it: an edge
+// that begins within a row is sorted into the row's active edges at every sub-row step, so
+// 10,000 short edges tangled within two rows take a quarter of a second. A level edge of a
+// fill crosses no row; an edge wholly above or below the clip is culled before any row, and
+// one that crosses the clip's edge enters at a row boundary, not within a row. A stroke is the
+// polygon of both sides of every edge and a join (or cap) at every point, as tall as the
+// stroke is wide. A row where an edge begins or ends, or where edges cross, is walked in
+// sub-row steps, its active edges sorted again at each: the crossings are estimated from the
+// row's active edges and the distance they travel across it (slope), against the width they
+// share. Other rows are walked once.
 struct RowLoad {
-  double rows = 0, inserts = 0, spanned = 0;
+  double rows = 0, stepped = 0, inserts = 0, spanned = 0, crossings = 0;
 };
 
-RowLoad RowsOf(const PathImpl_Sk& path, const M33& device, const RECT& clip, double reach) {
+struct Span {
+  double lo, hi;
+  double slope = 0;  // device pixels across a row
+};
+
+RowLoad RowsOf(const std::vector<Span>& spans, const RECT& clip) {
   RowLoad load;
-  const auto& points = path.data().points;
-  if (points.empty() || clip.bottom <= clip.top) return load;
-  std::vector<float> ys(points.size());
-  float lo = float(clip.bottom), hi = float(clip.top);
-  for (size_t i = 0; i < points.size(); ++i) {
-    const float y = device.map(points[i].x, points[i].y).y;
-    // Not a number: no row.
-    ys[i] = y == y ? std::clamp(y, float(clip.top), float(clip.bottom)) : NAN;
-    if (ys[i] == ys[i]) {
-      lo = std::min(lo, ys[i]);
-      hi = std::max(hi, ys[i]);
-    }
+  if (spans.empty() || clip.bottom <= clip.top) return load;
+  double lo = INFINITY, hi = -INFINITY;
+  for (const Span& s : spans) {
+    lo = std::min(lo, s.lo);
+    hi = std::max(hi, s.hi);
   }
-  if (!(lo <= hi)) return load;
-  const double r = std::clamp(reach, 0.0, double(clip.bottom - clip.top));
-  const int32_t top = std::max(clip.top, Saturate<int32_t>(std::floor(lo - r)));
-  const int32_t bottom = std::min(clip.bottom, Saturate<int32_t>(std::ceil(hi + r)) + 1);
-  if (bottom <= top) return load;
+  const auto row = [](double v) { return Saturate<int32_t>(std::clamp(v, -1e9, 1e9)); };
+  const int32_t top = std::max(clip.top, row(std::floor(lo)));
+  const int32_t bottom = std::min(clip.bottom, row(std::ceil(hi)) + 1);
+  if (!(lo <= hi) || bottom <= top) return load;
   const size_t n = size_t(bottom - top);
   std::vector<int64_t> starts(n + 1, 0), ends(n, 0);
-  for (size_t i = 1; i < ys.size(); ++i) {
-    const float a = ys[i - 1], b = ys[i];
-    if (!(a == a && b == b) || (r == 0 && a == b)) continue;
-    const int32_t from = std::max(top, Saturate<int32_t>(std::floor(std::min(a, b) - r)));
-    const int32_t to = std::min(bottom - 1, Saturate<int32_t>(std::floor(std::max(a, b) + r)));
+  std::vector<double> slopes(n + 1, 0);
+  const double width = std::max(1, int(clip.right - clip.left));
+  for (const Span& s : spans) {
+    if (s.hi < clip.top || s.lo >= clip.bottom) continue;
+    const int32_t from = std::max(top, row(std::floor(s.lo)));
+    const int32_t to = std::min(bottom - 1, row(std::floor(s.hi)));
     if (to < from) continue;
     ++starts[size_t(from - top)];
     --starts[size_t(to - top) + 1];
-    ++ends[size_t(from - top)];
-    ++ends[size_t(to - top)];
+    const double slope = std::min(s.slope, width);
+    slopes[size_t(from - top)] += slope;
+    slopes[size_t(to - top) + 1] -= slope;
+    if (s.lo >= clip.top) ++ends[size_t(from - top)];
+    if (s.hi < clip.bottom) ++ends[size_t(to - top)];
   }
   int64_t active = 0;
-  for (size_t row = 0; row < n; ++row) {
-    active += starts[row];
-    load.rows += double(active);
-    load.inserts += double(ends[row]) * double(active);
+  double travel = 0;
+  for (size_t r = 0; r < n; ++r) {
+    active += starts[r];
+    travel += slopes[r];
+    const double crossings = std::max(travel, 0.0) * double(active) / width;
+    (ends[r] > 0 || crossings >= 1 ? load.stepped : load.rows) += double(active);
+    load.inserts += double(ends[r]) * double(active);
+    load.crossings += crossings;
   }
   load.spanned = double(n);
   return load;
+}
+
+// The device rows of an outline's edges (each `sides` times) and, for a stroke, of a join
+// `half` rows up and down at every point; the length of its edges within the clip's rows.
+std::vector<Span> SpansOf(const std::vector<Point>& ps, const RECT& clip, int sides, double half,
+                          double* length) {
+  std::vector<Span> spans;
+  spans.reserve(ps.size() * size_t(sides + (half > 0)));
+  for (size_t i = 0; i < ps.size(); ++i) {
+    const double b = ps[i].y;
+    if (!(b == b)) continue;  // not a number: no row
+    if (half > 0) spans.push_back({b - half, b + half});
+    if (i == 0 || !(ps[i - 1].y == ps[i - 1].y)) continue;
+    const double a = ps[i - 1].y;
+    if (length) {
+      const double top = std::max(std::min(a, b), double(clip.top));
+      const double bottom = std::min(std::max(a, b), double(clip.bottom));
+      const double dy = std::max(bottom - top, 0.0), whole = std::fabs(b - a);
+      const double dx = double(ps[i].x) - ps[i - 1].x;
+      *length += std::hypot(whole > 0 ? dx * dy / whole : dx, dy);
+    }
+    if (a == b) continue;  // level: its rows are its neighbours'
+    const double slope = std::fabs(double(ps[i].x) - ps[i - 1].x) / std::fabs(b - a);
+    for (int k = 0; k < sides; ++k) spans.push_back({std::min(a, b), std::max(a, b), slope});
+  }
+  return spans;
 }
 
 void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, float opacity) {
@@ -395,35 +414,50 @@ void DrawShape(const SvgElement& e, const SvgContext& ctx, const SvgState& st, f
     return;
   }
   const int64_t area = Area(Intersect(ctx.clip, reach));
-  // The edges of the other shapes are few; their pixels are their cost.
-  if (e.outline) {
-    const M33 device = ToM33(*ctx.canvas->getTotalMatrix());
-    const double points = double(path->countPoints());
-    const RowLoad fill = RowsOf(*path, device, ctx.clip, 0);
-    double work = fill.spanned + SvgBudget::kRow * fill.rows + SvgBudget::kInsert * fill.inserts;
-    if (stroked) {
-      // A matrix whose determinant overflows scales the width past any image.
-      const double det = double(device.m[0]) * device.m[4] - double(device.m[1]) * device.m[3];
-      const double scale = std::isfinite(det) ? std::sqrt(std::fabs(det)) : 1e9;
-      const RowLoad line = RowsOf(*path, device, ctx.clip, double(width) * scale / 2 + 1);
-      double subpaths = 0;
-      for (uint8_t verb : path->data().verbs) subpaths += verb == uint8_t(PathVerb::kMove_Verb);
-      // Both sides of every edge and a join at every point: twice the rows, and about twice
-      // the edges beginning in a row among twice the active ones.
-      work += line.spanned + SvgBudget::kStrokePoint * points +
-              SvgBudget::kStrokeSubpath * subpaths + 2 * SvgBudget::kStrokeRow * line.rows +
-              4 * SvgBudget::kInsert * line.inserts;
-    }
-    if (!Spend(ctx.budget, SvgBudget::kOutlines, work)) return;
-  }
-  Paint paint;
+  // A stroke covers its length within the clip times its width, with caps and joins, within
+  // its reach: a hairline across the image is not its bounding box.
+  const M33 device = ToM33(*ctx.canvas->getTotalMatrix());
   // A line has no inside.
-  if (e.tag != kSvgLine && MakePaint(st.fill, st, ctx, bbox, st.fillOpacity * opacity, &paint)) {
+  const bool filled = e.tag != kSvgLine && st.fill.kind != SvgPaintValue::kNone;
+  // The device points, for the rows of what is drawn: an outline's fill, any stroke.
+  std::vector<Point> ps;
+  if (area > 0 && (stroked || (e.outline && filled))) {
+    ps.resize(path->data().points.size());
+    for (size_t i = 0; i < ps.size(); ++i) {
+      ps[i] = device.map(path->data().points[i].x, path->data().points[i].y);
+    }
+  }
+  const double points = double(ps.size());
+  double work = 0;
+  int64_t strokeArea = 0;
+  if (stroked && area > 0) {
+    // A matrix whose determinant overflows scales the width past any image.
+    const double det = double(device.m[0]) * device.m[4] - double(device.m[1]) * device.m[3];
+    const double scale = std::isfinite(det) ? std::sqrt(std::fabs(det)) : 1e9;
+    const double w = std::min(double(width) * scale, 1e9);
+    double length = 0, subpaths = 0;
+    const RowLoad line = RowsOf(SpansOf(ps, ctx.clip, 2, w / 2 + 1, &length), ctx.clip);
+    for (uint8_t verb : path->data().verbs) subpaths += verb == uint8_t(PathVerb::kMove_Verb);
+    const double covered = (length + 2 * w * subpaths) * (w + 2) + points * (w + 2) * (w + 2);
+    strokeArea = covered < double(area) ? int64_t(covered) : area;
+    work += line.spanned + SvgBudget::kStrokePoint * points + SvgBudget::kStrokeSubpath * subpaths +
+            SvgBudget::kStrokeRow * line.rows + SvgBudget::kSteppedRow * line.stepped +
+            SvgBudget::kStrokeInsert * line.inserts + SvgBudget::kStrokeCrossing * line.crossings;
+  }
+  // The edges of the other shapes are few; their pixels are their cost.
+  if (e.outline && filled && area > 0) {
+    const RowLoad fill = RowsOf(SpansOf(ps, ctx.clip, 1, 0, nullptr), ctx.clip);
+    work += fill.spanned + SvgBudget::kRow * fill.rows + SvgBudget::kSteppedRow * fill.stepped +
+            SvgBudget::kInsert * fill.inserts + SvgBudget::kCrossing * fill.crossings;
+  }
+  if (work > 0 && !Spend(ctx.budget, SvgBudget::kOutlines, work)) return;
+  Paint paint;
+  if (filled && MakePaint(st.fill, st, ctx, bbox, st.fillOpacity * opacity, &paint)) {
     if (!SpendPaint(ctx.budget, paint, area)) return;
     ctx.canvas->drawPath(path, paint);
   }
   if (width > 0 && MakePaint(st.stroke, st, ctx, bbox, st.strokeOpacity * opacity, &paint)) {
-    if (!SpendPaint(ctx.budget, paint, area)) return;
+    if (!SpendPaint(ctx.budget, paint, strokeArea)) return;
     paint.setStyle(1);
     paint.strokeWidth = width;
     paint.setCap(st.lineCap);
@@ -466,7 +500,7 @@ Size SvgIntrinsicSize(const SvgElement& e, const SVGLengthContext& lc) {
 SvgState StateFromPresentation(const SVGPresentation* p, std::map<std::string, uint32_t>* colors) {
   SvgState st;
   if (!p) return st;
-  if (p->colors) colors->insert(p->colors->begin(), p->colors->end());
+  if (p->colors && colors) colors->insert(p->colors->begin(), p->colors->end());
   auto paint = [](const SVGPaint& sp) {
     SvgPaintValue v;
     v.color = sp.color;
@@ -495,15 +529,17 @@ SvgState StateFromPresentation(const SVGPresentation* p, std::map<std::string, u
 void RenderSvgElement(const SvgElement& e, const SvgContext& ctxIn, const SvgState& inherited) {
   if (!ctxIn.canvas || !ctxIn.budget || ctxIn.depth >= kMaxRenderDepth) return;
   if (!HasGeometry(e.tag) && !IsContainer(e.tag) && e.tag != kSvgUse) return;
-  if (const std::string* d = e.attr("display"); d && TrimSvg(*d) == "none") return;
-  // Its attributes are parsed again at every visit, and the inherited state is copied with the
-  // paint references it names.
-  size_t bytes = inherited.fill.url.size() + inherited.stroke.url.size();
-  for (const auto& [name, value] : e.attrs) bytes += name.size() + value.size();
-  if (!Spend(ctxIn.budget, SvgBudget::kElements, SvgBudget::kElement) ||
+  // Its attributes were parsed with the document; each is looked at, and the inherited state
+  // is copied with the paint references it names.
+  const std::string* href = e.tag == kSvgUse ? e.attr("href") : nullptr;
+  const size_t bytes =
+      inherited.fill.url.size() + inherited.stroke.url.size() + (href ? href->size() : 0);
+  if (!Spend(ctxIn.budget, SvgBudget::kElements,
+             SvgBudget::kElement + SvgBudget::kAttr * double(e.attrs.size())) ||
       !Spend(ctxIn.budget, SvgBudget::kBytes, SvgBudget::kByte * double(bytes))) {
     return;
   }
+  if (const int* d = e.value<int>("display"); d && *d == 1) return;
   SvgContext ctx = ctxIn;
   ++ctx.depth;
   SvgState st = inherited;
@@ -516,9 +552,8 @@ void RenderSvgElement(const SvgElement& e, const SvgContext& ctxIn, const SvgSta
     return;
   }
   if (e.tag == kSvgUse) {
-    const std::string* href = e.attr("href");
     if (!href || href->empty() || (*href)[0] != '#' || !ctx.ids) return;
-    auto it = ctx.ids->find(href->substr(1));
+    auto it = ctx.ids->find(std::string_view(*href).substr(1));
     if (it == ctx.ids->end()) return;
     ctx.canvas->translate(Len(e, "x", ctx.lengths, kX), Len(e, "y", ctx.lengths, kY));
     const SvgElement& target = *it->second;
@@ -548,9 +583,11 @@ void RenderSvgElement(const SvgElement& e, const SvgContext& ctxIn, const SvgSta
   WithOpacity(ctx, opacity, [&](const SvgContext& inner) { RenderChildren(e, inner, st); });
 }
 
-bool RenderSvgBounded(const SvgElement& e, const SvgContext& ctxIn, const SvgState& inherited) {
+bool RenderSvgBounded(const SvgElement& e, const SvgContext& ctxIn, const SvgState& inherited,
+                      SvgBudget* given, bool clearOnStop) {
   if (!ctxIn.canvas) return true;
-  SvgBudget budget;
+  SvgBudget own;
+  SvgBudget& budget = given ? *given : own;
   SvgContext ctx = ctxIn;
   ctx.budget = &budget;
   ctx.measure = nullptr;
@@ -558,25 +595,27 @@ bool RenderSvgBounded(const SvgElement& e, const SvgContext& ctxIn, const SvgSta
   RenderSvgElement(e, ctx, inherited);
   if (!budget.failed) return true;
   // Half an image would pass for a whole one: leave none.
-  ctx.canvas->clear(0);
+  if (clearOnStop) ctx.canvas->clear(0);
   const auto spent = [&](SvgBudget::Kind k) { return static_cast<long long>(budget.spent[k]); };
   LogPrint(3, __FILE__, __LINE__, __func__, "svg",
            "render stopped past %lld units of work (children walked %lld, elements %lld, "
-           "outlines %lld, pixels %lld, gradients %lld, bytes %lld), %lld layer pixels left",
+           "outlines %lld, pixels %lld, gradients %lld, bytes %lld, parse %lld), %lld layer "
+           "pixels left",
            static_cast<long long>(SvgBudget::kWork), spent(SvgBudget::kWalks),
            spent(SvgBudget::kElements), spent(SvgBudget::kOutlines), spent(SvgBudget::kPixels),
-           spent(SvgBudget::kGradients), spent(SvgBudget::kBytes),
+           spent(SvgBudget::kGradients), spent(SvgBudget::kBytes), spent(SvgBudget::kParse),
            static_cast<long long>(budget.layerPixels));
   return false;
 }
 
-bool RenderSvgDocument(const SvgDocument& doc, Canvas* canvas) {
+bool RenderSvgDocument(const SvgDocument& doc, Canvas* canvas, SvgBudget* budget,
+                       bool clearOnStop) {
   if (!doc.root || !canvas || canvas->imageInfo().width <= 0) return true;
   SvgContext ctx;
   ctx.canvas = canvas;
   ctx.lengths = {doc.containerSize.width, doc.containerSize.height, 90};
   ctx.ids = &doc.ids;
-  return RenderSvgBounded(*doc.root, ctx, SvgState{});
+  return RenderSvgBounded(*doc.root, ctx, SvgState{}, budget, clearOnStop);
 }
 
 Path::Ptr SvgElementPath(const SvgElement& e, const SVGLengthContext& lc) {
@@ -621,7 +660,7 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
     if (!Spend(ctx.budget, SvgBudget::kBytes, SvgBudget::kByte * double(href->size()))) {
       return false;
     }
-    auto it = ctx.ids->find(href->substr(1));
+    auto it = ctx.ids->find(std::string_view(*href).substr(1));
     if (it == ctx.ids->end() ||
         (it->second->tag != kSvgLinearGradient && it->second->tag != kSvgRadialGradient)) {
       break;
@@ -629,9 +668,10 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
     if (std::find(chain.begin(), chain.end(), it->second.get()) != chain.end()) break;
     chain.push_back(it->second.get());
   }
-  auto attr = [&](const char* name) -> const std::string* {
+  // The first of the chain that has the attribute, parsed as T.
+  auto value = [&]<typename T>(const char* name, T*) -> const T* {
     for (const SvgElement* g : chain) {
-      if (const std::string* v = g->attr(name)) return v;
+      if (g->attr(name)) return g->value<T>(name);
     }
     return nullptr;
   };
@@ -657,16 +697,13 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
       if (s->tag != kSvgStop) continue;
       if (!Spend(ctx.budget, SvgBudget::kGradients, SvgBudget::kStop)) return false;
       float offset = 0;
-      if (const std::string* o = s->attr("offset")) ParseSvgOffset(*o, &offset);
+      if (const float* o = s->value<float>("offset")) offset = *o;
       if (!offsets.empty()) offset = std::max(offset, offsets.back());
       uint32_t argb = 0xFF000000;
-      if (const std::string* c = s->attr("stop-color")) {
-        SVGColor col;
-        if (TrimSvg(*c) == "currentColor") {
-          argb = st.color;
-        } else if (ParseSvgColor(*c, &col)) {
-          argb = ResolveColor(col, ctx);
-        }
+      if (s->value<SvgCurrentColor>("stop-color")) {
+        argb = st.color;
+      } else if (const SVGColor* col = s->value<SVGColor>("stop-color")) {
+        argb = ResolveColor(*col, ctx);
       }
       const float a =
           (argb >> 24) / 255.0f * std::clamp(NumberAttr(*s, "stop-opacity", 1), 0.0f, 1.0f);
@@ -681,15 +718,12 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
     return true;
   }
   int units = 1;  // objectBoundingBox
-  if (const std::string* u = attr("gradientUnits")) {
-    ParseSvgKeyword(*u, {"userSpaceOnUse", "objectBoundingBox"}, &units);
-  }
+  if (const int* u = value("gradientUnits", (int*)nullptr)) units = *u;
   const bool boxUnits = units == 1;
   if (boxUnits && (bbox.width() <= 0 || bbox.height() <= 0)) return false;
-  auto len = [&](const char* name, const char* fallback, int axis) {
-    SVGLength l;
-    const std::string* v = attr(name);
-    if (!v || !ParseSvgLength(*v, &l)) ParseSvgLength(fallback, &l);
+  auto len = [&](const char* name, SVGLength fallback, int axis) {
+    const SVGLength* v = value(name, (SVGLength*)nullptr);
+    const SVGLength l = v ? *v : fallback;
     if (boxUnits) return l.unit == SVGLength::kPercentage ? l.value / 100 : l.value;
     return ResolveSvgLength(l, ctx.lengths, axis);
   };
@@ -697,23 +731,23 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
   def->colors = colors;
   def->positions = offsets;
   int spread = 0;
-  if (const std::string* s = attr("spreadMethod"))
-    ParseSvgKeyword(*s, {"pad", "reflect", "repeat"}, &spread);
+  if (const int* s = value("spreadMethod", (int*)nullptr)) spread = std::clamp(*s, 0, 2);
   static const TileMode kTiles[] = {TileMode::kClamp, TileMode::kMirror, TileMode::kRepeat};
   def->tile = kTiles[spread];
   if (e.tag == kSvgLinearGradient) {
     def->kind = ShaderDef::Kind::kLinearGradient;
-    def->p0 = {len("x1", "0%", kX), len("y1", "0%", kY)};
-    def->p1 = {len("x2", "100%", kX), len("y2", "0%", kY)};
+    def->p0 = {len("x1", kPct0, kX), len("y1", kPct0, kY)};
+    def->p1 = {len("x2", kPct100, kX), len("y2", kPct0, kY)};
   } else {
     def->kind = ShaderDef::Kind::kRadialGradient;
-    const Point c{len("cx", "50%", kX), len("cy", "50%", kY)};
-    const float r = len("r", "50%", kOther);
+    const Point c{len("cx", kPct50, kX), len("cy", kPct50, kY)};
+    const float r = len("r", kPct50, kOther);
     if (!(r > 0)) {
       *out = ColorPaint(colors.back(), alpha);  // a zero radius paints the last stop's colour
       return true;
     }
-    Point f{attr("fx") ? len("fx", "50%", kX) : c.x, attr("fy") ? len("fy", "50%", kY) : c.y};
+    Point f{value("fx", (SVGLength*)nullptr) ? len("fx", kPct50, kX) : c.x,
+            value("fy", (SVGLength*)nullptr) ? len("fy", kPct50, kY) : c.y};
     // A focal point outside the circle is moved onto its edge.
     const float dx = f.x - c.x, dy = f.y - c.y, d = std::hypot(dx, dy);
     if (d > r * 0.99f) f = {c.x + dx * r * 0.99f / d, c.y + dy * r * 0.99f / d};
@@ -726,10 +760,7 @@ bool SvgGradientPaint(const SvgElement& e, const SvgContext& ctx, const SvgState
     local =
         M33::Concat(M33::Translate(bbox.left, bbox.top), M33::Scale(bbox.width(), bbox.height()));
   }
-  if (const std::string* t = attr("gradientTransform")) {
-    M33 g;
-    if (ParseSvgTransform(*t, &g)) local = M33::Concat(local, g);
-  }
+  if (const M33* g = value("gradientTransform", (M33*)nullptr)) local = M33::Concat(local, *g);
   def->local = local;
   Paint p;
   p.color.a = std::clamp(alpha, 0.0f, 1.0f);

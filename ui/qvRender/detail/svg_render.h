@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "ui/qvRender/canvas.h"
+#include "ui/qvRender/detail/svg_budget.h"
 #include "ui/qvRender/detail/svg_document.h"
 #include "ui/qvRender/detail/svg_values.h"
+#include "ui/qvRender/image.h"
 
 namespace qvr::detail {
 
@@ -26,40 +28,12 @@ struct SvgState {
   int visibility = 0;
 };
 
-// The work one render may do, in units of about a nanosecond of the UI thread in a release
-// build: each kind of work has a weight measured on its own with tools/svg_trial (the dearest
-// case of each kind), so that the sum tracks the time whatever the mix. Children walked (drawn
-// or skipped, a gradient's among them), elements visited, fills and strokes handed to the
-// canvas, outline points and the device rows their edges cross (a stroke counts both of its
-// sides and its width at every point), device pixels covered (a gradient's cost per pixel grows
-// with its stops), gradient stops read and bytes of attribute values parsed and of inherited
-// paint references copied, each counted again through every use. Layers have a memory cap of
-// their own. Past either the render stops and counts as failed, as does a layer that cannot be
-// allocated.
-struct SvgBudget {
-  static constexpr int64_t kWork = 200'000'000;
-  static constexpr int64_t kLayerPixels = int64_t(1) << 25;
-  enum Kind { kWalks, kElements, kOutlines, kPixels, kGradients, kBytes, kKinds };
-  static constexpr double kWalk = 10;      // a child looked at
-  static constexpr double kElement = 400;  // an element entered
-  static constexpr double kDraw = 700;     // a fill or stroke
-  static constexpr double kPoint = 30, kStrokePoint = 1000, kStrokeSubpath = 3000;
-  static constexpr double kRow = 50, kStrokeRow = 70;
-  static constexpr double kInsert = 4.6;  // an edge sorted in among one active in its row
-  static constexpr double kPixel = 2.5;   // a colour or a layer
-  static constexpr double kGradientPixel = 12, kStopPixel = 0.17;
-  static constexpr double kStop = 100;
-  static constexpr double kByte = 0.25;
-  int64_t work = kWork, layerPixels = kLayerPixels;
-  int64_t spent[kKinds] = {};
-  bool failed = false;
-};
-
 struct SvgContext {
   Canvas* canvas = nullptr;
   SVGLengthContext lengths;
-  const SvgIdMap* ids = nullptr;           // null: references by id do not resolve
-  std::map<std::string, uint32_t> colors;  // colour variables
+  const SvgIdMap* ids = nullptr;  // null: references by id do not resolve
+  // Colour variables; shared, since every element copies the context.
+  std::shared_ptr<const std::map<std::string, uint32_t>> colors;
   int depth = 0;
   SvgBudget* budget = nullptr;
   RECT clip{0, 0, 0, 0};  // the canvas's clip in its device pixels
@@ -71,11 +45,16 @@ struct SvgContext {
 SvgState StateFromPresentation(const SVGPresentation* p, std::map<std::string, uint32_t>* colors);
 
 void RenderSvgElement(const SvgElement& e, const SvgContext& ctx, const SvgState& inherited);
-// The element on ctx.canvas within a budget of its own (ctx.budget is ignored). When the
-// budget runs out, the canvas is cleared within its clip, the stop is logged and false is
-// returned.
-bool RenderSvgBounded(const SvgElement& e, const SvgContext& ctx, const SvgState& inherited);
-bool RenderSvgDocument(const SvgDocument& doc, Canvas* canvas);
+// The element on ctx.canvas within a budget (ctx.budget is ignored): the one given, else one of
+// its own. When the budget runs out the stop is logged, the canvas is cleared within its clip
+// unless the caller throws the picture away (clearOnStop false), and false is returned.
+bool RenderSvgBounded(const SvgElement& e, const SvgContext& ctx, const SvgState& inherited,
+                      SvgBudget* budget = nullptr, bool clearOnStop = true);
+bool RenderSvgDocument(const SvgDocument& doc, Canvas* canvas, SvgBudget* budget = nullptr,
+                       bool clearOnStop = true);
+// Image::MakeFromSVG within the budget given, which the caller reads afterwards.
+std::shared_ptr<Image> SvgImageWithin(const std::string& svgText, int width, int height,
+                                      SvgBudget* budget);
 
 // The outline in the parent's coordinates (the element's transform applied); containers
 // gather their children's. An empty path for elements without geometry.

@@ -301,24 +301,45 @@ bool ParseSvgTransform(std::string_view text, M33* out) {
   return true;
 }
 
+namespace {
+thread_local int g_varCuts = 0;
+}  // namespace
+
+int TakeSvgVarCuts() {
+  const int n = g_varCuts;
+  g_varCuts = 0;
+  return n;
+}
+
 bool ParseSvgColor(std::string_view text, SVGColor* out) {
-  const std::string_view t = TrimSvg(text);
+  std::string_view t = TrimSvg(text);
   SVGColor c;
   if (t.substr(0, 4) == "var(") {
-    // var(--name) or var(--name, fallback colour)
-    if (t.back() != ')') return false;
-    std::string_view inner = TrimSvg(t.substr(4, t.size() - 5));
-    const size_t comma = inner.find(',');
-    const std::string_view name = TrimSvg(inner.substr(0, comma));
-    if (name.size() < 3 || name.substr(0, 2) != "--") return false;
-    if (comma != std::string_view::npos) {
-      if (!ParseSvgColor(inner.substr(comma + 1), &c)) return false;
-    }
+    // var(--name) or var(--name, fallback), the fallback perhaps another var(): unwound in a
+    // loop, each name copied once, the nesting bounded.
     auto vars = std::make_shared<std::vector<std::string>>();
-    vars->emplace_back(name.substr(2));
-    if (c.vars) vars->insert(vars->end(), c.vars->begin(), c.vars->end());
-    c.vars = vars;
-    *out = c;
+    while (t.substr(0, 4) == "var(") {
+      if (vars->size() >= size_t(kMaxSvgVarNesting)) {
+        ++g_varCuts;
+        return false;
+      }
+      if (t.back() != ')') return false;
+      const std::string_view inner = TrimSvg(t.substr(4, t.size() - 5));
+      const size_t comma = inner.find(',');
+      const std::string_view name = TrimSvg(inner.substr(0, comma));
+      if (name.size() < 3 || name.substr(0, 2) != "--") return false;
+      vars->emplace_back(name.substr(2));
+      if (comma == std::string_view::npos) {
+        c.vars = vars;
+        *out = c;
+        return true;
+      }
+      t = TrimSvg(inner.substr(comma + 1));
+    }
+    SVGColor fallback;
+    if (!ParseSvgColor(t, &fallback)) return false;  // not a var(): one level at most
+    fallback.vars = vars;
+    *out = fallback;
     return true;
   }
   if (!t.empty() && t[0] == '#') {

@@ -21,7 +21,11 @@ bool ParseSvgViewBox(std::string_view text, Rect* out);
 bool ParseSvgPreserveAspectRatio(std::string_view text, SVGPreserveAspectRatio* out);
 bool ParseSvgTransform(std::string_view text, M33* out);
 // "#rgb", "#rrggbb", "rgb(...)", "rgba(...)", a colour name, or "var(--name[, colour])".
-// currentColor is a paint, not a colour.
+// currentColor is a paint, not a colour. A var() whose fallbacks nest deeper than
+// kMaxSvgVarNesting does not parse.
+constexpr int kMaxSvgVarNesting = 16;
+// The values of this thread refused for their nesting since the last call.
+int TakeSvgVarCuts();
 bool ParseSvgColor(std::string_view text, SVGColor* out);
 // "none", "currentColor", a colour, or "url(#id)" with an optional fallback.
 struct SvgPaintValue {

@@ -237,10 +237,10 @@ const std::vector<BudgetCase>& BudgetCases() {
       return text + "</g></svg>";
     };
     return std::vector<BudgetCase>{
-        {"EdgesAcrossTheImage", tall(55), tall(80)},
-        {"EdgesTangledWithinARow", tangle(2500), tangle(5000)},
+        {"EdgesAcrossTheImage", tall(120), tall(200)},
+        {"EdgesTangledWithinARow", tangle(5000), tangle(12000)},
         {"PathPointsThroughUses", flat(2500), flat(3500)},
-        {"GradientStopsOverPixels", stops(14), stops(18)},
+        {"GradientStopsOverPixels", stops(7), stops(10)},
         {"CoveredPixels", cover(1100), cover(1300)},
         {"ChildrenWalked", skipped(1700), skipped(2300)},
         {"BytesOfInheritedPaint", inherited(3500), inherited(4500)},
