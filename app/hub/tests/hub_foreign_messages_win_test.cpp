@@ -24,6 +24,7 @@
 #include "testing/wait.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 #include "ui/controls/tests/gate/gate_messages.h"
 #include "ui/controls/tests/gate/gate_sender.h"
 
@@ -79,10 +80,13 @@ class HubForeignMessages : public ::testing::Test {
   void Pump() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      // The program's loop retrieves through the message gate, and translates as the engine does.
+      if (!UiLib::AdmitPostedMessage(msg)) continue;
       if (msg.message == WM_QUIT) {
         quit_ = true;
         continue;
       }
+      if (UiLib::CPaintManagerUI::TranslateMessage(&msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }

@@ -30,7 +30,8 @@ enum class BoundType : uint8_t {
   kPopupShadow,
   // A system control behind the gate: the object is the control's own window procedure.
   kHostedControl,
-  // The gate's own window that carries the thread timers of SetProcTimer(nullptr, ...).
+  // A window without an object of its own: the gate's carrier of the thread timers of
+  // SetProcTimer(nullptr, ...), the event hub's dispatch window.
   kTimerHost,
 };
 

@@ -33,6 +33,8 @@ struct OwnPost {
   bool operator==(const OwnPost&) const = default;
 };
 
+constexpr UINT kSysTimerMessage = 0x0118;  // WM_SYSTIMER
+
 // Own posts waiting for their retrieval; a window that goes with posts still queued leaves them
 // behind, so the oldest go first past this.
 constexpr size_t kMaxOwnPosts = 1024;
@@ -268,7 +270,12 @@ bool InCreation(HWND hwnd) {
 }
 
 bool AdmitRetrieved(const MSG& msg) {
-  if (msg.hwnd == nullptr) return true;  // the thread's own; WM_QUIT so is PostQuitMessage's
+  if (msg.hwnd == nullptr) {
+    // The engine's thread timers live on its timer host: a thread message that would have
+    // DispatchMessage call an address is anyone's (PostThreadMessage names any thread).
+    const bool timer = msg.message == WM_TIMER || msg.message == kSysTimerMessage;
+    return !timer || msg.lParam == 0;
+  }
   // A WM_QUIT at a window would end the loop, whoever owns the window.
   if (msg.message == WM_QUIT) return false;
   Binding binding;

@@ -179,7 +179,9 @@ TEST_F(MessageGateTest, CloseComesOnlyFromThisThreadsSendOrOwnPost) {
 
 TEST_F(MessageGateTest, TimerCallsOnlyTheEnginesOwnProcedures) {
   g_timer_proc_called = false;
+  const DWORD this_thread = GetCurrentThreadId();
   FromAnotherThread([&] {
+    PostThreadMessageW(this_thread, WM_TIMER, 1, reinterpret_cast<LPARAM>(&StrayTimerProc));
     PostMessageW(hwnd_, WM_TIMER, 1, reinterpret_cast<LPARAM>(&StrayTimerProc));
     PostMessageW(hwnd_, 0x0118 /* WM_SYSTIMER */, 1, reinterpret_cast<LPARAM>(&StrayTimerProc));
     SendMessageW(hwnd_, WM_TIMER, 1, reinterpret_cast<LPARAM>(&StrayTimerProc));
@@ -237,8 +239,8 @@ TEST_F(MessageGateTest, AForeignPlainTimerChangesNothingAndTheEnginesOwnTicks) {
   EXPECT_FALSE(KillEngineTimer(hwnd_, kPlainTimer));
 }
 
-// Windows the engine does not own keep their timers: a plain SetTimer with a procedure, on a
-// window or as a thread timer, fires on a thread with engine windows, through the engine's loop.
+// Windows the engine does not own keep their timers: a plain SetTimer with a procedure on such a
+// window fires on a thread with engine windows, through the engine's loop.
 int g_plain_proc_ticks = 0;
 void CALLBACK PlainTimerProc(HWND, UINT, UINT_PTR, DWORD) { ++g_plain_proc_ticks; }
 
@@ -246,13 +248,10 @@ TEST_F(MessageGateTest, APlainTimerWithAProcedureFiresOnAnEngineThread) {
   HWND plain = CreateWindowExW(0, u"STATIC", u"plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                nullptr, nullptr);
   ASSERT_NE(plain, nullptr);
-  for (HWND window : {plain, HWND{nullptr}}) {
-    g_plain_proc_ticks = 0;
-    const UINT_PTR id = SetTimer(window, 5, 10, &PlainTimerProc);
-    ASSERT_NE(id, 0u);
-    EXPECT_TRUE(PumpUntil([] { return g_plain_proc_ticks >= 3; })) << "window " << window;
-    KillTimer(window, id);
-  }
+  g_plain_proc_ticks = 0;
+  ASSERT_NE(SetTimer(plain, 5, 10, &PlainTimerProc), 0u);
+  EXPECT_TRUE(PumpUntil([] { return g_plain_proc_ticks >= 3; }));
+  KillTimer(plain, 5);
   DestroyWindow(plain);
 }
 
