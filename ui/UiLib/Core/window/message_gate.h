@@ -86,7 +86,8 @@ BOOL GetGatedMessage(MSG* msg);
 
 // A timer of an engine window (of this thread): the system's timer runs under an id drawn at
 // random, which no other process can name, and the window procedure sees `id`. A WM_TIMER at an
-// engine window that names no such timer is dropped. 0 when the system refuses the timer.
+// engine window that names no such timer is dropped. 0 when the system refuses the timer, else
+// non-zero (`id`, or 1 for an id of 0).
 UINT_PTR SetEngineTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms);
 bool KillEngineTimer(HWND hwnd, UINT_PTR id);
 

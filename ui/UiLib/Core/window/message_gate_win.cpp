@@ -170,7 +170,8 @@ UINT_PTR StartTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc, bool
     // Entered before the system's timer starts: its first WM_TIMER finds it.
     state.timers[{hwnd, system_id}] = EngineTimer{thread ? system_id : id, proc, thread};
   }
-  if (::SetTimer(hwnd, system_id, elapse_ms, nullptr) != 0) return thread ? system_id : id;
+  // As SetTimer answers for a window timer: non-zero, an id of 0 included.
+  if (::SetTimer(hwnd, system_id, elapse_ms, nullptr) != 0) return thread ? system_id : id | !id;
   std::lock_guard<std::mutex> hold(state.lock);
   state.timers.erase({hwnd, system_id});
   return 0;

@@ -237,6 +237,9 @@ TEST_F(MessageGateTest, AForeignPlainTimerChangesNothingAndTheEnginesOwnTicks) {
   EXPECT_EQ(wnd_.timer_messages, wnd_.plain_ticks);
   EXPECT_TRUE(KillEngineTimer(hwnd_, kPlainTimer));
   EXPECT_FALSE(KillEngineTimer(hwnd_, kPlainTimer));
+  // An id of 0 is an id like any other: the answer is still non-zero.
+  EXPECT_NE(SetEngineTimer(hwnd_, 0, 600000), 0u);
+  EXPECT_TRUE(KillEngineTimer(hwnd_, 0));
 }
 
 // Windows the engine does not own keep their timers: a plain SetTimer with a procedure on such a
