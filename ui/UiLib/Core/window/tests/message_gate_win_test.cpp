@@ -258,6 +258,41 @@ TEST_F(MessageGateTest, APlainTimerWithAProcedureFiresOnAnEngineThread) {
   DestroyWindow(plain);
 }
 
+// The system's modal loops (a message box here) dispatch what they retrieve themselves.
+BOOL CALLBACK FindBox(HWND hwnd, LPARAM found) {
+  char16_t name[16] = {};
+  GetClassNameW(hwnd, name, 16);
+  if (std::u16string(name) != u"#32770") return TRUE;
+  *reinterpret_cast<HWND*>(found) = hwnd;
+  return FALSE;
+}
+
+TEST_F(MessageGateTest, ASystemModalLoopDropsWhatTheEnginesLoopDrops) {
+  g_timer_proc_called = false;
+  const DWORD this_thread = GetCurrentThreadId();
+  HWND target = hwnd_;
+  auto* forge = new std::function<void()>([this_thread, target] {
+    HWND box = nullptr;
+    for (int i = 0; i < 1000 && box == nullptr; ++i) {
+      EnumThreadWindows(this_thread, &FindBox, reinterpret_cast<LPARAM>(&box));
+      if (box == nullptr) Sleep(10);
+    }
+    if (box == nullptr) return;
+    PostMessageW(target, WM_TIMER, 1, reinterpret_cast<LPARAM>(&StrayTimerProc));
+    PostMessageW(target, WM_CLOSE, 0, 0);
+    // Queued after the forgeries: the box's loop has retrieved them when it takes this.
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  HANDLE thread = CreateThread(nullptr, 0, &RunTask, forge, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(MessageBoxW(nullptr, u"gate", u"gate test box", MB_OK), IDOK);
+  WaitForSingleObject(thread, 10000);
+  CloseHandle(thread);
+  EXPECT_FALSE(g_timer_proc_called);
+  EXPECT_EQ(wnd_.closes, 0);
+  EXPECT_TRUE(IsWindow(hwnd_));
+}
+
 TEST_F(MessageGateTest, AQuitPostedToAWindowDoesNotEndTheLoop) {
   // Posted from another thread, which needs no answer: the queue holds it until the loop runs.
   auto* post = new std::function<void()>([this] { PostMessageW(hwnd_, WM_QUIT, 0, 0); });
