@@ -174,5 +174,16 @@ TEST_F(HubForeignMessages, NoMessageFromAnotherProcessEndsOrStopsTheHubAndPeersS
   EXPECT_EQ(Broken(), "");
 }
 
+TEST_F(HubForeignMessages, SystemCommandsFromAnotherProcessLeaveTheHubStandingAndTheThreadFree) {
+  // Any process can show the hub; the shell's commands still do not reach it.
+  ShowWindow(hub_hwnd_, SW_SHOWNOACTIVATE);
+  for (UINT command : {UINT{SC_CLOSE}, UINT{SC_MOVE}, UINT{SC_SIZE}, UINT{SC_MINIMIZE}}) {
+    // A modal move or size loop would hold this thread: the sender never hears back.
+    ASSERT_TRUE(sender_.SendAsPeer(hub_hwnd_, WM_SYSCOMMAND, command, 0)) << command;
+    ASSERT_EQ(Broken(), "") << "after command " << command;
+    EXPECT_FALSE(IsIconic(hub_hwnd_)) << command;
+  }
+}
+
 }  // namespace
 }  // namespace pavoke::app
