@@ -10,8 +10,9 @@
 //   further sends of others, since InSendMessageEx keeps answering for the outer send. A thread
 //   hook costs three wineserver requests per message, so it stands only while such a send lasts.
 // - Posted: the engine's own loops (GetGatedMessage, CPaintManagerUI::TranslateMessage) and the
-//   system's modal loops (dialogs, message boxes, move and size, through a WH_MSGFILTER hook,
-//   which no other loop calls) screen each message before DispatchMessage.
+//   system's modal loops that call CallMsgFilter (dialogs and message boxes, the move and size
+//   loop), through a WH_MSGFILTER hook that no other loop calls, screen each message before
+//   DispatchMessage. A loop of another component that calls neither dispatches unscreened.
 #pragma once
 
 #include <cstddef>

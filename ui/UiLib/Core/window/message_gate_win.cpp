@@ -525,6 +525,8 @@ bool AdmitPostedMessage(const MSG& msg) {
 }
 
 BOOL GetGatedMessage(MSG* msg) {
+  // A new retrieval: the last one's answer is not this one's, however alike the two look.
+  Thread().admitted_valid = false;
   for (;;) {
     const BOOL got = GetMessageW(msg, nullptr, 0, 0);
     if (got == -1 || AdmitPostedMessage(*msg)) return got;
