@@ -4,6 +4,7 @@
 #include "ime/base/wide_string.h"
 #include "ime/client/client_factory.h"
 #include "platform/win32.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 
 namespace pavoke::app {
 
@@ -11,14 +12,21 @@ namespace {
 
 constexpr char16_t kDispatchClass[] = u"PavokeEventDispatchWnd";
 
+// Behind the message gate, which keeps its close and its life to this thread and names its
+// timer by an id no other process can.
 LRESULT CALLBACK EventDispatchWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  void* object = nullptr;
+  if (!UiLib::EnterWindowProc(window, message, wparam, lparam, UiLib::BoundType::kTimerHost,
+                              &object)) {
+    return 0;
+  }
   switch (message) {
     case WM_CREATE:
     case WM_DESTROY:
       return 0;
-    case WM_CLOSE:
-      // Every event of the process goes through this window: it never closes, whoever asks.
-      return 0;
+    case WM_NCDESTROY:
+      UiLib::UnbindWindow(window);
+      break;
     case EventCenter::kDispatchMessage:
       EventCenter::getInstance()->dispatchAllEvent();
       return 0;
@@ -44,6 +52,8 @@ class Win32EventPort final : public EventPort {
     wc.hInstance = module;
     wc.lpszClassName = kDispatchClass;
     RegisterClassExW(&wc);
+    const UiLib::WindowCreation creation(nullptr, UiLib::BoundType::kTimerHost,
+                                         UiLib::GateWindowKind::kEngine);
     window_ = CreateWindowExW(0, kDispatchClass, nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                               module, nullptr);
     if (!window_) last_error_ = GetLastError();
@@ -56,11 +66,11 @@ class Win32EventPort final : public EventPort {
     return false;
   }
   bool setTimer(uint32_t elapse_ms) override {
-    if (SetTimer(window_, EventCenter::kDelayTimerId, elapse_ms, nullptr)) return true;
+    if (UiLib::SetEngineTimer(window_, EventCenter::kDelayTimerId, elapse_ms)) return true;
     last_error_ = GetLastError();
     return false;
   }
-  void killTimer() override { KillTimer(window_, EventCenter::kDelayTimerId); }
+  void killTimer() override { UiLib::KillEngineTimer(window_, EventCenter::kDelayTimerId); }
   uint64_t tickCount() override { return GetTickCount64(); }
   int64_t systemTime100ns() override {
     FILETIME ft;

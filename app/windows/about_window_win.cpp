@@ -25,6 +25,7 @@
 #include "ui/UiLib/Core/layout/horizontal_layout_ui.h"
 #include "ui/UiLib/Core/layout/vertical_layout_ui.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 #include "ui/controls/button.h"
 #include "ui/controls/label/label.h"
 #include "ui/controls/text_view/text_view.h"
@@ -183,7 +184,7 @@ LRESULT AboutWindow::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     return 0;
   }
   if (msg == WM_TIMER && wparam == kSetupDeadlineTimer) {
-    KillTimer(hwnd_, kSetupDeadlineTimer);
+    UiLib::KillEngineTimer(hwnd_, kSetupDeadlineTimer);
     OnSetupDeadline();
     return 0;
   }
@@ -424,7 +425,7 @@ void AboutWindow::StartInstaller(const std::u16string& path) {
   }
   // Only the installer's reports and this deadline decide; its own end does not.
   awaiting_report_ = true;
-  SetTimer(hwnd_, kSetupDeadlineTimer, static_cast<UINT>(SetupDeadline().count()), nullptr);
+  UiLib::SetEngineTimer(hwnd_, kSetupDeadlineTimer, static_cast<UINT>(SetupDeadline().count()));
   installer_ = info.hProcess;
   // Without a process handle (the shell handed the file on) nobody tells its end.
   if (installer_ != nullptr &&
@@ -465,7 +466,7 @@ void AboutWindow::OnSetupFinish() {
     return;
   }
   awaiting_report_ = false;
-  KillTimer(hwnd_, kSetupDeadlineTimer);
+  UiLib::KillEngineTimer(hwnd_, kSetupDeadlineTimer);
   // Installed, whatever came before (an installer that ended first, a deadline that passed):
   // closing the window now ends the program.
   updating_ = true;
@@ -502,7 +503,7 @@ void AboutWindow::OnSetupFinish() {
 void AboutWindow::OnSetupFailed() {
   if (state_ != AboutState::kInstalling) return;
   awaiting_report_ = false;
-  KillTimer(hwnd_, kSetupDeadlineTimer);
+  UiLib::KillEngineTimer(hwnd_, kSetupDeadlineTimer);
   ShowDownloadFailed();
 }
 

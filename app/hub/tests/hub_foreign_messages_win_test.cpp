@@ -24,6 +24,7 @@
 #include "testing/wait.h"
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 #include "ui/controls/tests/gate/gate_messages.h"
 #include "ui/controls/tests/gate/gate_sender.h"
 
@@ -79,10 +80,13 @@ class HubForeignMessages : public ::testing::Test {
   void Pump() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      // The program's loop retrieves through the message gate, and translates as the engine does.
+      if (!UiLib::AdmitPostedMessage(msg)) continue;
       if (msg.message == WM_QUIT) {
         quit_ = true;
         continue;
       }
+      if (UiLib::CPaintManagerUI::TranslateMessage(&msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
@@ -168,6 +172,17 @@ TEST_F(HubForeignMessages, NoMessageFromAnotherProcessEndsOrStopsTheHubAndPeersS
   }));
   EXPECT_EQ(hubtest::RendererMessages()[0].code, 5u);
   EXPECT_EQ(Broken(), "");
+}
+
+TEST_F(HubForeignMessages, SystemCommandsFromAnotherProcessLeaveTheHubStandingAndTheThreadFree) {
+  // Any process can show the hub; the shell's commands still do not reach it.
+  ShowWindow(hub_hwnd_, SW_SHOWNOACTIVATE);
+  for (UINT command : {UINT{SC_CLOSE}, UINT{SC_MOVE}, UINT{SC_SIZE}, UINT{SC_MINIMIZE}}) {
+    // A modal move or size loop would hold this thread: the sender never hears back.
+    ASSERT_TRUE(sender_.SendAsPeer(hub_hwnd_, WM_SYSCOMMAND, command, 0)) << command;
+    ASSERT_EQ(Broken(), "") << "after command " << command;
+    EXPECT_FALSE(IsIconic(hub_hwnd_)) << command;
+  }
 }
 
 }  // namespace

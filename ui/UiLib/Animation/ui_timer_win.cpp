@@ -54,9 +54,6 @@ LRESULT CALLBACK TimerManager::WindowProc(HWND window, UINT message, WPARAM wpar
 }
 
 LRESULT TimerManager::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  // Every timer of the process lives on this window: it never closes (a close from the shell
-  // reaches it through WM_SYSCOMMAND).
-  if (message == WM_CLOSE) return 0;
   if (message != WM_TIMER) return DefWindowProcW(window_, message, wparam, lparam);
   auto it = callbacks_.find(wparam);
   if (it != callbacks_.end()) {
@@ -69,14 +66,14 @@ LRESULT TimerManager::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) 
 
 bool TimerManager::SetTimer(uint64_t id, uint64_t elapse_ms, Callback callback) {
   if (window_ == nullptr) return false;
-  if (::SetTimer(window_, UINT_PTR(id), UINT(elapse_ms), nullptr) == 0) return false;
+  if (SetEngineTimer(window_, UINT_PTR(id), UINT(elapse_ms)) == 0) return false;
   callbacks_[id] = std::move(callback);
   return true;
 }
 
 bool TimerManager::KillTimer(uint64_t id) {
   if (window_ == nullptr) return false;
-  const bool killed = ::KillTimer(window_, UINT_PTR(id)) != 0;
+  const bool killed = KillEngineTimer(window_, UINT_PTR(id));
   callbacks_.erase(id);
   return killed;
 }

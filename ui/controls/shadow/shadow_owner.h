@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/win32.h"
+#include "ui/UiLib/Core/window/message_gate_table.h"
 #include "ui/controls/shadow/popup_shadow_border.h"
 
 namespace UiLib {
@@ -12,7 +13,7 @@ namespace UiLib {
 class ShadowOwner {
  public:
   // The window's own request to paint its shadow: wParam an HDC, lParam a RECT*.
-  static constexpr UINT kDrawShadowMessage = 3054;
+  static constexpr UINT kDrawShadowMessage = kShadowPaintRequest;
 
   explicit ShadowOwner(std::unique_ptr<CPopupShadowBorder> border);
   // Frees the border object, and with it any window of it the owner's WM_DESTROY left.
@@ -20,10 +21,10 @@ class ShadowOwner {
   ShadowOwner(const ShadowOwner&) = delete;
   ShadowOwner& operator=(const ShadowOwner&) = delete;
 
-  // Called with every message of the owner window. Non-zero for a shadow draw request it
-  // answered; a request sent from another thread or process is ignored (0), since its
-  // pointers are not this thread's to use, and one whose wParam is no DC or whose lParam is
-  // no readable memory of this process (a posted one, say) draws nothing.
+  // Called with every message of the owner window, an engine window behind the message gate
+  // (which keeps a request from another thread or process, or a posted one, away: its pointers
+  // are not this thread's to use). Non-zero for a shadow draw request it answered; one whose
+  // wParam is no DC or whose lParam is no readable memory of this process draws nothing.
   LRESULT MessageHook(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
 
   CPopupShadowBorder* GetBorder() const { return border_.get(); }

@@ -46,10 +46,8 @@ LRESULT ShadowOwner::MessageHook(HWND window, UINT msg, WPARAM wparam, LPARAM lp
       border_->FollowOwner(reinterpret_cast<const WINDOWPOS*>(lparam));
       return 0;
     case kDrawShadowMessage:
-      // The DC and the rectangle are only meaningful to the thread that made them.
-      if (InSendMessageEx(nullptr) != ISMEX_NOSEND) return 0;
-      // A posted message reads as not sent too, and anyone may post one: both arguments are
-      // checked to be a DC and readable memory of this process before they are used.
+      // The gate takes it only from this thread's sends; both arguments are still checked to be
+      // a DC and readable memory before they are used.
       if (wparam != 0 && lparam != 0 && IsDeviceContext(reinterpret_cast<HDC>(wparam)) &&
           IsReadableMemory(reinterpret_cast<const void*>(lparam), sizeof(RECT))) {
         border_->DrawShadow(reinterpret_cast<HDC>(wparam), *reinterpret_cast<const RECT*>(lparam));

@@ -2,12 +2,13 @@
 
 #include "ui/UiLib/Core/base/engine_log.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 
 namespace UiLib {
 
 MessageLoopEnv ThreadMessageLoopEnv() {
   MessageLoopEnv env;
-  env.get_message = [](MSG* msg) { return GetMessageW(msg, nullptr, 0, 0); };
+  env.get_message = [](MSG* msg) { return GetGatedMessage(msg); };
   env.dispatch = [](const MSG& msg) {
     if (CPaintManagerUI::TranslateMessage(&msg)) return;
     ::TranslateMessage(&msg);

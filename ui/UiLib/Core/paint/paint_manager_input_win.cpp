@@ -16,7 +16,6 @@ namespace UiLib {
 namespace {
 
 // Reflected notifications and commands go back to the child window that sent them.
-constexpr UINT kReflectBase = 8192;
 constexpr UINT kReflectedNotify = kReflectBase + WM_NOTIFY;
 constexpr UINT kReflectedCommand = kReflectBase + WM_COMMAND;
 constexpr UINT kToolInfoSize = 64;
@@ -360,9 +359,9 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, LRE
       mouse_tracking_ = false;
       break;
     case WM_DPICHANGED: {
-      // A rectangle that is not this thread's ignores the whole message: a posted copy.
+      // The gate takes it only from this thread; a rectangle that cannot be read ignores it.
       const RECT* suggested = ThisThreadsParam<RECT>(lparam);
-      if (suggested != nullptr || (lparam == 0 && InSendMessageEx(nullptr) == ISMEX_NOSEND)) {
+      if (suggested != nullptr || lparam == 0) {
         OnDpiChanged(LOWORD(wparam), suggested);
       }
       break;

@@ -5,6 +5,7 @@
 #include "ui/UiLib/Core/control/text_input.h"
 #include "ui/UiLib/Core/paint/message_loop.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 
 namespace UiLib {
 
@@ -67,6 +68,9 @@ CControlUI* FindAccessKey(CControlUI* control, void* data) {
 void CPaintManagerUI::MessageLoop() { RunMessageLoop(ThreadMessageLoopEnv()); }
 
 bool CPaintManagerUI::TranslateMessage(const MSG* msg) {
+  // Every loop of the engine passes here before DispatchMessage: a message the gate drops is
+  // taken as handled.
+  if (!AdmitPostedMessage(*msg)) return true;
   auto* message = const_cast<MSG*>(msg);
   const CUiPtrArray& managers = GetPaintManagers();
   auto consumes = [message](CPaintManagerUI* manager) {
@@ -274,7 +278,7 @@ bool CPaintManagerUI::SetTimer(CControlUI* control, UINT id, UINT elapse) {
     auto* timer = static_cast<TimerRecord*>(timers_[i]);
     if (timer->control != control || timer->window != paint_window_ || timer->id != id) continue;
     if (!timer->killed) return false;
-    if (::SetTimer(paint_window_, timer->window_timer_id, elapse, nullptr) == 0) return false;
+    if (SetEngineTimer(paint_window_, timer->window_timer_id, elapse) == 0) return false;
     timer->killed = false;
     return true;
   }
@@ -308,7 +312,7 @@ bool CPaintManagerUI::SetTimer(CControlUI* control, UINT id, UINT elapse) {
     }
   }
   if (!found) return false;
-  if (::SetTimer(paint_window_, window_id, elapse, nullptr) == 0) return false;
+  if (SetEngineTimer(paint_window_, window_id, elapse) == 0) return false;
   timers_.Add(new TimerRecord{control, id, paint_window_, window_id, false});
   return true;
 }
@@ -318,7 +322,7 @@ bool CPaintManagerUI::KillTimer(CControlUI* control, UINT id) {
     auto* timer = static_cast<TimerRecord*>(timers_[i]);
     if (timer->control == control && timer->window == paint_window_ && timer->id == id &&
         !timer->killed) {
-      if (IsWindow(paint_window_)) ::KillTimer(timer->window, timer->window_timer_id);
+      if (IsWindow(paint_window_)) KillEngineTimer(timer->window, timer->window_timer_id);
       timer->killed = true;
       return true;
     }
@@ -330,7 +334,7 @@ void CPaintManagerUI::KillTimers(CControlUI* control) {
   for (int i = timers_.GetSize() - 1; i >= 0; --i) {
     auto* timer = static_cast<TimerRecord*>(timers_[i]);
     if (timer->control != control || timer->window != paint_window_) continue;
-    if (!timer->killed) ::KillTimer(timer->window, timer->window_timer_id);
+    if (!timer->killed) KillEngineTimer(timer->window, timer->window_timer_id);
     delete timer;
     timers_.Remove(i);
   }
@@ -341,7 +345,7 @@ void CPaintManagerUI::RemoveAllTimers() {
     auto* timer = static_cast<TimerRecord*>(timers_[i]);
     if (timer->window == paint_window_) {
       if (!timer->killed && IsWindow(paint_window_)) {
-        ::KillTimer(timer->window, timer->window_timer_id);
+        KillEngineTimer(timer->window, timer->window_timer_id);
       }
       delete timer;
     }

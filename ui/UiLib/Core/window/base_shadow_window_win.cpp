@@ -4,6 +4,7 @@
 
 #include "ui/UiLib/Core/control/control_gdi_helpers.h"
 #include "ui/UiLib/Core/base/theme_value.h"
+#include "ui/UiLib/Core/window/message_gate.h"
 #include "ui/qvRender/dib_section.h"
 
 namespace UiLib {
@@ -11,7 +12,7 @@ namespace UiLib {
 LRESULT CBaseShadowWindowWnd::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_CREATE:
-      ::SetTimer(hwnd_, kRedrawTimerId, kRedrawDelayMs, nullptr);
+      SetEngineTimer(hwnd_, kRedrawTimerId, kRedrawDelayMs);
       break;
     case WM_SIZE:
       needs_redraw_ = true;
@@ -19,14 +20,14 @@ LRESULT CBaseShadowWindowWnd::HandleMessage(UINT msg, WPARAM wparam, LPARAM lpar
       if (drawn_once_) Repaint();
       break;
     case WM_CLOSE:
-      ::KillTimer(hwnd_, kRedrawTimerId);
+      KillEngineTimer(hwnd_, kRedrawTimerId);
       closed_ = true;
       break;
     case WM_TIMER:
       if (wparam == kRedrawTimerId && needs_redraw_ && !IsIconic(hwnd_) && !closed_) {
         Repaint();
         drawn_once_ = true;
-        ::KillTimer(hwnd_, kRedrawTimerId);
+        KillEngineTimer(hwnd_, kRedrawTimerId);
       }
       break;
     default:

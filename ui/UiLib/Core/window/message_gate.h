@@ -2,11 +2,17 @@
 // through: it binds a window's object only inside the window's own creation, and lets through
 // the messages of message_gate_table.h only from this thread or the system.
 //
-// Where a message comes from: a thread hook (WH_CALLWNDPROC) tells each send from this thread
-// from one of another thread or process, nested sends included (InSendMessageEx keeps answering
-// for the outermost send); a second one (WH_GETMESSAGE) sees every posted message in every loop
-// of the thread, modal and system loops included, before DispatchMessage, and turns the dropped
-// ones into WM_NULL. Both are installed on a thread with its first engine window.
+// Where a message comes from, at no cost to this thread's own messages:
+// - Sent: InSendMessageEx reads the thread's own state and answers, without a request to the
+//   wineserver, whether the thread is inside another thread's send. The first engine procedure
+//   entered then takes the message as that send; from there until the send is over a
+//   WH_CALLWNDPROC hook tells this thread's nested sends (the system's own among them) from
+//   further sends of others, since InSendMessageEx keeps answering for the outer send. A thread
+//   hook costs three wineserver requests per message, so it stands only while such a send lasts.
+// - Posted: the engine's own loops (GetGatedMessage, CPaintManagerUI::TranslateMessage) and the
+//   system's modal loops that call CallMsgFilter (dialogs and message boxes, the move and size
+//   loop), through a WH_MSGFILTER hook that no other loop calls, screen each message before
+//   DispatchMessage. A loop of another component that calls neither dispatches unscreened.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +31,9 @@ enum class BoundType : uint8_t {
   kPopupShadow,
   // A system control behind the gate: the object is the control's own window procedure.
   kHostedControl,
+  // A window without an object of its own: the gate's carrier of the thread timers of
+  // SetProcTimer(nullptr, ...), the event hub's dispatch window.
+  kTimerHost,
 };
 
 // Around CreateWindowExW of one engine window on this thread: hands `object` over to that
@@ -48,11 +57,12 @@ class WindowCreation {
   size_t frame_;
 };
 
-// The first call of every engine window procedure. False: the message is dropped and the
-// procedure returns 0 without handling it. True: *object is the window's bound object of
-// `type` (null when it has none); at the system's WM_NCCREATE of a WindowCreation it is the
-// object handed over, bound from here on.
-bool EnterWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, BoundType type,
+// The first call of every engine window procedure. False: the message is dropped (or, for a
+// timer with a procedure, already handled) and the procedure returns 0. True: *object is the
+// window's bound object of `type` (null when it has none); at the system's WM_NCCREATE of a
+// WindowCreation it is the object handed over, bound from here on. For an engine timer's
+// WM_TIMER, `wparam` becomes the id its owner named.
+bool EnterWindowProc(HWND hwnd, UINT msg, WPARAM& wparam, LPARAM lparam, BoundType type,
                      void** object);
 // After the window procedure has handled an admitted WM_NCDESTROY: the binding goes.
 void UnbindWindow(HWND hwnd);
@@ -67,17 +77,31 @@ bool GateHostedControl(HWND hwnd);
 // through; any other poster's copy is dropped.
 bool PostOwnMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
-// SetTimer with a timer procedure, on a window of this thread or (null) as a thread timer: the
-// system's timer carries no procedure, and the gate names `proc` in each of its WM_TIMER before
-// DispatchMessage calls it. No other WM_TIMER with an lParam is dispatched on a gated thread:
-// Wine's DispatchMessage calls any lParam. A window timer runs under a system id drawn at random
-// (the procedure sees `id`), so another process's WM_TIMER with `id` reaches only the window
-// procedure. 0 when the system refuses the timer, else its id.
+// Whether a message a loop of this thread retrieved may reach DispatchMessage. Messages of
+// windows the engine does not own, and thread messages other than a WM_QUIT posted to a window,
+// always may. Asking twice for the same retrieval answers the same.
+bool AdmitPostedMessage(const MSG& msg);
+// GetMessageW on the thread's queue that retrieves only admitted messages: > 0 a message, 0 the
+// thread's WM_QUIT, -1 a failure.
+BOOL GetGatedMessage(MSG* msg);
+
+// A timer of an engine window (of this thread): the system's timer runs under an id drawn at
+// random, which no other process can name, and the window procedure sees `id`. A WM_TIMER at an
+// engine window that names no such timer is dropped. 0 when the system refuses the timer, else
+// non-zero (`id`, or 1 for an id of 0).
+UINT_PTR SetEngineTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms);
+bool KillEngineTimer(HWND hwnd, UINT_PTR id);
+
+// SetTimer with a timer procedure, on an engine window of this thread or (null) as a thread
+// timer. The system's timer carries no procedure (Wine's DispatchMessage calls any lParam of a
+// WM_TIMER): the gate calls `proc` at the window procedure, with `id` for a window timer. A
+// thread timer lives on a window of the gate's own under an id drawn at random, returned here
+// and handed to `proc` (whose window is null). 0 when the system refuses the timer.
 UINT_PTR SetProcTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
 // KillTimer for a timer SetProcTimer made; the procedure goes with it.
 bool KillProcTimer(HWND hwnd, UINT_PTR id);
 
-// Installs the gate's hooks on this thread (once; the first engine window does it).
+// Installs the gate's modal-loop hook on this thread (once; the first engine window does it).
 void InstallMessageGate();
 
 }  // namespace UiLib

@@ -4,12 +4,25 @@
 // pointer, or changes a window's life, adds its message here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "platform/win32.h"
 
 namespace UiLib {
+
+// The engine's own message numbers that the gate keeps.
+// Reflection: a parent hands a child's notification back to the child as kReflectBase + the
+// notification's message.
+constexpr UINT kReflectBase = 0x2000;
+constexpr UINT kReflectLast = 0x2FFF;
+// The shadow owner's paint request: a device context and a rectangle of the sender's.
+constexpr UINT kShadowPaintRequest = 3054;
+// The longest WM_SETTEXT another thread or process may send (in UTF-16 units). Wine's own cost
+// of a window text grows steeply past 256K units (512K held the thread for over a minute); no
+// title or field of the engine comes near this.
+constexpr size_t kMaxOutsideTextUnits = 64 * 1024;
 
 // The windows the gate keeps: the engine's own, and the system controls it hosts (their own
 // messages read and write through pointers the engine never checks).
@@ -26,14 +39,18 @@ enum class MessageGate : uint8_t {
   // Carries pointers the system copies into this process when another sends them; the system
   // refuses to post them, so a posted copy is a forgery and dropped.
   kMarshalled,
-  // WM_TIMER: never sent by another thread; a posted one with an lParam other than the
-  // procedure SetProcTimer named is dropped (Wine's DispatchMessage calls any lParam).
+  // WM_TIMER: never sent by another thread; a posted one with an lParam is dropped at the
+  // engine's windows (Wine's DispatchMessage calls any lParam; the engine's system timers carry
+  // none), and at an engine window only an id SetEngineTimer or SetProcTimer drew passes.
   kTimer,
   // WM_QUIT ends the thread's loop: only without a window, as PostQuitMessage makes it.
   kQuit,
-  // WM_SYSCOMMAND: the shell closes and moves windows the user sees with it, so from outside
-  // only a visible top-level window takes it.
+  // WM_SYSCOMMAND: from outside only what a user's shell sends to a window the user sees
+  // (close, minimise, restore), and only to a visible top-level window made with a system menu
+  // or a minimise box; never a modal move or size loop, never to a helper window.
   kShell,
+  // WM_SETTEXT: the system copies the text; from outside only up to kMaxOutsideTextUnits.
+  kText,
 };
 
 struct GatedMessage {
@@ -47,7 +64,7 @@ struct GatedMessage {
 
 // The rule for `msg` at a window of `kind`, or null: the message goes through.
 const GatedMessage* FindGatedMessage(UINT msg, GateWindowKind kind);
-// Every entry, in table order.
+// Every entry, ordered by message number, no two overlapping.
 std::span<const GatedMessage> GatedMessages();
 
 }  // namespace UiLib

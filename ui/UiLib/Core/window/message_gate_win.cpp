@@ -1,6 +1,7 @@
 #include "ui/UiLib/Core/window/message_gate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -20,6 +21,8 @@ struct Binding {
   void* object = nullptr;
   BoundType type = BoundType::kWindowWnd;
   GateWindowKind kind = GateWindowKind::kEngine;
+  // Made as a window the user's shell offers to close, minimise and restore.
+  bool shell = false;
 };
 
 struct OwnPost {
@@ -30,25 +33,26 @@ struct OwnPost {
   bool operator==(const OwnPost&) const = default;
 };
 
+constexpr UINT kSysTimerMessage = 0x0118;  // WM_SYSTIMER
+
 // Own posts waiting for their retrieval; a window that goes with posts still queued leaves them
 // behind, so the oldest go first past this.
 constexpr size_t kMaxOwnPosts = 1024;
 
-struct ProcTimer {
-  UINT_PTR id;  // the id its owner named
-  TIMERPROC proc;
+struct EngineTimer {
+  UINT_PTR id;     // the id its owner named
+  TIMERPROC proc;  // null for a plain timer
+  bool thread;     // a thread timer on the timer host: its procedure sees no window
 };
 
 struct GateState {
   std::mutex lock;
   std::unordered_map<HWND, Binding> bindings;
   std::deque<OwnPost> own_posts;
-  // The engine's timers with a procedure, by window and the system's id: plain window timers
-  // whose WM_TIMER the gate turns into the call, so that no WM_TIMER with a procedure in its
-  // lParam is ever the engine's. A window timer's system id is drawn at random, so that another
-  // process cannot post the WM_TIMER that calls it (its owner's ids are small numbers or
-  // addresses).
-  std::map<std::pair<HWND, UINT_PTR>, ProcTimer> proc_timers;
+  // The engine's timers by window and the system's id, which is drawn at random, so that
+  // another process cannot post a WM_TIMER that steps one (its owner's ids are small numbers
+  // or addresses).
+  std::map<std::pair<HWND, UINT_PTR>, EngineTimer> timers;
   std::mt19937_64 ids{std::random_device{}()};
 };
 
@@ -78,10 +82,17 @@ struct CreationFrame {
 
 struct ThreadGate {
   bool installed = false;
+  // WH_MSGFILTER: the system's modal loops call it, no other loop does.
+  HHOOK filter_hook = nullptr;
+  // WH_CALLWNDPROC, only while another thread's send is being handled.
   HHOOK send_hook = nullptr;
-  HHOOK queue_hook = nullptr;
   PendingSend pending;
   std::vector<CreationFrame> creations;
+  // The retrieval admitted last, which a second screen of the same loop pass admits again
+  // (the engine's loop and its translation both ask; an own post is taken only once).
+  bool admitted_valid = false;
+  MSG admitted{};
+  HWND timer_host = nullptr;
 };
 
 ThreadGate& Thread() {
@@ -89,6 +100,17 @@ ThreadGate& Thread() {
   // destructors.
   thread_local ThreadGate* gate = new ThreadGate;
   return *gate;
+}
+
+// Drops are told to the log now and then: a flood of forged messages must not flood it.
+void LogDrop(const char* what, HWND hwnd, UINT msg, WPARAM wparam) {
+  static std::atomic<uint32_t> drops{0};
+  const uint32_t n = drops.fetch_add(1, std::memory_order_relaxed);
+  if (n % 1024 != 0) return;
+  EngineLog(3, __FILE__, __LINE__, "UiLib::MessageGate", "MessageGate",
+            "dropped %s: window 0x%x message 0x%x wparam 0x%llx (%u dropped so far)", what,
+            static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)), msg,
+            static_cast<unsigned long long>(wparam), static_cast<unsigned>(n + 1));
 }
 
 bool Lookup(HWND hwnd, Binding* binding) {
@@ -100,34 +122,71 @@ bool Lookup(HWND hwnd, Binding* binding) {
   return true;
 }
 
-bool TakeOwnPost(const MSG& msg, bool remove) {
+bool TakeOwnPost(const MSG& msg) {
   GateState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
   const OwnPost post{msg.hwnd, msg.message, msg.wParam, msg.lParam};
   auto it = std::find(state.own_posts.begin(), state.own_posts.end(), post);
   if (it == state.own_posts.end()) return false;
-  if (remove) state.own_posts.erase(it);
+  state.own_posts.erase(it);
   return true;
 }
 
-// The timer the system's id `system_id` of `hwnd` stands for, or null.
-const ProcTimer* FindProcTimer(HWND hwnd, UINT_PTR system_id, ProcTimer* timer) {
+bool FindTimer(HWND hwnd, UINT_PTR system_id, EngineTimer* timer) {
   GateState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
-  auto it = state.proc_timers.find({hwnd, system_id});
-  if (it == state.proc_timers.end()) return nullptr;
+  auto it = state.timers.find({hwnd, system_id});
+  if (it == state.timers.end()) return false;
   *timer = it->second;
-  return timer;
+  return true;
 }
 
 // The system's id of `hwnd`'s timer `id`, or 0. Under the state's lock.
 UINT_PTR SystemTimerId(GateState& state, HWND hwnd, UINT_PTR id) {
-  if (hwnd == nullptr) return id;
-  for (auto it = state.proc_timers.lower_bound({hwnd, 0});
-       it != state.proc_timers.end() && it->first.first == hwnd; ++it) {
+  for (auto it = state.timers.lower_bound({hwnd, 0});
+       it != state.timers.end() && it->first.first == hwnd; ++it) {
     if (it->second.id == id) return it->first.second;
   }
   return 0;
+}
+
+// The same timer again keeps its system id; the top bit keeps a new one clear of every id the
+// engine names itself. Under the state's lock.
+UINT_PTR DrawSystemTimerId(GateState& state, HWND hwnd, UINT_PTR id) {
+  UINT_PTR system_id = SystemTimerId(state, hwnd, id);
+  while (system_id == 0) {
+    const UINT_PTR drawn = static_cast<UINT_PTR>(state.ids()) | (UINT_PTR{1} << 63);
+    if (!state.timers.contains({hwnd, drawn})) system_id = drawn;
+  }
+  return system_id;
+}
+
+UINT_PTR StartTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc, bool thread) {
+  GateState& state = State();
+  UINT_PTR system_id = 0;
+  {
+    std::lock_guard<std::mutex> hold(state.lock);
+    system_id = DrawSystemTimerId(state, hwnd, id);
+    // Entered before the system's timer starts: its first WM_TIMER finds it.
+    state.timers[{hwnd, system_id}] = EngineTimer{thread ? system_id : id, proc, thread};
+  }
+  // As SetTimer answers for a window timer: non-zero, an id of 0 included.
+  if (::SetTimer(hwnd, system_id, elapse_ms, nullptr) != 0) return thread ? system_id : id | !id;
+  std::lock_guard<std::mutex> hold(state.lock);
+  state.timers.erase({hwnd, system_id});
+  return 0;
+}
+
+bool StopTimer(HWND hwnd, UINT_PTR id) {
+  UINT_PTR system_id = 0;
+  {
+    GateState& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    system_id = SystemTimerId(state, hwnd, id);
+    if (system_id == 0) return false;
+    state.timers.erase({hwnd, system_id});
+  }
+  return ::KillTimer(hwnd, system_id) != FALSE;
 }
 
 bool IsVisibleTopLevel(HWND hwnd) {
@@ -135,61 +194,28 @@ bool IsVisibleTopLevel(HWND hwnd) {
          (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) == 0;
 }
 
-Delivery TakeDelivery(HWND hwnd, UINT msg, WPARAM wparam) {
-  ThreadGate& gate = Thread();
-  if (!gate.installed) {
-    // Without the hooks only the outermost send can be told apart.
-    return InSendMessageEx(nullptr) == ISMEX_NOSEND ? Delivery::kThisThread
-                                                    : Delivery::kOtherThread;
+// What a user's shell sends to a window it shows: never a modal move or size loop, never a
+// menu, never a helper window.
+bool AdmitShellCommand(const Binding& binding, HWND hwnd, WPARAM wparam) {
+  switch (wparam & 0xFFF0) {
+    case SC_CLOSE:
+    case SC_MINIMIZE:
+    case SC_RESTORE:
+      return binding.shell && IsVisibleTopLevel(hwnd);
+    default:
+      return false;
   }
-  PendingSend& pending = gate.pending;
-  if (pending.valid && pending.hwnd == hwnd && pending.msg == msg && pending.wparam == wparam) {
-    pending.valid = false;
-    return pending.same_thread ? Delivery::kThisThread : Delivery::kOtherThread;
-  }
-  // No send announced it: DispatchMessage of a posted message the queue hook let through, or
-  // this thread's own CallWindowProc.
-  return Delivery::kDispatched;
 }
 
-bool InCreation(HWND hwnd) {
-  for (const CreationFrame& frame : Thread().creations) {
-    if (frame.hwnd == hwnd) return true;
+// Whether a text another thread sent is within the bound. The system copied it into this
+// process up to its terminator, so reading stops at the terminator or past the bound.
+bool AdmitOutsideText(LPARAM lparam) {
+  const auto* text = reinterpret_cast<const char16_t*>(lparam);
+  if (text == nullptr) return true;
+  for (size_t i = 0; i <= kMaxOutsideTextUnits; ++i) {
+    if (text[i] == u'\0') return true;
   }
   return false;
-}
-
-// Whether a posted message may reach DispatchMessage.
-bool AdmitPosted(MSG& msg, bool remove) {
-  const GatedMessage* rule = FindGatedMessage(msg.message, GateWindowKind::kSystemControl);
-  if (rule == nullptr) return true;
-  if (rule->system_controls_only) {
-    Binding binding;
-    if (!Lookup(msg.hwnd, &binding) || binding.kind != GateWindowKind::kSystemControl) return true;
-  }
-  switch (rule->gate) {
-    case MessageGate::kCreation:
-    case MessageGate::kThreadPointer:
-    case MessageGate::kMarshalled:
-      return false;
-    case MessageGate::kThisThread:
-      return TakeOwnPost(msg, remove);
-    case MessageGate::kTimer: {
-      // Wine's DispatchMessage calls any lParam, a procedure's handle or any address: the
-      // system's timers of the engine carry none, and the gate names the procedure here.
-      if (msg.lParam != 0) return false;
-      ProcTimer timer;
-      if (FindProcTimer(msg.hwnd, msg.wParam, &timer) == nullptr) return true;
-      msg.wParam = timer.id;
-      msg.lParam = reinterpret_cast<LPARAM>(timer.proc);
-      return true;
-    }
-    case MessageGate::kQuit:
-      return msg.hwnd == nullptr;
-    case MessageGate::kShell:
-      return IsVisibleTopLevel(msg.hwnd) || TakeOwnPost(msg, remove);
-  }
-  return true;
 }
 
 LRESULT CALLBACK SendHook(int code, WPARAM wparam, LPARAM lparam) {
@@ -202,18 +228,100 @@ LRESULT CALLBACK SendHook(int code, WPARAM wparam, LPARAM lparam) {
   return CallNextHookEx(gate.send_hook, code, wparam, lparam);
 }
 
-LRESULT CALLBACK QueueHook(int code, WPARAM wparam, LPARAM lparam) {
+// Where the send that is about to reach `hwnd`'s procedure came from.
+Delivery TakeDelivery(HWND hwnd, UINT msg, WPARAM wparam) {
   ThreadGate& gate = Thread();
-  if (code == HC_ACTION) {
-    gate.pending.valid = false;
+  // No wineserver request: Wine answers from the thread's own record of received sends.
+  const bool in_outside_send = InSendMessageEx(nullptr) != ISMEX_NOSEND;
+  if (gate.send_hook != nullptr) {
+    if (!in_outside_send) {
+      // The send the hook stood for is over.
+      UnhookWindowsHookEx(gate.send_hook);
+      gate.send_hook = nullptr;
+      gate.pending.valid = false;
+      return Delivery::kThisThread;
+    }
+    PendingSend& pending = gate.pending;
+    if (pending.valid && pending.hwnd == hwnd && pending.msg == msg && pending.wparam == wparam) {
+      pending.valid = false;
+      return pending.same_thread ? Delivery::kThisThread : Delivery::kOtherThread;
+    }
+    // No send announced it: DispatchMessage of a posted message a loop screened, or this
+    // thread's own CallWindowProc.
+    return Delivery::kDispatched;
+  }
+  if (!in_outside_send) return Delivery::kThisThread;
+  // The first engine procedure the thread enters inside another thread's send: that send (or a
+  // send of a window outside the engine that handles it, which is taken alike). From here the
+  // hook tells this thread's own nested sends from further sends of others.
+  gate.send_hook = SetWindowsHookExW(WH_CALLWNDPROC, SendHook, nullptr, GetCurrentThreadId());
+  if (gate.send_hook == nullptr) {
+    EngineLog(4, __FILE__, __LINE__, "UiLib::MessageGate", "MessageGate",
+              "the send hook failed: %d", static_cast<int>(GetLastError()));
+  }
+  gate.pending.valid = false;
+  return Delivery::kOtherThread;
+}
+
+bool InCreation(HWND hwnd) {
+  for (const CreationFrame& frame : Thread().creations) {
+    if (frame.hwnd == hwnd) return true;
+  }
+  return false;
+}
+
+bool AdmitRetrieved(const MSG& msg) {
+  if (msg.hwnd == nullptr) {
+    // The engine's thread timers live on its timer host: a thread message that would have
+    // DispatchMessage call an address is anyone's (PostThreadMessage names any thread).
+    const bool timer = msg.message == WM_TIMER || msg.message == kSysTimerMessage;
+    return !timer || msg.lParam == 0;
+  }
+  // A WM_QUIT at a window would end the loop, whoever owns the window.
+  if (msg.message == WM_QUIT) return false;
+  Binding binding;
+  // Windows the engine does not own keep their messages and timers untouched.
+  if (!Lookup(msg.hwnd, &binding)) return true;
+  const GatedMessage* rule = FindGatedMessage(msg.message, binding.kind);
+  if (rule == nullptr) return true;
+  switch (rule->gate) {
+    case MessageGate::kCreation:
+    case MessageGate::kThreadPointer:
+    case MessageGate::kMarshalled:
+    case MessageGate::kText:
+      return false;
+    case MessageGate::kThisThread:
+      return TakeOwnPost(msg);
+    case MessageGate::kTimer:
+      // Wine's DispatchMessage calls any lParam, a procedure's handle or any address: the
+      // engine's system timers carry none, and the window procedure checks the id.
+      return msg.lParam == 0;
+    case MessageGate::kQuit:
+      return false;
+    case MessageGate::kShell:
+      return TakeOwnPost(msg) || AdmitShellCommand(binding, msg.hwnd, msg.wParam);
+  }
+  return true;
+}
+
+bool SameRetrieval(const MSG& a, const MSG& b) {
+  return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam &&
+         a.lParam == b.lParam && a.time == b.time && a.pt.x == b.pt.x && a.pt.y == b.pt.y;
+}
+
+LRESULT CALLBACK FilterHook(int code, WPARAM wparam, LPARAM lparam) {
+  ThreadGate& gate = Thread();
+  if (code >= 0) {
     auto* msg = reinterpret_cast<MSG*>(lparam);
-    if (!AdmitPosted(*msg, (wparam & PM_REMOVE) != 0)) {
+    if (msg != nullptr && !AdmitPostedMessage(*msg)) {
+      LogDrop("a message in a modal loop", msg->hwnd, msg->message, msg->wParam);
       msg->message = WM_NULL;
       msg->wParam = 0;
       msg->lParam = 0;
+      return TRUE;  // the loop does not handle it
     }
   }
-  return CallNextHookEx(gate.queue_hook, code, wparam, lparam);
+  return CallNextHookEx(gate.filter_hook, code, wparam, lparam);
 }
 
 // The hosted control's own procedure is its binding's object.
@@ -229,18 +337,63 @@ LRESULT CALLBACK HostedControlProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lp
   return result;
 }
 
+constexpr char16_t kTimerHostClass[] = u"UiLibGateTimerHost";
+
+LRESULT CALLBACK TimerHostProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  void* object = nullptr;
+  if (!EnterWindowProc(hwnd, msg, wparam, lparam, BoundType::kTimerHost, &object)) return 0;
+  if (msg == WM_NCDESTROY) {
+    UnbindWindow(hwnd);
+    if (Thread().timer_host == hwnd) Thread().timer_host = nullptr;
+  }
+  return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+// The thread's window for thread timers, made on first use.
+HWND TimerHost() {
+  ThreadGate& gate = Thread();
+  if (gate.timer_host != nullptr) return gate.timer_host;
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &TimerHostProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kTimerHostClass;
+    return RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  }();
+  if (!registered) return nullptr;
+  const WindowCreation creation(nullptr, BoundType::kTimerHost, GateWindowKind::kEngine);
+  gate.timer_host = CreateWindowExW(0, kTimerHostClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                    nullptr, GetModuleHandleW(nullptr), nullptr);
+  return gate.timer_host;
+}
+
+// An admitted WM_TIMER at an engine window: a timer of the engine's own, or nothing.
+bool EnterEngineTimer(HWND hwnd, UINT msg, WPARAM& wparam, LPARAM lparam, GateWindowKind kind) {
+  // The system's timers (a caret's blink) and a hosted control's own are the system's.
+  if (msg != WM_TIMER || kind == GateWindowKind::kSystemControl) return true;
+  EngineTimer timer{};
+  if (lparam != 0 || !FindTimer(hwnd, wparam, &timer)) {
+    LogDrop("a timer the engine did not set", hwnd, msg, wparam);
+    return false;
+  }
+  if (timer.proc != nullptr) {
+    timer.proc(timer.thread ? nullptr : hwnd, WM_TIMER, timer.id, GetTickCount());
+    return false;  // handled
+  }
+  wparam = timer.id;
+  return true;
+}
+
 }  // namespace
 
 void InstallMessageGate() {
   ThreadGate& gate = Thread();
   if (gate.installed) return;
-  const DWORD thread = GetCurrentThreadId();
-  gate.send_hook = SetWindowsHookExW(WH_CALLWNDPROC, SendHook, nullptr, thread);
-  gate.queue_hook = SetWindowsHookExW(WH_GETMESSAGE, QueueHook, nullptr, thread);
-  gate.installed = gate.send_hook != nullptr && gate.queue_hook != nullptr;
-  if (!gate.installed) {
+  gate.installed = true;
+  gate.filter_hook = SetWindowsHookExW(WH_MSGFILTER, FilterHook, nullptr, GetCurrentThreadId());
+  if (gate.filter_hook == nullptr) {
     EngineLog(4, __FILE__, __LINE__, "UiLib::InstallMessageGate", "MessageGate",
-              "the message gate's hooks failed: %d", static_cast<int>(GetLastError()));
+              "the message gate's modal-loop hook failed: %d", static_cast<int>(GetLastError()));
   }
 }
 
@@ -255,7 +408,7 @@ WindowCreation::~WindowCreation() { Thread().creations.pop_back(); }
 
 bool WindowCreation::WindowEnded() const { return Thread().creations[frame_].ended; }
 
-bool EnterWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, BoundType type,
+bool EnterWindowProc(HWND hwnd, UINT msg, WPARAM& wparam, LPARAM lparam, BoundType type,
                      void** object) {
   *object = nullptr;
   const Delivery delivery = TakeDelivery(hwnd, msg, wparam);
@@ -273,10 +426,15 @@ bool EnterWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, BoundTyp
       return true;  // a window of the class made elsewhere: it stays without an object
     }
     frame->hwnd = hwnd;
+    // The styles it was made with, which no later change by another process moves.
+    const bool shell = frame->kind == GateWindowKind::kEngine &&
+                       frame->type == BoundType::kWindowWnd && (create->style & WS_CHILD) == 0 &&
+                       (create->style & (WS_SYSMENU | WS_MINIMIZEBOX)) != 0 &&
+                       (create->dwExStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) == 0;
     {
       GateState& state = State();
       std::lock_guard<std::mutex> hold(state.lock);
-      state.bindings[hwnd] = Binding{frame->object, frame->type, frame->kind};
+      state.bindings[hwnd] = Binding{frame->object, frame->type, frame->kind, shell};
     }
     *object = frame->object;
     return true;
@@ -291,13 +449,18 @@ bool EnterWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, BoundTyp
       return !outside && InCreation(hwnd);
     case MessageGate::kThisThread:
     case MessageGate::kThreadPointer:
-    case MessageGate::kTimer:
     case MessageGate::kQuit:
       return !outside;
+    case MessageGate::kTimer:
+      return !outside && EnterEngineTimer(hwnd, msg, wparam, lparam, kind);
     case MessageGate::kMarshalled:
       return true;
     case MessageGate::kShell:
-      return !outside || IsVisibleTopLevel(hwnd);
+      return !outside || AdmitShellCommand(binding, hwnd, wparam);
+    case MessageGate::kText:
+      if (!outside || AdmitOutsideText(lparam)) return true;
+      LogDrop("a text past the bound", hwnd, msg, wparam);
+      return false;
   }
   return true;
 }
@@ -311,7 +474,7 @@ void UnbindWindow(HWND hwnd) {
   std::lock_guard<std::mutex> hold(state.lock);
   state.bindings.erase(hwnd);
   std::erase_if(state.own_posts, [hwnd](const OwnPost& post) { return post.hwnd == hwnd; });
-  std::erase_if(state.proc_timers, [hwnd](const auto& timer) { return timer.first.first == hwnd; });
+  std::erase_if(state.timers, [hwnd](const auto& timer) { return timer.first.first == hwnd; });
 }
 
 void* FindBoundObject(HWND hwnd, BoundType type) {
@@ -331,7 +494,7 @@ bool GateHostedControl(HWND hwnd) {
     GateState& state = State();
     std::lock_guard<std::mutex> hold(state.lock);
     state.bindings[hwnd] =
-        Binding{original, BoundType::kHostedControl, GateWindowKind::kSystemControl};
+        Binding{original, BoundType::kHostedControl, GateWindowKind::kSystemControl, false};
   }
   SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostedControlProc));
   return true;
@@ -352,40 +515,46 @@ bool PostOwnMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   return false;
 }
 
+bool AdmitPostedMessage(const MSG& msg) {
+  ThreadGate& gate = Thread();
+  if (gate.admitted_valid && SameRetrieval(gate.admitted, msg)) return true;
+  if (!AdmitRetrieved(msg)) return false;
+  gate.admitted = msg;
+  gate.admitted_valid = true;
+  return true;
+}
+
+BOOL GetGatedMessage(MSG* msg) {
+  // A new retrieval: the last one's answer is not this one's, however alike the two look.
+  Thread().admitted_valid = false;
+  for (;;) {
+    const BOOL got = GetMessageW(msg, nullptr, 0, 0);
+    if (got == -1 || AdmitPostedMessage(*msg)) return got;
+    LogDrop("a posted message", msg->hwnd, msg->message, msg->wParam);
+  }
+}
+
+UINT_PTR SetEngineTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms) {
+  if (hwnd == nullptr) return 0;
+  return StartTimer(hwnd, id, elapse_ms, nullptr, false);
+}
+
+bool KillEngineTimer(HWND hwnd, UINT_PTR id) { return hwnd != nullptr && StopTimer(hwnd, id); }
+
 UINT_PTR SetProcTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
   if (proc == nullptr) return 0;
   InstallMessageGate();
-  GateState& state = State();
-  UINT_PTR system_id = id;
-  if (hwnd != nullptr) {
-    std::lock_guard<std::mutex> hold(state.lock);
-    // The same timer again keeps its system id; the top bit keeps a new one clear of every id
-    // the engine names itself.
-    system_id = SystemTimerId(state, hwnd, id);
-    while (system_id == 0) {
-      const UINT_PTR drawn = static_cast<UINT_PTR>(state.ids()) | (UINT_PTR{1} << 63);
-      if (!state.proc_timers.contains({hwnd, drawn})) system_id = drawn;
-    }
-  }
-  const UINT_PTR set = ::SetTimer(hwnd, system_id, elapse_ms, nullptr);
-  if (set == 0) return 0;
-  std::lock_guard<std::mutex> hold(state.lock);
-  // A thread timer's id is the system's.
-  if (hwnd == nullptr) system_id = set;
-  state.proc_timers[{hwnd, system_id}] = ProcTimer{hwnd != nullptr ? id : set, proc};
-  return hwnd != nullptr ? id : set;
+  if (hwnd != nullptr) return StartTimer(hwnd, id, elapse_ms, proc, false);
+  HWND host = TimerHost();
+  if (host == nullptr) return 0;
+  // A thread timer named again by the id it was given keeps it.
+  return StartTimer(host, id, elapse_ms, proc, true);
 }
 
 bool KillProcTimer(HWND hwnd, UINT_PTR id) {
-  UINT_PTR system_id = 0;
-  {
-    GateState& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    system_id = SystemTimerId(state, hwnd, id);
-    if (system_id == 0) system_id = id;  // a plain timer
-    state.proc_timers.erase({hwnd, system_id});
-  }
-  return ::KillTimer(hwnd, system_id) != FALSE;
+  if (hwnd != nullptr) return StopTimer(hwnd, id);
+  HWND host = Thread().timer_host;
+  return host != nullptr && StopTimer(host, id);
 }
 
 }  // namespace UiLib

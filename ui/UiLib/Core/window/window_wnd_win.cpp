@@ -138,7 +138,7 @@ UINT CWindowWnd::ShowModal() {
   bool quit = false;
   MSG msg{};
   while (IsWindow(hwnd)) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    const BOOL got = GetGatedMessage(&msg);
     if (got == 0) {
       quit = true;
       break;

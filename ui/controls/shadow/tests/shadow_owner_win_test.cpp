@@ -39,9 +39,12 @@ class ShadowedWindow : public CWindowWnd {
 
 using testing::WindowRect;
 
+// As the engine's loop runs them: posted messages pass the message gate first.
 void Pump() {
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (!CPaintManagerUI::TranslateMessage(&msg)) DispatchMessageW(&msg);
+  }
 }
 
 class ShadowOwnerTest : public ::testing::Test {

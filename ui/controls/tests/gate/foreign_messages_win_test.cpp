@@ -282,5 +282,38 @@ TEST_F(ForeignMessages, NoMessageFromAnotherProcessEndsCorruptsOrStopsTheProgram
               delivered * 8, messages.size(), seconds.count(), sender_.sends_faulted());
 }
 
+TEST_F(ForeignMessages, SystemCommandsFromAnotherProcessLeaveTheHelpersStandingAndTheThreadFree) {
+  struct Target {
+    const char* name;
+    std::function<HWND()> window;
+  };
+  const std::vector<Target> helpers = {
+      {"UI-timer window", [&] { return timer_window_; }},
+      {"popup shadow", [&] { return border_.GetShadowWindow(); }},
+      {"UIShadow window", [&] { return ui_shadow_; }},
+      {"slider bubble", [&] { return bubble_; }},
+      {"tooltip", [&] { return Tooltip(); }},
+      {"combo drop-down", [&] { return ComboPopup(); }},
+  };
+  const std::vector<HWND> lasting = {timer_window_, border_.GetShadowWindow(), bubble_, ui_shadow_,
+                                     activex_window_};
+  for (const Target& target : helpers) {
+    for (UINT command :
+         {UINT{SC_CLOSE}, UINT{SC_MOVE}, UINT{SC_SIZE}, UINT{SC_MINIMIZE}, UINT{SC_MAXIMIZE}}) {
+      SCOPED_TRACE(std::string(target.name) + ", command " + std::to_string(command));
+      HWND window = target.window();
+      ASSERT_NE(window, nullptr);
+      // Any process can show a window, and the shell acts on the windows it sees.
+      ShowWindow(window, SW_SHOWNOACTIVATE);
+      // A modal move or size loop would hold this thread: the sender never hears back.
+      ASSERT_TRUE(sender_.SendAsPeer(window, WM_SYSCOMMAND, command, 0)) << "the thread was held";
+      EXPECT_TRUE(IsWindow(window)) << "closed";
+      EXPECT_FALSE(IsIconic(window));
+      EXPECT_FALSE(IsZoomed(window));
+      ASSERT_EQ(Broken(lasting), "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace UiLib

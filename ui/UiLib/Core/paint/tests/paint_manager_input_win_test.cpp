@@ -144,6 +144,52 @@ TEST_F(InputTest, DpiChangeToTheCurrentScaleChangesNothing) {
   EXPECT_FLOAT_EQ(wnd.pm.GetWindowScale(), 2.0f * dpi / 96);
 }
 
+// A window of this thread that, asked by another thread, sends the paint window a DPI change
+// of its own (a nested send, which InSendMessageEx reads as the other thread's).
+constexpr UINT kRelayDpi = WM_USER + 40;
+class DpiRelay : public CWindowWnd {
+ public:
+  const char16_t* GetWindowClassName() const override { return u"UiLibDpiRelay"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override {
+    if (msg != kRelayDpi) return CWindowWnd::HandleMessage(msg, wparam, lparam);
+    RECT suggested{0, 0, 400, 200};
+    return SendMessageW(target, WM_DPICHANGED, MAKEWPARAM(wparam, wparam),
+                        reinterpret_cast<LPARAM>(&suggested));
+  }
+  HWND target = nullptr;
+};
+
+struct RelayAsk {
+  HWND relay;
+  WPARAM dpi;
+};
+
+DWORD WINAPI AskRelay(void* param) {
+  auto* ask = static_cast<RelayAsk*>(param);
+  SendMessageW(ask->relay, kRelayDpi, ask->dpi, 0);
+  return 0;
+}
+
+TEST_F(InputTest, ADpiChangeThisThreadSendsInsideAnotherThreadsSendRescales) {
+  wnd.pm.InitScale();
+  const int dpi = static_cast<int>(wnd.pm.GetWindowScale() * 96);
+  DpiRelay relay;
+  relay.target = wnd;
+  ASSERT_NE(relay.Create(nullptr, u"relay", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  RelayAsk ask{relay.GetHWND(), static_cast<WPARAM>(dpi * 2)};
+  HANDLE thread = CreateThread(nullptr, 0, &AskRelay, &ask, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+    testing::PumpMessages();
+  }
+  CloseHandle(thread);
+  EXPECT_FLOAT_EQ(wnd.pm.GetWindowScale(), 2.0f * dpi / 96);
+  RECT rc{};
+  GetWindowRect(wnd, &rc);
+  EXPECT_EQ(rc.right - rc.left, 400);
+  DestroyWindow(relay.GetHWND());
+}
+
 // A child window that counts the notifications reflected back to it.
 int g_reflected = 0;
 LRESULT CALLBACK ReflectProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

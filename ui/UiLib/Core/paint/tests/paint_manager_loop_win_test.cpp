@@ -29,10 +29,13 @@ class LoopTest : public ::testing::Test {
     wnd.pm.AttachDialog(root);
     g_events.clear();
   }
-  // The control and the caller's id that a WM_TIMER of this window timer id reaches.
+  // The control and the caller's id that a WM_TIMER of this window timer id reaches. The
+  // manager's own handling: the message gate lets a WM_TIMER reach it only under the system's
+  // id it drew for the timer, with this id in its place.
   std::pair<CControlUI*, WPARAM> TimerTarget(UINT window_timer_id) {
     g_events.clear();
-    SendMessageW(wnd, WM_TIMER, window_timer_id, 0);
+    LRESULT lres = 0;
+    wnd.pm.MessageHandler(WM_TIMER, window_timer_id, 0, lres);
     if (g_events.empty()) return {nullptr, 0};
     EXPECT_EQ(g_events[0].type, kEventTimer);
     return {g_events[0].control, g_events[0].wparam};
