@@ -1,10 +1,10 @@
-// The installed PavokeUpdate whose hidden hub window another process destroys: given a parent
-// of that process which then goes, or shown and closed from outside. The program ends through
-// its normal shut-down, and a new start answers the input method's WM_COPYDATA again.
+// The installed PavokeUpdate whose hidden hub window another process destroys by giving it a
+// parent of its own which then goes: the program ends through its normal shut-down, and a new
+// start answers the input method's WM_COPYDATA again. Shown and closed from outside, the hub
+// takes no system command and goes on answering.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ostream>
 #include <string>
 
 #include "platform/win32.h"
@@ -17,16 +17,6 @@ namespace {
 using pavoke::testing::StartedProcess;
 
 constexpr ULONG_PTR kCopyDataPeerHandle = 1;
-
-enum class Loss { kForeignParentDestroyed, kShownAndClosed };
-
-struct LossCase {
-  Loss loss;
-  const char* name;
-};
-
-// Names the case in the test list.
-void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
 std::u16string ProgramPath() {
   return pavoke::testing::WinPath(pavoke::testing::InstallBin() / "PavokeUpdate.exe");
@@ -46,7 +36,7 @@ bool AnswersCopyData(HWND hub, HWND sender) {
                              reinterpret_cast<LPARAM>(&cds), SMTO_BLOCK, 5000, &result) != 0;
 }
 
-class HubLoss : public ::testing::TestWithParam<LossCase> {
+class HubLoss : public ::testing::Test {
  protected:
   void TearDown() override {
     for (StartedProcess* p : {&first_, &second_}) {
@@ -62,31 +52,29 @@ class HubLoss : public ::testing::TestWithParam<LossCase> {
   HWND sender_ = nullptr;
 };
 
-TEST_P(HubLoss, TheProgramEndsCleanlyAndTheNextStartServes) {
+// Starts the program and checks that its hub answers the input method.
+HWND StartServing() {
   const HWND hub = StartAndFindHub(&first_);
-  ASSERT_NE(hub, nullptr);
+  if (hub == nullptr) return nullptr;
   sender_ = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(sender_, nullptr);
-  ASSERT_TRUE(AnswersCopyData(hub, sender_));
+  if (sender_ == nullptr || !AnswersCopyData(hub, sender_)) return nullptr;
+  return hub;
+}
+};
+
+TEST_F(HubLoss, TheProgramEndsCleanlyAndTheNextStartServes) {
+  const HWND hub = StartServing();
+  ASSERT_NE(hub, nullptr);
 
   const auto lost = std::chrono::steady_clock::now();
-  switch (GetParam().loss) {
-    case Loss::kForeignParentDestroyed: {
-      // The system destroys a window's children with it, across processes too.
-      HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                    nullptr, GetModuleHandleW(nullptr), nullptr);
-      ASSERT_NE(parent, nullptr);
-      SetParent(hub, parent);
-      ASSERT_EQ(GetAncestor(hub, GA_PARENT), parent);
-      DestroyWindow(parent);
-      break;
-    }
-    case Loss::kShownAndClosed:
-      ShowWindow(hub, SW_SHOWNOACTIVATE);
-      PostMessageW(hub, WM_SYSCOMMAND, SC_CLOSE, 0);
-      break;
-  }
+  // The system destroys a window's children with it, across processes too.
+  HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(parent, nullptr);
+  SetParent(hub, parent);
+  ASSERT_EQ(GetAncestor(hub, GA_PARENT), parent);
+  DestroyWindow(parent);
   ASSERT_TRUE(pavoke::testing::WaitFor("the hub window's end", std::chrono::seconds(10),
                                        [&] { return !IsWindow(hub); }));
   // Through its normal shut-down: with 0, and the single-instance mutex is free again.
@@ -105,10 +93,21 @@ TEST_P(HubLoss, TheProgramEndsCleanlyAndTheNextStartServes) {
   EXPECT_EQ(WaitForSingleObject(second_.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Losses, HubLoss,
-    ::testing::Values(LossCase{Loss::kForeignParentDestroyed, "foreign_parent_destroyed"},
-                      LossCase{Loss::kShownAndClosed, "shown_and_closed"}),
-    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
+// Any process can show the hub; a close from outside is not the user's. (Posted system commands
+// go through the same gate: ForeignMessages covers them for every window of the program.)
+TEST_F(HubLoss, AHubShownAndClosedFromOutsideStaysAndAnswers) {
+  const HWND hub = StartServing();
+  ASSERT_NE(hub, nullptr);
+  ShowWindow(hub, SW_SHOWNOACTIVATE);
+  DWORD_PTR answer = 0;
+  // Handled by the time the send returns.
+  ASSERT_NE(SendMessageTimeoutW(hub, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_BLOCK,
+                                pavoke::testing::ScaledMs(5000), &answer),
+            0);
+  ASSERT_TRUE(IsWindow(hub));
+  ASSERT_TRUE(AnswersCopyData(hub, sender_));
+  EXPECT_TRUE(IsWindow(hub));
+  EXPECT_EQ(WaitForSingleObject(first_.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
 
 }  // namespace
