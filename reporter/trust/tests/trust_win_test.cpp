@@ -196,13 +196,13 @@ TEST_P(HelperToolCut, ADownloadPastItsSizeOrItsDeadlineIsCutAndLeavesNoFile) {
   const ULONGLONG closed_in = GetTickCount64() - closing;
   EXPECT_LT(closed_cpu, std::chrono::milliseconds(500));
   const ULONGLONG took = GetTickCount64() - start;
-  std::printf("%s: %llu ms, the session closed in %llu ms (%lld ms of CPU), peak %llu bytes "
-              "over the start\n",
-              c.name, static_cast<unsigned long long>(took),
-              static_cast<unsigned long long>(closed_in),
-              static_cast<long long>(
-                  std::chrono::duration_cast<std::chrono::milliseconds>(closed_cpu).count()),
-              static_cast<unsigned long long>(grown));
+  std::printf(
+      "%s: %llu ms, the session closed in %llu ms (%lld ms of CPU), peak %llu bytes "
+      "over the start\n",
+      c.name, static_cast<unsigned long long>(took), static_cast<unsigned long long>(closed_in),
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(closed_cpu).count()),
+      static_cast<unsigned long long>(grown));
   // What cut it, by its line: the size, the header, or the deadline.
   EXPECT_EQ(lines, std::vector<std::string>{c.logged});
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "ZIVovurerIzava.exe"));
