@@ -166,6 +166,17 @@ std::vector<std::string> ReporterLines(const std::u16string& last_line,
 
 struct Bitness;
 
+// The crasher's one inventory, once its thread (not joined before the release) has written its
+// last line.
+void ReadInventory(std::string* inventory) {
+  const std::vector<fs::path> inventories = ReportFiles("crasher", "FMD5.txt");
+  ASSERT_EQ(inventories.size(), 1u);
+  EXPECT_TRUE(pavoke::testing::WaitFor("the inventory's total", std::chrono::seconds(10), [&] {
+    *inventory = ReadFile(inventories[0]);
+    return inventory->find("Total Files:") != std::string::npos;
+  }));
+}
+
 class ReporterHandOver : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -293,14 +304,8 @@ TEST_F(ReporterHandOver, AnAccessViolationIsReadLoggedAndReleased) {
   pavoke::testing::WriteFile(evidence / "facts.txt", "");
 
   // The inventory of the application's folder, which holds the crashed program.
-  const std::vector<fs::path> inventories = ReportFiles("crasher", "FMD5.txt");
-  ASSERT_EQ(inventories.size(), 1u);
-  // Its thread is not joined before the release: wait for its last line.
   std::string inventory;
-  EXPECT_TRUE(pavoke::testing::WaitFor("the inventory's total", std::chrono::seconds(10), [&] {
-    inventory = ReadFile(inventories[0]);
-    return inventory.find("Total Files:") != std::string::npos;
-  }));
+  ASSERT_NO_FATAL_FAILURE(ReadInventory(&inventory));
   EXPECT_THAT(inventory, HasSubstr("crasher.exe"));
   EXPECT_THAT(inventory, HasSubstr("Total Files: 1"));
 }
@@ -318,13 +323,8 @@ TEST_F(ReporterHandOver, InstallFoldersOffTheLocalDrivesAreLeftOutOfTheInventory
   const std::vector<std::string> lines =
       ReporterLines(u"install folder off the local drives, not listed: " + pipe);
   EXPECT_THAT(lines, Contains("install folder off the local drives, not listed: " + Utf8(share)));
-  const std::vector<fs::path> inventories = ReportFiles("crasher", "FMD5.txt");
-  ASSERT_EQ(inventories.size(), 1u);
   std::string inventory;
-  EXPECT_TRUE(pavoke::testing::WaitFor("the inventory's total", std::chrono::seconds(10), [&] {
-    inventory = ReadFile(inventories[0]);
-    return inventory.find("Total Files:") != std::string::npos;
-  }));
+  ASSERT_NO_FATAL_FAILURE(ReadInventory(&inventory));
   EXPECT_THAT(inventory, HasSubstr("crasher.exe"));
   EXPECT_THAT(inventory, Not(HasSubstr("pavoke-nohost")));
   EXPECT_THAT(inventory, Not(HasSubstr("pavoke-inventory")));
