@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/tests/message_box_win.h"
 #include "app/tests/program_log_win.h"
 #include "ime/ipc/ipc_client.h"
 #include "platform/utf.h"
@@ -27,6 +28,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pavoke::app_testing::MessageOf;
+using pavoke::app_testing::ShownWindows;
 using pavoke::testing::StartedProcess;
 
 // The install folder as the installer lays it out, but for LumoResource.dll.
@@ -49,34 +52,12 @@ void PumpOwnMessages() {
   }
 }
 
-// The visible top-level windows of process `pid` of the class.
-std::vector<HWND> ShownWindows(DWORD pid, const char16_t* window_class) {
-  std::vector<HWND> found;
-  for (HWND w = FindWindowExW(nullptr, nullptr, window_class, nullptr); w != nullptr;
-       w = FindWindowExW(nullptr, w, window_class, nullptr)) {
-    DWORD owner_pid = 0;
-    GetWindowThreadProcessId(w, &owner_pid);
-    if (owner_pid == pid && IsWindowVisible(w)) found.push_back(w);
-  }
-  return found;
-}
-
 std::string TextOf(HWND w) {
   char16_t text[256] = {};
   GetWindowTextW(w, text, 256);
   std::string out;
   for (const char16_t* c = text; *c != 0; ++c) out += *c < 0x80 ? static_cast<char>(*c) : '?';
   return out;
-}
-
-// The static text of a message box (its message).
-std::u16string MessageOf(HWND box) {
-  for (HWND child = FindWindowExW(box, nullptr, u"Static", nullptr); child != nullptr;
-       child = FindWindowExW(box, child, u"Static", nullptr)) {
-    char16_t text[256] = {};
-    if (GetWindowTextW(child, text, 256) > 0) return text;
-  }
-  return {};
 }
 
 // Every top-level window of process `pid`: class, title, visible, owner's class; for messages.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/message_box_win.h"
 #include "generated/settings.h"
 #include "platform/win32.h"
 #include "testing/process_win.h"
@@ -18,6 +19,8 @@
 
 namespace {
 
+using pavoke::app_testing::FindBox;
+using pavoke::app_testing::MessageOf;
 using pavoke::testing::StartedProcess;
 
 constexpr ULONG_PTR kCopyDataShowMenu = 0;
@@ -30,27 +33,6 @@ struct RefusedCase {
 
 // Names the case in the test list.
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.layout; }
-
-// The system's message box of process `pid` that is shown, or null.
-HWND FindBox(DWORD pid) {
-  for (HWND w = FindWindowExW(nullptr, nullptr, u"#32770", nullptr); w != nullptr;
-       w = FindWindowExW(nullptr, w, u"#32770", nullptr)) {
-    DWORD owner_pid = 0;
-    GetWindowThreadProcessId(w, &owner_pid);
-    if (owner_pid == pid && IsWindowVisible(w)) return w;
-  }
-  return nullptr;
-}
-
-// The box's message, its static text.
-std::u16string MessageOf(HWND box) {
-  for (HWND child = FindWindowExW(box, nullptr, u"Static", nullptr); child != nullptr;
-       child = FindWindowExW(box, child, u"Static", nullptr)) {
-    char16_t text[256] = {};
-    if (GetWindowTextW(child, text, 256) > 0) return text;
-  }
-  return {};
-}
 
 class RefusedLayout : public ::testing::TestWithParam<RefusedCase> {
  protected:

@@ -8,12 +8,8 @@
 #include <string>
 
 #include "bench/engine_wnd.h"
-#include "ui/UiLib/Core/base/dpi.h"
-#include "ui/UiLib/Core/layout/layout_builder.h"
-#include "ui/UiLib/Core/layout/layout_builder_document.h"
 #include "ui/UiLib/Core/paint/paint_manager.h"
 #include "ui/controls/list/list.h"
-#include "ui/controls/register_controls.h"
 
 namespace {
 
@@ -41,31 +37,11 @@ std::string WindowXml() {
 
 using pavoke::bench::EngineWnd;
 
-void StartEngineOnce() {
-  static const bool started = [] {
-    UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
-    UiLib::RegisterStandardControls();
-    UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
-    UiLib::SetLayoutFileReader([](const UiLib::CUiString& name, std::string* bytes) {
-      if (name != u"window.xml") return false;
-      *bytes = WindowXml();
-      return true;
-    });
-    return true;
-  }();
-  (void)started;
-}
-
 std::unique_ptr<EngineWnd> Build(int rows, bool list) {
-  StartEngineOnce();
+  pavoke::bench::StartEngineOnce(&WindowXml);
   g_rows = rows;
   g_list = list;
-  auto wnd = std::make_unique<EngineWnd>(u"UiLibListBench");
-  wnd->Create(nullptr, u"list bench", WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight);
-  UiLib::CLayoutBuilder builder;
-  UiLib::CControlUI* root = builder.Create(u"window.xml", nullptr, nullptr, &wnd->pm, nullptr);
-  wnd->pm.AttachDialog(root);
-  return wnd;
+  return pavoke::bench::BuildWindow(u"UiLibListBench", u"list bench", kWidth, kHeight);
 }
 
 void PaintNow(HWND hwnd) {

@@ -8,13 +8,8 @@
 #include <string>
 
 #include "bench/engine_wnd.h"
-#include "ui/UiLib/Core/base/dpi.h"
-#include "ui/UiLib/Core/layout/layout_builder.h"
-#include "ui/UiLib/Core/layout/layout_builder_document.h"
-#include "ui/controls/register_controls.h"
 #include "ui/controls/rich_edit/rich_edit.h"
 #include "ui/controls/rich_edit/txt_win_host.h"
-#include "ui/qvRender/gdi/control_gdi_adapter.h"
 
 namespace {
 
@@ -27,25 +22,14 @@ struct Edit {
 
 // A shown window with one rich edit holding 1,000 units of words.
 Edit Make() {
-  static const bool started = [] {
-    UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
-    UiLib::RegisterControlGdiHelpers();
-    UiLib::RegisterStandardControls();
-    UiLib::CDPI::GetInstance()->InitWithScreenDpi(96, 96);
-    UiLib::SetLayoutFileReader([](const UiLib::CUiString& name, std::string* bytes) {
-      if (name != u"window.xml") return false;
-      *bytes = R"(<Window size="400,300"><RichEdit name="edit" multiline="true"/></Window>)";
-      return true;
-    });
-    return true;
-  }();
-  (void)started;
+  pavoke::bench::StartEngineOnce([] {
+    return std::string(
+        R"(<Window size="400,300"><RichEdit name="edit" multiline="true"/></Window>)");
+  });
   Edit made;
-  made.wnd = std::make_unique<EngineWnd>(u"UiLibRichEditEntryBench");
-  made.wnd->Create(nullptr, u"rich edit bench", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300);
-  UiLib::CLayoutBuilder builder;
-  UiLib::CControlUI* root = builder.Create(u"window.xml", nullptr, nullptr, &made.wnd->pm, nullptr);
-  made.wnd->pm.AttachDialog(root);
+  UiLib::CControlUI* root = nullptr;
+  made.wnd =
+      pavoke::bench::BuildWindow(u"UiLibRichEditEntryBench", u"rich edit bench", 400, 300, &root);
   made.edit = static_cast<UiLib::CRichEditUI*>(root->GetInterface(u"RichEdit"));
   if (made.edit->GetTextHost() == nullptr) made.edit->Init();
   made.edit->GetTextHost()->SetTextRect({0, 0, 400, 300});

@@ -27,6 +27,7 @@
 #include "ui/controls/register_controls.h"
 #include "ui/controls/rich_edit/rich_edit.h"
 #include "ui/controls/rich_edit/txt_win_host.h"
+#include "ui/controls/testing/clipboard_text.h"
 #include "ui/qvRender/gdi/control_gdi_adapter.h"
 
 #include <psapi.h>
@@ -188,16 +189,7 @@ int main(int argc, char** argv) {
     double cpu0 = CpuMs();
     auto start = std::chrono::steady_clock::now();
     if (paste) {
-      if (OpenClipboard(wnd.GetHWND())) {
-        EmptyClipboard();
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
-        auto* units = static_cast<char16_t*>(GlobalLock(block));
-        std::copy(text.begin(), text.end(), units);
-        units[text.size()] = 0;
-        GlobalUnlock(block);
-        SetClipboardData(CF_UNICODETEXT, block);
-        CloseClipboard();
-      }
+      UiLib::testing::PlaceClipboardText(wnd.GetHWND(), text);
       cpu0 = CpuMs();
       start = std::chrono::steady_clock::now();
       edit->SendTextMessage(WM_PASTE, 0, 0, nullptr);

@@ -169,13 +169,7 @@ class ToolDownload : public InternetExchange {
         session, url.c_str(), nullptr, 0,
         INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT, 0);
     if (source == nullptr || !Keep(source)) return;
-    HeaderRead();
-    DWORD code = 0;
-    DWORD code_size = sizeof(code);
-    if (HttpQueryInfoA(source, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code, &code_size,
-                       nullptr)) {
-      status = code;
-    }
+    status = ReplyStatus(source);
     // Any other answer (a redirect's own body among them) is not the tool.
     if (status != 200) {
       LeaveOpen();  // closing would read the rest first

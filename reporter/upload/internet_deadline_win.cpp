@@ -45,6 +45,17 @@ uint64_t PrivateBytes() {
 
 }  // namespace
 
+uint32_t InternetExchange::ReplyStatus(HINTERNET request) {
+  HeaderRead();
+  DWORD code = 0;
+  DWORD code_size = sizeof(code);
+  if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code, &code_size,
+                      nullptr)) {
+    return 0;
+  }
+  return code;
+}
+
 bool InternetExchange::Keep(HINTERNET handle) {
   Hold hold(&lock_);
   if (given_up_.load()) {

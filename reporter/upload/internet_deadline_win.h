@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,8 @@ class InternetExchange {
   bool AwaitsReplyHeader() const { return !header_read_.load(); }
   // Run has the reply's header: what grows the process from here is the body, which Run bounds.
   void HeaderRead() { header_read_.store(true); }
+  // HeaderRead, and the reply's HTTP status from `request`'s header; 0 when WinInet has none.
+  uint32_t ReplyStatus(HINTERNET request);
   // What the exchange itself may add to the process while it waits, beside the header: the
   // copies of its request that WinInet makes.
   virtual uint64_t RequestBytes() const { return 0; }

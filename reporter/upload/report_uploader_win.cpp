@@ -101,13 +101,7 @@ class PostExchange : public InternetExchange {
       CloseAll();
       return;
     }
-    HeaderRead();
-    DWORD code = 0;
-    DWORD code_size = sizeof(code);
-    if (HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code, &code_size,
-                       nullptr)) {
-      status = code;
-    }
+    status = ReplyStatus(request);
     stage = kRead;
     char chunk[1024];
     for (;;) {

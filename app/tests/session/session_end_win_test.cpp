@@ -55,6 +55,29 @@ void DeleteMatching(const std::u16string& folder, const std::u16string& pattern)
 // The hub window of the one program that runs (these cases run alone).
 HWND FindHub() { return FindWindowW(u"UtilWindow", nullptr); }
 
+// The installed program started, its hub window and its process, opened with `access`.
+struct Started {
+  HWND hub = nullptr;
+  DWORD pid = 0;
+  HANDLE process = nullptr;
+};
+// Returns once the about window is up: it comes after the hub's "windowinit", which stores the
+// account.
+void StartProgram(UnixProcess& program, DWORD access, Started* started) {
+  ASSERT_TRUE(
+      program.Start({"wine", (pavoke::testing::InstallBin() / "PavokeUpdate.exe").string()}));
+  ASSERT_TRUE(pavoke::testing::WaitFor("the hub window", std::chrono::seconds(20), [&] {
+    started->hub = FindHub();
+    return started->hub != nullptr;
+  }));
+  GetWindowThreadProcessId(started->hub, &started->pid);
+  started->process = OpenProcess(access, FALSE, started->pid);
+  ASSERT_NE(started->process, nullptr);
+  ASSERT_TRUE(pavoke::testing::WaitFor("the about window", std::chrono::seconds(20), [&] {
+    return pavoke::testing::FindProcessWindow(started->pid, nullptr, u"AboutWindow") != nullptr;
+  }));
+}
+
 bool SendTo(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, DWORD_PTR* result) {
   return SendMessageTimeoutW(hwnd, msg, wparam, lparam, SMTO_ABORTIFHUNG, 5000, result) != 0;
 }
@@ -73,21 +96,11 @@ TEST_P(SessionEnd, EndsTheProgramThroughItsOrderlyShutDown) {
   setenv("KOVAR_BUSINESS_UIN", std::to_string(c.account).c_str(), 1);
 
   UnixProcess program;
-  ASSERT_TRUE(
-      program.Start({"wine", (pavoke::testing::InstallBin() / "PavokeUpdate.exe").string()}));
-  HWND hub = nullptr;
-  ASSERT_TRUE(pavoke::testing::WaitFor("the hub window", std::chrono::seconds(20), [&] {
-    hub = FindHub();
-    return hub != nullptr;
-  }));
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hub, &pid);
-  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  ASSERT_NE(process, nullptr);
-  // Started: the about window comes after the hub's "windowinit", which stores the account.
-  ASSERT_TRUE(pavoke::testing::WaitFor("the about window", std::chrono::seconds(20), [&] {
-    return pavoke::testing::FindProcessWindow(pid, nullptr, u"AboutWindow") != nullptr;
-  }));
+  Started started;
+  ASSERT_NO_FATAL_FAILURE(
+      StartProgram(program, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, &started));
+  const HWND hub = started.hub;
+  const HANDLE process = started.process;
 
   // The query is answered at once, and neither it nor an end that does not come ends anything.
   DWORD_PTR answer = 0;
@@ -173,21 +186,12 @@ TEST(ProgramEndedFromOutside, LeavesWithoutASignal) {
   for (const bool menu_open : {false, true}) {
     SCOPED_TRACE(menu_open ? "with the menu open" : "idle");
     UnixProcess program;
-    ASSERT_TRUE(
-        program.Start({"wine", (pavoke::testing::InstallBin() / "PavokeUpdate.exe").string()}));
-    HWND hub = nullptr;
-    ASSERT_TRUE(pavoke::testing::WaitFor("the hub window", std::chrono::seconds(20), [&] {
-      hub = FindHub();
-      return hub != nullptr;
-    }));
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hub, &pid);
-    HANDLE process =
-        OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, pid);
-    ASSERT_NE(process, nullptr);
-    ASSERT_TRUE(pavoke::testing::WaitFor("the about window", std::chrono::seconds(20), [&] {
-      return pavoke::testing::FindProcessWindow(pid, nullptr, u"AboutWindow") != nullptr;
-    }));
+    Started started;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(
+        program, SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, &started));
+    const HWND hub = started.hub;
+    const DWORD pid = started.pid;
+    const HANDLE process = started.process;
     if (menu_open) {
       COPYDATASTRUCT cds{0, 0, nullptr};  // the menu command, placed from (0, 0)
       DWORD_PTR answer = 0;

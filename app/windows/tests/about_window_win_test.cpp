@@ -135,6 +135,22 @@ bool XTestDrag(POINT from, POINT to) {
   return true;
 }
 
+// The engine pumped until the about window is gone.
+bool WaitClosed() {
+  return testing::WaitFor("the window closed", seconds(5), [] {
+    windowstest::PumpEngine();
+    return GetAboutWindow() == nullptr;
+  });
+}
+
+// The engine pumped until event 6 has come.
+bool WaitQuit(const EventLog& quit) {
+  return testing::WaitFor("event 6", seconds(10), [&] {
+    windowstest::PumpEngine();
+    return !quit.events.empty();
+  });
+}
+
 class AboutWindowTest : public ::testing::Test {
  protected:
   explicit AboutWindowTest(int dpi = 96) : engine_(dpi) {}
@@ -229,14 +245,8 @@ class AboutWindowTest : public ::testing::Test {
                                    const EventLog& quit) {
     const ULONGLONG clicked = GetTickCount64();
     Click(about, button);
-    ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
-      windowstest::PumpEngine();
-      return GetAboutWindow() == nullptr;
-    }));
-    ASSERT_TRUE(testing::WaitFor("event 6", seconds(10), [&] {
-      windowstest::PumpEngine();
-      return !quit.events.empty();
-    }));
+    ASSERT_TRUE(WaitClosed());
+    ASSERT_TRUE(WaitQuit(quit));
     EXPECT_EQ(quit.events[0].flag, 1);
     // Not before its 2000 ms; how much later is the machine's load, and only printed.
     EXPECT_GE(quit.events[0].tick - clicked, 1999u);
@@ -246,10 +256,7 @@ class AboutWindowTest : public ::testing::Test {
   // The close button closes the window, and no event 6 follows.
   static void ClickClosesWithoutQuit(AboutWindow& about, const EventLog& quit) {
     Click(about, u"close_btn");
-    ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
-      windowstest::PumpEngine();
-      return GetAboutWindow() == nullptr;
-    }));
+    ASSERT_TRUE(WaitClosed());
     EXPECT_FALSE(testing::WaitFor("no event 6", std::chrono::milliseconds(2600), [&] {
       windowstest::PumpEngine();
       return !quit.events.empty();
@@ -451,14 +458,8 @@ class AboutWindowTest : public ::testing::Test {
         return x.Focus() == windowstest::XKeyboard::WindowOf(hwnd);
       }));
       way.close(hwnd);
-      ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
-        windowstest::PumpEngine();
-        return GetAboutWindow() == nullptr;
-      }));
-      ASSERT_TRUE(testing::WaitFor("event 6", seconds(10), [&] {
-        windowstest::PumpEngine();
-        return !quit.events.empty();
-      }));
+      ASSERT_TRUE(WaitClosed());
+      ASSERT_TRUE(WaitQuit(quit));
       EXPECT_EQ(quit.events.size(), 1u);
       EXPECT_EQ(quit.events[0].flag, 1);
     }
@@ -682,10 +683,7 @@ TEST_F(AboutWindowTest, EveryFailureAfterTheClickLeavesTheWindowClosable) {
     EXPECT_EQ(Text(about, u"update_btn"), "更新未成功 · 请重试");
     // Escape closes it again.
     SendMessageW(about.GetHWND(), WM_CLOSE, 0, 0);
-    ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
-      windowstest::PumpEngine();
-      return GetAboutWindow() == nullptr;
-    }));
+    ASSERT_TRUE(WaitClosed());
   }
   // The body over the limit was refused on its length: of it, only what the sockets took.
   const auto sent = [&] { return testing::JournalEvents(server_dir_ / "journal.txt", "endless"); };
@@ -799,10 +797,7 @@ TEST_F(AboutWindowTest, ARetryStartsFromNothingAndClosingDuringTheDownloadGivesI
   }));
   EXPECT_EQ(again.state(), AboutState::kDownloading);
   SendMessageW(again.GetHWND(), WM_CLOSE, 0, 0);
-  ASSERT_TRUE(testing::WaitFor("the window closed", seconds(5), [&] {
-    windowstest::PumpEngine();
-    return GetAboutWindow() == nullptr;
-  }));
+  ASSERT_TRUE(WaitClosed());
   ASSERT_TRUE(
       testing::WaitFor("the transfer's end", seconds(10), [&] { return gone().size() == 2; }));
   EXPECT_TRUE(quit.events.empty());

@@ -203,6 +203,17 @@ class ReportFlow : public ::testing::Test {
     return lines;
   }
 
+  // One report on `steps` through to its end: the program released, the inventory waited for.
+  void ReportWith(FakeSteps& steps, const FlowSettings& settings, int* result = nullptr) {
+    ResetEvent(event_);
+    CBugReportInfo info(steps, settings);
+    ASSERT_TRUE(info.Init(CommandLine()));
+    const int ran = RunReport(info);
+    if (result != nullptr) *result = ran;
+    EXPECT_TRUE(Released());
+    WaitForSingleObject(info.inventory_thread, 10000);
+  }
+
   std::vector<uint8_t> block_;
   // Made before the steps, which watch it.
   HANDLE event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -298,15 +309,8 @@ TEST_F(ReportFlow, AHungDumpWriterHoldsTheCrashedProcessOnlyAsLongAsTheSetting) 
     steps.full_dump_wanted = !c.mini;
     FlowSettings settings = Settings();
     settings.dump_join_ms = 300;
-    ResetEvent(event_);
-    {
-      CBugReportInfo info(steps, settings);
-      // The hung dump waits until the test ends it: the report's end did not wait for it.
-      ASSERT_TRUE(info.Init(CommandLine()));
-      RunReport(info);
-      EXPECT_TRUE(Released());
-      WaitForSingleObject(info.inventory_thread, 10000);
-    }
+    // The hung dump waits until the test ends it: the report's end did not wait for it.
+    ASSERT_NO_FATAL_FAILURE(ReportWith(steps, settings));
     const std::vector<std::string> calls = steps.calls();
     EXPECT_THAT(calls, Contains("text"));
     EXPECT_THAT(calls, Not(Contains("dump 2407")));
@@ -337,14 +341,7 @@ TEST_F(ReportFlow, DumpsThatEachTakeMostOfTheirWaitShareOneBudgetBeforeTheReleas
   settings.dump_join_ms = 3000;
   settings.release_budget_ms = 3000;
   settings.ack_round_ms = 1000;
-  ResetEvent(event_);
-  {
-    CBugReportInfo info(steps, settings);
-    ASSERT_TRUE(info.Init(CommandLine()));
-    RunReport(info);
-    EXPECT_TRUE(Released());
-    WaitForSingleObject(info.inventory_thread, 10000);
-  }
+  ASSERT_NO_FATAL_FAILURE(ReportWith(steps, settings));
   // The mid dump was still being written when the program was let go.
   EXPECT_TRUE(pavoke::testing::WaitFor("the mid dump's end", std::chrono::seconds(20),
                                        [&] { return steps.Idle(); }));
@@ -374,14 +371,9 @@ TEST_F(ReportFlow, AnAllocationThatFailsInTheWalkOrTheTextStillLeadsToTheRelease
     FakeSteps steps(event_);
     steps.walk_out_of_memory = c.walk;
     steps.text_out_of_memory = c.text;
-    ResetEvent(event_);
-    {
-      CBugReportInfo info(steps, Settings());
-      ASSERT_TRUE(info.Init(CommandLine()));
-      EXPECT_EQ(RunReport(info), 1);
-      EXPECT_TRUE(Released());
-      WaitForSingleObject(info.inventory_thread, 10000);
-    }
+    int result = 0;
+    ASSERT_NO_FATAL_FAILURE(ReportWith(steps, Settings(), &result));
+    EXPECT_EQ(result, 1);
     EXPECT_THAT(steps.calls(), IsSupersetOf({"text", "dump 2400"}));
     const std::vector<std::string> lines = LogLines();
     EXPECT_THAT(lines, Contains(c.logged));

@@ -164,6 +164,19 @@ std::vector<std::string> ReporterLines(const std::u16string& last_line,
   return lines;
 }
 
+struct Bitness;
+
+// The crasher's one inventory, once its thread (not joined before the release) has written its
+// last line.
+void ReadInventory(std::string* inventory) {
+  const std::vector<fs::path> inventories = ReportFiles("crasher", "FMD5.txt");
+  ASSERT_EQ(inventories.size(), 1u);
+  EXPECT_TRUE(pavoke::testing::WaitFor("the inventory's total", std::chrono::seconds(10), [&] {
+    *inventory = ReadFile(inventories[0]);
+    return inventory->find("Total Files:") != std::string::npos;
+  }));
+}
+
 class ReporterHandOver : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -210,6 +223,8 @@ class ReporterHandOver : public ::testing::Test {
     }
     return crash;
   }
+  // Lays out the bitness's reporter and crasher, and crashes it in `mode` to its end.
+  void LayOutAndCrash(const Bitness& b, const std::u16string& mode, Crash* crash);
 
   TempDir temp_;
   fs::path install_;
@@ -289,14 +304,8 @@ TEST_F(ReporterHandOver, AnAccessViolationIsReadLoggedAndReleased) {
   pavoke::testing::WriteFile(evidence / "facts.txt", "");
 
   // The inventory of the application's folder, which holds the crashed program.
-  const std::vector<fs::path> inventories = ReportFiles("crasher", "FMD5.txt");
-  ASSERT_EQ(inventories.size(), 1u);
-  // Its thread is not joined before the release: wait for its last line.
   std::string inventory;
-  EXPECT_TRUE(pavoke::testing::WaitFor("the inventory's total", std::chrono::seconds(10), [&] {
-    inventory = ReadFile(inventories[0]);
-    return inventory.find("Total Files:") != std::string::npos;
-  }));
+  ASSERT_NO_FATAL_FAILURE(ReadInventory(&inventory));
   EXPECT_THAT(inventory, HasSubstr("crasher.exe"));
   EXPECT_THAT(inventory, HasSubstr("Total Files: 1"));
 }
@@ -314,13 +323,8 @@ TEST_F(ReporterHandOver, InstallFoldersOffTheLocalDrivesAreLeftOutOfTheInventory
   const std::vector<std::string> lines =
       ReporterLines(u"install folder off the local drives, not listed: " + pipe);
   EXPECT_THAT(lines, Contains("install folder off the local drives, not listed: " + Utf8(share)));
-  const std::vector<fs::path> inventories = ReportFiles("crasher", "FMD5.txt");
-  ASSERT_EQ(inventories.size(), 1u);
   std::string inventory;
-  EXPECT_TRUE(pavoke::testing::WaitFor("the inventory's total", std::chrono::seconds(10), [&] {
-    inventory = ReadFile(inventories[0]);
-    return inventory.find("Total Files:") != std::string::npos;
-  }));
+  ASSERT_NO_FATAL_FAILURE(ReadInventory(&inventory));
   EXPECT_THAT(inventory, HasSubstr("crasher.exe"));
   EXPECT_THAT(inventory, Not(HasSubstr("pavoke-nohost")));
   EXPECT_THAT(inventory, Not(HasSubstr("pavoke-inventory")));
@@ -620,22 +624,35 @@ void LayOut(const Bitness& b, const fs::path& install, const fs::path& app) {
   for (const fs::path& file : ReportFiles(b.stem, "")) fs::remove(file, ec);
 }
 
+// The bitnesses this machine runs programs of.
+std::vector<Bitness> RunnableBitnesses() {
+  std::vector<Bitness> runnable;
+  for (const Bitness& b : kBitnesses) {
+    if (std::string(b.name) != "x86" || Runs32Bit()) runnable.push_back(b);
+  }
+  return runnable;
+}
+
+void ReporterHandOver::LayOutAndCrash(const Bitness& b, const std::u16string& mode, Crash* crash) {
+  LayOut(b, install_, app_);
+  *crash = CrashWith(mode, b.crasher);
+  ASSERT_TRUE(crash->result.started);
+  ASSERT_FALSE(crash->result.timed_out);
+  EXPECT_EQ(crash->result.exit_code, 0xC0000005u);
+}
+
 TEST_F(ReporterHandOver, ADamagedLoaderListHoldsNoDumpWriterAndTheReportIsSent) {
   // The program is released before the dumps' bound would have passed (no dump writer holds
   // it), and the report goes on without dumps.
   constexpr double kReleaseBoundMs = settings::kReporterDumpJoinSeconds * 1000.0;
-  for (const Bitness& b : kBitnesses) {
-    if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
+  for (const Bitness& b : RunnableBitnesses()) {
     for (const char16_t* mode : {u"loader-loop", u"loader-extra:3000"}) {
       SCOPED_TRACE(std::string(b.name) + " " + Utf8(mode));
       ReportServer server(temp_.path() / ("server-" + std::string(b.name) + Utf8(mode).substr(7)),
                           R"({"cmd3": {"reply": "ack", "nRet": 0}})");
       ASSERT_EQ(server.port(), ReportServer::kPort);
-      LayOut(b, install_, app_);
-      const Crash crash = CrashWith(mode, b.crasher);
-      ASSERT_TRUE(crash.result.started);
-      ASSERT_FALSE(crash.result.timed_out);
-      EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+      Crash crash;
+      ASSERT_NO_FATAL_FAILURE(LayOutAndCrash(b, mode, &crash));
       std::printf("%s %s: crash to the crashed process's end: %.0f ms\n", b.name,
                   Utf8(mode).c_str(), crash.crash_to_end_ms);
       EXPECT_LT(crash.crash_to_end_ms, kReleaseBoundMs);
@@ -657,17 +674,13 @@ TEST_F(ReporterHandOver, ADamagedLoaderListHoldsNoDumpWriterAndTheReportIsSent) 
 TEST_F(ReporterHandOver, LongLoaderNamesAreReadWithinABudgetAndTheReportStillGoes) {
   // 4,000 entries each naming one 32,000-character local path: read whole, 256 MB a walk.
   constexpr size_t kTextLimit = 5u << 20;
-  for (const Bitness& b : kBitnesses) {
-    if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
+  for (const Bitness& b : RunnableBitnesses()) {
     SCOPED_TRACE(b.name);
     ReportServer server(temp_.path() / ("server-long-" + std::string(b.name)),
                         R"({"cmd3": {"reply": "ack", "nRet": 0}})");
     ASSERT_EQ(server.port(), ReportServer::kPort);
-    LayOut(b, install_, app_);
-    const Crash crash = CrashWith(u"loader-long:4000", b.crasher);
-    ASSERT_TRUE(crash.result.started);
-    ASSERT_FALSE(crash.result.timed_out);
-    EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+    Crash crash;
+    ASSERT_NO_FATAL_FAILURE(LayOutAndCrash(b, u"loader-long:4000", &crash));
     std::printf("%s: crash to the crashed process's end: %.0f ms\n", b.name, crash.crash_to_end_ms);
     const std::vector<std::string> lines = ReporterLines(u"发送CMD4成功", b.log);
     EXPECT_THAT(lines, Contains("通知崩溃进程退出"));
@@ -723,16 +736,13 @@ TEST_F(ReporterHandOver, TwelveExtraFilesOfTheInternalLimitShareOneBudget) {
   RegSetValueExW(key, u"ExtRptFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(list.c_str()),
                  static_cast<DWORD>((list.size() + 1) * sizeof(char16_t)));
   RegCloseKey(key);
-  for (const Bitness& b : kBitnesses) {
-    if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
+  for (const Bitness& b : RunnableBitnesses()) {
     SCOPED_TRACE(b.name);
     ReportServer server(temp_.path() / ("server-extras-" + std::string(b.name)),
                         R"({"cmd3": {"reply": "ack", "nRet": 0}})");
     ASSERT_EQ(server.port(), ReportServer::kPort);
-    LayOut(b, install_, app_);
-    const Crash crash = CrashWith(u"access-violation", b.crasher);
-    ASSERT_FALSE(crash.result.timed_out);
-    EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+    Crash crash;
+    ASSERT_NO_FATAL_FAILURE(LayOutAndCrash(b, u"access-violation", &crash));
     const std::vector<std::string> lines = ReporterLines(u"发送CMD4成功", b.log);
     // The first file takes the whole budget; the other eleven are left out, each with its line,
     // in every package built (one over the size is built again with the mini dump).
@@ -753,16 +763,13 @@ TEST_F(ReporterHandOver, TwelveExtraFilesOfTheInternalLimitShareOneBudget) {
 TEST_F(ReporterHandOver, AReplyHeaderFloodIsGivenUpAndTheProgramReleased) {
   // Header lines without end to the summary: the reporter gives the request up once it has
   // grown past its limit, long before the request's deadline, and releases the program.
-  for (const Bitness& b : kBitnesses) {
-    if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
+  for (const Bitness& b : RunnableBitnesses()) {
     SCOPED_TRACE(b.name);
     ReportServer server(temp_.path() / ("server-flood-" + std::string(b.name)),
                         R"({"cmd3": {"reply": "flood"}})");
     ASSERT_EQ(server.port(), ReportServer::kPort);
-    LayOut(b, install_, app_);
-    const Crash crash = CrashWith(u"access-violation", b.crasher);
-    ASSERT_FALSE(crash.result.timed_out);
-    EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+    Crash crash;
+    ASSERT_NO_FATAL_FAILURE(LayOutAndCrash(b, u"access-violation", &crash));
     std::printf("%s: crash to the crashed process's end: %.0f ms\n", b.name, crash.crash_to_end_ms);
     const std::vector<std::string> lines =
         ReporterLines(u"No need to set registry FULLDUMP flag.", b.log);
@@ -824,8 +831,7 @@ class PipeListener {
 };
 
 TEST_F(ReporterHandOver, AModuleOnAPipePathIsNeverOpenedBeforeTheRelease) {
-  for (const Bitness& b : kBitnesses) {
-    if (std::string(b.name) == "x86" && !Runs32Bit()) continue;
+  for (const Bitness& b : RunnableBitnesses()) {
     SCOPED_TRACE(b.name);
     const std::string id = std::to_string(GetCurrentProcessId()) + "-" + b.name;
     const std::u16string pipe =
@@ -833,12 +839,9 @@ TEST_F(ReporterHandOver, AModuleOnAPipePathIsNeverOpenedBeforeTheRelease) {
     PipeListener listener(pipe);
     ASSERT_TRUE(pavoke::testing::WaitFor("the pipe", std::chrono::seconds(10),
                                          [&] { return listener.listening(); }));
-    LayOut(b, install_, app_);
     // Without a server: the program is released after the acknowledgement's wait.
-    const Crash crash = CrashWith(u"loader-path:" + pipe, b.crasher);
-    ASSERT_TRUE(crash.result.started);
-    ASSERT_FALSE(crash.result.timed_out);
-    EXPECT_EQ(crash.result.exit_code, 0xC0000005u);
+    Crash crash;
+    ASSERT_NO_FATAL_FAILURE(LayOutAndCrash(b, u"loader-path:" + pipe, &crash));
     const int before_release = listener.connections();
     std::printf("%s: %d connections to the module's pipe before the release\n", b.name,
                 before_release);

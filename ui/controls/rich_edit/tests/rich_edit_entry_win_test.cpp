@@ -8,6 +8,7 @@
 #include "ui/UiLib/Core/base/dpi.h"
 #include "ui/UiLib/Core/base/engine_log.h"
 #include "ui/controls/rich_edit/tests/rich_edit_test_support.h"
+#include "ui/controls/testing/clipboard_text.h"
 
 namespace UiLib {
 namespace {
@@ -45,15 +46,7 @@ std::u16string Marks(int n) {
 std::string Utf8(const std::u16string& text) { return CUiString(text.c_str()).ToUtf8(); }
 
 void SetClipboardText(HWND owner, const std::u16string& text) {
-  ASSERT_TRUE(OpenClipboard(owner));
-  EmptyClipboard();
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
-  auto* units = static_cast<char16_t*>(GlobalLock(block));
-  std::copy(text.begin(), text.end(), units);
-  units[text.size()] = 0;
-  GlobalUnlock(block);
-  SetClipboardData(CF_UNICODETEXT, block);
-  CloseClipboard();
+  ASSERT_TRUE(testing::PlaceClipboardText(owner, text));
 }
 
 std::u16string Text(const CRichEditUI* edit) { return edit->GetText().GetData(); }
