@@ -219,7 +219,7 @@ TEST_F(ReportFlow, TheNormalOrderWritesTheMiniDumpFirstAndReleasesAfterTheDumps)
     EXPECT_FALSE(Released());
     EXPECT_EQ(RunReport(info), 1);
     EXPECT_TRUE(Released());
-    WaitForSingleObject(info.inventory_thread, 10000);
+    WaitForSingleObject(info.inventory_thread, pavoke::testing::ScaledMs(10000));
   }
   const std::vector<std::string> calls = steps_.calls();
   ASSERT_GE(calls.size(), 6u);
@@ -305,7 +305,7 @@ TEST_F(ReportFlow, AHungDumpWriterHoldsTheCrashedProcessOnlyAsLongAsTheSetting) 
       ASSERT_TRUE(info.Init(CommandLine()));
       RunReport(info);
       EXPECT_TRUE(Released());
-      WaitForSingleObject(info.inventory_thread, 10000);
+      WaitForSingleObject(info.inventory_thread, pavoke::testing::ScaledMs(10000));
     }
     const std::vector<std::string> calls = steps.calls();
     EXPECT_THAT(calls, Contains("text"));
@@ -329,21 +329,24 @@ TEST_F(ReportFlow, AHungDumpWriterHoldsTheCrashedProcessOnlyAsLongAsTheSetting) 
 TEST_F(ReportFlow, DumpsThatEachTakeMostOfTheirWaitShareOneBudgetBeforeTheRelease) {
   // Each dump alone ends inside its wait; the mini dump takes two thirds of the budget, the
   // mid dump is waited for only what is left, and no full dump starts after it.
+  // The mini dump ends a third of the budget before its join gives up: a stall of the machine
+  // longer than that changes the path, so the times stretch with the scale.
+  const uint32_t budget_ms = pavoke::testing::ScaledMs(3000);
   FakeSteps steps(event_);
-  steps.dump_ms = 2000;
+  steps.dump_ms = budget_ms * 2 / 3;
   steps.full_dump_wanted = true;
   steps.with_summary = true;
   FlowSettings settings = Settings();
-  settings.dump_join_ms = 3000;
-  settings.release_budget_ms = 3000;
-  settings.ack_round_ms = 1000;
+  settings.dump_join_ms = budget_ms;
+  settings.release_budget_ms = budget_ms;
+  settings.ack_round_ms = pavoke::testing::ScaledMs(1000);
   ResetEvent(event_);
   {
     CBugReportInfo info(steps, settings);
     ASSERT_TRUE(info.Init(CommandLine()));
     RunReport(info);
     EXPECT_TRUE(Released());
-    WaitForSingleObject(info.inventory_thread, 10000);
+    WaitForSingleObject(info.inventory_thread, pavoke::testing::ScaledMs(10000));
   }
   // The mid dump was still being written when the program was let go.
   EXPECT_TRUE(pavoke::testing::WaitFor("the mid dump's end", std::chrono::seconds(20),
@@ -355,7 +358,8 @@ TEST_F(ReportFlow, DumpsThatEachTakeMostOfTheirWaitShareOneBudgetBeforeTheReleas
   EXPECT_THAT(calls, Not(Contains("dump 2407")));
   const std::vector<std::string> lines = LogLines();
   EXPECT_THAT(lines, Contains(HasSubstr("mid dump waits ")));
-  EXPECT_THAT(lines, Contains(HasSubstr("ms: what is left of the 3000 ms before the release")));
+  EXPECT_THAT(lines, Contains(HasSubstr("ms: what is left of the " + std::to_string(budget_ms) +
+                                        " ms before the release")));
   EXPECT_THAT(lines, Contains(HasSubstr("mid dump thread still running after")));
   EXPECT_THAT(lines, Contains("full dump not started: the dump writer is still held"));
   steps.Stop();
@@ -380,7 +384,7 @@ TEST_F(ReportFlow, AnAllocationThatFailsInTheWalkOrTheTextStillLeadsToTheRelease
       ASSERT_TRUE(info.Init(CommandLine()));
       EXPECT_EQ(RunReport(info), 1);
       EXPECT_TRUE(Released());
-      WaitForSingleObject(info.inventory_thread, 10000);
+      WaitForSingleObject(info.inventory_thread, pavoke::testing::ScaledMs(10000));
     }
     EXPECT_THAT(steps.calls(), IsSupersetOf({"text", "dump 2400"}));
     const std::vector<std::string> lines = LogLines();
@@ -471,7 +475,7 @@ class Restart : public ReportFlow {
     held.process_id = crashed_.dwProcessId;
     info.process.Attach(held);
     const bool started = RestartCrashProcess(info);
-    WaitForSingleObject(info.inventory_thread, 10000);
+    WaitForSingleObject(info.inventory_thread, pavoke::testing::ScaledMs(10000));
     WaitForSingleObject(info.mid_dump_thread, 10000);
     return started;
   }
