@@ -279,7 +279,12 @@ TEST_F(MessageGateTest, ASystemModalLoopDropsWhatTheEnginesLoopDrops) {
       EnumThreadWindows(this_thread, &FindBox, reinterpret_cast<LPARAM>(&box));
       return box != nullptr;
     });
-    if (!shown) return;
+    if (!shown) {
+      // The box is not there to close: a quit ends whatever loop this thread runs instead, and
+      // the box's answer fails the test rather than holding it.
+      PostThreadMessageW(this_thread, WM_QUIT, 0, 0);
+      return;
+    }
     PostMessageW(target, WM_TIMER, 1, reinterpret_cast<LPARAM>(&StrayTimerProc));
     PostMessageW(target, WM_CLOSE, 0, 0);
     // Queued after the forgeries: the box's loop has retrieved them when it takes this.
@@ -431,7 +436,10 @@ uint64_t RequestsOnAPlainThread(const std::function<void(HWND)>& work) {
   });
   HANDLE thread = CreateThread(nullptr, 0, &RunTask, task, 0, nullptr);
   EXPECT_NE(thread, nullptr);
-  if (thread == nullptr) return 0;
+  if (thread == nullptr) {
+    delete task;
+    return 0;
+  }
   // The thread counts into this frame: it is awaited to its end, however long that takes.
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
