@@ -2,6 +2,7 @@
 // and posts look the same to the window as another process's), this thread for the system.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -273,18 +274,19 @@ TEST_F(MessageGateTest, ASystemModalLoopDropsWhatTheEnginesLoopDrops) {
   g_timer_proc_called = false;
   const DWORD this_thread = GetCurrentThreadId();
   HWND target = hwnd_;
-  auto* forge = new std::function<void()>([this_thread, target] {
+  std::atomic<bool> box_seen{false};
+  auto* forge = new std::function<void()>([this_thread, target, &box_seen] {
     HWND box = nullptr;
     const bool shown = pavoke::testing::WaitFor("the message box", std::chrono::seconds(10), [&] {
       EnumThreadWindows(this_thread, &FindBox, reinterpret_cast<LPARAM>(&box));
       return box != nullptr;
     });
     if (!shown) {
-      // The box is not there to close: a quit ends whatever loop this thread runs instead, and
-      // the box's answer fails the test rather than holding it.
+      // The box is not there to close: a quit ends whatever loop this thread runs instead.
       PostThreadMessageW(this_thread, WM_QUIT, 0, 0);
       return;
     }
+    box_seen = true;
     PostMessageW(target, WM_TIMER, 1, reinterpret_cast<LPARAM>(&StrayTimerProc));
     PostMessageW(target, WM_CLOSE, 0, 0);
     // Queued after the forgeries: the box's loop has retrieved them when it takes this.
@@ -293,9 +295,10 @@ TEST_F(MessageGateTest, ASystemModalLoopDropsWhatTheEnginesLoopDrops) {
   HANDLE thread = CreateThread(nullptr, 0, &RunTask, forge, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   EXPECT_EQ(MessageBoxW(nullptr, u"gate", u"gate test box", MB_OK), IDOK);
-  // Its last act ended the box: nothing is left for it to do.
-  EXPECT_EQ(WaitForSingleObject(thread, pavoke::testing::ScaledMs(10000)), WAIT_OBJECT_0);
+  // Its last act ended the box; it uses this frame, so it is awaited to its end.
+  WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
+  ASSERT_TRUE(box_seen) << "the message box never showed";
   EXPECT_FALSE(g_timer_proc_called);
   EXPECT_EQ(wnd_.closes, 0);
   EXPECT_TRUE(IsWindow(hwnd_));
