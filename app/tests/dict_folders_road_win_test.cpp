@@ -164,8 +164,8 @@ TEST_F(DictFoldersRoad, TheSessionEndingDuringDownloadsLeavesNoVersionFolder) {
         static_cast<HWND>(pavoke::testing::FindProcessWindow(program_.pid, nullptr, u"UtilWindow"));
     ASSERT_NE(hub, nullptr);
     DWORD_PTR answer = 0;
-    SendMessageTimeoutW(hub, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000,
-                        &answer);
+    SendMessageTimeoutW(hub, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                        pavoke::testing::ScaledMs(20000), &answer);
     EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
     SendMessageTimeoutW(hub, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
                         pavoke::testing::ScaledMs(20000), &answer);

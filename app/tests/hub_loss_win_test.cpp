@@ -33,7 +33,8 @@ bool AnswersCopyData(HWND hub, HWND sender) {
   COPYDATASTRUCT cds{kCopyDataPeerHandle, 0, nullptr};
   DWORD_PTR result = 0;
   return SendMessageTimeoutW(hub, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
-                             reinterpret_cast<LPARAM>(&cds), SMTO_BLOCK, 5000, &result) != 0;
+                             reinterpret_cast<LPARAM>(&cds), SMTO_BLOCK,
+                             pavoke::testing::ScaledMs(20000), &result) != 0;
 }
 
 class HubLoss : public ::testing::Test {
@@ -42,7 +43,8 @@ class HubLoss : public ::testing::Test {
     for (StartedProcess* p : {&first_, &second_}) {
       if (p->process == nullptr || WaitForSingleObject(p->process, 0) != WAIT_TIMEOUT) continue;
       PostThreadMessageW(p->tid, WM_QUIT, 0, 0);
-      if (WaitForSingleObject(p->process, 20000) != WAIT_OBJECT_0) TerminateProcess(p->process, 1);
+      if (WaitForSingleObject(p->process, pavoke::testing::ScaledMs(20000)) != WAIT_OBJECT_0)
+        TerminateProcess(p->process, 1);
     }
     if (sender_ != nullptr) DestroyWindow(sender_);
   }

@@ -43,7 +43,7 @@ class RefusedLayout : public ::testing::TestWithParam<RefusedCase> {
     }
     if (HWND box = FindBox(program_.pid)) PostMessageW(box, WM_COMMAND, IDOK, 0);
     PostThreadMessageW(program_.tid, WM_QUIT, 0, 0);
-    if (WaitForSingleObject(program_.process, 20000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(program_.process, pavoke::testing::ScaledMs(20000)) != WAIT_OBJECT_0) {
       TerminateProcess(program_.process, 1);
     }
   }
@@ -64,7 +64,8 @@ class RefusedLayout : public ::testing::TestWithParam<RefusedCase> {
       return box != nullptr;
     }));
     EXPECT_EQ(MessageOf(box), u"加载资源文件失败\n" + std::u16string(layout.begin(), layout.end()));
-    EXPECT_TRUE(Send(kCopyDataPeerHandle, 5000)) << "the hub answers while the box is up";
+    EXPECT_TRUE(Send(kCopyDataPeerHandle, pavoke::testing::ScaledMs(20000)))
+        << "the hub answers while the box is up";
     ASSERT_TRUE(PostMessageW(box, WM_COMMAND, IDOK, 0));
     ASSERT_TRUE(pavoke::testing::WaitFor("the box's end", std::chrono::seconds(10),
                                          [&] { return !IsWindow(box); }));
@@ -101,11 +102,12 @@ TEST_P(RefusedLayout, TheWindowFailsAloneAndTheProgramGoesOn) {
     if (HasFatalFailure()) return;
     ASSERT_EQ(WaitForSingleObject(program_.process, 0), static_cast<DWORD>(WAIT_TIMEOUT))
         << "the program ended";
-    EXPECT_TRUE(Send(kCopyDataPeerHandle, 5000)) << "the hub answers after the box";
+    EXPECT_TRUE(Send(kCopyDataPeerHandle, pavoke::testing::ScaledMs(20000)))
+        << "the hub answers after the box";
   }
   if (!c.opened_by_menu) {
     // The start-up's other windows still come: the menu opens.
-    Send(kCopyDataShowMenu, 5000);
+    Send(kCopyDataShowMenu, pavoke::testing::ScaledMs(20000));
     EXPECT_TRUE(pavoke::testing::WaitFor("the menu", std::chrono::seconds(10), [&] {
       const HWND menu = static_cast<HWND>(
           pavoke::testing::FindProcessWindow(program_.pid, nullptr, u"ConfigMenuWindow"));

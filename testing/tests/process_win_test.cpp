@@ -9,6 +9,7 @@
 
 #include "testing/process_win.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 
 #include "platform/win32.h"
 
@@ -79,7 +80,7 @@ TEST(TempDir, AProgramLeftRunningFailsTheTestByNameAndIsEnded) {
     TempDir folder;
     ASSERT_NO_FATAL_FAILURE(StartChild(folder.path(), &ended));
     TerminateProcess(ended.process.process, 0);
-    ASSERT_EQ(WaitForSingleObject(ended.process.process, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(ended.process.process, ScaledMs(10000)), WAIT_OBJECT_0);
   }
 }
 

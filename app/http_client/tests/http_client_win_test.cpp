@@ -317,7 +317,7 @@ TEST_F(HttpClientTest, ShutdownEndsRunningAndQueuedRequestsAndLeavesNoFile) {
            fs::exists(dir_.path() / "part1") && fs::file_size(dir_.path() / "part0") > 0;
   }));
   const auto begin = std::chrono::steady_clock::now();
-  EXPECT_TRUE(HttpClient::Shutdown(10000));
+  EXPECT_TRUE(HttpClient::Shutdown(pavoke::testing::ScaledMs(10000)));
   RecordProperty("shutdown_ms",
                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now() - begin)

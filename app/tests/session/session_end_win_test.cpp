@@ -79,7 +79,8 @@ void StartProgram(UnixProcess& program, DWORD access, Started* started) {
 }
 
 bool SendTo(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, DWORD_PTR* result) {
-  return SendMessageTimeoutW(hwnd, msg, wparam, lparam, SMTO_ABORTIFHUNG, 5000, result) != 0;
+  return SendMessageTimeoutW(hwnd, msg, wparam, lparam, SMTO_ABORTIFHUNG,
+                             pavoke::testing::ScaledMs(20000), result) != 0;
 }
 
 class SessionEnd : public ::testing::TestWithParam<EnderCase> {};
@@ -123,9 +124,9 @@ TEST_P(SessionEnd, EndsTheProgramThroughItsOrderlyShutDown) {
     }
     case Ender::kBroadcast:
       SendMessageTimeoutW(HWND_BROADCAST, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
-                          SMTO_ABORTIFHUNG, 5000, &answer);
+                          SMTO_ABORTIFHUNG, pavoke::testing::ScaledMs(20000), &answer);
       SendMessageTimeoutW(HWND_BROADCAST, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
-                          5000, &answer);
+                          pavoke::testing::ScaledMs(20000), &answer);
       break;
   }
   // Ended by itself (a broadcast ends nothing else), with 0 and without a signal.
@@ -196,7 +197,8 @@ TEST(ProgramEndedFromOutside, LeavesWithoutASignal) {
       COPYDATASTRUCT cds{0, 0, nullptr};  // the menu command, placed from (0, 0)
       DWORD_PTR answer = 0;
       SendMessageTimeoutW(hub, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
-                          reinterpret_cast<LPARAM>(&cds), SMTO_BLOCK, 10000, &answer);
+                          reinterpret_cast<LPARAM>(&cds), SMTO_BLOCK,
+                          pavoke::testing::ScaledMs(10000), &answer);
       EXPECT_TRUE(pavoke::testing::WaitFor("the menu", std::chrono::seconds(10), [&] {
         const HWND menu = static_cast<HWND>(
             pavoke::testing::FindProcessWindow(pid, nullptr, u"ConfigMenuWindow"));

@@ -211,7 +211,7 @@ class ReportFlow : public ::testing::Test {
     const int ran = RunReport(info);
     if (result != nullptr) *result = ran;
     EXPECT_TRUE(Released());
-    WaitForSingleObject(info.inventory_thread, 10000);
+    WaitForSingleObject(info.inventory_thread, pavoke::testing::ScaledMs(10000));
   }
 
   std::vector<uint8_t> block_;
@@ -230,7 +230,7 @@ TEST_F(ReportFlow, TheNormalOrderWritesTheMiniDumpFirstAndReleasesAfterTheDumps)
     EXPECT_FALSE(Released());
     EXPECT_EQ(RunReport(info), 1);
     EXPECT_TRUE(Released());
-    WaitForSingleObject(info.inventory_thread, 10000);
+    WaitForSingleObject(info.inventory_thread, pavoke::testing::ScaledMs(10000));
   }
   const std::vector<std::string> calls = steps_.calls();
   ASSERT_GE(calls.size(), 6u);
@@ -333,14 +333,17 @@ TEST_F(ReportFlow, AHungDumpWriterHoldsTheCrashedProcessOnlyAsLongAsTheSetting) 
 TEST_F(ReportFlow, DumpsThatEachTakeMostOfTheirWaitShareOneBudgetBeforeTheRelease) {
   // Each dump alone ends inside its wait; the mini dump takes two thirds of the budget, the
   // mid dump is waited for only what is left, and no full dump starts after it.
+  // The mini dump ends a third of the budget before its join gives up: a stall of the machine
+  // longer than that changes the path, so the times stretch with the scale.
+  const uint32_t budget_ms = pavoke::testing::ScaledMs(3000);
   FakeSteps steps(event_);
-  steps.dump_ms = 2000;
+  steps.dump_ms = budget_ms * 2 / 3;
   steps.full_dump_wanted = true;
   steps.with_summary = true;
   FlowSettings settings = Settings();
-  settings.dump_join_ms = 3000;
-  settings.release_budget_ms = 3000;
-  settings.ack_round_ms = 1000;
+  settings.dump_join_ms = budget_ms;
+  settings.release_budget_ms = budget_ms;
+  settings.ack_round_ms = pavoke::testing::ScaledMs(1000);
   ASSERT_NO_FATAL_FAILURE(ReportWith(steps, settings));
   // The mid dump was still being written when the program was let go.
   EXPECT_TRUE(pavoke::testing::WaitFor("the mid dump's end", std::chrono::seconds(20),
@@ -352,7 +355,8 @@ TEST_F(ReportFlow, DumpsThatEachTakeMostOfTheirWaitShareOneBudgetBeforeTheReleas
   EXPECT_THAT(calls, Not(Contains("dump 2407")));
   const std::vector<std::string> lines = LogLines();
   EXPECT_THAT(lines, Contains(HasSubstr("mid dump waits ")));
-  EXPECT_THAT(lines, Contains(HasSubstr("ms: what is left of the 3000 ms before the release")));
+  EXPECT_THAT(lines, Contains(HasSubstr("ms: what is left of the " + std::to_string(budget_ms) +
+                                        " ms before the release")));
   EXPECT_THAT(lines, Contains(HasSubstr("mid dump thread still running after")));
   EXPECT_THAT(lines, Contains("full dump not started: the dump writer is still held"));
   steps.Stop();
@@ -463,7 +467,7 @@ class Restart : public ReportFlow {
     held.process_id = crashed_.dwProcessId;
     info.process.Attach(held);
     const bool started = RestartCrashProcess(info);
-    WaitForSingleObject(info.inventory_thread, 10000);
+    WaitForSingleObject(info.inventory_thread, pavoke::testing::ScaledMs(10000));
     WaitForSingleObject(info.mid_dump_thread, 10000);
     return started;
   }

@@ -195,8 +195,9 @@ TEST_F(ShadowOwnerTest, ADrawRequestFromAnotherThreadIsIgnored) {
   ForeignSend send{window.GetHWND(), surface.dc(), &rect, -1};
   HANDLE thread = CreateThread(nullptr, 0, &SendFromAnotherThread, &send, 0, nullptr);
   ASSERT_NE(thread, nullptr);
-  // The send is delivered while this thread waits for messages.
-  while (MsgWaitForMultipleObjects(1, &thread, FALSE, 5000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+  // The send is delivered while this thread waits for messages; the thread reads `send` and
+  // the surface, so it is awaited to its end.
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
     Pump();
   }
   CloseHandle(thread);

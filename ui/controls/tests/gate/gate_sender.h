@@ -13,6 +13,7 @@
 #include "platform/win32.h"
 #include "testing/process_win.h"
 #include "testing/test_support.h"
+#include "testing/wait.h"
 #include "ui/controls/tests/gate/gate_channel.h"
 
 namespace UiLib::testing {
@@ -110,7 +111,9 @@ class GateSender {
   bool Run() {
     SetEvent(go_);
     const HANDLE waits[] = {done_, sender_.process};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Only stops a test whose thread no longer takes the sends; stretched by the scale.
+    const auto deadline =
+        std::chrono::steady_clock::now() + pavoke::testing::Scaled(std::chrono::seconds(30));
     for (;;) {
       const DWORD woke = MsgWaitForMultipleObjects(2, waits, FALSE, 1000, QS_ALLINPUT);
       if (woke == WAIT_OBJECT_0) break;

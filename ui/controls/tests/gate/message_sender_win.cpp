@@ -19,6 +19,15 @@ using UiLib::testing::GateCommand;
 // number).
 bool g_faulted;
 
+// A quiet machine's wait stretched by PAVOKE_TEST_TIME_SCALE, as the test's own waits are.
+DWORD Scaled(DWORD quiet_ms) {
+  const char* text = std::getenv("PAVOKE_TEST_TIME_SCALE");
+  char* end = nullptr;
+  const double scale = text != nullptr ? std::strtod(text, &end) : 1.0;
+  return text != nullptr && end != text && scale > 1.0 ? static_cast<DWORD>(quiet_ms * scale)
+                                                       : quiet_ms;
+}
+
 LONG CALLBACK Faulted(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
 
 void SendOnce(HWND target, UINT message, WPARAM wparam, LPARAM value) {
@@ -33,7 +42,7 @@ void SendOnce(HWND target, UINT message, WPARAM wparam, LPARAM value) {
   g_faulted = false;
   __TRY {
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(s_target, s_message, s_wparam, s_value, SMTO_NORMAL, 2000, &result);
+    SendMessageTimeoutW(s_target, s_message, s_wparam, s_value, SMTO_NORMAL, Scaled(2000), &result);
   }
   __EXCEPT(Faulted) { g_faulted = true; }
   __ENDTRY
@@ -66,7 +75,7 @@ extern "C" int wmain(int, char16_t**) {
       MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(GateCommand)));
   if (command == nullptr) return 4;
   for (;;) {
-    if (WaitForSingleObject(go, 120000) != WAIT_OBJECT_0) return 5;
+    if (WaitForSingleObject(go, Scaled(120000)) != WAIT_OBJECT_0) return 5;
     if (command->quit != 0) break;
     for (uint32_t t = 0; t < command->target_count; ++t) {
       const HWND target = reinterpret_cast<HWND>(command->targets[t]);
@@ -79,7 +88,7 @@ extern "C" int wmain(int, char16_t**) {
                                command->payload};
           DWORD_PTR result = 0;
           SendMessageTimeoutW(target, WM_COPYDATA, wparam, reinterpret_cast<LPARAM>(&block),
-                              SMTO_NORMAL, 2000, &result);
+                              SMTO_NORMAL, Scaled(2000), &result);
           ++command->sends_done;
         } else if (command->send != 0) {
           Send(target, command->message, wparam, value, command);

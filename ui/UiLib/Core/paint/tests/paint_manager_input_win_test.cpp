@@ -179,7 +179,8 @@ TEST_F(InputTest, ADpiChangeThisThreadSendsInsideAnotherThreadsSendRescales) {
   RelayAsk ask{relay.GetHWND(), static_cast<WPARAM>(dpi * 2)};
   HANDLE thread = CreateThread(nullptr, 0, &AskRelay, &ask, 0, nullptr);
   ASSERT_NE(thread, nullptr);
-  while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+  // The thread reads `ask` and the relay: it is awaited to its end, answering its sends.
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
     testing::PumpMessages();
   }
   CloseHandle(thread);

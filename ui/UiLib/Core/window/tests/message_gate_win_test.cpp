@@ -2,6 +2,8 @@
 // and posts look the same to the window as another process's), this thread for the system.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -272,13 +274,19 @@ TEST_F(MessageGateTest, ASystemModalLoopDropsWhatTheEnginesLoopDrops) {
   g_timer_proc_called = false;
   const DWORD this_thread = GetCurrentThreadId();
   HWND target = hwnd_;
-  auto* forge = new std::function<void()>([this_thread, target] {
+  std::atomic<bool> box_seen{false};
+  auto* forge = new std::function<void()>([this_thread, target, &box_seen] {
     HWND box = nullptr;
-    for (int i = 0; i < 1000 && box == nullptr; ++i) {
+    const bool shown = pavoke::testing::WaitFor("the message box", std::chrono::seconds(10), [&] {
       EnumThreadWindows(this_thread, &FindBox, reinterpret_cast<LPARAM>(&box));
-      if (box == nullptr) Sleep(10);
+      return box != nullptr;
+    });
+    if (!shown) {
+      // The box is not there to close: a quit ends whatever loop this thread runs instead.
+      PostThreadMessageW(this_thread, WM_QUIT, 0, 0);
+      return;
     }
-    if (box == nullptr) return;
+    box_seen = true;
     PostMessageW(target, WM_TIMER, 1, reinterpret_cast<LPARAM>(&StrayTimerProc));
     PostMessageW(target, WM_CLOSE, 0, 0);
     // Queued after the forgeries: the box's loop has retrieved them when it takes this.
@@ -287,8 +295,10 @@ TEST_F(MessageGateTest, ASystemModalLoopDropsWhatTheEnginesLoopDrops) {
   HANDLE thread = CreateThread(nullptr, 0, &RunTask, forge, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   EXPECT_EQ(MessageBoxW(nullptr, u"gate", u"gate test box", MB_OK), IDOK);
-  WaitForSingleObject(thread, 10000);
+  // Its last act ended the box; it uses this frame, so it is awaited to its end.
+  WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
+  ASSERT_TRUE(box_seen) << "the message box never showed";
   EXPECT_FALSE(g_timer_proc_called);
   EXPECT_EQ(wnd_.closes, 0);
   EXPECT_TRUE(IsWindow(hwnd_));
@@ -299,7 +309,7 @@ TEST_F(MessageGateTest, AQuitPostedToAWindowDoesNotEndTheLoop) {
   auto* post = new std::function<void()>([this] { PostMessageW(hwnd_, WM_QUIT, 0, 0); });
   HANDLE thread = CreateThread(nullptr, 0, &RunTask, post, 0, nullptr);
   ASSERT_NE(thread, nullptr);
-  ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(thread, pavoke::testing::ScaledMs(10000)), WAIT_OBJECT_0);
   CloseHandle(thread);
   PostMessageW(hwnd_, WM_USER + 9, 0, 0);
   MSG msg{};
@@ -343,14 +353,18 @@ TEST(MessageGateShell, OutsideSystemCommandsReachOnlyTheUsersWindowsAndNeverHold
       bool held = false;
       FromAnotherThread([&] {
         DWORD_PTR answer = 0;
-        if (SendMessageTimeoutW(hwnd, WM_SYSCOMMAND, command, 0, SMTO_NORMAL, 3000, &answer) == 0) {
+        // A loop that holds the thread waits for input and never answers: the deadline only
+        // tells it from a slow answer, so it is wide and stretched by the scale.
+        if (SendMessageTimeoutW(hwnd, WM_SYSCOMMAND, command, 0, SMTO_NORMAL,
+                                pavoke::testing::ScaledMs(20000), &answer) == 0) {
           // A modal move or size loop holds the thread: an Escape in its queue ends it.
           held = true;
           PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
         }
         PostMessageW(hwnd, WM_SYSCOMMAND, command, 0);
       });
-      EXPECT_FALSE(held) << "the send held the window's thread";
+      // One hold is enough to know, and each costs the whole deadline.
+      ASSERT_FALSE(held) << "the send held the window's thread";
       const bool taken = kind.takes_shell_commands &&
                          (command == SC_CLOSE || command == SC_MINIMIZE || command == SC_RESTORE);
       if (command == SC_CLOSE) {
@@ -425,7 +439,12 @@ uint64_t RequestsOnAPlainThread(const std::function<void(HWND)>& work) {
   });
   HANDLE thread = CreateThread(nullptr, 0, &RunTask, task, 0, nullptr);
   EXPECT_NE(thread, nullptr);
-  WaitForSingleObject(thread, 30000);
+  if (thread == nullptr) {
+    delete task;
+    return 0;
+  }
+  // The thread counts into this frame: it is awaited to its end, however long that takes.
+  WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   return requests;
 }
