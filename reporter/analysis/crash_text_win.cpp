@@ -80,7 +80,8 @@ std::u16string ListModules(CrashedProcess& process, const CrashBlockCopy& block,
   bool over_time = false;
   size_t left_out = 0;
   for (const LoaderModule& module :
-       ReadLoaderModules(process, block.Word(field::kProcessPeb), block.layout(), log)) {
+       ReadLoaderModules(process, block.Word(field::kProcessPeb), block.layout(), log, nullptr,
+                         helpers.name_bytes_left)) {
     if (left_out != 0 || modules.size() + third_party.size() + module.full_path.size() * 2 + 200 >
                              kModuleSectionUnits) {
       ++left_out;

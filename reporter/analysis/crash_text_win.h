@@ -28,6 +28,9 @@ struct CrashTextHelpers {
   // tells the time.
   uint32_t module_info_ms = kModuleInfoBudgetMs;
   std::function<uint64_t()> now_ms;
+  // The names' byte budget the module list shares with the stack walk (ReadLoaderModules);
+  // null: a budget of its own.
+  uint64_t* name_bytes_left = nullptr;
 
   static constexpr uint32_t kModuleInfoBudgetMs = 10000;
 };

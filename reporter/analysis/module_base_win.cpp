@@ -39,11 +39,12 @@ const LoaderModule* ModuleAt(HANDLE process, DWORD64 address) {
 }  // namespace
 
 WalkModuleScope::WalkModuleScope(HANDLE process, const CrashBlockCopy& block,
-                                 const AnalysisLog& log) {
+                                 const AnalysisLog& log, uint64_t* name_bytes_left) {
   self_ = new Modules;
   self_->process = process;
   HandleProcess reader(process);
-  self_->modules = ReadLoaderModules(reader, block.Word(field::kProcessPeb), block.layout(), log);
+  self_->modules = ReadLoaderModules(reader, block.Word(field::kProcessPeb), block.layout(), log,
+                                     nullptr, name_bytes_left);
   previous_ = t_walk;
   t_walk = self_;
 }

@@ -12,6 +12,7 @@
 
 #include "generated/settings.h"
 #include "reporter/analysis/call_stack.h"
+#include "reporter/analysis/process_memory.h"
 #include "reporter/core/crash_block_copy.h"
 #include "reporter/core/intake.h"
 #include "reporter/flow/crashed_process.h"
@@ -73,6 +74,9 @@ class CBugReportInfo {
   // How long a wait before the release may be: `step_ms`, or what is left of the release
   // budget when that is less (logged with the step's name, then 0 once it has run out).
   uint32_t ReleaseWaitMs(uint32_t step_ms, const char16_t* step) const;
+  // The tick count at which the release budget runs out: where a step that is not a wait
+  // (the stack walk) stops.
+  ULONGLONG ReleaseDeadlineMs() const { return started_ms + settings.release_budget_ms; }
 
   const CrashBlockCopy& block() const { return *crash_block; }
   bool silent() const;
@@ -106,6 +110,9 @@ class CBugReportInfo {
   LifeBound life_bound;
   // The release budget counts from here (the report object is made just before the intake).
   const ULONGLONG started_ms = GetTickCount64();
+  // What the stack walk and the crash text read of module names out of the crashed process,
+  // together: each walk of the loader list takes its names from it.
+  uint64_t loader_name_bytes_left = kLoaderNameBytes;
 
  private:
   bool PaseCmdLine(std::u16string_view command_line);

@@ -112,8 +112,11 @@ std::function<bool()> CrashSteps::PrepareDump(CBugReportInfo& info, DumpKind kin
 }
 
 void CrashSteps::WalkStack(CBugReportInfo& info, bool mini_dump_written) {
+  WalkBounds bounds;
+  bounds.deadline_ms = info.ReleaseDeadlineMs();
+  bounds.name_bytes_left = &info.loader_name_bytes_left;
   const CallStackResult walk = WalkCallStack(info.process.handle(), info.block(), mini_dump_written,
-                                             SystemErrorModuleQuery(log_), log_);
+                                             SystemErrorModuleQuery(log_), log_, bounds);
   info.call_stack_text = walk.call_stack;
   info.stack_signature = walk.stack_signature;
   info.first_module = walk.first_module;
@@ -128,6 +131,7 @@ bool CrashSteps::WriteCrashText(CBugReportInfo& info) {
   // The module list's file information waits with the rest before the release.
   CrashTextHelpers helpers = helpers_;
   helpers.module_info_ms = info.ReleaseWaitMs(helpers_.module_info_ms, u"the module list");
+  helpers.name_bytes_left = &info.loader_name_bytes_left;
   const CrashText text = ComposeCrashText(info.process.handle(), info.block(), walk,
                                           GetTxtReportPath(ProgramOf(info).c_str()), helpers, log_);
   info.crash_text = text.text;
