@@ -29,7 +29,8 @@ struct FlowSettings {
   // The longest wait for each dump thread before the crashed process is released anyway.
   uint32_t dump_join_ms = settings::kReporterDumpJoinSeconds * 1000u;
   // The time from the report's start to the release, for all the waits before it together
-  // (the dumps, the acknowledgement, the progress dialog): each waits only for what is left.
+  // (the dumps, the stack walk, the acknowledgement, the progress dialog): each waits only for
+  // what is left.
   uint32_t release_budget_ms = settings::kReporterDumpJoinSeconds * 1000u;
   uint32_t ack_rounds = 20;
   uint32_t ack_round_ms = 500;
