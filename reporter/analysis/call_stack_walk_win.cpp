@@ -23,7 +23,7 @@ CallStackResult WalkCallStack(HANDLE process, const CrashBlockCopy& block, bool 
   // end when it loops, and open every module file it names, network paths too.
   SymInitializeW(process, nullptr, FALSE);
   SymSetOptions(kSymbolOptions);
-  const WalkModuleScope modules(process, block, log, bounds.name_bytes_left);
+  const WalkModuleScope modules(process, block, log, bounds.name_bytes_left, bounds.modules);
   platform::ScopedHandle thread(
       OpenThread(THREAD_QUERY_INFORMATION, FALSE, block.U32(field::kCrashThreadId)));
   ArchFrameWalker walker(process, thread.get(), block);

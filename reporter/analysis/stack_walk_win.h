@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32.h"
 #include "reporter/analysis/call_stack.h"
@@ -20,6 +21,9 @@ struct WalkBounds {
   uint64_t deadline_ms = 0;
   // The names' byte budget shared with the crash text's module list (ReadLoaderModules).
   uint64_t* name_bytes_left = nullptr;
+  // The loader list as read already for the report (null: the walk reads it), borrowed for the
+  // walk.
+  const std::vector<LoaderModule>* modules = nullptr;
 };
 
 // Walks at most FrameLimit(mini_dump_written) frames, and none past the bounds' deadline;
@@ -34,7 +38,8 @@ CallStackResult WalkCallStack(HANDLE process, const CrashBlockCopy& block, bool 
 class WalkModuleScope {
  public:
   WalkModuleScope(HANDLE process, const CrashBlockCopy& block, const AnalysisLog& log,
-                  uint64_t* name_bytes_left = nullptr);
+                  uint64_t* name_bytes_left = nullptr,
+                  const std::vector<LoaderModule>* modules = nullptr);
   ~WalkModuleScope();
   WalkModuleScope(const WalkModuleScope&) = delete;
   WalkModuleScope& operator=(const WalkModuleScope&) = delete;

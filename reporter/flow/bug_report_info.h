@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "generated/settings.h"
 #include "reporter/analysis/call_stack.h"
@@ -114,6 +115,10 @@ class CBugReportInfo {
   // What the stack walk and the crash text read of module names out of the crashed process,
   // together: each walk of the loader list takes its names from it.
   uint64_t loader_name_bytes_left = kLoaderNameBytes;
+  // The loader list, read once for the stack walk and the crash text, and let go after the
+  // text; `loader_read` once it was read whole.
+  std::vector<LoaderModule> loader_modules;
+  bool loader_read = false;
 
  private:
   bool PaseCmdLine(std::u16string_view command_line);
