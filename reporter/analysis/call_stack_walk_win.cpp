@@ -13,7 +13,8 @@ constexpr DWORD kSymbolOptions = 0x692;
 }  // namespace
 
 CallStackResult WalkCallStack(HANDLE process, const CrashBlockCopy& block, bool mini_dump_written,
-                              const ErrorModuleQuery& query, const AnalysisLog& log) {
+                              const ErrorModuleQuery& query, const AnalysisLog& log,
+                              const WalkBounds& bounds) {
   const int limit = FrameLimit(mini_dump_written);
   const ExceptionFacts exception = ExceptionOf(block);
   CallStackBuilder builder(exception.address, block.layout(), query);
@@ -22,11 +23,17 @@ CallStackResult WalkCallStack(HANDLE process, const CrashBlockCopy& block, bool 
   // end when it loops, and open every module file it names, network paths too.
   SymInitializeW(process, nullptr, FALSE);
   SymSetOptions(kSymbolOptions);
-  const WalkModuleScope modules(process, block, log);
+  const WalkModuleScope modules(process, block, log, bounds.name_bytes_left, bounds.modules);
   platform::ScopedHandle thread(
       OpenThread(THREAD_QUERY_INFORMATION, FALSE, block.U32(field::kCrashThreadId)));
   ArchFrameWalker walker(process, thread.get(), block);
   for (int level = 0; level < limit; ++level) {
+    // The crashed program waits for the walk: it ends with the time left before the release.
+    if (bounds.deadline_ms != 0 && GetTickCount64() >= bounds.deadline_ms) {
+      log(u"stack walk cut at level " + WidenBytes(DecimalDigits(level)) +
+          u": no time left before the release");
+      break;
+    }
     if (!walker.Next()) {
       log(u"KX StackWalk. Failed! Level[" + WidenBytes(DecimalDigits(level)) + u"]");
       break;

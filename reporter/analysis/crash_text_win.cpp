@@ -79,8 +79,12 @@ std::u16string ListModules(CrashedProcess& process, const CrashBlockCopy& block,
   const uint64_t start = now();
   bool over_time = false;
   size_t left_out = 0;
-  for (const LoaderModule& module :
-       ReadLoaderModules(process, block.Word(field::kProcessPeb), block.layout(), log)) {
+  std::vector<LoaderModule> read;
+  if (helpers.modules == nullptr) {
+    read = ReadLoaderModules(process, block.Word(field::kProcessPeb), block.layout(), log, nullptr,
+                             helpers.name_bytes_left);
+  }
+  for (const LoaderModule& module : helpers.modules != nullptr ? *helpers.modules : read) {
     if (left_out != 0 || modules.size() + third_party.size() + module.full_path.size() * 2 + 200 >
                              kModuleSectionUnits) {
       ++left_out;

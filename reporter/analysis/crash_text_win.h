@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 #include "reporter/analysis/call_stack.h"
@@ -28,6 +29,11 @@ struct CrashTextHelpers {
   // tells the time.
   uint32_t module_info_ms = kModuleInfoBudgetMs;
   std::function<uint64_t()> now_ms;
+  // The names' byte budget the module list shares with the stack walk (ReadLoaderModules);
+  // null: a budget of its own.
+  uint64_t* name_bytes_left = nullptr;
+  // The loader list as read already for the report (null: the module list reads it).
+  const std::vector<LoaderModule>* modules = nullptr;
 
   static constexpr uint32_t kModuleInfoBudgetMs = 10000;
 };

@@ -20,7 +20,8 @@ namespace {}  // namespace
 // runs on one thread, and its callbacks on that thread.
 struct WalkModuleScope::Modules {
   HANDLE process = nullptr;
-  std::vector<LoaderModule> modules;
+  std::vector<LoaderModule> own;  // when the walk read the list itself
+  const std::vector<LoaderModule>* modules = &own;
   std::set<uint64_t> loaded;  // the bases whose symbols were asked for
 };
 
@@ -30,7 +31,7 @@ thread_local WalkModuleScope::Modules* t_walk = nullptr;
 
 const LoaderModule* ModuleAt(HANDLE process, DWORD64 address) {
   if (t_walk == nullptr || t_walk->process != process) return nullptr;
-  for (const LoaderModule& module : t_walk->modules) {
+  for (const LoaderModule& module : *t_walk->modules) {
     if (address >= module.base && address - module.base < module.size) return &module;
   }
   return nullptr;
@@ -39,11 +40,17 @@ const LoaderModule* ModuleAt(HANDLE process, DWORD64 address) {
 }  // namespace
 
 WalkModuleScope::WalkModuleScope(HANDLE process, const CrashBlockCopy& block,
-                                 const AnalysisLog& log) {
+                                 const AnalysisLog& log, uint64_t* name_bytes_left,
+                                 const std::vector<LoaderModule>* modules) {
   self_ = new Modules;
   self_->process = process;
-  HandleProcess reader(process);
-  self_->modules = ReadLoaderModules(reader, block.Word(field::kProcessPeb), block.layout(), log);
+  if (modules != nullptr) {
+    self_->modules = modules;
+  } else {
+    HandleProcess reader(process);
+    self_->own = ReadLoaderModules(reader, block.Word(field::kProcessPeb), block.layout(), log,
+                                   nullptr, name_bytes_left);
+  }
   previous_ = t_walk;
   t_walk = self_;
 }

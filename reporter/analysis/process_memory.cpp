@@ -180,7 +180,7 @@ std::u16string FormatRegisters(const CrashBlockCopy& block, CrashedProcess& proc
 
 std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t peb,
                                             BlockLayout layout, const AnalysisLog& log,
-                                            LoaderListEnd* end) {
+                                            LoaderListEnd* end, uint64_t* name_bytes_left) {
   const LoaderLayout& l = layout == BlockLayout::k64 ? kLoader64 : kLoader32;
   std::vector<LoaderModule> modules;
   LoaderListEnd ended = LoaderListEnd::kUnreadable;
@@ -192,7 +192,8 @@ std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t pe
   std::optional<uint64_t> next = ReadWord(process, head, layout);
   std::unordered_set<uint64_t> seen;
   std::vector<uint8_t> entry(l.entry_bytes);
-  uint64_t names_read = 0;
+  uint64_t own_budget = kLoaderNameBytes;
+  uint64_t& names_left = name_bytes_left != nullptr ? *name_bytes_left : own_budget;
   size_t names_cut = 0;
   for (;;) {
     if (!next) break;
@@ -216,13 +217,13 @@ std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t pe
     next = WordAt(entry.data(), layout);
     const uint64_t name_bytes =
         NameBytes(entry.data(), l.full_name) + NameBytes(entry.data(), l.base_name);
-    if (names_read + name_bytes > kLoaderNameBytes) {
+    if (name_bytes > names_left) {
       log(u"module names past " + WidenBytes(DecimalDigits(kLoaderNameBytes)) +
           u" bytes, walk ended");
       ended = LoaderListEnd::kTooLong;
       break;
     }
-    names_read += name_bytes;
+    names_left -= name_bytes;
     std::optional<std::u16string> full =
         ReadCountedString(process, entry.data(), l.full_name, l, layout);
     std::optional<std::u16string> base =

@@ -66,7 +66,8 @@ inline constexpr size_t kLoaderEntryLimit = 4096;
 // holds a character no file name holds: a cut name is never opened as another file.
 inline constexpr size_t kLoaderNameUnits = 1024;
 inline constexpr char16_t kCutNameMark[] = u"<cut>";
-// What one walk reads of names in all: past it the walk ends, as for a list too long.
+// What the walks of one report read of names in all (or one walk, when it is given no budget
+// to share): past it the walk ends, as for a list too long.
 inline constexpr uint64_t kLoaderNameBytes = 4u << 20;
 
 // How a walk of the loader list ended.
@@ -81,10 +82,13 @@ enum class LoaderListEnd {
 // read are left out; an unreachable list gives none. A list that comes back to an entry it has
 // met, or that runs past kLoaderEntryLimit entries or kLoaderNameBytes of names, ends the walk
 // with a log line; names past kLoaderNameUnits are cut (one log line for all). `end` (when not
-// null) says how the walk ended.
+// null) says how the walk ended. `name_bytes_left` (when not null) is the budget the walk shares
+// with the report's other walks, taken down by what this one reads; null: kLoaderNameBytes of
+// its own.
 std::vector<LoaderModule> ReadLoaderModules(CrashedProcess& process, uint64_t peb,
                                             BlockLayout layout, const AnalysisLog& log,
-                                            LoaderListEnd* end = nullptr);
+                                            LoaderListEnd* end = nullptr,
+                                            uint64_t* name_bytes_left = nullptr);
 
 // The loader's three lists of the same entries.
 enum class LoaderList { kLoadOrder, kMemoryOrder, kInitializationOrder };

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32.h"
 #include "reporter/analysis/call_stack.h"
@@ -13,16 +14,32 @@
 
 namespace pavoke::reporter {
 
-// Walks at most FrameLimit(mini_dump_written) frames; `query` gives each candidate's status
-// for the error module (GetErrorModuleInfo in the reporter).
+// What the walk may take of what is left before the release.
+struct WalkBounds {
+  // GetTickCount64's value past which no further frame is walked (logged, the frames so far
+  // kept); 0: none.
+  uint64_t deadline_ms = 0;
+  // The names' byte budget shared with the crash text's module list (ReadLoaderModules).
+  uint64_t* name_bytes_left = nullptr;
+  // The loader list as read already for the report (null: the walk reads it), borrowed for the
+  // walk.
+  const std::vector<LoaderModule>* modules = nullptr;
+};
+
+// Walks at most FrameLimit(mini_dump_written) frames, and none past the bounds' deadline;
+// `query` gives each candidate's status for the error module (GetErrorModuleInfo in the
+// reporter).
 CallStackResult WalkCallStack(HANDLE process, const CrashBlockCopy& block, bool mini_dump_written,
-                              const ErrorModuleQuery& query, const AnalysisLog& log);
+                              const ErrorModuleQuery& query, const AnalysisLog& log,
+                              const WalkBounds& bounds = {});
 
 // The crashed process's modules for the walker's callbacks on this thread, while it lives: the
 // loader list read once, with the bounded walk of ReadLoaderModules.
 class WalkModuleScope {
  public:
-  WalkModuleScope(HANDLE process, const CrashBlockCopy& block, const AnalysisLog& log);
+  WalkModuleScope(HANDLE process, const CrashBlockCopy& block, const AnalysisLog& log,
+                  uint64_t* name_bytes_left = nullptr,
+                  const std::vector<LoaderModule>* modules = nullptr);
   ~WalkModuleScope();
   WalkModuleScope(const WalkModuleScope&) = delete;
   WalkModuleScope& operator=(const WalkModuleScope&) = delete;

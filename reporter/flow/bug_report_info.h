@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "generated/settings.h"
 #include "reporter/analysis/call_stack.h"
+#include "reporter/analysis/process_memory.h"
 #include "reporter/core/crash_block_copy.h"
 #include "reporter/core/intake.h"
 #include "reporter/flow/crashed_process.h"
@@ -28,7 +30,8 @@ struct FlowSettings {
   // The longest wait for each dump thread before the crashed process is released anyway.
   uint32_t dump_join_ms = settings::kReporterDumpJoinSeconds * 1000u;
   // The time from the report's start to the release, for all the waits before it together
-  // (the dumps, the acknowledgement, the progress dialog): each waits only for what is left.
+  // (the dumps, the stack walk, the acknowledgement, the progress dialog): each waits only for
+  // what is left.
   uint32_t release_budget_ms = settings::kReporterDumpJoinSeconds * 1000u;
   uint32_t ack_rounds = 20;
   uint32_t ack_round_ms = 500;
@@ -73,6 +76,9 @@ class CBugReportInfo {
   // How long a wait before the release may be: `step_ms`, or what is left of the release
   // budget when that is less (logged with the step's name, then 0 once it has run out).
   uint32_t ReleaseWaitMs(uint32_t step_ms, const char16_t* step) const;
+  // The tick count at which the release budget runs out: where a step that is not a wait
+  // (the stack walk) stops.
+  ULONGLONG ReleaseDeadlineMs() const { return started_ms + settings.release_budget_ms; }
 
   const CrashBlockCopy& block() const { return *crash_block; }
   bool silent() const;
@@ -106,6 +112,13 @@ class CBugReportInfo {
   LifeBound life_bound;
   // The release budget counts from here (the report object is made just before the intake).
   const ULONGLONG started_ms = GetTickCount64();
+  // What the stack walk and the crash text read of module names out of the crashed process,
+  // together: each walk of the loader list takes its names from it.
+  uint64_t loader_name_bytes_left = kLoaderNameBytes;
+  // The loader list, read once for the stack walk and the crash text, and let go after the
+  // text; `loader_read` once it was read whole.
+  std::vector<LoaderModule> loader_modules;
+  bool loader_read = false;
 
  private:
   bool PaseCmdLine(std::u16string_view command_line);

@@ -4,6 +4,7 @@
 
 #include "reporter/analysis/dump_preparation.h"
 #include "reporter/analysis/minidump_win.h"
+#include "reporter/analysis/process_reader_win.h"
 #include "reporter/analysis/stack_walk_win.h"
 #include "reporter/common/file_inventory_win.h"
 #include "reporter/common/registry_values_win.h"
@@ -112,8 +113,17 @@ std::function<bool()> CrashSteps::PrepareDump(CBugReportInfo& info, DumpKind kin
 }
 
 void CrashSteps::WalkStack(CBugReportInfo& info, bool mini_dump_written) {
+  // The text's module list takes the same list: the crashed process is read once for both.
+  HandleProcess reader(info.process.handle());
+  info.loader_modules =
+      ReadLoaderModules(reader, info.block().Word(field::kProcessPeb), info.block().layout(), log_,
+                        nullptr, &info.loader_name_bytes_left);
+  info.loader_read = true;
+  WalkBounds bounds;
+  bounds.deadline_ms = info.ReleaseDeadlineMs();
+  bounds.modules = &info.loader_modules;
   const CallStackResult walk = WalkCallStack(info.process.handle(), info.block(), mini_dump_written,
-                                             SystemErrorModuleQuery(log_), log_);
+                                             SystemErrorModuleQuery(log_), log_, bounds);
   info.call_stack_text = walk.call_stack;
   info.stack_signature = walk.stack_signature;
   info.first_module = walk.first_module;
@@ -128,8 +138,13 @@ bool CrashSteps::WriteCrashText(CBugReportInfo& info) {
   // The module list's file information waits with the rest before the release.
   CrashTextHelpers helpers = helpers_;
   helpers.module_info_ms = info.ReleaseWaitMs(helpers_.module_info_ms, u"the module list");
+  // Without the walk's list (its allocation failed), the text reads what the budget has left.
+  helpers.name_bytes_left = &info.loader_name_bytes_left;
+  if (info.loader_read) helpers.modules = &info.loader_modules;
   const CrashText text = ComposeCrashText(info.process.handle(), info.block(), walk,
                                           GetTxtReportPath(ProgramOf(info).c_str()), helpers, log_);
+  std::vector<LoaderModule>().swap(info.loader_modules);
+  info.loader_read = false;
   info.crash_text = text.text;
   info.crash_hash = text.crash_hash;
   info.crash_info = text.crash_info;

@@ -179,6 +179,47 @@ TEST(LoaderModules, ThousandsOfLongNamesEndTheWalkAtItsByteBudget) {
   EXPECT_EQ(Narrow(log[1]), std::to_string(modules.size()) + " module names cut at 1024 units");
 }
 
+TEST(LoaderModules, TheWalksOfOneReportShareOneByteBudget) {
+  // The stack walk's and the crash text's walks of one list of long names: together they read
+  // the budget once, the second only what the first left, however the budget stands.
+  CountingProcess p;
+  MapList(p, 0x10000);
+  p.MapText(0x10000000, u"C:\\" + std::u16string(32000, u'p'));
+  p.MapText(0x20000000, u"p.dll");
+  constexpr size_t kEntries = 4000;
+  for (size_t i = 0; i < kEntries; ++i) {
+    const uint64_t at = 0x10000 + i * 0x100;
+    MapEntryNaming(p, at, i + 1 < kEntries ? at + 0x100 : kHead, 0x10000000, 32003, 0x20000000, 5);
+  }
+  const uint64_t per_entry = 2 * kLoaderNameUnits + 2 * 5;
+  const struct {
+    uint64_t budget;
+    size_t first, second;
+  } cases[] = {
+      {kLoaderNameBytes, kLoaderNameBytes / per_entry, 0},
+      {per_entry * 3 + per_entry / 2, 3, 0},
+      {per_entry * 5000, kEntries, 1000},
+      {0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.budget);
+    p.bytes = 0;
+    uint64_t left = c.budget;
+    std::vector<std::u16string> log;
+    const auto keep = [&](const std::u16string& l) { log.push_back(l); };
+    EXPECT_EQ(ReadLoaderModules(p, kPeb, BlockLayout::k64, keep, nullptr, &left).size(), c.first);
+    LoaderListEnd end = LoaderListEnd::kHead;
+    EXPECT_EQ(ReadLoaderModules(p, kPeb, BlockLayout::k64, keep, &end, &left).size(), c.second);
+    EXPECT_EQ(end, LoaderListEnd::kTooLong);
+    EXPECT_EQ(left, c.budget - (c.first + c.second) * per_entry);
+    // Names read once for both walks, beside the entries.
+    EXPECT_LE(p.bytes, c.budget + 2 * kEntries * 0x100);
+    std::vector<std::string> lines;
+    for (const std::u16string& l : log) lines.push_back(Narrow(l));
+    EXPECT_THAT(lines, ::testing::Contains(HasSubstr("module names past ")));
+  }
+}
+
 TEST(LoaderModules, EachOfTheThreeListsIsFollowedByItsLinksWithTheSameBounds) {
   // The load-order list whole; the memory-order list (two words on) loops; the
   // initialisation-order list (four words on) runs past the limit.

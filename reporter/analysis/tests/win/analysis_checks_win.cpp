@@ -517,6 +517,89 @@ int CheckModules() {
   return g_failures == 0 ? 0 : 1;
 }
 
+struct WaitingThread {
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+DWORD WINAPI Waiting(void* argument) {
+  auto* waiting = static_cast<WaitingThread*>(argument);
+  SetEvent(waiting->started);
+  WaitForSingleObject(waiting->stop, INFINITE);
+  return 0;
+}
+
+// The walk of a held thread of this process, whose frames each take long (the error-module
+// query, once per frame until one is chosen, takes 300 ms and chooses none): with the release's
+// deadline it stops at it, logged, with the frames so far; without, it walks them all.
+int CheckWalkDeadline() {
+  WaitingThread waiting;
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, Waiting, &waiting, 0, &id);
+  CHECK(thread != nullptr && WaitForSingleObject(waiting.started, 10000) == WAIT_OBJECT_0);
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_FULL;
+  CHECK(SuspendThread(thread) != static_cast<DWORD>(-1) && GetThreadContext(thread, &context));
+  const bool wide = kBuildLayout == BlockLayout::k64;
+  const size_t word = wide ? 8 : 4;
+  std::vector<uint8_t> block_bytes(FixedBlockSize(kBuildLayout) + 16, 0);
+  const uint32_t size = static_cast<uint32_t>(block_bytes.size());
+  std::memcpy(block_bytes.data(), &size, 4);
+  for (BlockField f :
+       {field::kAppNameOffset, field::kDisplayNameOffset, field::kRestartProgramOffset,
+        field::kRestartCommandLineOffset, field::kModulePathOffset}) {
+    const uint64_t offset = FixedBlockSize(kBuildLayout);
+    std::memcpy(block_bytes.data() + FieldOffset(f, kBuildLayout), &offset, word);
+  }
+  // The PEB from the TEB's own word (0x60 in x64, 0x30 in x86).
+  const auto* teb = reinterpret_cast<const uint8_t*>(NtCurrentTeb());
+  const uint64_t peb = *reinterpret_cast<const uintptr_t*>(teb + (wide ? 0x60 : 0x30));
+  std::memcpy(block_bytes.data() + FieldOffset(field::kProcessPeb, kBuildLayout), &peb, word);
+  std::memcpy(block_bytes.data() + FieldOffset(field::kCrashThreadId, kBuildLayout), &id, 4);
+  std::memcpy(block_bytes.data() + FieldOffset(field::kContext, kBuildLayout), &context,
+              sizeof context);
+  const std::optional<CrashBlockCopy> block = CrashBlockCopy::Take(kBuildLayout, block_bytes);
+  CHECK(block.has_value());
+  if (!block) return 1;
+
+  int queries = 0;
+  const ErrorModuleQuery counting = [&](const std::u16string&, ErrorModuleInfo*) {
+    ++queries;
+    return ModuleStatus::kSystem;
+  };
+  g_log.clear();
+  const CallStackResult whole = WalkCallStack(GetCurrentProcess(), *block, true, counting, kLog);
+  const int frames = queries;
+  std::printf("call stack:\n%s\nframes with a module: %d\n", whole.call_stack.c_str(), frames);
+  CHECK(frames >= 3);
+
+  // The deadline falls 500 ms after the first frame's query begins, however long the walk took
+  // to get there.
+  WalkBounds bounds;
+  bounds.deadline_ms = GetTickCount64() + 600000;
+  const ErrorModuleQuery slow = [&](const std::u16string& path, ErrorModuleInfo* info) {
+    if (queries == 0) bounds.deadline_ms = GetTickCount64() + 500;
+    Sleep(300);
+    return counting(path, info);
+  };
+  queries = 0;
+  g_log.clear();
+  const CallStackResult cut = WalkCallStack(GetCurrentProcess(), *block, true, slow, kLog, bounds);
+  std::printf("cut call stack:\n%s\nframes with a module: %d\n", cut.call_stack.c_str(), queries);
+  // Past 500 ms after two frames of 300 ms: no third frame is walked.
+  CHECK(queries >= 1 && queries <= 2);
+  CHECK(!cut.call_stack.empty() && whole.call_stack.rfind(cut.call_stack, 0) == 0);
+  CHECK(std::count_if(g_log.begin(), g_log.end(), [](const std::u16string& line) {
+          return Narrow(line).find(": no time left before the release") != std::string::npos;
+        }) == 1);
+
+  ResumeThread(thread);
+  SetEvent(waiting.stop);
+  WaitForSingleObject(thread, 10000);
+  CloseHandle(thread);
+  return g_failures == 0 ? 0 : 1;
+}
+
 #if defined(__i386__)
 struct IdleThread {
   HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -574,6 +657,7 @@ int main(int argc, char** argv) {
   if (what == "retry" && argc > 2) return CheckRetry(argv[2]);
   if (what == "streams") return CheckStreams();
   if (what == "modules") return CheckModules();
+  if (what == "walk_deadline") return CheckWalkDeadline();
 #if defined(__i386__)
   if (what == "other_thread") return CheckOtherThread();
 #endif

@@ -673,6 +673,7 @@ TEST_F(ReporterHandOver, ADamagedLoaderListHoldsNoDumpWriterAndTheReportIsSent) 
 
 TEST_F(ReporterHandOver, LongLoaderNamesAreReadWithinABudgetAndTheReportStillGoes) {
   // 4,000 entries each naming one 32,000-character local path: read whole, 256 MB a walk.
+  // Every read of names before the release shares 4 MiB.
   constexpr size_t kTextLimit = 5u << 20;
   for (const Bitness& b : RunnableBitnesses()) {
     SCOPED_TRACE(b.name);
@@ -684,8 +685,9 @@ TEST_F(ReporterHandOver, LongLoaderNamesAreReadWithinABudgetAndTheReportStillGoe
     std::printf("%s: crash to the crashed process's end: %.0f ms\n", b.name, crash.crash_to_end_ms);
     const std::vector<std::string> lines = ReporterLines(u"发送CMD4成功", b.log);
     EXPECT_THAT(lines, Contains("通知崩溃进程退出"));
-    EXPECT_THAT(lines, Contains(HasSubstr("module names past 4194304 bytes, walk ended")));
-    EXPECT_THAT(lines, Contains(HasSubstr("module names cut at 1024 units")));
+    // The walk and the text take one list, read once: its bytes are counted once.
+    EXPECT_THAT(lines, Contains(HasSubstr("module names past 4194304 bytes, walk ended")).Times(1));
+    EXPECT_THAT(lines, Contains(HasSubstr("module names cut at 1024 units")).Times(1));
     EXPECT_THAT(lines, Contains(HasSubstr("modules more, left out past 1048576 units")));
     EXPECT_THAT(lines, Not(Contains(HasSubstr("out of memory"))));
     const std::vector<fs::path> texts = ReportFiles(b.stem, ".txt");
