@@ -203,7 +203,7 @@ def walk(road, ime):
 def report_notice(road, ime, settings):
     """The settings window's report button: its notice comes up owned by the settings window
     and in front of it (its layout is in the engine's resource library beside the program),
-    and closing it leaves the settings window and the program running."""
+    and closing it with Escape leaves the settings window and the program running."""
     ime.press(settings[0] + SETTINGS_REPORT_BUTTON[0], settings[1] + SETTINGS_REPORT_BUTTON[1])
     shown, notice = ime.window("shown", "LumoDialog")
     road.check(shown, "the report button opened its notice", f"notice at {notice}")
@@ -219,7 +219,8 @@ def report_notice(road, ime, settings):
               max(settings[2], notice[2]), max(settings[3], notice[3]))
     shot = screenshot(road, "demo_report_notice", around)
     road.menu["shots"].append(("the report notice over the settings window", shot))
-    ime.ask("close LumoDialog", "closing")
+    # The notice is no window of the shell's (no system menu): the user closes it with Escape.
+    ime.ask("escape", "escaped")
     gone, _ = ime.window("gone", "LumoDialog")
     still, _ = ime.window("shown", "SettingWindow")
     road.check(gone and still, "closing the notice left the settings window open")

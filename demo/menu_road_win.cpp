@@ -232,6 +232,17 @@ int RunMenuRoad() {
       if (w != nullptr) GetWindowRect(w, &r);
       Print(std::string(shown ? "shown\t" : "gone\t") + name + "\t" +
             ((w != nullptr) == shown ? "ok" : "failed") + "\t" + Rect(r));
+    } else if (line == "escape") {
+      // The user's own key, to the window in front.
+      INPUT inputs[2] = {};
+      for (INPUT& input : inputs) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = VK_ESCAPE;
+      }
+      inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+      const UINT sent = SendInput(2, inputs, sizeof(INPUT));
+      PumpFor(100);
+      Print(std::string("escaped\t") + (sent == 2 ? "ok" : "failed"));
     } else if (std::sscanf(line.c_str(), "close %63s", name) == 1) {
       std::u16string wide(name, name + std::string(name).size());
       // As the shell closes a window: a WM_CLOSE from another process is dropped.

@@ -37,6 +37,7 @@ import io
 import json
 import os
 import queue
+import random
 import re
 import shutil
 import subprocess
@@ -207,17 +208,22 @@ HOT_LIST = [
 
 
 class ZeroDictionary(Dictionary):
-    """An archive of one entry of `size` zero bytes, written streamed (never held whole)."""
+    """An archive of one entry of `size` bytes, written streamed (never held whole): zeros, or
+    with `noise` bytes of fixed random data at the start of each MiB, which holds the archive to
+    an ordinary ratio of its unpacked size (zeros alone pack a thousandfold)."""
 
-    def __init__(self, name, version, type_id, size):
+    def __init__(self, name, version, type_id, size, noise=0):
         super().__init__(name, version, type_id)
         self.size = size
+        self.noise = noise
         self.entry = f"{name}.dict"
 
     def make(self, www):
         path = os.path.join(www, "dict", self.served_name())
         content = hashlib.md5()
         chunk = bytes(1 << 20)
+        if self.noise:
+            chunk = random.Random(self.name).randbytes(self.noise) + chunk[self.noise:]
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
             info = zipfile.ZipInfo(self.entry)
             info.compress_type = zipfile.ZIP_DEFLATED
@@ -254,7 +260,8 @@ HOSTILE_NORMAL = [
     ("listed twice", Dictionary("cell_dup", 1, 17, {"cell_dup.dict": b"PVDICT cell_dup v1\n"},
                                 file_name="cell_dup_1_mirror.zip")),
     ("1 GiB of zeros", ZeroDictionary("cell_city", 3, 12, BOMB_SIZE)),
-    ("large archive", ZeroDictionary("cell_big", 1, 18, BIG_SIZE)),
+    ("zeros within the size limit, past the ratio", ZeroDictionary("cell_zero", 1, 23, BIG_SIZE)),
+    ("large archive", ZeroDictionary("cell_big", 1, 18, BIG_SIZE, noise=32 << 10)),
     ("entry leaving the folder", Dictionary(
         "cell_bad", 1, 19, {"cell_bad.dict": b"PVDICT cell_bad\n"},
         entries=[("cell_bad.dict", b"PVDICT cell_bad\n"), ("extra.txt", b"x" * 100),
