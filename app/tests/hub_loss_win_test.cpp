@@ -49,20 +49,19 @@ class HubLoss : public ::testing::Test {
     if (sender_ != nullptr) DestroyWindow(sender_);
   }
 
+  // Starts the program and checks that its hub answers the input method.
+  HWND StartServing() {
+    const HWND hub = StartAndFindHub(&first_);
+    if (hub == nullptr) return nullptr;
+    sender_ = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    if (sender_ == nullptr || !AnswersCopyData(hub, sender_)) return nullptr;
+    return hub;
+  }
+
   StartedProcess first_;
   StartedProcess second_;
   HWND sender_ = nullptr;
-};
-
-// Starts the program and checks that its hub answers the input method.
-HWND StartServing() {
-  const HWND hub = StartAndFindHub(&first_);
-  if (hub == nullptr) return nullptr;
-  sender_ = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
-  if (sender_ == nullptr || !AnswersCopyData(hub, sender_)) return nullptr;
-  return hub;
-}
 };
 
 TEST_F(HubLoss, TheProgramEndsCleanlyAndTheNextStartServes) {
