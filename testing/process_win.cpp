@@ -85,7 +85,8 @@ void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t 
   return window;
 }
 
-std::vector<std::string> EndProcessesRunningFrom(const std::filesystem::path& folder) {
+std::vector<std::string> EndProcessesRunningFrom(const std::filesystem::path& folder,
+                                                 uint32_t grace_ms) {
   std::vector<std::string> ended;
   std::u16string prefix = WinPath(folder);
   if (prefix.empty()) return ended;
@@ -93,6 +94,7 @@ std::vector<std::string> EndProcessesRunningFrom(const std::filesystem::path& fo
   CharUpperBuffW(prefix.data(), static_cast<DWORD>(prefix.size()));
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return ended;
+  std::vector<std::pair<HANDLE, std::string>> found;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot, &entry); more;
@@ -109,14 +111,26 @@ std::vector<std::string> EndProcessesRunningFrom(const std::filesystem::path& fo
       WideCharToMultiByte(CP_UTF8, 0, image, static_cast<int>(size), name, sizeof(name) - 1,
                           nullptr, nullptr);
       CharUpperBuffW(image, size);
-      if (std::u16string_view(image, prefix.size()) == prefix && TerminateProcess(process, 1)) {
-        WaitForSingleObject(process, 10000);
-        ended.push_back(name);
+      if (std::u16string_view(image, prefix.size()) == prefix) {
+        found.emplace_back(process, name);
+        continue;
       }
     }
     CloseHandle(process);
   }
   CloseHandle(snapshot);
+  // A program on its way out (a reporter that has just let its crashed program go) is not left
+  // running: each gets what is left of the grace to end by itself.
+  const ULONGLONG until = GetTickCount64() + grace_ms;
+  for (auto& [process, name] : found) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < until ? static_cast<DWORD>(until - now) : 0;
+    if (WaitForSingleObject(process, left) != WAIT_OBJECT_0 && TerminateProcess(process, 1)) {
+      WaitForSingleObject(process, 10000);
+      ended.push_back(name);
+    }
+    CloseHandle(process);
+  }
   return ended;
 }
 

@@ -48,11 +48,13 @@ void* WaitForProcessWindow(uint32_t pid, const char16_t* window_class, uint32_t 
 // timeout_ms; a program still running then is terminated and reported as timed out.
 ProcessResult RunProcess(const std::u16string& command_line, uint32_t timeout_ms);
 
-// Ends every process (but this one) whose program file lies under `folder`, and waits for
-// each to be gone; the program files of those ended. A test's folder owns what runs from it:
-// TempDir ends them when it goes, so that a program left running (a stand-in the product
-// started) never outlives its test and holds what the next test needs, and fails the test.
-std::vector<std::string> EndProcessesRunningFrom(const std::filesystem::path& folder);
+// Ends every process (but this one) whose program file lies under `folder` and that has not
+// ended by itself within `grace_ms`, and waits for each to be gone; the program files of those
+// ended. A test's folder owns what runs from it: TempDir ends them when it goes, so that a
+// program left running (a stand-in the product started) never outlives its test and holds
+// what the next test needs, and fails the test.
+std::vector<std::string> EndProcessesRunningFrom(const std::filesystem::path& folder,
+                                                 uint32_t grace_ms = 0);
 
 // The CPU time (user and kernel) a thread of any process has used, read through a handle
 // with THREAD_QUERY_LIMITED_INFORMATION; under Wine the system counts it in clock ticks.

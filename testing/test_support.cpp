@@ -10,6 +10,7 @@
 
 #ifdef PAVOKE_WINELIB
 #include "testing/process_win.h"
+#include "testing/wait.h"
 #endif
 
 namespace pavoke::testing {
@@ -32,9 +33,9 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
 #ifdef PAVOKE_WINELIB
-  // What a test started from its folder ends with it; a program still running here is one
-  // the test (or the product) failed to end, and fails the test by name.
-  for (const std::string& left : EndProcessesRunningFrom(path_)) {
+  // What a test started from its folder ends with it; a program still running here after a
+  // grace is one the test (or the product) failed to end, and fails the test by name.
+  for (const std::string& left : EndProcessesRunningFrom(path_, ScaledMs(5000))) {
     ADD_FAILURE() << "still running when the test's folder went, and ended: " << left;
   }
 #endif

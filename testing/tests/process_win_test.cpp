@@ -64,6 +64,27 @@ TEST(EndProcessesRunningFrom, EndsWhatRunsFromTheFolderAndNothingElse) {
   EXPECT_FALSE(Running(beside));
 }
 
+DWORD WINAPI EndWhenAsked(void* param) {
+  auto* child = static_cast<Child*>(param);
+  TerminateProcess(child->process.process, 0);
+  return 0;
+}
+
+// A program on its way out while the folder goes (a reporter that has just let its crashed
+// program go) is not one left running: it gets the grace to end by itself.
+TEST(EndProcessesRunningFrom, AProgramEndingWithinTheGraceIsNotEnded) {
+  Child leaving;
+  TempDir folder;
+  ASSERT_NO_FATAL_FAILURE(StartChild(folder.path(), &leaving));
+  ASSERT_TRUE(Running(leaving));
+  HANDLE thread = CreateThread(nullptr, 0, &EndWhenAsked, &leaving, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_TRUE(EndProcessesRunningFrom(folder.path(), ScaledMs(20000)).empty());
+  EXPECT_FALSE(Running(leaving));
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+}
+
 TEST(TempDir, AProgramLeftRunningFailsTheTestByNameAndIsEnded) {
   Child left;
   EXPECT_NONFATAL_FAILURE(
