@@ -155,17 +155,24 @@ TEST(LoaderModules, NamesAreCutAtTheirLengthAndMarkedSoThatNoneIsOpened) {
   }
 }
 
-TEST(LoaderModules, ThousandsOfLongNamesEndTheWalkAtItsByteBudget) {
-  // 4,000 entries each naming one 32,000-unit path: a walk reading them whole would read 256 MB.
-  CountingProcess p;
+constexpr size_t kLongNameEntries = 4000;
+
+// kLongNameEntries loader entries, each naming one 32,000-unit path.
+void MapLongNames(FakeProcess& p) {
   MapList(p, 0x10000);
   p.MapText(0x10000000, u"C:\\" + std::u16string(32000, u'p'));
   p.MapText(0x20000000, u"p.dll");
-  constexpr size_t kEntries = 4000;
-  for (size_t i = 0; i < kEntries; ++i) {
+  for (size_t i = 0; i < kLongNameEntries; ++i) {
     const uint64_t at = 0x10000 + i * 0x100;
-    MapEntryNaming(p, at, i + 1 < kEntries ? at + 0x100 : kHead, 0x10000000, 32003, 0x20000000, 5);
+    MapEntryNaming(p, at, i + 1 < kLongNameEntries ? at + 0x100 : kHead, 0x10000000, 32003,
+                   0x20000000, 5);
   }
+}
+
+TEST(LoaderModules, ThousandsOfLongNamesEndTheWalkAtItsByteBudget) {
+  // 4,000 entries each naming one 32,000-unit path: a walk reading them whole would read 256 MB.
+  CountingProcess p;
+  MapLongNames(p);
   std::vector<std::u16string> log;
   LoaderListEnd end = LoaderListEnd::kHead;
   const auto modules = ReadLoaderModules(
@@ -173,7 +180,7 @@ TEST(LoaderModules, ThousandsOfLongNamesEndTheWalkAtItsByteBudget) {
   EXPECT_EQ(end, LoaderListEnd::kTooLong);
   const size_t per_entry = 2 * kLoaderNameUnits + 2 * 5;  // the full name kept, the base name
   EXPECT_EQ(modules.size(), kLoaderNameBytes / per_entry);
-  EXPECT_LE(p.bytes, kLoaderNameBytes + kEntries * 0x100);
+  EXPECT_LE(p.bytes, kLoaderNameBytes + kLongNameEntries * 0x100);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(Narrow(log[0]), "module names past 4194304 bytes, walk ended");
   EXPECT_EQ(Narrow(log[1]), std::to_string(modules.size()) + " module names cut at 1024 units");
@@ -183,14 +190,7 @@ TEST(LoaderModules, TheWalksOfOneReportShareOneByteBudget) {
   // The stack walk's and the crash text's walks of one list of long names: together they read
   // the budget once, the second only what the first left, however the budget stands.
   CountingProcess p;
-  MapList(p, 0x10000);
-  p.MapText(0x10000000, u"C:\\" + std::u16string(32000, u'p'));
-  p.MapText(0x20000000, u"p.dll");
-  constexpr size_t kEntries = 4000;
-  for (size_t i = 0; i < kEntries; ++i) {
-    const uint64_t at = 0x10000 + i * 0x100;
-    MapEntryNaming(p, at, i + 1 < kEntries ? at + 0x100 : kHead, 0x10000000, 32003, 0x20000000, 5);
-  }
+  MapLongNames(p);
   const uint64_t per_entry = 2 * kLoaderNameUnits + 2 * 5;
   const struct {
     uint64_t budget;
@@ -198,7 +198,7 @@ TEST(LoaderModules, TheWalksOfOneReportShareOneByteBudget) {
   } cases[] = {
       {kLoaderNameBytes, kLoaderNameBytes / per_entry, 0},
       {per_entry * 3 + per_entry / 2, 3, 0},
-      {per_entry * 5000, kEntries, 1000},
+      {per_entry * 5000, kLongNameEntries, 1000},
       {0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -213,7 +213,7 @@ TEST(LoaderModules, TheWalksOfOneReportShareOneByteBudget) {
     EXPECT_EQ(end, LoaderListEnd::kTooLong);
     EXPECT_EQ(left, c.budget - (c.first + c.second) * per_entry);
     // Names read once for both walks, beside the entries.
-    EXPECT_LE(p.bytes, c.budget + 2 * kEntries * 0x100);
+    EXPECT_LE(p.bytes, c.budget + 2 * kLongNameEntries * 0x100);
     std::vector<std::string> lines;
     for (const std::u16string& l : log) lines.push_back(Narrow(l));
     EXPECT_THAT(lines, ::testing::Contains(HasSubstr("module names past ")));

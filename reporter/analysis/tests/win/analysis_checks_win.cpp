@@ -601,24 +601,12 @@ int CheckWalkDeadline() {
 }
 
 #if defined(__i386__)
-struct IdleThread {
-  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-};
-
-DWORD WINAPI Idle(void* argument) {
-  auto* idle = static_cast<IdleThread*>(argument);
-  SetEvent(idle->started);
-  WaitForSingleObject(idle->stop, INFINITE);
-  return 0;
-}
-
 // The x86 walker on another thread than its own: the stack bounds are that thread's, from its
 // TEB (the FS descriptor of another thread names the caller's own TEB under Wine).
 int CheckOtherThread() {
-  IdleThread idle;
+  WaitingThread idle;
   DWORD id = 0;
-  HANDLE thread = CreateThread(nullptr, 0, Idle, &idle, 0, &id);
+  HANDLE thread = CreateThread(nullptr, 0, Waiting, &idle, 0, &id);
   CHECK(thread != nullptr && WaitForSingleObject(idle.started, 10000) == WAIT_OBJECT_0);
   CONTEXT context{};
   context.ContextFlags = CONTEXT_FULL;
