@@ -620,6 +620,14 @@ TEST_P(DialogCorners, TheShadowFollowsTheArcsAndTheArcsAreBlended) {
   const SIZE radius = root->GetBorderRound();
   ASSERT_GT(radius.cx, 2);
   const int margin = radius.cx + 8;
+  // The shadow is a window of its own, shown after the dialog: on the screen once the pixel
+  // beside the top left arc's end is no longer the backdrop's white.
+  ASSERT_TRUE(
+      pavoke::testing::WaitFor("the dialog's shadow on the screen", std::chrono::seconds(10), [&] {
+        const pavoke::testing::ScreenCapture probe(r.left - 1, r.top + radius.cy + 2, 1, 1);
+        const uint32_t p = probe.at(0, 0);
+        return ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3 < 0xF0;
+      }));
   const pavoke::testing::ScreenCapture shot(r.left - margin, r.top - margin,
                                             r.right - r.left + 2 * margin,
                                             r.bottom - r.top + 2 * margin);
